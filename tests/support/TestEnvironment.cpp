@@ -1,0 +1,73 @@
+#include "support/TestEnvironment.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace marrowfen::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MakeUniqueFolder(std::string pattern)
+{
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("Cannot make the folder " + pattern);
+    return pattern;
+}
+
+} // namespace
+
+const std::string& HomeFolder()
+{
+    static const std::string home = MakeUniqueFolder(fs::temp_directory_path() / "fretgrove-test-XXXXXX");
+    return home;
+}
+
+std::string MakeScratchFolder()
+{
+    return MakeUniqueFolder(HomeFolder() + "/scratch-XXXXXX");
+}
+
+std::string BuildFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("Cannot read " + path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void WriteFile(const std::string& path, std::string_view bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream file(path, std::ios::binary);
+    if (!(file << bytes << std::flush))
+        throw std::runtime_error("Cannot write " + path);
+}
+
+CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = popen(("{ " + command + "\n} 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    while (const size_t count = fread(buffer, 1, sizeof buffer, pipe))
+        result.output.append(buffer, count);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace marrowfen::test

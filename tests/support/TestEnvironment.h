@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace marrowfen::test {
+
+/// This process's private home folder. HOME and the XDG folders point into it, and it is removed at exit.
+const std::string& HomeFolder();
+
+/// A new, empty folder inside the home folder, without a trailing slash.
+std::string MakeScratchFolder();
+
+/// The build folder, which holds bin/ and Resources/.
+std::string BuildFolder();
+
+std::string ReadFile(const std::string& path);
+
+/// Makes missing parent folders.
+void WriteFile(const std::string& path, std::string_view bytes);
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+/// Runs a shell command to its end, and collects its standard output and error.
+CommandResult RunCommand(const std::string& command);
+
+} // namespace marrowfen::test
