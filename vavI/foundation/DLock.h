@@ -1,0 +1,58 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <memory>
+#include <string>
+
+namespace marrowfen {
+
+/// A named lock that its holder may take again. The holder inherits the priority of whoever waits for it, so the audio
+/// thread is never kept waiting by a thread that is not being run.
+class DLock {
+public:
+    DLock() : DLock(std::string()) {}
+    explicit DLock(std::string name);
+    DLock(const DLock&) = delete;
+    DLock& operator=(const DLock&) = delete;
+    ~DLock();
+
+    const std::string& Name() const { return mName; }
+
+    void Lock();
+    /// Takes the lock only if that needs no waiting.
+    bool TryLock();
+    void Unlock();
+
+private:
+    std::string mName;
+    pthread_mutex_t mMutex;
+};
+
+using DLockPtr = std::shared_ptr<DLock>;
+
+/// Holds a lock for its own life. A null lock is allowed and guards nothing.
+class [[nodiscard]] DScopedLock {
+public:
+    explicit DScopedLock(DLock& lock) : DScopedLock(&lock) {}
+    explicit DScopedLock(DLock* lock) : mLock(lock)
+    {
+        if (mLock)
+            mLock->Lock();
+    }
+    explicit DScopedLock(DLockPtr lock) : DScopedLock(lock.get()) { mShared = std::move(lock); }
+    DScopedLock(const DScopedLock&) = delete;
+    DScopedLock& operator=(const DScopedLock&) = delete;
+
+    ~DScopedLock()
+    {
+        if (mLock)
+            mLock->Unlock();
+    }
+
+private:
+    DLockPtr mShared;
+    DLock* mLock;
+};
+
+} // namespace marrowfen
