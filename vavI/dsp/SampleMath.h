@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cmath>
+
+namespace TDSP {
+
+/// The rate for which the members that never see a buffer's own rate are tuned.
+inline constexpr float kNominalSampleRate = 44100.0f;
+inline constexpr float kSecondsPerMillisecond = 0.001f;
+
+/// Turns values far below hearing into exactly zero. A decaying recursion would otherwise end among the denormal
+/// numbers, on which the processor is a hundred times slower.
+inline float FlushDenormal(float value)
+{
+    constexpr float kGuard = 1e-10f;
+    return (value + kGuard) - kGuard;
+}
+
+/// Limits a value to a range; NaN gives `low`.
+inline float ClipSample(float value, float low, float high)
+{
+    const float raised = value >= low ? value : low;
+    return value > high ? high : raised;
+}
+
+/// A length or delay in whole samples: truncated, with negative values and NaN giving 0.
+inline unsigned WholeSamples(float samples)
+{
+    constexpr float kLongest = 1 << 30;
+    return static_cast<unsigned>(static_cast<int>(ClipSample(samples, 0.0f, kLongest)));
+}
+
+inline float DecibelsToGain(float decibels)
+{
+    return static_cast<float>(std::pow(10.0, static_cast<double>(0.05f * decibels)));
+}
+
+} // namespace TDSP
