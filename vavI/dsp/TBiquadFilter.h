@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dsp/SampleMath.h"
+#include "dsp/TBuffer.h"
+
+namespace TDSP {
+
+/// A second-order filter, a pass-through until it is given a response. The setters keep the state, so the response
+/// can change between blocks without a click; they are too slow to call for every sample.
+class TBiquadFilter : public TDSPObject {
+public:
+    /// Coefficients and state in transposed direct form II. Every sample of a filter waits for the one before it, so
+    /// a loop that steps copies of several sections runs them all in little more than the time of one.
+    struct Section {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+        float a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+
+        float Step(float x)
+        {
+            const float y = b0 * x + z1;
+            z1 = FlushDenormal((b1 * x + z2) - a1 * y);
+            z2 = FlushDenormal(b2 * x - a2 * y);
+            return y;
+        }
+    };
+
+    static std::unique_ptr<TBiquadFilter> Create(const std::string& name = {});
+
+    explicit TBiquadFilter(const std::string& name = {});
+
+    void Reset() override;
+
+    void SetPassThrough();
+    void SetLowpass(float sampleRate, float frequency, float q);
+    void SetHighpass(float sampleRate, float frequency, float q);
+    void SetPeak(float sampleRate, float frequency, float q, float gainDb);
+    void SetLowShelf(float sampleRate, float frequency, float slope, float gainDb);
+    void SetHighShelf(float sampleRate, float frequency, float slope, float gainDb);
+
+    void Process(TBuffer& buffer) { Process(buffer, buffer); }
+    /// Filters as many samples as the input holds.
+    void Process(const TBuffer& input, TBuffer& output);
+    /// Filters two buffers of one size in place, each with its own filter, nearly twice as fast as two calls.
+    static void ProcessPair(TBiquadFilter& leftFilter, TBuffer& left, TBiquadFilter& rightFilter, TBuffer& right);
+
+    Section& GetSection() { return mSection; }
+
+private:
+    void SetCoefficients(float b0, float b1, float b2, float a0, float a1, float a2);
+    void SetShelf(float side, float sampleRate, float frequency, float slope, float gainDb);
+
+    Section mSection;
+};
+
+} // namespace TDSP

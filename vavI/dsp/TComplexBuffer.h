@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/TBuffer.h"
+
+namespace TDSP {
+
+/// A spectrum, kept as a buffer of real parts and one of imaginary parts. Any operand may be this buffer.
+class TComplexBuffer : public TDSPObject {
+public:
+    static std::unique_ptr<TComplexBuffer> Create(unsigned size, float sampleRate, const std::string& name = {});
+
+    TComplexBuffer(unsigned size, float sampleRate, const std::string& name = {});
+
+    TBuffer& GetReal() { return *mReal; }
+    const TBuffer& GetReal() const { return *mReal; }
+    TBuffer& GetImaginary() { return *mImaginary; }
+    const TBuffer& GetImaginary() const { return *mImaginary; }
+    unsigned GetSize() const { return mReal->GetSize(); }
+
+    void Clear();
+
+    void Magnitude(TBuffer& out) const;
+    void Phase(TBuffer& out) const;
+    void Power(TBuffer& out) const;
+    void PowerDb(TBuffer& out) const;
+
+    void Add(const TComplexBuffer& a, const TComplexBuffer& b);
+    void AddScalar(const TComplexBuffer& source, float realValue, float imaginaryValue);
+    void Multiply(const TComplexBuffer& a, const TComplexBuffer& b);
+    void Scale(const TComplexBuffer& source, float value);
+
+    void AddInPlace(const TComplexBuffer& other) { Add(*this, other); }
+    void AddScalarInPlace(float realValue, float imaginaryValue) { AddScalar(*this, realValue, imaginaryValue); }
+    void MultiplyInPlace(const TComplexBuffer& other) { Multiply(*this, other); }
+    void ScaleInPlace(float value) { Scale(*this, value); }
+
+private:
+    std::unique_ptr<TBuffer> mReal;
+    std::unique_ptr<TBuffer> mImaginary;
+};
+
+} // namespace TDSP

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dsp/SampleMath.h"
+#include "dsp/TBuffer.h"
+#include "dsp/TLookupTable.h"
+
+#include <vector>
+
+namespace TDSP {
+
+/// A delay line: a ring whose length is a power of two. A delay of 0 is the newest sample; delays beyond the length
+/// wrap around the ring.
+///
+/// A block read ends `delay` samples before the newest, so reading right after writing a block gives that block
+/// delayed by exactly `delay`. A block read leaves a buffer of another sample rate untouched.
+class TDelay : public TDSPObject {
+public:
+    /// The mode matters to ReadInterpolated and ReadSeconds only: single samples are always interpolated.
+    static std::unique_ptr<TDelay> Create(unsigned maxDelay, float sampleRate, Interpolation mode,
+                                          const std::string& name = {});
+
+    TDelay(unsigned maxDelay, float sampleRate, Interpolation mode, const std::string& name = {});
+
+    void Reset() override;
+
+    unsigned GetLength() const { return mMask + 1; }
+
+    void Write(const TBuffer& source);
+    void WriteSample(float sample) { mRing[++mWriteCount & mMask] = sample; }
+
+    void Read(TBuffer& out, unsigned delay) const;
+    void ReadInterpolated(TBuffer& out, float delay) const;
+    void ReadSeconds(TBuffer& out, float time) const { ReadInterpolated(out, time * out.GetSampleRate()); }
+    /// Every delay counts from the same newest sample.
+    void ReadModulated(TBuffer& out, const TBuffer& delays) const { ReadScaledDelays(out, delays, 1.0f); }
+    void ReadModulatedSeconds(TBuffer& out, const TBuffer& times) const { ReadScaledDelays(out, times, mSampleRate); }
+
+    float ReadWholeSample(unsigned delay) const { return mRing[(mWriteCount - delay) & mMask]; }
+    float ReadSample(float delay) const { return ReadBetween(WholeSamples(delay), NewerWeight(delay)); }
+    float ReadSampleSeconds(float time) const { return ReadSample(time * mSampleRate); }
+
+private:
+    static float NewerWeight(float delay) { return static_cast<float>(WholeSamples(delay) + 1) - delay; }
+    float ReadBetween(unsigned delay, float newerWeight) const
+    {
+        const float older = ReadWholeSample(delay + 1);
+        return older + newerWeight * (ReadWholeSample(delay) - older);
+    }
+    void ReadScaledDelays(TBuffer& out, const TBuffer& delays, float samplesPerUnit) const;
+
+    Interpolation mMode;
+    float mSampleRate;
+    std::vector<float> mRing;
+    unsigned mMask;
+    unsigned mWriteCount = 0;
+};
+
+} // namespace TDSP

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dsp/TBuffer.h"
+
+#include <vector>
+
+namespace TDSP {
+
+/// Up to eight delay lines whose damped outputs are mixed to the output and fed back through a matrix.
+///
+/// Line j gives y[j] = decayGain[j] * lowpasses(its delayed signal) and receives
+/// inputGain[j] * input + the sum of matrix[j][l] * y[l]. The output is the sum of outputGain * y[j], plus
+/// directGain * input. The setters take one value for each line, and none of them allocates.
+class TFeedbackDelayNetwork : public TDSPObject {
+public:
+    static constexpr unsigned kMaxLines = 8;
+
+    /// The lines are made long enough for these delays, so pass the longest that will be set.
+    static std::unique_ptr<TFeedbackDelayNetwork> Create(unsigned lineCount, const float* delaysMs, unsigned blockSize,
+                                                         float sampleRate, const std::string& name = {});
+
+    TFeedbackDelayNetwork(unsigned lineCount, const float* delaysMs, unsigned blockSize, float sampleRate,
+                          const std::string& name = {});
+    ~TFeedbackDelayNetwork() override;
+
+    void Reset() override;
+
+    /// The most frames that one call processes. Shorter inputs need no notice.
+    void SetBlockSize(unsigned frames);
+    void SetDirectGain(float gain) { mDirectGain = gain; }
+    void SetUniformOutputGain(float gain) { mOutputGain = gain; }
+    /// Row by row; a row is what one line receives.
+    void SetFeedbackMatrix(const float* values);
+    /// Delays are kept between one sample and the line's length.
+    void SetDelayTimes(const float* ms);
+    void SetDelayLengths(const unsigned* samples);
+    void SetLineInputGains(const float* gains);
+    void SetLineDecayGains(const float* gains);
+    void SetUniformDecayGain(float gain);
+    /// A cutoff of 0 Hz takes the line's filter out; it starts afresh when it comes back.
+    void SetFirstOrderCutoffs(const float* frequencies);
+    void SetParametricCutoffs(const float* frequencies);
+
+    /// An output may be an input.
+    void Process(const TBuffer& input, TBuffer& output);
+    /// The lines are dealt out in order, an equal number to each channel; the matrix still joins them all.
+    void ProcessChannels(const TBuffer* const* inputs, TBuffer* const* outputs, unsigned channelCount);
+
+private:
+    struct Line;
+
+    void SplitBlock();
+    void ReadLines(unsigned frames);
+    void DampLines();
+    void FeedLine(Line& line, const TBuffer& input, unsigned offset);
+    void MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output, unsigned offset);
+
+    float mSampleRate;
+    unsigned mBlockSize;
+    unsigned mSubBlockSize = 0;
+    float mDirectGain = 0.0f;
+    float mOutputGain = 1.0f;
+    std::vector<std::unique_ptr<Line>> mLines;
+    std::unique_ptr<TBuffer> mScratch;
+};
+
+} // namespace TDSP

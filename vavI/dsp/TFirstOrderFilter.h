@@ -1,0 +1,60 @@
+#pragma once
+
+#include "dsp/TLookupTable.h"
+
+namespace TDSP {
+
+/// A one-pole allpass, and the lowpass and highpass made from it. The highpass inverts the polarity.
+///
+/// Frequencies are in Hz at the input buffer's sample rate, and their coefficients come from one shared table. An
+/// output may be the input.
+class TFirstOrderFilter : public TDSPObject {
+public:
+    /// Coefficient and state, for loops that run several filters side by side (see TBiquadFilter::Section).
+    struct Section {
+        float coefficient = 0.0f;
+        float state = 0.0f;
+
+        float Allpass(float x)
+        {
+            const float fed = x - coefficient * state;
+            const float y = state + coefficient * fed;
+            state = FlushDenormal(fed);
+            return y;
+        }
+        float Lowpass(float x) { return (x + Allpass(x)) * 0.5f; }
+        float Highpass(float x) { return (Allpass(x) - x) * 0.5f; }
+    };
+
+    static std::unique_ptr<TFirstOrderFilter> Create(const std::string& name = {});
+    /// Maps a frequency, as a fraction of the sample rate, to its coefficient.
+    static const TLookupTable& GetCoefficientTable();
+
+    explicit TFirstOrderFilter(const std::string& name = {});
+
+    void Reset() override { mSection.state = 0.0f; }
+
+    /// Tunes the section for those who step it sample by sample. The block operations leave this tuning alone.
+    void SetCoefficient(float sampleRate, float frequency);
+
+    void Allpass(float frequency, const TBuffer& input, TBuffer& output);
+    void Lowpass(float frequency, const TBuffer& input, TBuffer& output);
+    void Highpass(float frequency, const TBuffer& input, TBuffer& output);
+    void LowpassInPlace(float frequency, TBuffer& buffer) { Lowpass(frequency, buffer, buffer); }
+    void HighpassInPlace(float frequency, TBuffer& buffer) { Highpass(frequency, buffer, buffer); }
+    void AllpassSweep(const TBuffer& frequencies, const TBuffer& input, TBuffer& output);
+    void AllpassSweepInPlace(const TBuffer& frequencies, TBuffer& buffer) { AllpassSweep(frequencies, buffer, buffer); }
+
+    Section& GetSection() { return mSection; }
+    /// A copy of the section, tuned to a frequency, for a loop to step; Resume takes its state back afterwards.
+    Section Tuned(float sampleRate, float frequency) const;
+    void Resume(const Section& section) { mSection.state = section.state; }
+
+private:
+    template <float (Section::*kStep)(float)>
+    void Run(float frequency, const TBuffer& input, TBuffer& output);
+
+    Section mSection;
+};
+
+} // namespace TDSP

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dsp/TConvolver.h"
+#include "dsp/TFifoBuffer.h"
+
+#include <vector>
+
+namespace TDSP {
+
+/// Convolves with a long impulse by cutting it into equal partitions.
+///
+/// With a partition size of 0 the partitions are one block long and there is no latency. With a size of its own the
+/// signal is gathered into partitions, whose work is spread over the blocks in between: blocks must then be no longer
+/// than a partition, and the output lags by one partition, or by two when blocks are shorter than that.
+class TPartitionedConvolver final : public TConvolver {
+public:
+    TPartitionedConvolver(const TBuffer& impulse, unsigned blockSize, unsigned partitionSize,
+                          const std::string& name = {});
+
+    void Reset() override;
+    void Process(const TBuffer& input, TBuffer& output) override;
+
+private:
+    void ProcessAtOnce(const TBuffer& input, TBuffer& output, unsigned offset, unsigned frames);
+    void ProcessThroughFifos(const TBuffer& input, TBuffer& output);
+    void AdvanceFifoWork(unsigned partitions);
+    void StartPartition();
+    void AddProducts(unsigned first, unsigned end);
+    unsigned GetPartitionCount() const { return static_cast<unsigned>(mImpulsePartitions.size()); }
+    unsigned GetNewestOffset() const { return mPartitionFft->GetSize() - mPartitionSize; }
+
+    unsigned mPartitionSize;
+    std::unique_ptr<TFourierTransform> mPartitionFft;
+    std::vector<std::unique_ptr<TComplexBuffer>> mImpulsePartitions;
+    /// The spectra of the latest input partitions, newest first.
+    std::vector<std::unique_ptr<TComplexBuffer>> mInputSpectra;
+    std::unique_ptr<TComplexBuffer> mProduct;
+    std::unique_ptr<TComplexBuffer> mSum;
+    /// Zeros, then the previous input partition, then the newest.
+    std::unique_ptr<TBuffer> mHistory;
+    std::unique_ptr<TBuffer> mResult;
+    /// How many samples of the newest partition have arrived, when there are no FIFOs.
+    unsigned mFilled = 0;
+
+    std::unique_ptr<TFifoBuffer> mInputFifo;
+    std::unique_ptr<TFifoBuffer> mOutputFifo;
+    std::unique_ptr<TBuffer> mFifoBlock;
+    /// How many products are in the sum, when there are FIFOs.
+    unsigned mPartitionIndex = 0;
+};
+
+} // namespace TDSP

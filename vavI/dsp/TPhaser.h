@@ -1,0 +1,35 @@
+#pragma once
+
+#include "dsp/TFirstOrderFilter.h"
+
+#include <array>
+
+namespace TDSP {
+
+/// Six swept allpass stages, mixed with the dry signal. At a sweep value s, stage k (from 1) sits at
+/// k * low + 2^(k-1) * s * (high - low) Hz.
+class TPhaser : public TDSPObject {
+public:
+    static std::unique_ptr<TPhaser> Create(const std::string& name = {});
+
+    explicit TPhaser(const std::string& name = {});
+
+    void Reset() override;
+
+    /// The level of the allpassed signal, 0 at first; the dry level is 1.
+    void SetDepth(float depth) { mWetGain = depth; }
+    void SetRange(float low, float high);
+
+    /// The sweep runs from 0 to 1, and is overwritten. The output may be the input.
+    void Process(const TBuffer& input, TBuffer& sweep, TBuffer& output);
+
+private:
+    static constexpr size_t kStageCount = 6;
+
+    float mWetGain = 0.0f;
+    float mLowFrequency = 0.0f;
+    float mHighFrequency = 0.0f;
+    std::array<TFirstOrderFilter::Section, kStageCount> mStages;
+};
+
+} // namespace TDSP

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dsp/TBiquadFilter.h"
+#include "dsp/TFirstOrderFilter.h"
+
+namespace TDSP {
+
+/// The base of the non-linear processors: an antialias lowpass, a transfer curve and a DC blocker, which inverts the
+/// polarity. Buffers carry their sample rate; a drive buffer holds one gain for each sample.
+class TWaveShaper : public TDSPObject {
+public:
+    /// The cutoff is a fraction of the sample rate. The shaper is silent until it has a curve.
+    explicit TWaveShaper(float antialiasCutoff, const std::string& name = {});
+
+    void Reset() override;
+
+    /// Copies the curve, which spans the inputs from `curveMin` to `curveMax`.
+    void SetCurve(const TBuffer& curve, float curveMin, float curveMax);
+
+    virtual float ProcessSample(float x);
+    virtual void ProcessInPlace(TBuffer& buffer);
+    virtual void Process(const TBuffer& input, TBuffer& output);
+    virtual float ProcessSampleDriven(float x, float drive);
+    virtual void ProcessDrivenInPlace(TBuffer& buffer, const TBuffer& drive);
+    virtual void ProcessDriven(const TBuffer& input, const TBuffer& drive, TBuffer& output);
+
+protected:
+    static constexpr float kDCBlockerFrequency = 50.0f;
+    static constexpr float kAntialiasQ = 0.7f;
+
+    TWaveShaper(float antialiasCutoff, const std::string& name, const char* className);
+
+    /// The three stages, whatever a subclass has made of the public operations.
+    void Shape(const TBuffer& input, TBuffer& output);
+
+    TBiquadFilter mAntialias{"antialias"};
+    TFirstOrderFilter mDCBlocker{"DCBlocker"};
+
+private:
+    TLookupTable mTable{Interpolation::Linear, "Shaper Table"};
+};
+
+} // namespace TDSP
