@@ -1,0 +1,58 @@
+#pragma once
+
+#include "foundation/DIntNode.h"
+#include "foundation/DNode.h"
+#include "foundation/DNoticePool.h"
+#include "foundation/parameters/ParameterKeys.h"
+
+#include <string>
+
+namespace marrowfen {
+
+/// The base of every parameter: a node that panel controls bind to by path, and that can be disabled.
+///
+/// A disabled parameter ignores every change of its value. That is a different thing from the node's enabled flag,
+/// which only decides whether a user's change marks the song modified.
+///
+/// Parameters may be set and read on any thread. Reading never waits, and never allocates unless it returns a string.
+class DControlNode : public DNode {
+public:
+    /// With `usePool` the number notices are built beforehand, so that not even the first ones allocate.
+    DControlNode(std::string_view name, std::string_view typeName, bool usePool);
+    DControlNode(const DControlNode& other);
+
+    bool IsDisabled() const { return mDisabled.Value() != 0; }
+
+    /// Sends every observer the whole state, whether or not anything changed.
+    void SetDisabled(bool disabled);
+
+    void Handle(const DMessagePtr& message) override;
+    void TargetValueChanged(const DMessagePtr& message) override;
+
+protected:
+    void PathChanged() override;
+    void ObserverAdded(DNode* observer) override;
+    void ReadStateEvenIfDisabled(const DMessagePtr& message) override;
+
+    /// A small value notice named by this node's path, to be filled and sent.
+    DMessagePtr NextNotice() { return mNotices.Take(Path()); }
+
+    /// For parameters that hold a value: in a session, a finished edit of a riff goes to the bridge; outside a
+    /// session it marks the song modified.
+    void FinishEdit(const DMessagePtr& message);
+
+    /// Adds just the value, as it is reported to the bridge.
+    virtual void WriteValue(DMessage& /*message*/) const {}
+
+    /// The bridge, if a session is connected and this parameter belongs to a riff.
+    DNode* BridgeForReports() const;
+
+private:
+    void AddDisabledChild();
+
+    DIntNode mDisabled;
+    const bool mUsePool;
+    DNoticePool mNotices;
+};
+
+} // namespace marrowfen
