@@ -3,9 +3,9 @@
 #include "foundation/DColor.h"
 #include "foundation/DNode.h"
 #include "foundation/DRect.h"
-#include "windowing/DFont.h"
-#include "windowing/DGraphicsState.h"
 #include "windowing/WindowingMessages.h"
+#include "windowing/graphics/DFont.h"
+#include "windowing/graphics/DGraphicsState.h"
 
 #include <memory>
 #include <string>
