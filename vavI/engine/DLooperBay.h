@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/DBay.h"
+#include "foundation/DLooper.h"
+
+namespace TDSP {
+class TBuffer;
+}
+
+namespace marrowfen {
+
+class DDriverBay;
+
+/// The root of the audio graph, and the owner of the engine loop that delivers the messages of every node below it.
+///
+/// The loop is in one of three states:
+///   - not live: messages are handled at once by their sender, and links are made at once (StopAudio);
+///   - on a thread of its own: messages are handled there, and links wait for audio (RunMessageLoop);
+///   - driven by audio: each block first handles the messages, then makes the links, then processes (Run).
+///
+/// Any thread but the engine's may switch between them, or install a driver; such calls take turns.
+class DLooperBay : public DBay {
+public:
+    explicit DLooperBay(std::string_view name);
+    ~DLooperBay() override;
+
+    /// Releases the tree and sets it up for this driver, which is borrowed and may be null. No driver may be running.
+    void SetDriver(DDriverBay* driver);
+    DDriverBay* GetDriver() const { return mDriver; }
+
+    /// Starts the driver, or without one the loop's own thread. When the driver cannot start, its error is thrown and
+    /// the loop is not live. If the driver later loses its device, that is reported and the loop's thread takes over.
+    void Run();
+    /// Stops the driver and the loop's thread, and handles what they left in the queue.
+    void StopAudio();
+    void RunMessageLoop();
+    /// Whether the loop is live.
+    bool IsRunning() const { return mLoop.IsRunning(); }
+
+    /// One block, for drivers. Does nothing unless the loop is live. An error stops audio; a DException is also
+    /// reported and thrown on.
+    void ProcessBlock();
+
+    DLooper& GetEngineLoop() { return mLoop; }
+
+    /// A block of 0.0 and one of 1.0, for unconnected imports to read. Never write to them. Null without a driver.
+    TDSP::TBuffer* GetZeroBuffer() const { return mZeroBuffer.get(); }
+    TDSP::TBuffer* GetOneBuffer() const { return mOneBuffer.get(); }
+
+    void AddSettings(const DMessagePtr& settings) override;
+    void Release() override;
+    /// The tree stays on the engine loop wherever it is attached.
+    void SetLooper(DLooper*) override {}
+
+private:
+    friend class DBay;
+    friend class DDriverBay;
+
+    void RunBlock();
+    void ApplyPendingLinks();
+    void SettleRequests();
+    void SetUpForDriver();
+    void ForgetDriver();
+    void Halt();
+    void StopDriver();
+    void StopLoopThread();
+    void WatchDriver();
+    void CheckDriver();
+
+    DLooper mLoop;
+    std::unique_ptr<TDSP::TBuffer> mZeroBuffer;
+    std::unique_ptr<TDSP::TBuffer> mOneBuffer;
+    std::atomic<DDriverBay*> mDriver = nullptr;
+    std::atomic<bool> mRequestPassDue = false;
+    std::atomic<bool> mHalted = false; // A block has stopped audio, and the driver is still to be closed.
+
+    DLock mStateLock{"engine state"};
+    bool mDriverStarted = false; // Guarded by mStateLock.
+    DSemaphore mWatchSignal{"audio watch"};
+    std::unique_ptr<DThread> mWatchThread;
+};
+
+} // namespace marrowfen

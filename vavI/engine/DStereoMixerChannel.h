@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/DControlPort.h"
+
+#include <memory>
+
+namespace marrowfen {
+
+class DControlFloatNode;
+class DStereoMixerBay;
+
+/// One channel of a mixer, with the imports name + "Left" and name + "Right" (mono: the name alone), name + "Gain" and
+/// name + "Pan". It lives until RemoveChannel, and is changed on the engine's thread only.
+class DStereoMixerChannel {
+public:
+    DStereoMixerChannel(DStereoMixerBay& mixer, std::string_view name, bool stereo);
+
+    const std::string& Name() const { return mName; }
+    bool IsStereo() const { return mRight != nullptr; }
+
+    bool IsMuted() const { return mMuted; }
+    void SetMute(bool muted) { mMuted = muted; }
+    bool IsSolo() const { return mSolo; }
+    void SetSolo(bool solo);
+    /// A solo-safe channel stays audible while others are soloed.
+    bool IsSoloSafe() const { return mSoloSafe; }
+    void SetSoloSafe(bool safe) { mSoloSafe = safe; }
+
+    /// The nodes that are set to the channel's peaks in every block. They are borrowed; null turns metering off.
+    void SetMeters(DControlFloatNode* left, DControlFloatNode* right);
+
+    DAudioPort* LeftInput() { return &mLeft; }
+    /// Null for a mono channel.
+    DAudioPort* RightInput() { return mRight.get(); }
+    DControlPort* GainInput() { return &mGain; }
+    /// From 0, left, to 1, right. A stereo channel ignores it: its source has placed it already.
+    DControlPort* PanInput() { return &mPan; }
+
+private:
+    friend class DStereoMixerBay;
+
+    void ShowPeaks(const TDSP::TBuffer& left, const TDSP::TBuffer& right);
+    void ShowSilence();
+
+    DStereoMixerBay& mMixer;
+    const std::string mName;
+    DAudioPort mLeft;
+    std::unique_ptr<DAudioPort> mRight;
+    DControlPort mGain;
+    DControlPort mPan;
+    DControlFloatNode* mLeftMeter = nullptr;
+    DControlFloatNode* mRightMeter = nullptr;
+    bool mMuted = false;
+    bool mSolo = false;
+    bool mSoloSafe = false;
+};
+
+} // namespace marrowfen
