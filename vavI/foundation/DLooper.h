@@ -103,10 +103,10 @@ private:
 
     void ThreadEntry();
     void Survive(void (DLooper::*step)());
-    void Pass();
-    void HandleQueued();
+    void Prepare();
+    bool Offer(const DException& exception);
     void CountIdlePass();
-    bool DeliverNext();
+    void DeliverNext();
     void DropMessagesFor(const DNode* node);
     static void DropMessagesEverywhere(const DNode* node);
 
@@ -131,6 +131,7 @@ private:
     std::atomic<bool> mAbandon = false;
     std::atomic<bool> mDrivenExternally = false;
     std::atomic<bool> mIdleEnabled = false;
+    std::atomic<bool> mErrorIsLogged = false; // The error that is being thrown on has been through Offer.
 };
 
 } // namespace marrowfen

@@ -151,6 +151,7 @@ public:
 
     /// Runs a function on this node's thread, in turn with its messages; at once when it has no running looper. The
     /// function is dropped if the node is removed, detached or destroyed first, so it may safely capture the node.
+    /// (A looper itself still runs what is posted to it once it is detached.)
     /// `lockWindow` is marked busy while it runs.
     template <std::invocable Function>
     void Post(Function function, const DNode* lockWindow = nullptr)

@@ -1,0 +1,36 @@
+#include "foundation/DAliasNode.h"
+
+namespace marrowfen {
+
+void DAliasNode::SetTarget(DNode* target)
+{
+    {
+        DScopedLock guard(mTargetLock);
+        // Both tests: observers have yet to hear of a target that died, and a new node may lie where that one did.
+        if (mTarget.Address() == target && mTarget.Get() == target)
+            return;
+        mTarget = target;
+    }
+    const DMessagePtr notice = MakeMessage(kMsgValueChanged);
+    WriteState(notice);
+    NotifyObservers(notice);
+}
+
+std::unique_ptr<DNode> DAliasNode::Clone() const
+{
+    return std::make_unique<DAliasNode>(Name(), GetTarget());
+}
+
+void DAliasNode::WriteState(const DMessagePtr& message)
+{
+    DScopedLock guard(mTargetLock);
+    message->SetItem(Path(), std::make_unique<DMsgTemplateItem<DNodeRef>>(ItemTag::Node, mTarget));
+}
+
+void DAliasNode::ReadState(const DMessagePtr& message)
+{
+    if (const auto* target = message->FindObject<DNodeRef>(Path()))
+        SetTarget(target->Get());
+}
+
+} // namespace marrowfen

@@ -1,0 +1,102 @@
+#include "foundation/DNode.h"
+
+#include <optional>
+
+#include "foundation/DLooper.h"
+#include "foundation/TreeLock.h"
+
+namespace marrowfen {
+
+DLooper* DNode::LooperFor(const DNode& target) const
+{
+    return target.Looper() ? target.Looper() : Looper();
+}
+
+void DNode::SendMessage(DNode* target, const DMessagePtr& message) const
+{
+    if (!target || !message)
+        return;
+    std::optional<DNodeVisit> visit;
+    {
+        DScopedLock guard(TreeLock());
+        DLooper* looper = LooperFor(*target);
+        if (!looper || looper->TryQueue(target, message))
+            return;
+        visit.emplace(target);
+    }
+    target->Deliver(message);
+}
+
+bool DNode::SendMessageTo(std::string_view path, const DMessagePtr& message) const
+{
+    DNode* target = FindNode(path);
+    SendMessage(target, message);
+    return target != nullptr;
+}
+
+void DNode::PostFunction(const DMessagePtr& message)
+{
+    if (Looper())
+        SendMessage(this, message);
+    else
+        Deliver(message);
+}
+
+// A function is run here and not in Handle, so that no override can swallow it.
+void DNode::Deliver(const DMessagePtr& message)
+{
+    if (message->What() != kMsgRunFunction || !message->FindItem(kKeyRunFunction) || this == Looper())
+        Handle(message);
+    else if (!IsDetaching())
+        RunFunctionMessage(*message);
+}
+
+void DNode::Handle(const DMessagePtr& message)
+{
+    if (IsDetaching())
+        return;
+    switch (message->What()) {
+    case kMsgCommand:
+        DispatchCommand(message);
+        break;
+    case kMsgReadMeta:
+        ReadMeta(message);
+        break;
+    case kMsgTargetRemoved:
+        if (const auto* target = message->FindObject<DNodeRef>(kKeyTarget))
+            TargetRemoved(target->Address());
+        break;
+    case kMsgReadState:
+        ReadState(message);
+        break;
+    case kMsgValueChanged:
+        TargetValueChanged(message);
+        break;
+    case kMsgReadStateEvenIfDisabled:
+        ReadStateEvenIfDisabled(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void DNode::DispatchCommand(const DMessagePtr& message)
+{
+    const std::string* command = message->PeekString(kKeyCommandValue);
+    if (!command)
+        return;
+    const DNodeRef stillThere(this);
+    HandleCommand(*command, message);
+
+    // The command may have closed the button's panel, or this node.
+    if (DNode* button = message->GetNode(kKeyCommandButton))
+        (stillThere ? this : button)->SendMessage(button, MakeCommand(kCmdAck));
+}
+
+void DNode::HandleCommand(const std::string&, const DMessagePtr&) {}
+
+void DNode::TargetValueChanged(const DMessagePtr&) {}
+
+void DNode::TargetRemoved(DNode*) {}
+
+} // namespace marrowfen

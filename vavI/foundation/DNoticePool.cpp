@@ -1,0 +1,65 @@
+#include "foundation/DNoticePool.h"
+
+#include "foundation/ScopeGuard.h"
+
+namespace marrowfen {
+namespace {
+
+DMessagePtr NewNotice()
+{
+    return std::make_shared<DMessage>(kMsgValueChanged, true);
+}
+
+/// The message, if the pool is its only holder. Making the copy, unlike reading the count, orders what this thread
+/// writes after the last reader's release.
+DMessagePtr ClaimIfFree(const DMessagePtr& pooled)
+{
+    if (pooled.use_count() != 1)
+        return nullptr;
+    return pooled;
+}
+
+} // namespace
+
+DNoticePool::DNoticePool(bool prebuilt)
+{
+    while (prebuilt && mMessages.size() < kCapacity)
+        mMessages.push_back(NewNotice());
+}
+
+DMessagePtr DNoticePool::Take(std::string_view path)
+{
+    DMessagePtr notice = TakeFree();
+    if (!notice)
+        notice = NewNotice();
+    notice->SetSmallName(path);
+    return notice;
+}
+
+DMessagePtr DNoticePool::TakeFree()
+{
+    // When two threads set one value at the same moment, the second does without the pool rather than wait.
+    if (mInUse.exchange(true))
+        return nullptr;
+    ScopeGuard release([&] { mInUse = false; });
+
+    for (size_t tried = 0; tried < mMessages.size(); ++tried) {
+        mNext %= mMessages.size();
+        if (DMessagePtr notice = ClaimIfFree(mMessages[mNext++]))
+            return notice;
+    }
+    return mMessages.size() < kCapacity ? mMessages.emplace_back(NewNotice()) : nullptr;
+}
+
+void DNoticePool::SetPath(std::string_view path)
+{
+    if (mInUse.exchange(true))
+        return;
+    ScopeGuard release([&] { mInUse = false; });
+
+    for (const DMessagePtr& pooled : mMessages)
+        if (const DMessagePtr notice = ClaimIfFree(pooled))
+            notice->SetSmallName(path);
+}
+
+} // namespace marrowfen

@@ -1,0 +1,53 @@
+#include "foundation/TreeLock.h"
+
+#include "foundation/DThread.h"
+
+namespace marrowfen {
+namespace {
+
+constexpr int64_t kLongestWaitMicroseconds = 2'000'000;
+
+DNodeVisit* gNewestVisit = nullptr;
+
+} // namespace
+
+DLock& TreeLock()
+{
+    // Never destroyed: nodes with static lifetime still need it at exit.
+    static DLock& lock = *new DLock("tree");
+    return lock;
+}
+
+DNodeVisit::DNodeVisit(const DNode* node) : mNode(node), mThread(pthread_self())
+{
+    DScopedLock guard(TreeLock());
+    mNext = gNewestVisit;
+    gNewestVisit = this;
+}
+
+DNodeVisit::~DNodeVisit()
+{
+    DScopedLock guard(TreeLock());
+    DNodeVisit** link = &gNewestVisit;
+    while (*link != this)
+        link = &(*link)->mNext;
+    *link = mNext;
+}
+
+void DNodeVisit::AwaitOthers(const DNode* node)
+{
+    const int64_t deadline = Microseconds() + kLongestWaitMicroseconds;
+    while (IsVisitedByOthers(node) && Microseconds() < deadline)
+        DThread::Sleep(1);
+}
+
+bool DNodeVisit::IsVisitedByOthers(const DNode* node)
+{
+    DScopedLock guard(TreeLock());
+    for (const DNodeVisit* visit = gNewestVisit; visit; visit = visit->mNext)
+        if (visit->mNode == node && !pthread_equal(visit->mThread, pthread_self()))
+            return true;
+    return false;
+}
+
+} // namespace marrowfen
