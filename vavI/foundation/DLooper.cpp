@@ -1,6 +1,7 @@
 #include "foundation/DLooper.h"
 
 #include <optional>
+#include <unordered_set>
 
 #include "foundation/DMessageQueue.h"
 #include "foundation/TreeLock.h"

@@ -2,7 +2,7 @@
 
 #include "WaitUntil.h"
 
-namespace marrowfen {
+namespace marrowfen::test {
 
 void MessageRecorder::Handle(const DMessagePtr& message)
 {
@@ -58,4 +58,4 @@ void MessageRecorder::Clear()
     mMessages.clear();
 }
 
-} // namespace marrowfen
+} // namespace marrowfen::test

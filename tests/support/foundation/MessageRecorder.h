@@ -4,7 +4,7 @@
 
 #include "foundation/DNode.h"
 
-namespace marrowfen {
+namespace marrowfen::test {
 
 /// A node that keeps every message it is sent, for a test on any thread to look at. As for every node, messages reach
 /// it only when it or their sender has a looper: put one of them under a DLooper, which need not run.
@@ -36,4 +36,4 @@ private:
     std::vector<DMessagePtr> mMessages;
 };
 
-} // namespace marrowfen
+} // namespace marrowfen::test

@@ -1,9 +1,8 @@
 #include "WaitUntil.h"
 
-#include "foundation/DNode.h"
 #include "foundation/DThread.h"
 
-namespace marrowfen {
+namespace marrowfen::test {
 
 bool WaitUntil(const std::function<bool()>& condition, int64_t milliseconds)
 {
@@ -23,4 +22,4 @@ bool WaitForQueue(DNode& node)
     return WaitUntil([&] { return reached->load(); });
 }
 
-} // namespace marrowfen
+} // namespace marrowfen::test

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <functional>
 
-namespace marrowfen {
+#include "foundation/DNode.h"
 
-class DNode;
+namespace marrowfen::test {
 
 /// Long enough for a busy machine under a sanitizer; only a failing test ever waits it out.
 inline constexpr int64_t kTestTimeoutMilliseconds = 20'000;
@@ -17,4 +17,4 @@ inline constexpr int64_t kTestTimeoutMilliseconds = 20'000;
 /// Waits until the node's looper has handled everything that is queued now. Another thread must be emptying the queue.
 [[nodiscard]] bool WaitForQueue(DNode& node);
 
-} // namespace marrowfen
+} // namespace marrowfen::test
