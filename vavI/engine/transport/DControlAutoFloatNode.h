@@ -43,6 +43,7 @@ public:
 private:
     void EraseUpTo(int64_t marker, int64_t time);
     void ReportAutomation();
+    void TakePoint(const DTransportNode& transport, const std::string& key, DTimeValueList::Point point);
     void AnnouncePoint(const std::string& key, float value);
 
     DControlStringNode mAutomationSwitch;

@@ -7,6 +7,10 @@
 
 namespace marrowfen {
 
+/// In the notice of a synced value that was not set by turning the knob.
+inline constexpr char kKeyCause[] = "cause";
+inline constexpr char kCauseTempoChanged[] = "tempochanged";
+
 /// A time in milliseconds that is either free or, while its "temposync" child is "on", the length of the note value
 /// named by its "temporal" child. It starts as a quarter note, whatever the default.
 ///

@@ -25,6 +25,9 @@ inline constexpr char kTransportUnlocked[] = "Unlocked";
 /// The longest riff or song, in bars.
 inline constexpr int64_t kMaximumBars = 960;
 
+/// The most beats in a bar.
+inline constexpr int64_t kMaximumNumerator = 16;
+
 /// The musical clock of a riff or of the song: tempo, time signature, length, mode and position.
 ///
 /// The settings are child parameters, so that panels, files and peers reach them by path; the transport passes their
@@ -141,8 +144,8 @@ private:
     void InitChoices();
     std::array<DNode*, 5> SavedChildren();
     void DisableTempoAndSignature(bool disabled);
+    double BarsToBeats(int64_t bars) const;
     double BarsToSeconds(int64_t bars) const;
-    int64_t BarsToSamples(int64_t bars) const;
     void FollowMode(const std::string& mode);
     void KeepMusicalPosition();
     void SendPositionNotice(int64_t ticks);

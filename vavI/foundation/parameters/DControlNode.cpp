@@ -1,0 +1,95 @@
+#include "foundation/parameters/DControlNode.h"
+
+#include "foundation/parameters/ActiveRiffBridge.h"
+
+namespace marrowfen {
+
+namespace {
+
+// Prefixes rather than whole components: riffs are named "riff" followed by a number.
+constexpr std::string_view kRiffPathPrefix = ".app.lb.riff";
+constexpr std::string_view kSongLayersPathPrefix = ".app.lb.TAPERIFF";
+
+} // namespace
+
+DControlNode::DControlNode(std::string_view name, std::string_view typeName, bool usePool)
+    : DNode(name, typeName), mDisabled("disabled"), mUsePool(usePool), mNotices(usePool)
+{
+    AddDisabledChild();
+}
+
+DControlNode::DControlNode(const DControlNode& other)
+    : DNode(other), mDisabled(other.mDisabled), mUsePool(other.mUsePool), mNotices(other.mUsePool)
+{
+    AddDisabledChild();
+}
+
+void DControlNode::AddDisabledChild()
+{
+    AddChild(mDisabled);
+    mDisabled.AddObserver(this);
+}
+
+void DControlNode::SetDisabled(bool disabled)
+{
+    mDisabled.SetValue(disabled ? 1 : 0);
+    if (!HasObservers())
+        return;
+    const DMessagePtr state = MakeMessage(disabled ? kMsgDisabled : kMsgEnabled);
+    WriteState(state);
+    NotifyObservers(state);
+}
+
+void DControlNode::Handle(const DMessagePtr& message)
+{
+    if (message->What() != kMsgUserChangeEnded)
+        DNode::Handle(message);
+    else if (IsEnabled())
+        MarkModified(Path());
+}
+
+void DControlNode::TargetValueChanged(const DMessagePtr& message)
+{
+    NotifyObservers(message);
+}
+
+void DControlNode::PathChanged()
+{
+    mNotices.SetPath(Path());
+}
+
+void DControlNode::ObserverAdded(DNode*)
+{
+    // This is how a control that binds to the parameter learns what to show.
+    SetDisabled(mDisabled.Value() == 1);
+}
+
+void DControlNode::ReadStateEvenIfDisabled(const DMessagePtr& message)
+{
+    if (!IsDisabled()) {
+        ReadState(message);
+        return;
+    }
+    SetDisabled(false);
+    ReadState(message);
+    SetDisabled(true);
+}
+
+void DControlNode::FinishEdit(const DMessagePtr& message)
+{
+    if (!ActiveRiffBridge()) {
+        DControlNode::Handle(message);
+    } else if (DNode* bridge = BridgeForReports()) {
+        const DMessagePtr report = MakeMessage(kMsgReportChange, {{kKeyPath, Path()}});
+        WriteValue(*report);
+        SendMessage(bridge, report);
+    }
+}
+
+DNode* DControlNode::BridgeForReports() const
+{
+    const bool belongsToRiff = Path().starts_with(kRiffPathPrefix) || Path().starts_with(kSongLayersPathPrefix);
+    return belongsToRiff ? ActiveRiffBridge() : nullptr;
+}
+
+} // namespace marrowfen

@@ -1,0 +1,141 @@
+#include "foundation/parameters/DControlStringNode.h"
+
+#include <algorithm>
+
+namespace marrowfen {
+
+bool DControlStringNode::Selection::HasChoice(int position) const
+{
+    return position >= 0 && position < std::ssize(*choices);
+}
+
+void DControlStringNode::Selection::FindIndex()
+{
+    const auto found = std::find(choices->begin(), choices->end(), value);
+    if (found != choices->end())
+        index = static_cast<int>(found - choices->begin());
+}
+
+DControlStringNode::DControlStringNode(std::string_view name, std::string value, bool usePool)
+    : DControlNode(name, "DCSN", usePool), mSelection(Selection{std::move(value)})
+{
+}
+
+DControlStringNode::DControlStringNode(const DControlStringNode& other)
+    : DControlNode(other), mSelection(other.mSelection.Copy())
+{
+}
+
+std::string DControlStringNode::GetValue() const
+{
+    return mSelection.Read()->value;
+}
+
+bool DControlStringNode::Equals(std::string_view text) const
+{
+    return mSelection.Read()->value == text;
+}
+
+int DControlStringNode::GetIndex() const
+{
+    return mSelection.Read()->index;
+}
+
+void DControlStringNode::SetValue(const std::string& value)
+{
+    if (IsDisabled() || Equals(value))
+        return;
+    mSelection.Update([&](Selection& selection) {
+        selection.value = value;
+        selection.FindIndex();
+    });
+    Announce(kMsgValueChanged, value);
+}
+
+void DControlStringNode::SetIndex(int index)
+{
+    if (IsDisabled())
+        return;
+    std::optional<std::string> chosen;
+    mSelection.Update([&](Selection& selection) {
+        if (!selection.HasChoice(index))
+            return;
+        selection.index = index;
+        chosen = selection.value = (*selection.choices)[index];
+    });
+    if (chosen)
+        Announce(kMsgValueChanged, *chosen);
+}
+
+void DControlStringNode::SetChoices(const std::vector<std::string>& choices)
+{
+    if (choices.empty())
+        return;
+    const auto shared = std::make_shared<const std::vector<std::string>>(choices);
+    mSelection.Update([&](Selection& selection) {
+        selection.choices = shared;
+        // A name may be listed twice, and then the one that was picked stays picked.
+        if (!selection.HasChoice(selection.index) || choices[selection.index] != selection.value)
+            selection.FindIndex();
+    });
+    Announce(kMsgChoicesChanged, GetValue());
+}
+
+void DControlStringNode::GetChoices(std::vector<std::string>& choices)
+{
+    choices = *mSelection.Read()->choices;
+}
+
+void DControlStringNode::Announce(int32_t what, const std::string& value)
+{
+    if (HasObservers())
+        NotifyObservers(MakeMessage(what, {{Path(), value}}));
+}
+
+void DControlStringNode::Handle(const DMessagePtr& message)
+{
+    if (message->What() == kMsgUserChangeEnded)
+        FinishEdit(message);
+    else
+        DControlNode::Handle(message);
+}
+
+void DControlStringNode::SetEnabled(bool enabled)
+{
+    SetOwnEnabled(enabled);
+}
+
+void DControlStringNode::WriteValue(DMessage& message) const
+{
+    message.SetString(Path(), GetValue());
+}
+
+void DControlStringNode::WriteMeta(const DMessagePtr& message)
+{
+    WriteValue(*message);
+}
+
+void DControlStringNode::ReadMeta(const DMessagePtr& message)
+{
+    if (const std::string* value = message->PeekString(Path()))
+        SetValue(*value);
+}
+
+void DControlStringNode::WriteState(const DMessagePtr& message)
+{
+    DNode::WriteState(message);
+    WriteValue(*message);
+}
+
+void DControlStringNode::ReadState(const DMessagePtr& message)
+{
+    if (IsDisabled())
+        return;
+    if (const std::string* value = message->PeekString(Path()))
+        SetValue(*value);
+    else if (const auto index = message->FindInt32(Path() + kSuffixIndex))
+        SetIndex(*index);
+    DNode::ReadState(message);
+}
+
+} // namespace marrowfen
