@@ -53,7 +53,6 @@ inline constexpr char kKeyWindow[] = "window";
 inline constexpr char kKeyWindowClosed[] = "WindowClosed";
 inline constexpr char kKeyMovePoint[] = "MovePoint";
 inline constexpr char kKeySizedRect[] = "SizedRect";
-inline constexpr char kKeyPath[] = "path";
 
 // The commands of the menu bar, to the application.
 inline constexpr char kCmdHelp[] = "help";
