@@ -2,7 +2,7 @@
 
 #include "controls/DFrameRange.h"
 #include "controls/DPanelControl.h"
-#include "windowing/DBitmap.h"
+#include "windowing/graphics/DBitmap.h"
 
 #include <array>
 #include <optional>

@@ -18,6 +18,7 @@ public:
     void Activate(bool on) override;
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
+    void Hidden() override;
     void MouseDown(DPoint point, int buttons) override;
     void MouseUp(DPoint point, int buttons) override;
     void MouseMoved(DPoint point, int buttons) override;

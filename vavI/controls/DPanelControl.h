@@ -27,7 +27,7 @@ public:
     bool IsDisabled() const { return mDisabled; }
 
     /// Keeps a grey copy of the image. An empty bitmap leaves the control without a mask.
-    void SetMask(DBitmap& image);
+    void SetMask(const DBitmap& image);
 
     /// Whether a content point is on the mask. A control without a mask is never hit.
     bool HitTest(DPoint point) const;
@@ -55,7 +55,7 @@ protected:
     void LoadMask(int frame);
 
     /// Draws a frame at the control's top left corner.
-    void DrawFrame(DBitmap& frame);
+    void DrawFrame(const DBitmap& frame);
 
     /// Does nothing without a target.
     void SendToTarget(const DMessagePtr& message);

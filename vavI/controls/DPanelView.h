@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/DPanelResource.h"
-#include "windowing/DBitmap.h"
+#include "windowing/graphics/DBitmap.h"
 #include "windowing/views/DView.h"
 
 namespace marrowfen {
@@ -84,6 +84,9 @@ public:
     void Draw(const DRect& update) override;
     void TargetChanged() override;
 
+protected:
+    void ChildRemoved(DNode* child) override;
+
 private:
     struct LabelStyle {
         int alignment = 1;
@@ -99,6 +102,7 @@ private:
 
     DNode* FindControlTarget(const std::string& path);
     void ShowBackdrop();
+    void PlaceControl(DPanelControl& control);
     bool MoveEditing(const DMessage& message);
 
     LabelStyle mLabelStyle;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/DPanelControl.h"
-#include "windowing/DBitmap.h"
+#include "windowing/graphics/DBitmap.h"
 
 namespace marrowfen {
 
