@@ -42,6 +42,9 @@ public:
     virtual int FrameCount(int /*index*/, ImageKind /*kind*/) { return 0; }
     virtual void LoadFrame(int /*index*/, ImageKind /*kind*/, int /*frame*/, DBitmap& /*into*/) {}
 
+    /// The first description with that name, or kNoControl.
+    int IndexOfControl(const std::string& name);
+
     /// Decodes all frames of a control's set now, once. That is slow for a knob; drawing does not need it.
     void CacheFrames(int index, ImageKind kind);
 

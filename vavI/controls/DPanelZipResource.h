@@ -4,6 +4,8 @@
 
 namespace marrowfen {
 
+class DZipArchive;
+
 /// A panel resource read from a zip archive:
 ///
 ///     backdrop.nfo                   the panel's description, as meta text
@@ -33,7 +35,6 @@ public:
 
 private:
     struct Entry;
-    struct Archive;
 
     explicit DPanelZipResource(const std::string& path);
 
@@ -45,7 +46,7 @@ private:
     [[noreturn]] void Fail(const std::string& problem) const;
 
     std::string mPath;
-    std::unique_ptr<Archive> mArchive;
+    std::shared_ptr<DZipArchive> mArchive;
     std::unique_ptr<Entry> mRoot;
     DMessagePtr mPanelDescription;
     std::vector<DMessagePtr> mControlDescriptions;

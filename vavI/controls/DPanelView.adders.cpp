@@ -1,0 +1,51 @@
+#include "controls/DPanelView.h"
+
+#include "controls/DCommandButton.h"
+#include "controls/DControlCreator.h"
+#include "controls/DScrollKnob.h"
+#include "controls/DSwitchKnob.h"
+
+namespace marrowfen {
+
+template <class Control, class... Extra>
+std::unique_ptr<Control> DPanelView::MakeControl(const char* kind, const std::string& name, const std::string& path,
+                                                 Extra&&... extra)
+{
+    auto control =
+        std::make_unique<Control>(name, mResource, ControlIndex(kind, name, path), std::forward<Extra>(extra)...);
+    control->SetTargetPath(path);
+    return control;
+}
+
+void DPanelView::AddCommandButton(const std::string& name, const std::string& path, const std::string& command,
+                                  bool actsOnPress)
+{
+    auto button = MakeControl<DCommandButton>("CommandButton", name, path);
+    button->SetCommand(command, actsOnPress);
+    AddControl(std::move(button));
+}
+
+void DPanelView::AddKnob(const std::string& name, const std::string& path)
+{
+    AddControl(MakeControl<DKnob>("Knob", name, path));
+}
+
+void DPanelView::AddSwitchKnob(const std::string& name, const std::string& path)
+{
+    AddControl(MakeControl<DSwitchKnob>("SwitchKnob", name, path));
+}
+
+void DPanelView::AddScrollKnob(const std::string& name, const std::string& path)
+{
+    AddControl(MakeControl<DScrollKnob>("Knob", name, path));
+}
+
+void DPanelView::AddCustomControl(const std::string& name, const std::string& path, const DControlCreator& creator)
+{
+    if (auto control = creator.Create(name, mResource, ControlIndex("Custom", name, path))) {
+        control->SetTargetPath(path);
+        AddControl(std::move(control));
+    }
+}
+
+} // namespace marrowfen

@@ -1,0 +1,107 @@
+#include "controls/DSwitchKnob.h"
+
+#include "foundation/parameters/DControlStringNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr float kChoicesPerUnit = 0.15f;
+
+// Keeps a drag that runs out of frames on the last one.
+constexpr float kShortOfAFrame = 0.01f;
+
+int IndexAt(float position)
+{
+    return static_cast<int>(std::floor(position));
+}
+
+} // namespace
+
+void DSwitchKnob::TargetValueChanged(const DMessagePtr&)
+{
+    auto* parameter = Target<DControlStringNode>();
+    if (!parameter)
+        return;
+    std::vector<std::string> choices;
+    parameter->GetChoices(choices);
+    mHighestIndex = static_cast<int>(choices.size()) - 1;
+    const int index = parameter->GetIndex();
+    if (index >= 0 && index < FrameCount(ImageKind::Visual)) {
+        mShownFrame = index;
+        LoadMask(index);
+    }
+    // A drag in progress keeps its fraction of a step.
+    if (IndexAt(mPosition) != index)
+        mPosition = static_cast<float>(index) + std::fmod(mPosition, 1.0f);
+    Invalidate();
+}
+
+void DSwitchKnob::AttachedToWindow()
+{
+    LoadMask(mShownFrame);
+    DPanelControl::AttachedToWindow();
+}
+
+void DSwitchKnob::DetachedFromWindow()
+{
+    MouseUp({}, 0);
+}
+
+void DSwitchKnob::Draw(const DRect&)
+{
+    LoadFrame(ImageKind::Visual, mShownFrame, mVisual);
+    DrawFrame(mVisual);
+}
+
+void DSwitchKnob::MouseDown(DPoint point, int)
+{
+    if (mDragging || !HitTest(point))
+        return;
+    SetMouseListener(true);
+    SendBeginEdit();
+    SetCursor(CursorType::ResizeUpDown);
+    mDragging = true;
+    mLastY = point.y;
+    Invalidate();
+}
+
+void DSwitchKnob::MouseUp(DPoint, int)
+{
+    if (StopDragging())
+        SendEndEdit();
+}
+
+void DSwitchKnob::MouseMoved(DPoint point, int)
+{
+    if (!mDragging)
+        return;
+    const int oldIndex = IndexAt(mPosition);
+    const float lastFrame = static_cast<float>(FrameCount(ImageKind::Visual)) - kShortOfAFrame;
+    mPosition += (std::exchange(mLastY, point.y) - point.y) * kChoicesPerUnit;
+    mPosition = std::max(std::min({mPosition, lastFrame, static_cast<float>(mHighestIndex)}), 0.0f);
+    if (IndexAt(mPosition) != oldIndex)
+        SendToTarget(MakeMessage(kMsgReadState, {{BoundPath() + kSuffixIndex, IndexAt(mPosition)}}));
+}
+
+void DSwitchKnob::TargetChanged()
+{
+    StopDragging();
+    if (Target())
+        TargetValueChanged(TargetState());
+}
+
+bool DSwitchKnob::StopDragging()
+{
+    if (!std::exchange(mDragging, false))
+        return false;
+    SetMouseListener(false);
+    SetCursor(CursorType::Arrow);
+    return true;
+}
+
+} // namespace marrowfen
