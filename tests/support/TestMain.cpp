@@ -11,8 +11,9 @@ namespace {
 void MoveIntoPrivateHome(const std::string& home)
 {
     setenv("HOME", home.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
-                             "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+          "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "http_proxy", "all_proxy", "ALL_PROXY"})
         unsetenv(name);
 }
 

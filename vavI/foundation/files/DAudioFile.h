@@ -26,6 +26,10 @@ public:
     virtual uint32_t Write(const float* left, const float* right, uint32_t frames) = 0;
     virtual uint32_t Read(float* left, float* right, uint32_t frames) = 0;
 
+    /// Completes the file, and throws when that fails. A writer that is destroyed unclosed completes its file too,
+    /// but can only log a failure.
+    virtual void Close() {}
+
     bool IsWriting() const { return mWriting; }
     int Channels() const { return mChannels; }
     DStream* Stream() const { return mStream; }
