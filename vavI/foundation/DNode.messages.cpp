@@ -42,13 +42,18 @@ void DNode::PostFunction(const DMessagePtr& message)
         Deliver(message);
 }
 
-// A function is run here and not in Handle, so that no override can swallow it.
 void DNode::Deliver(const DMessagePtr& message)
 {
-    if (message->What() != kMsgRunFunction || !message->FindItem(kKeyRunFunction) || this == Looper())
-        Handle(message);
-    else if (!IsDetaching())
+    // A looper finishes its own jobs even once it is detached. Any other detached node may be in its destructor.
+    const bool isLooper = this == Looper();
+    if (!isLooper && IsDetaching())
+        return;
+
+    // A function is run here and not in Handle, so that no override can swallow it.
+    if (!isLooper && message->What() == kMsgRunFunction && message->FindItem(kKeyRunFunction))
         RunFunctionMessage(*message);
+    else
+        Handle(message);
 }
 
 void DNode::Handle(const DMessagePtr& message)

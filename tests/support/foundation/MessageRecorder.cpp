@@ -6,8 +6,6 @@ namespace marrowfen::test {
 
 void MessageRecorder::Handle(const DMessagePtr& message)
 {
-    if (IsDetaching())
-        return;
     DScopedLock guard(mLock);
     mMessages.push_back(message);
 }

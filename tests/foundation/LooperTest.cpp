@@ -1,0 +1,311 @@
+#include <gmock/gmock.h>
+
+#include <numeric>
+
+#include "foundation/DIntNode.h"
+#include "foundation/DLooper.h"
+#include "foundation/DStringNode.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
+#include "support/TestEnvironment.h"
+#include "support/foundation/MessageRecorder.h"
+#include "support/foundation/WaitUntil.h"
+
+namespace marrowfen::test {
+namespace {
+
+using testing::ContainsRegex;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+TEST(Looper, MessagesGoToTheTargetsLooperElseTheSendersElseNowhere)
+{
+    DLooper engine("engine"), window("window"), unstarted("unstarted");
+    engine.SetDrivenExternally(true);
+    window.SetDrivenExternally(true);
+    auto* view = window.MakeChild<MessageRecorder>();
+    MessageRecorder stray;
+
+    engine.SendMessage(view, MakeMessage(100));
+    engine.SendMessage(&stray, MakeMessage(101));
+    unstarted.SendMessage(&stray, MakeMessage(102));
+    stray.SendMessage(&stray, MakeMessage(103));
+    EXPECT_THAT(stray.Codes(), ElementsAre(102));
+
+    engine.ProcessMessages();
+    EXPECT_THAT(stray.Codes(), ElementsAre(102, 101));
+    EXPECT_EQ(view->Count(), 0u);
+    window.ProcessMessages();
+    EXPECT_THAT(view->Codes(), ElementsAre(100));
+}
+
+TEST(Looper, OrderSurvivesGrowthAndTheDroppingOfOthersMessages)
+{
+    DLooper looper("looper");
+    looper.SetDrivenExternally(true);
+    auto* kept = looper.MakeChild<MessageRecorder>();
+    DNode* branch = looper.MakeChild<DNode>("branch");
+    auto* removed = branch->MakeChild<MessageRecorder>();
+    auto destroyed = std::make_unique<MessageRecorder>();
+    looper.Post([] {});
+    looper.ProcessMessages();
+
+    std::vector<int32_t> codes(1500);
+    std::iota(codes.begin(), codes.end(), 100);
+    for (const int32_t code : codes)
+        for (DNode* target : {removed, kept, destroyed.get()})
+            looper.SendMessage(target, MakeMessage(code));
+    looper.RemoveChild(branch);
+    destroyed.reset();
+
+    EXPECT_EQ(looper.QueuedMessageCount(), codes.size());
+    looper.ProcessMessages();
+    EXPECT_EQ(kept->Codes(), codes);
+    EXPECT_EQ(removed->Count(), 0u);
+}
+
+TEST(Looper, StopFinishesTheQueueUnlessItAbandonsIt)
+{
+    for (const bool abandon : {false, true}) {
+        DLooper looper("looper");
+        DSemaphore entered("entered"), release("release");
+        bool ranOnLoop = false;
+        looper.Run();
+        looper.Post([&] {
+            entered.Signal();
+            release.Wait();
+        });
+        looper.Post([&] { ranOnLoop = looper.IsLoopThread(); });
+        entered.Wait();
+        looper.Stop(abandon);
+        release.Signal();
+        looper.Join();
+        EXPECT_EQ(ranOnLoop, !abandon);
+        EXPECT_TRUE(looper.IsFinished());
+        EXPECT_FALSE(looper.IsRunning() || looper.IsLoopThread());
+
+        looper.Run();
+        ASSERT_TRUE(WaitForQueue(looper));
+        EXPECT_TRUE(ranOnLoop);
+    }
+}
+
+TEST(Looper, WorkPostedJustBeforeAStopIsNeverLeftBehind)
+{
+    DLooper looper("looper");
+    int done = 0;
+    for (int round = 0; round < 100; ++round) {
+        looper.Run();
+        looper.Post([&] { ++done; });
+        looper.Stop(false);
+        looper.Join();
+        ASSERT_EQ(done, round + 1);
+    }
+}
+
+TEST(Looper, AJoinThatTimesOutAsksTheWorkToStopAndStillWaits)
+{
+    DLooper looper("looper");
+    DSemaphore entered("entered");
+    bool returned = false;
+    looper.Run();
+    looper.Post([&] {
+        entered.Signal();
+        returned = WaitUntil(DThread::StopRequested);
+    });
+    entered.Wait();
+    looper.Join(200);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(looper.IsRunning());
+}
+
+TEST(Looper, AnErrorOnTheThreadIsLoggedAndReportedAndTheLoopGoesOn)
+{
+    const std::string logPath = MakeScratchFolder() + "/debug.log";
+    WriteFile(logPath, "stale");
+    DebugLogOpen(logPath);
+    std::vector<std::string> reports;
+    DException::SetReporter(
+        [&](const std::string& title, const std::string& text) { reports.push_back(title + "|" + text); });
+    ScopeGuard restore([] { DException::SetReporter(nullptr); });
+
+    struct Failing : DLooper {
+        using DLooper::DLooper;
+        ~Failing() override { StopAndJoin(); }
+        void Ready() override { throw DException(-3, "Not ready", "/build/vavI/DBay.cpp", 7); }
+        bool HandleException(const DException& exception) override { return exception.Message() == "Expected"; }
+    } looper("looper");
+    looper.Run();
+    looper.Post([] { throw DException(-1, "Disk full", "vavI/DTake.cpp", 52); });
+    looper.Post([] { throw DException("Expected"); });
+    looper.Post([] { throw std::length_error("Too long"); });
+    ASSERT_TRUE(WaitForQueue(looper));
+    DebugLogClose();
+    DebugLog("closed\n");
+
+    EXPECT_THAT(reports, ElementsAre("Fretgrove Error|Not ready\nCode -3 at vavI/DBay.cpp:7",
+                                     "Fretgrove Error|Disk full\nCode -1 at vavI/DTake.cpp:52", HasSubstr("Too long")));
+    EXPECT_THAT(ReadFile(logPath), ContainsRegex("^[0-9]+ : DException caught: Not ready, vavI/DBay.cpp, 7\n"
+                                                 "[0-9]+ : DException caught: Disk full, vavI/DTake.cpp, 52\n"
+                                                 "[^\n]*Expected[^\n]*\n[^\n]*Too long[^\n]*\n$"));
+}
+
+TEST(Looper, AFunctionRunsOnceWithItsWindowBusyEvenIfItThrows)
+{
+    struct Window final : DNode, DBusyIndicator {
+        using DNode::DNode;
+        void SetBusy(bool busy) override { events += busy ? "busy " : "free "; }
+        void Fail(const DMessagePtr& argument)
+        {
+            events += argument->StringOr("text");
+            throw DException("Failed");
+        }
+        std::string events;
+    } window("window");
+    DLooper looper("looper");
+    looper.SetDrivenExternally(true);
+
+    const DMessagePtr argument = MakeMessage(kMsgData, {{"text", "run "}});
+    const DMessagePtr job = MakeFunctionMessage(
+        std::make_unique<DMessageFunctorTemplate<Window>>(&window, &Window::Fail, argument), &window);
+    looper.PostMessage(&looper, job);
+    looper.PostMessage(&looper, job);
+    EXPECT_THROW(looper.ProcessMessages(), DException);
+    looper.ProcessMessages();
+    EXPECT_EQ(window.events, "busy run free ");
+    EXPECT_EQ(argument.use_count(), 1);
+}
+
+TEST(Looper, AFunctionForADestroyedNodeIsFreedWithoutRunning)
+{
+    DLooper looper("looper");
+    looper.SetDrivenExternally(true);
+    DNode* node = looper.MakeChild<DNode>("node");
+    auto cargo = std::make_unique<DNode>("cargo");
+    const DNodeRef cargoAlive(cargo.get());
+    node->Post([held = std::move(cargo)] { FAIL(); });
+
+    looper.DestroyChild(node);
+    EXPECT_FALSE(cargoAlive);
+    looper.ProcessMessages();
+}
+
+TEST(Looper, IdlesOnEveryThirtiethEmptyPass)
+{
+    struct Idler : DLooper {
+        using DLooper::DLooper;
+        void Idle() override { idlePasses.push_back(pass); }
+        std::vector<int> idlePasses;
+        int pass = 0;
+    } looper("looper");
+    looper.SetDrivenExternally(true);
+    looper.SetIdleEnabled(true);
+    for (looper.pass = 1; looper.pass < 91; ++looper.pass) {
+        if (looper.pass == 45)
+            looper.Post([] {});
+        looper.ProcessMessages();
+    }
+    EXPECT_THAT(looper.idlePasses, ElementsAre(30, 61));
+}
+
+TEST(Looper, WaitForMessageTakesTheNewestAndLeavesTheRest)
+{
+    DLooper looper("looper");
+    looper.SetDrivenExternally(true);
+    MessageRecorder recorder;
+    const DMessagePtr newer = MakeMessage(100);
+    for (const DMessagePtr& message : {MakeMessage(100), newer, MakeMessage(101)})
+        looper.Enqueue(&recorder, message);
+    EXPECT_EQ(looper.WaitForMessage(100), newer);
+
+    DThread sender("sender", [&] { looper.Enqueue(nullptr, MakeMessage(102)); });
+    EXPECT_EQ(looper.WaitForMessage(102)->What(), 102);
+    looper.ProcessMessages();
+    EXPECT_THAT(recorder.Codes(), ElementsAre(100, 101));
+}
+
+TEST(Looper, DetachWaitsForAHandlerOnAnotherThread)
+{
+    DLooper looper("looper");
+    DNode* node = looper.MakeChild<DNode>("node");
+    DSemaphore entered("entered");
+    std::atomic<bool> returned = false;
+    looper.Run();
+    node->Post([&] {
+        entered.Signal();
+        const bool detaching = WaitUntil([&] { return node->IsDetaching(); });
+        DThread::Sleep(20);
+        returned = detaching;
+    });
+    entered.Wait();
+    node->Detach();
+    EXPECT_TRUE(returned);
+}
+
+TEST(Looper, ObserversComeAndGoWhileAnotherThreadSetsValues)
+{
+    struct Reader : DNode {
+        using DNode::DNode;
+        void TargetValueChanged(const DMessagePtr& notice) override
+        {
+            heard += notice->Has(".engine.position") ? 1 : 0;
+        }
+        std::atomic<int> heard = 0;
+    };
+    DLooper engine("engine"), window("window");
+    auto* position = engine.MakeChild<DIntNode>("position");
+    auto* status = engine.MakeChild<DStringNode>("status");
+    window.Run();
+    DThread audio("audio", [&] {
+        while (!DThread::StopRequested()) {
+            position->SetValue(position->Value() + 1);
+            status->SetValue(Format("Playing bar number %d", position->Value()));
+            DThread::Sleep(window.QueuedMessageCount() > 100 ? 1 : 0);
+        }
+    });
+
+    for (int round = 0; round < 50; ++round) {
+        auto* reader = window.MakeChild<Reader>("reader");
+        position->AddObserver(reader);
+        status->AddObserver(reader);
+        ASSERT_TRUE(WaitUntil([&] { return reader->heard > 2 && !status->Value().empty(); }));
+        window.DestroyChild(reader);
+    }
+    EXPECT_FALSE(position->HasObservers());
+}
+
+TEST(Semaphore, HoldsOneSignal)
+{
+    DSemaphore semaphore("semaphore");
+    EXPECT_EQ(semaphore.Signal(0), DSemaphore::kSignalled);
+    EXPECT_EQ(semaphore.WaitFor(1000), DSemaphore::kTimedOut);
+    EXPECT_EQ(semaphore.Signal(2), DSemaphore::kFailed);
+    EXPECT_EQ(semaphore.WaitFor(kWaitForever), DSemaphore::kSignalled);
+    EXPECT_EQ(semaphore.WaitFor(1000), DSemaphore::kTimedOut);
+    EXPECT_EQ(DSemaphore("given", 1).WaitFor(0), DSemaphore::kSignalled);
+}
+
+TEST(Lock, IsFreeOnlyWhenItsLastGuardIsGone)
+{
+    DLock lock("lock");
+    const auto isFreeForOthers = [&] {
+        bool taken = false;
+        DThread("other", [&] {
+            taken = lock.TryLock();
+            if (taken)
+                lock.Unlock();
+        }).WaitForExit();
+        return taken;
+    };
+    {
+        DScopedLock outer(lock);
+        {
+            DScopedLock inner(lock);
+        }
+        EXPECT_FALSE(isFreeForOthers());
+    }
+    EXPECT_TRUE(isFreeForOthers());
+}
+
+} // namespace
+} // namespace marrowfen::test
