@@ -9,6 +9,13 @@
 #define TDSP_VECTOR_KERNEL
 #endif
 
+/// Promises that no pass of the following loop writes what another reads.
+#if defined(__clang__)
+#define TDSP_INDEPENDENT_ITERATIONS
+#else
+#define TDSP_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#endif
+
 namespace TDSP {
 
 inline constexpr int kSSE2Enabled = 4;

@@ -26,7 +26,7 @@ public:
     void Reset() override;
 
     /// The most frames that one call processes. Shorter inputs need no notice.
-    void SetBlockSize(unsigned frames);
+    void SetBlockSize(unsigned frames) { mBlockSize = frames; }
     void SetDirectGain(float gain) { mDirectGain = gain; }
     void SetUniformOutputGain(float gain) { mOutputGain = gain; }
     /// Row by row; a row is what one line receives.
@@ -52,6 +52,7 @@ private:
     void SplitBlock();
     void ReadLines(unsigned frames);
     void DampLines();
+    void RunLowpasses();
     void FeedLine(Line& line, const TBuffer& input, unsigned offset);
     void MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output, unsigned offset);
 

@@ -4,13 +4,14 @@
 
 namespace TDSP {
 
-/// A Fourier transform of N = 2^log2Size points. The forward transforms divide by N and the inverse ones don't, so a
-/// full-scale cosine shows as 0.5 in its bin. A real signal's spectrum has N/2 + 1 bins.
+/// A Fourier transform of N = 2^log2Size points, at least 2. The forward transforms divide by N and the inverse ones
+/// don't, so a full-scale cosine shows as 0.5 in its bin. A real signal's spectrum has N/2 + 1 bins.
 class TFourierTransform : public TDSPObject {
 public:
     static std::unique_ptr<TFourierTransform> Create(unsigned log2Size, const std::string& name = {});
 
     unsigned GetSize() const { return mSize; }
+    unsigned GetBinCount() const { return mSize / 2 + 1; }
 
     virtual void Forward(const TBuffer& input, TComplexBuffer& output) = 0;
     virtual void Inverse(const TComplexBuffer& input, TBuffer& output) = 0;

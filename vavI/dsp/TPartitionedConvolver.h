@@ -45,6 +45,7 @@ private:
     std::unique_ptr<TFifoBuffer> mInputFifo;
     std::unique_ptr<TFifoBuffer> mOutputFifo;
     std::unique_ptr<TBuffer> mFifoBlock;
+    std::unique_ptr<TBuffer> mFinishedBlock;
     /// How many products are in the sum, when there are FIFOs.
     unsigned mPartitionIndex = 0;
 };

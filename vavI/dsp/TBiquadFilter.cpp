@@ -1,0 +1,134 @@
+#include "dsp/TBiquadFilter.h"
+
+#include <numbers>
+
+namespace TDSP {
+
+namespace {
+
+constexpr float kLowSide = 1.0f;
+constexpr float kHighSide = -1.0f;
+
+struct Angle {
+    Angle(double sampleRate, double frequency)
+    {
+        const double radians = 2.0 * std::numbers::pi * frequency / sampleRate;
+        sine = std::sin(radians);
+        cosine = static_cast<float>(std::cos(radians));
+    }
+
+    /// The hyperbolic form damps a little more than the usual 1 / 2q at low q. The effects are voiced with it.
+    float PassAlpha(double q) const { return static_cast<float>(sine * std::sinh(0.5 / q)); }
+
+    double sine;
+    float cosine;
+};
+
+/// The square root of the linear gain.
+float Amplitude(float gainDb)
+{
+    return static_cast<float>(std::pow(10.0, static_cast<double>(0.025f * gainDb)));
+}
+
+} // namespace
+
+std::unique_ptr<TBiquadFilter> TBiquadFilter::Create(const std::string& name)
+{
+    return std::make_unique<TBiquadFilter>(name);
+}
+
+TBiquadFilter::TBiquadFilter(const std::string& name) : TDSPObject(name, "TBiquadFilter") {}
+
+void TBiquadFilter::Reset()
+{
+    mSection.z1 = mSection.z2 = 0.0f;
+}
+
+void TBiquadFilter::SetPassThrough()
+{
+    SetCoefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+void TBiquadFilter::SetLowpass(float sampleRate, float frequency, float q)
+{
+    const Angle w(sampleRate, frequency);
+    const float alpha = w.PassAlpha(q);
+    const float sum = 1.0f - w.cosine;
+    SetCoefficients(0.5f * sum, sum, 0.5f * sum, 1.0f + alpha, -2.0f * w.cosine, 1.0f - alpha);
+}
+
+void TBiquadFilter::SetHighpass(float sampleRate, float frequency, float q)
+{
+    const Angle w(sampleRate, frequency);
+    const float alpha = w.PassAlpha(q);
+    const float sum = 1.0f + w.cosine;
+    SetCoefficients(0.5f * sum, -sum, 0.5f * sum, 1.0f + alpha, -2.0f * w.cosine, 1.0f - alpha);
+}
+
+void TBiquadFilter::SetPeak(float sampleRate, float frequency, float q, float gainDb)
+{
+    const Angle w(sampleRate, frequency);
+    const auto alpha = static_cast<float>(w.sine / (2.0 * q));
+    const float a = Amplitude(gainDb);
+    const float middle = -2.0f * w.cosine;
+    SetCoefficients(1.0f + alpha * a, middle, 1.0f - alpha * a, 1.0f + alpha / a, middle, 1.0f - alpha / a);
+}
+
+void TBiquadFilter::SetLowShelf(float sampleRate, float frequency, float slope, float gainDb)
+{
+    SetShelf(kLowSide, sampleRate, frequency, slope, gainDb);
+}
+
+void TBiquadFilter::SetHighShelf(float sampleRate, float frequency, float slope, float gainDb)
+{
+    SetShelf(kHighSide, sampleRate, frequency, slope, gainDb);
+}
+
+// A high shelf is a low shelf mirrored about a quarter of the sample rate, which flips the sign of the cosine and of
+// the odd coefficients.
+void TBiquadFilter::SetShelf(float side, float sampleRate, float frequency, float slope, float gainDb)
+{
+    const Angle w(sampleRate, frequency);
+    const float cosine = side * w.cosine;
+    const float a = Amplitude(gainDb);
+    const float above = a + 1.0f;
+    const float below = a - 1.0f;
+    const auto beta =
+        static_cast<float>(w.sine * std::sqrt(static_cast<double>((a * a + 1.0f) / slope - below * below)));
+    const float zeros = above - below * cosine;
+    const float poles = above + below * cosine;
+    SetCoefficients(a * (zeros + beta), side * 2.0f * a * (below - above * cosine), a * (zeros - beta), poles + beta,
+                    side * -2.0f * (below + above * cosine), poles - beta);
+}
+
+void TBiquadFilter::SetCoefficients(float b0, float b1, float b2, float a0, float a1, float a2)
+{
+    const float scale = 1.0f / a0;
+    mSection = {b0 * scale, b1 * scale, b2 * scale, a1 * scale, a2 * scale, mSection.z1, mSection.z2};
+}
+
+void TBiquadFilter::Process(const TBuffer& input, TBuffer& output)
+{
+    Section section = mSection;
+    const float* in = input.GetData();
+    float* out = output.GetData();
+    for (size_t i = 0; i < input.GetSize(); ++i)
+        out[i] = section.Step(in[i]);
+    mSection = section;
+}
+
+void TBiquadFilter::ProcessPair(TBiquadFilter& leftFilter, TBuffer& left, TBiquadFilter& rightFilter, TBuffer& right)
+{
+    Section leftSection = leftFilter.mSection;
+    Section rightSection = rightFilter.mSection;
+    float* leftSamples = left.GetData();
+    float* rightSamples = right.GetData();
+    for (size_t i = 0; i < left.GetSize(); ++i) {
+        leftSamples[i] = leftSection.Step(leftSamples[i]);
+        rightSamples[i] = rightSection.Step(rightSamples[i]);
+    }
+    leftFilter.mSection = leftSection;
+    rightFilter.mSection = rightSection;
+}
+
+} // namespace TDSP

@@ -1,0 +1,77 @@
+#include "dsp/TDelay.h"
+
+#include "dsp/Processor.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace TDSP {
+
+std::unique_ptr<TDelay> TDelay::Create(unsigned maxDelay, float sampleRate, Interpolation mode, const std::string& name)
+{
+    ProcessorType();
+    return std::make_unique<TDelay>(maxDelay, sampleRate, mode, name);
+}
+
+TDelay::TDelay(unsigned maxDelay, float sampleRate, Interpolation mode, const std::string& name)
+    : TDSPObject(name, "TDelay"),
+      mMode(mode),
+      mSampleRate(sampleRate),
+      mRing(std::bit_ceil(maxDelay)),
+      mMask(std::bit_ceil(maxDelay) - 1)
+{
+}
+
+void TDelay::Reset()
+{
+    std::fill(mRing.begin(), mRing.end(), 0.0f);
+    mWriteCount = 0;
+}
+
+void TDelay::Write(const TBuffer& source)
+{
+    for (unsigned done = 0; done < source.GetSize();) {
+        const unsigned index = (mWriteCount + 1) & mMask;
+        const unsigned run = std::min(source.GetSize() - done, GetLength() - index);
+        std::copy_n(source.GetData() + done, run, mRing.data() + index);
+        mWriteCount += run;
+        done += run;
+    }
+}
+
+void TDelay::Read(TBuffer& out, unsigned delay) const
+{
+    if (out.GetSampleRate() != mSampleRate)
+        return;
+    const unsigned oldest = mWriteCount - delay - out.GetSize() + 1;
+    for (unsigned done = 0; done < out.GetSize();) {
+        const unsigned index = (oldest + done) & mMask;
+        const unsigned run = std::min(out.GetSize() - done, GetLength() - index);
+        std::copy_n(mRing.data() + index, run, out.GetData() + done);
+        done += run;
+    }
+}
+
+void TDelay::ReadInterpolated(TBuffer& out, float delay) const
+{
+    const unsigned wholeDelay = WholeSamples(delay);
+    if (mMode == Interpolation::None || static_cast<float>(wholeDelay) == delay)
+        return Read(out, wholeDelay);
+    if (out.GetSampleRate() != mSampleRate)
+        return;
+
+    const float newerWeight = NewerWeight(delay);
+    const unsigned firstDelay = wholeDelay + out.GetSize() - 1;
+    for (unsigned i = 0; i < out.GetSize(); ++i)
+        out.SetSample(ReadBetween(firstDelay - i, newerWeight), i);
+}
+
+void TDelay::ReadScaledDelays(TBuffer& out, const TBuffer& delays, float samplesPerUnit) const
+{
+    if (out.GetSampleRate() != mSampleRate)
+        return;
+    for (unsigned i = 0; i < out.GetSize(); ++i)
+        out.SetSample(ReadSample(delays.GetData()[i] * samplesPerUnit), i);
+}
+
+} // namespace TDSP

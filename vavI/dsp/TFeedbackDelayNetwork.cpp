@@ -1,0 +1,229 @@
+#include "dsp/TFeedbackDelayNetwork.h"
+
+#include "dsp/TDelay.h"
+#include "dsp/TFirstOrderFilter.h"
+#include "dsp/TParametricFilter.h"
+
+#include <algorithm>
+#include <array>
+
+namespace TDSP {
+
+namespace {
+
+constexpr float kParametricQ = 1.2f;
+
+unsigned SamplesIn(float ms, float sampleRate)
+{
+    return WholeSamples(ms * sampleRate * kSecondsPerMillisecond);
+}
+
+} // namespace
+
+/// Both filters are there from the start, so that the audio thread can switch them in.
+struct TFeedbackDelayNetwork::Line {
+    Line(unsigned length, unsigned longestSubBlock, float sampleRate)
+        : ring(length + longestSubBlock, sampleRate, Interpolation::None, "FDN DelayLine"),
+          output(TBuffer::Create(longestSubBlock, sampleRate, "TempBuffer"))
+    {
+        SetDelay(length);
+    }
+
+    void SetDelay(unsigned samples) { delay = std::clamp(samples, 1u, ring.GetLength()); }
+
+    TDelay ring;
+    std::unique_ptr<TBuffer> output;
+    unsigned delay = 1;
+    float inputGain = 1.0f;
+    float decayGain = 1.0f;
+    /// The gain of each line's output into this one.
+    std::array<float, kMaxLines> feedback{};
+    float lowpassCutoff = 0.0f;
+    TFirstOrderFilter lowpass;
+    float parametricCutoff = 0.0f;
+    TParametricFilter parametric{kNominalSampleRate};
+};
+
+std::unique_ptr<TFeedbackDelayNetwork> TFeedbackDelayNetwork::Create(unsigned lineCount, const float* delaysMs,
+                                                                     unsigned blockSize, float sampleRate,
+                                                                     const std::string& name)
+{
+    return std::make_unique<TFeedbackDelayNetwork>(lineCount, delaysMs, blockSize, sampleRate, name);
+}
+
+TFeedbackDelayNetwork::TFeedbackDelayNetwork(unsigned lineCount, const float* delaysMs, unsigned blockSize,
+                                             float sampleRate, const std::string& name)
+    : TDSPObject(name, "TFeedbackDelayNetwork"), mSampleRate(sampleRate), mBlockSize(blockSize)
+{
+    const unsigned shortest = SamplesIn(*std::min_element(delaysMs, delaysMs + lineCount), sampleRate);
+    const unsigned longestSubBlock = std::max(std::min(blockSize, shortest), 1u);
+    for (unsigned j = 0; j < std::min(lineCount, kMaxLines); ++j)
+        mLines.push_back(std::make_unique<Line>(SamplesIn(delaysMs[j], sampleRate), longestSubBlock, sampleRate));
+    mScratch = TBuffer::Create(longestSubBlock, sampleRate);
+    SplitBlock();
+}
+
+TFeedbackDelayNetwork::~TFeedbackDelayNetwork() = default;
+
+void TFeedbackDelayNetwork::Reset()
+{
+    for (auto& line : mLines) {
+        line->ring.Reset();
+        line->lowpass.Reset();
+        line->parametric.Reset();
+    }
+}
+
+// Every line's sub-block is read before any is written, so a sub-block may not be longer than the shortest delay.
+void TFeedbackDelayNetwork::SplitBlock()
+{
+    mSubBlockSize = mScratch->GetCapacity();
+    for (auto& line : mLines)
+        mSubBlockSize = std::min(mSubBlockSize, line->delay);
+}
+
+void TFeedbackDelayNetwork::SetFeedbackMatrix(const float* values)
+{
+    for (size_t row = 0; row < mLines.size(); ++row)
+        std::copy_n(values + row * mLines.size(), mLines.size(), mLines[row]->feedback.begin());
+}
+
+void TFeedbackDelayNetwork::SetDelayTimes(const float* ms)
+{
+    for (auto& line : mLines)
+        line->SetDelay(SamplesIn(*ms++, mSampleRate));
+    SplitBlock();
+}
+
+void TFeedbackDelayNetwork::SetDelayLengths(const unsigned* samples)
+{
+    for (auto& line : mLines)
+        line->SetDelay(*samples++);
+    SplitBlock();
+}
+
+void TFeedbackDelayNetwork::SetLineInputGains(const float* gains)
+{
+    for (auto& line : mLines)
+        line->inputGain = *gains++;
+}
+
+void TFeedbackDelayNetwork::SetLineDecayGains(const float* gains)
+{
+    for (auto& line : mLines)
+        line->decayGain = *gains++;
+}
+
+void TFeedbackDelayNetwork::SetUniformDecayGain(float gain)
+{
+    for (auto& line : mLines)
+        line->decayGain = gain;
+}
+
+void TFeedbackDelayNetwork::SetFirstOrderCutoffs(const float* frequencies)
+{
+    for (auto& line : mLines) {
+        line->lowpassCutoff = *frequencies++;
+        if (line->lowpassCutoff == 0.0f)
+            line->lowpass.Reset();
+        else
+            line->lowpass.SetCoefficient(mSampleRate, line->lowpassCutoff);
+    }
+}
+
+void TFeedbackDelayNetwork::SetParametricCutoffs(const float* frequencies)
+{
+    for (auto& line : mLines) {
+        line->parametricCutoff = *frequencies++;
+        if (line->parametricCutoff == 0.0f)
+            line->parametric.Reset();
+    }
+}
+
+void TFeedbackDelayNetwork::Process(const TBuffer& input, TBuffer& output)
+{
+    const TBuffer* inputs[] = {&input};
+    TBuffer* outputs[] = {&output};
+    ProcessChannels(inputs, outputs, 1);
+}
+
+void TFeedbackDelayNetwork::ProcessChannels(const TBuffer* const* inputs, TBuffer* const* outputs,
+                                            unsigned channelCount)
+{
+    const unsigned linesPerChannel = static_cast<unsigned>(mLines.size()) / channelCount;
+    const unsigned frames = std::min(mBlockSize, inputs[0]->GetSize());
+    for (unsigned offset = 0; offset < frames; offset += mSubBlockSize) {
+        ReadLines(std::min(mSubBlockSize, frames - offset));
+        DampLines();
+        for (unsigned j = 0; j < linesPerChannel * channelCount; ++j)
+            FeedLine(*mLines[j], *inputs[j / linesPerChannel], offset);
+        for (unsigned channel = 0; channel < channelCount; ++channel)
+            MixLines(channel * linesPerChannel, linesPerChannel, *inputs[channel], *outputs[channel], offset);
+    }
+}
+
+void TFeedbackDelayNetwork::ReadLines(unsigned frames)
+{
+    mScratch->SetLength(frames);
+    for (auto& line : mLines) {
+        line->output->SetLength(frames);
+        line->ring.Read(*line->output, line->delay - frames);
+        line->output->FlushDenormals();
+    }
+}
+
+void TFeedbackDelayNetwork::DampLines()
+{
+    RunLowpasses();
+    for (auto& line : mLines) {
+        if (line->parametricCutoff != 0.0f)
+            line->parametric.Lowpass(line->parametricCutoff, kParametricQ, *line->output, *line->output);
+        if (line->decayGain != 1.0f)
+            line->output->Scale(line->decayGain);
+    }
+}
+
+// The filters take each sample in turn, so that the processor works on one while another waits for its last result.
+void TFeedbackDelayNetwork::RunLowpasses()
+{
+    struct Lane {
+        TFirstOrderFilter::Section* section;
+        float* samples;
+    };
+    std::array<Lane, kMaxLines> lanes;
+    size_t laneCount = 0;
+    for (auto& line : mLines) {
+        if (line->lowpassCutoff != 0.0f)
+            lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData()};
+    }
+    if (laneCount == 0)
+        return;
+
+    for (size_t i = 0; i < mScratch->GetSize(); ++i) {
+        for (size_t lane = 0; lane < laneCount; ++lane)
+            lanes[lane].samples[i] = lanes[lane].section->Lowpass(lanes[lane].samples[i]);
+    }
+}
+
+void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
+{
+    mScratch->CopyRange(input, offset, offset + mScratch->GetSize(), 0);
+    mScratch->Scale(line.inputGain);
+    for (size_t from = 0; from < mLines.size(); ++from) {
+        if (line.feedback[from] != 0.0f)
+            mScratch->AddScaled(*mLines[from]->output, line.feedback[from]);
+    }
+    line.ring.Write(*mScratch);
+}
+
+void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output,
+                                     unsigned offset)
+{
+    mScratch->MultiplyScalar(*mLines[firstLine]->output, mOutputGain);
+    for (unsigned j = firstLine + 1; j < firstLine + lineCount; ++j)
+        mScratch->AddScaled(*mLines[j]->output, mOutputGain);
+    mScratch->MixIn(input, mDirectGain, mScratch->GetSize(), 0, offset);
+    output.CopyRange(*mScratch, 0, mScratch->GetSize(), offset);
+}
+
+} // namespace TDSP
