@@ -13,6 +13,7 @@ class DControlFloatNode;
 class DControlBay : public DBay {
 public:
     DControlBay(std::string_view name, float value);
+    DControlBay(const DControlBay& other);
     ~DControlBay() override;
 
     std::unique_ptr<DNode> Clone() const override;

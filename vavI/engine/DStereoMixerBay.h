@@ -55,8 +55,8 @@ private:
 
     void GiveDefaults(DStereoMixerChannel& channel) const;
     bool IsSilenced(const DStereoMixerChannel& channel) const;
-    bool MixChannels(int frames);
-    void MixChannel(DStereoMixerChannel& channel, int frames);
+    bool MixChannels();
+    void MixChannel(DStereoMixerChannel& channel);
     void Publish(DAudioPort& port, TDSP::TBuffer& mix, DControlFloatNode& meter, int frames);
     void PublishSilence();
 

@@ -13,6 +13,9 @@ class DStereoMixerBay;
 /// name + "Pan". It lives until RemoveChannel, and is changed on the engine's thread only.
 class DStereoMixerChannel {
 public:
+    static constexpr float kMaximumGain = 8.0f;
+    static constexpr float kCentrePan = 0.5f;
+
     DStereoMixerChannel(DStereoMixerBay& mixer, std::string_view name, bool stereo);
 
     const std::string& Name() const { return mName; }

@@ -69,6 +69,7 @@ public:
 private:
     void OpenFirstDefault();
     void ChooseBufferSizes(const DAudioDevice& device);
+    void ChooseFirstChannels(const DAudioDevice& device);
     void BuildInputChannelList();
     void BuildOutputChannelList();
     void Open(std::unique_ptr<DAudioDevice> device);

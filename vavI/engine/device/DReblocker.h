@@ -15,8 +15,9 @@ public:
     /// Makes room, and starts afresh for callbacks of that size.
     void Prepare(int blockFrames, int callbackFrames, int inputCount, int outputCount);
 
+    int BlockFrames() const { return mBlockFrames; }
     /// The frames by which the output is late.
-    int Latency() const { return mBuffering ? mBlockFrames : 0; }
+    int Latency() const { return mBuffering ? BlockFrames() : 0; }
 
     /// Calls `processBlock(inputs, inputCount, outputs, outputCount)` for each block that is complete, with cleared
     /// outputs. Channels beyond those prepared for are left alone. Allocates nothing.
@@ -54,7 +55,7 @@ private:
     std::vector<float> mSamples;
     std::vector<float*> mInputs;
     std::vector<float*> mOutputs;
-    int mBlockFrames = 1;
+    std::atomic<int> mBlockFrames = 1;
     int mFilled = 0;
     std::atomic<bool> mBuffering = false;
 };

@@ -1,0 +1,172 @@
+#include "engine/DBay.h"
+
+#include "engine/DLooperBay.h"
+#include "engine/EngineMessages.h"
+
+#include <algorithm>
+
+namespace marrowfen {
+
+namespace {
+
+/// By index, since a bay may remove bays while it is being released.
+template <class Function>
+void ForEachBackwards(const std::vector<DBay*>& bays, Function function)
+{
+    for (size_t index = bays.size(); index-- > 0;)
+        if (index < bays.size())
+            function(*bays[index]);
+}
+
+} // namespace
+
+DBay::DBay(std::string_view name, std::string_view typeName) : DNode(name, typeName) {}
+
+DBay::DBay(const DBay& other) : DNode(other) {}
+
+DBay::~DBay()
+{
+    LeaveParentBay();
+    while (!mKeptBays.empty())
+        mKeptBays.pop_back();
+    for (DBay* child : mChildBays) {
+        child->mParentBay = nullptr;
+        child->SetLooperBayTree(nullptr);
+    }
+    for (const auto* ports : {&mImports, &mExports})
+        for (DPort* port : *ports)
+            port->SetBay(nullptr);
+}
+
+std::unique_ptr<DNode> DBay::Clone() const
+{
+    return std::make_unique<DBay>(*this);
+}
+
+void DBay::AddPort(DPort* port)
+{
+    (port->IsImport() ? mImports : mExports).push_back(port);
+    port->SetBay(this);
+}
+
+void DBay::RemovePort(DPort* port)
+{
+    port->SetBay(nullptr);
+    std::erase(port->IsImport() ? mImports : mExports, port);
+}
+
+DPort* DBay::FindPort(std::string_view name, PortDirection direction) const
+{
+    const auto& ports = direction == PortDirection::Import ? mImports : mExports;
+    const auto found = std::ranges::find(ports, name, &DPort::Name);
+    return found == ports.end() ? nullptr : *found;
+}
+
+void DBay::AddBay(DBay* child)
+{
+    if (child->mParentBay)
+        child->mParentBay->RemoveBay(child);
+    AddChild(child);
+    {
+        // The newcomer may bring queued requests with it.
+        const DScopedLock lock(LinkLock());
+        child->mParentBay = this;
+        child->QueuePendingConnect();
+        child->QueuePendingDisconnect();
+    }
+    if (DLooperBay* root = GetLooperBay()) {
+        child->SetLooperBayTree(root);
+        const DMessagePtr settings = MakeMessage(kMsgEngineSettings);
+        CollectSettings(settings);
+        child->SetupTree(settings);
+    }
+    mChildBays.push_back(child);
+    SortChildBays();
+    ScheduleRequestPass();
+    OnBayAdded(child);
+}
+
+void DBay::RemoveBay(DBay* child)
+{
+    if (!child || child->mParentBay != this)
+        return;
+    RemoveChild(child);
+    child->LeaveParentBay();
+    if (HasLooperBay()) {
+        child->SetLooperBayTree(nullptr);
+        child->ReleaseTree();
+    }
+    OnBayRemoved(child);
+}
+
+void DBay::LeaveParentBay()
+{
+    const DScopedLock lock(LinkLock());
+    if (mParentBay)
+        std::erase(mParentBay->mChildBays, this);
+    mParentBay = nullptr;
+}
+
+void DBay::Suspend()
+{
+    mSuspended = true;
+    OnSuspend();
+}
+
+void DBay::Resume()
+{
+    mSuspended = false;
+    OnResume();
+}
+
+void DBay::ProcessTree()
+{
+    if (mSuspended)
+        return;
+    // By index, since a bay may add a sibling in its block, as when a take begins.
+    for (size_t index = 0; index < mChildBays.size(); ++index)
+        mChildBays[index]->ProcessTree();
+    Process();
+}
+
+void DBay::SetupTree(const DMessagePtr& settings)
+{
+    // From a copy, since an Init that makes links also changes the order.
+    ForEachBackwards(std::vector(mChildBays), [&](DBay& child) { child.SetupTree(settings); });
+    Init(settings);
+}
+
+void DBay::PropagateRequestTree()
+{
+    ForEachBackwards(mChildBays, [](DBay& child) { child.PropagateRequestTree(); });
+    PropagateRequest();
+}
+
+void DBay::ReleaseTree()
+{
+    ForEachBackwards(mChildBays, [](DBay& child) { child.ReleaseTree(); });
+    Release();
+}
+
+void DBay::ResetTree()
+{
+    for (DBay* child : mChildBays)
+        child->ResetTree();
+    Reset();
+}
+
+void DBay::CollectSettings(const DMessagePtr& settings)
+{
+    if (mParentBay)
+        mParentBay->CollectSettings(settings);
+    AddSettings(settings);
+}
+
+void DBay::SetLooperBayTree(DLooperBay* looperBay)
+{
+    for (DBay* child : mChildBays)
+        child->SetLooperBayTree(looperBay);
+    mLooperBay = looperBay;
+}
+
+} // namespace marrowfen

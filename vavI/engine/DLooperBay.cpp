@@ -1,0 +1,302 @@
+#include "engine/DLooperBay.h"
+
+#include "dsp/TBuffer.h"
+#include "engine/DAudioPort.h"
+#include "engine/DDriverBay.h"
+#include "engine/EngineMessages.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
+
+#include <utility>
+#include <xmmintrin.h>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int64_t kJoinMicroseconds = 5'000'000;
+constexpr int64_t kWatchMicroseconds = 100'000;
+constexpr int kMostRequestPasses = 16;
+
+thread_local bool tInBlock = false;
+
+/// Marks the thread as computing a block, and has it treat denormal numbers as zero: decaying tails end among them,
+/// and there the processor is a hundred times slower.
+class BlockScope {
+public:
+    BlockScope()
+    {
+        tInBlock = true;
+        _mm_setcsr(mControl | kFlushToZero | kDenormalsAreZero);
+    }
+    ~BlockScope()
+    {
+        _mm_setcsr(mControl);
+        tInBlock = false;
+    }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+
+    const unsigned mControl = _mm_getcsr();
+};
+
+int64_t TotalRequestedFrames(const DBay& bay)
+{
+    int64_t total = 0;
+    for (const DPort* port : bay.Exports())
+        if (const auto* audio = static_cast<const DAudioPort*>(port); audio->IsRequested())
+            total += audio->RequestedFrames();
+    for (const DBay* child : bay.ChildBays())
+        total += TotalRequestedFrames(*child);
+    return total;
+}
+
+} // namespace
+
+DLooperBay::DLooperBay(std::string_view name) : DBay(name), mLoop(name)
+{
+    DNode::SetLooper(&mLoop);
+    SetLooperBayTree(this);
+}
+
+DLooperBay::~DLooperBay()
+{
+    if (mWatchThread) {
+        mWatchThread->Terminate();
+        mWatchSignal.Signal();
+        mWatchThread.reset();
+    }
+    ForgetDriver();
+    mLoop.StopAndJoin();
+    SetLooperBayTree(nullptr);
+    DNode::SetLooper(nullptr);
+}
+
+void DLooperBay::SetDriver(DDriverBay* driver)
+{
+    const DScopedLock lock(mStateLock);
+
+    // Handlers must not meet bays that are half set up, so the loop's thread sits this out.
+    const bool hadThread = mLoop.ShouldRun();
+    if (hadThread) {
+        mLoop.SetDrivenExternally(true);
+        StopLoopThread();
+    }
+    const ScopeGuard resume([&] {
+        if (hadThread) {
+            mLoop.Run();
+            mLoop.SetDrivenExternally(false);
+        }
+    });
+
+    if (DDriverBay* old = mDriver.exchange(driver))
+        old->mInstalledIn = nullptr;
+    if (mZeroBuffer)
+        ReleaseTree();
+    if (driver) {
+        driver->mInstalledIn = this;
+        SetUpForDriver();
+    }
+}
+
+void DLooperBay::SetUpForDriver()
+{
+    const DMessagePtr message = MakeMessage(kMsgEngineSettings);
+    CollectSettings(message);
+
+    const auto settings = DEngineSettings::From(message);
+    mZeroBuffer = TDSP::TBuffer::Create(settings.maxFrames, settings.sampleRate, "zero");
+    mOneBuffer = TDSP::TBuffer::Create(settings.maxFrames, settings.sampleRate, "one");
+    mOneBuffer->Fill(1.0f);
+
+    SetupTree(message);
+    SettleRequests();
+    DebugLog("DRIVER BAY INITIALIZED\n");
+}
+
+/// For a driver or a looper bay that is being destroyed. The other bays may be going too, so they are left alone.
+void DLooperBay::ForgetDriver()
+{
+    const DScopedLock lock(mStateLock);
+    if (mDriverStarted) {
+        StopDriver();
+        mLoop.SetDrivenExternally(false);
+    }
+    if (DDriverBay* driver = mDriver.exchange(nullptr))
+        driver->mInstalledIn = nullptr;
+}
+
+void DLooperBay::AddSettings(const DMessagePtr& settings)
+{
+    if (const DDriverBay* driver = mDriver)
+        DEngineSettings{.maxFrames = driver->FrameCount(),
+                        .sampleRate = driver->SampleRate(),
+                        .inputLatency = driver->InputLatency(),
+                        .outputLatency = driver->OutputLatency()}
+            .WriteTo(*settings);
+}
+
+void DLooperBay::Release()
+{
+    mZeroBuffer.reset();
+    mOneBuffer.reset();
+}
+
+void DLooperBay::Run()
+{
+    const DScopedLock lock(mStateLock);
+    DebugLog("DRIVER BAY RUN\n");
+    if (!mDriver)
+        return RunMessageLoop();
+    if (mHalted)
+        StopDriver();
+
+    // The loop stays live throughout, so that no sender handles its own message beside the first block.
+    mLoop.SetDrivenExternally(true);
+    ScopeGuard undo([&] { mLoop.SetDrivenExternally(false); });
+    StopLoopThread();
+    mRequestPassDue = true;
+    GetDriver()->Run();
+    undo.Dismiss();
+
+    mDriverStarted = true;
+    if (!mWatchThread)
+        mWatchThread = std::make_unique<DThread>("audio watch", [this] { WatchDriver(); });
+}
+
+void DLooperBay::StopAudio()
+{
+    if (tInBlock)
+        return Halt();
+
+    const DScopedLock lock(mStateLock);
+    const bool wasOurs = mDriverStarted || mLoop.ShouldRun(); // Otherwise a mix-down may be emptying the queue.
+    if (IsRunning()) {
+        mLoop.SetDrivenExternally(true);
+        StopLoopThread();
+        DebugLog("STOPPING AUDIO\n");
+    }
+    if (mDriver) {
+        StopDriver();
+        DebugLog("STOPPING DRIVER\n");
+    }
+
+    // What stayed in the queue would be overtaken by every later message.
+    try {
+        if (wasOurs)
+            mLoop.ProcessMessages();
+    } catch (const DException& error) {
+        DException::Report(error);
+    }
+    mLoop.SetDrivenExternally(false);
+    DebugLog("AUDIO STOPPED\n");
+}
+
+void DLooperBay::RunMessageLoop()
+{
+    DebugLog("DRIVER BAY RUN MESSAGE LOOP\n");
+    const DScopedLock lock(mStateLock);
+    StopDriver();
+    if (!mLoop.ShouldRun())
+        mLoop.Run();
+    mLoop.SetDrivenExternally(false);
+}
+
+void DLooperBay::StopLoopThread()
+{
+    if (!mLoop.ShouldRun())
+        return;
+    mLoop.Stop(false);
+    mLoop.Join(kJoinMicroseconds);
+}
+
+void DLooperBay::StopDriver()
+{
+    if (DDriverBay* driver = mDriver)
+        driver->Stop();
+    mDriverStarted = false;
+    mHalted = false;
+}
+
+/// Stops audio from inside a block. Stopping the driver would wait for this very thread, so that is left to the watch.
+void DLooperBay::Halt()
+{
+    mHalted = true;
+    mLoop.SetDrivenExternally(false);
+    mWatchSignal.Signal();
+}
+
+void DLooperBay::WatchDriver()
+{
+    while (!DThread::StopRequested()) {
+        mWatchSignal.WaitFor(kWatchMicroseconds);
+        CheckDriver();
+    }
+}
+
+void DLooperBay::CheckDriver()
+{
+    const DScopedLock lock(mStateLock);
+    if (mHalted) {
+        StopDriver();
+    } else if (mDriverStarted && mDriver && GetDriver()->HasLostDevice()) {
+        RunMessageLoop();
+        const DException error("The audio device has stopped. Check it, and choose it again in the audio setup.");
+        DException::Log(error);
+        DException::Report(error);
+    }
+}
+
+void DLooperBay::ProcessBlock()
+{
+    if (!IsRunning())
+        return;
+    const BlockScope scope;
+    try {
+        RunBlock();
+    } catch (const DException& error) {
+        Halt();
+        DException::Log(error);
+        DException::Report(error);
+        throw;
+    } catch (...) {
+        Halt();
+        DException::Log(DException::FromCurrent());
+    }
+}
+
+void DLooperBay::RunBlock()
+{
+    mLoop.ProcessMessages();
+    if (HasPendingLinks())
+        ApplyPendingLinks();
+    if (mRequestPassDue.exchange(false))
+        SettleRequests();
+    ProcessTree();
+}
+
+void DLooperBay::ApplyPendingLinks()
+{
+    // Rather than wait for a thread that is queueing a link, leave them all to the next block.
+    if (!LinkLock().TryLock())
+        return;
+    const ScopeGuard unlock([] { LinkLock().Unlock(); });
+    ApplyPendingConnects();
+    ApplyPendingDisconnects();
+}
+
+/// A bay is asked after its children, so a request that it passes to one of them travels on only in the next pass.
+void DLooperBay::SettleRequests()
+{
+    int64_t total = TotalRequestedFrames(*this);
+    for (int pass = 0; pass < kMostRequestPasses; ++pass) {
+        PropagateRequestTree();
+        const int64_t before = std::exchange(total, TotalRequestedFrames(*this));
+        if (total == before)
+            return;
+    }
+}
+
+} // namespace marrowfen

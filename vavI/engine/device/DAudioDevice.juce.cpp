@@ -1,0 +1,196 @@
+#include "engine/device/DAudioDevice.h"
+
+#include "foundation/DException.h"
+#include "foundation/Format.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kJackType[] = "JACK";
+
+/// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
+constexpr int kMadeUpChannelCount = 32;
+
+class JuceDevice : public DAudioDevice, private juce::AudioIODeviceCallback {
+public:
+    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name)
+        : mDevice(std::move(device)), mName(std::move(name))
+    {
+    }
+    ~JuceDevice() override { mDevice->close(); }
+
+    std::vector<std::string> InputChannelNames() const override { return Usable(mDevice->getInputChannelNames()); }
+    std::vector<std::string> OutputChannelNames() const override { return Usable(mDevice->getOutputChannelNames()); }
+    int DefaultBufferSize() const override { return mDevice->getDefaultBufferSize(); }
+    int CurrentBufferSize() const override { return mDevice->getCurrentBufferSizeSamples(); }
+    int InputLatency() const override { return mDevice->getInputLatencyInSamples(); }
+    int OutputLatency() const override { return mDevice->getOutputLatencyInSamples(); }
+
+    std::vector<int> BufferSizes() const override
+    {
+        const juce::Array<int> sizes = mDevice->getAvailableBufferSizes();
+        return {sizes.begin(), sizes.end()};
+    }
+
+    void Open(float sampleRate, int bufferSize) override
+    {
+        CheckSampleRate(sampleRate);
+        const juce::String error = mDevice->open(FirstBits(InputChannelNames().size()),
+                                                 FirstBits(OutputChannelNames().size()), sampleRate, bufferSize);
+        if (error.isNotEmpty())
+            Fail(error.toStdString());
+    }
+
+    void Start(DAudioDeviceCallback& callback) override
+    {
+        mCallback = &callback;
+        mDevice->start(this);
+        if (!mDevice->isPlaying())
+            Fail("it did not start");
+    }
+
+private:
+    static juce::BigInteger FirstBits(size_t count)
+    {
+        juce::BigInteger bits;
+        bits.setRange(0, static_cast<int>(count), true);
+        return bits;
+    }
+
+    /// Opening every made-up channel would bury our pair in a down-mix of silence, so such a device counts as stereo.
+    std::vector<std::string> Usable(const juce::StringArray& channels) const
+    {
+        const bool converts = mDevice->getTypeName() != kJackType && !mDevice->getName().contains("Direct hardware");
+        const int count = converts && channels.size() >= kMadeUpChannelCount ? 2 : channels.size();
+        std::vector<std::string> names;
+        for (int index = 0; index < count; ++index)
+            names.push_back(channels[index].toStdString());
+        return names;
+    }
+
+    /// JUCE opens a device at whatever rate it can get, and says nothing.
+    void CheckSampleRate(double sampleRate) const
+    {
+        const juce::Array<double> rates = mDevice->getAvailableSampleRates();
+        if (rates.isEmpty())
+            Fail("it is busy, or no longer there");
+        if (!rates.contains(sampleRate))
+            Fail(Format("it runs at %.0f Hz, and Fretgrove needs %.0f Hz", rates.getFirst(), sampleRate));
+    }
+
+    [[noreturn]] void Fail(const std::string& reason) const
+    {
+        throw DException("The audio device \"" + mName + "\" could not be opened: " + reason);
+    }
+
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int inputCount, float* const* outputs,
+                                          int outputCount, int frames,
+                                          const juce::AudioIODeviceCallbackContext&) override
+    {
+        mCallback->audioDeviceIOCallback(inputs, inputCount, outputs, outputCount, frames);
+    }
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override { mCallback->audioDeviceAboutToStart(); }
+    void audioDeviceStopped() override { mCallback->audioDeviceStopped(); }
+
+    const std::unique_ptr<juce::AudioIODevice> mDevice;
+    const std::string mName;
+    DAudioDeviceCallback* mCallback = nullptr;
+};
+
+/// The input that belongs with an output. ALSA names the two sides of its default and PulseAudio devices differently.
+juce::String MatchingInput(const juce::StringArray& inputs, const juce::String& output)
+{
+    if (inputs.contains(output))
+        return output;
+    return inputs[inputs.indexOf(output.replace("output", "input", true), true)];
+}
+
+} // namespace
+
+struct DAudioDeviceList::Contents {
+    /// Only the way to a device: a device object would keep a client on the JACK server.
+    struct Entry {
+        std::unique_ptr<DAudioDevice> Create() const
+        {
+            std::unique_ptr<juce::AudioIODevice> device(type->createDevice(output, input));
+            return device ? std::make_unique<JuceDevice>(std::move(device), name) : nullptr;
+        }
+
+        juce::AudioIODeviceType* type;
+        juce::String output;
+        juce::String input;
+        std::string name;
+    };
+
+    void Scan(std::unique_ptr<juce::AudioIODeviceType> type)
+    {
+        type->scanForDevices();
+        const juce::StringArray outputs = type->getDeviceNames(false);
+        const juce::StringArray inputs = type->getDeviceNames(true);
+        // JACK's devices are its clients, whose names ("system") say little by themselves.
+        const std::string suffix = type->getTypeName() == kJackType ? " (JACK)" : "";
+
+        for (int index = 0; index < outputs.size(); ++index) {
+            const juce::String& output = outputs[index];
+            const Entry entry{type.get(), output, MatchingInput(inputs, output), output.toStdString() + suffix};
+            if (!IsDuplex(entry))
+                continue;
+            if (index == type->getDefaultDeviceIndex(false))
+                defaults.push_back(static_cast<int>(entries.size()));
+            entries.push_back(entry);
+        }
+        types.push_back(std::move(type));
+    }
+
+    static bool IsDuplex(const Entry& entry)
+    {
+        const auto device = entry.input.isEmpty() ? nullptr : entry.Create();
+        return device && !device->InputChannelNames().empty() && !device->OutputChannelNames().empty();
+    }
+
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    std::vector<Entry> entries;
+    std::vector<int> defaults;
+};
+
+DAudioDeviceList::DAudioDeviceList() : mContents(std::make_unique<Contents>())
+{
+    // Without a user interface there is no message manager yet, and a JACK thread would make itself the message thread.
+    juce::MessageManager::getInstance();
+
+    // ALSA comes first: its default device is the way in to PipeWire and PulseAudio.
+    using Type = juce::AudioIODeviceType;
+    mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_ALSA()));
+    mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_JACK()));
+    if (mContents->defaults.empty() && !mContents->entries.empty())
+        mContents->defaults.push_back(0);
+}
+
+DAudioDeviceList::~DAudioDeviceList() = default;
+
+std::vector<std::string> DAudioDeviceList::Names() const
+{
+    std::vector<std::string> names;
+    for (const Contents::Entry& entry : mContents->entries)
+        names.push_back(entry.name);
+    return names;
+}
+
+std::vector<int> DAudioDeviceList::Defaults() const
+{
+    return mContents->defaults;
+}
+
+std::unique_ptr<DAudioDevice> DAudioDeviceList::Create(int index) const
+{
+    const Contents::Entry& entry = mContents->entries.at(index);
+    auto device = entry.Create();
+    if (!device)
+        throw DException("The audio device \"" + entry.name + "\" is no longer there.");
+    return device;
+}
+
+} // namespace marrowfen

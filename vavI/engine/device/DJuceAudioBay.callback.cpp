@@ -1,0 +1,81 @@
+// What runs on the device's thread.
+
+#include "engine/device/DJuceAudioBay.h"
+
+#include "dsp/TBuffer.h"
+#include "foundation/DException.h"
+
+#include <utility>
+
+namespace marrowfen {
+
+void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputCount, float* const* outputs,
+                                          int outputCount, int frames)
+{
+    // The device plays whatever its buffers hold, also on channels and in blocks that we leave out.
+    for (int channel = 0; channel < outputCount; ++channel)
+        std::fill_n(outputs[channel], frames, 0.0f);
+    if (!mRunning)
+        return;
+
+    ++mCallbackMark;
+    mReblocker.Process(inputs, inputCount, outputs, outputCount, frames, [this](auto... block) { RunBlock(block...); });
+    ++mCallbackMark;
+}
+
+void DJuceAudioBay::RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount)
+{
+    if (!Capture(inputs, inputCount))
+        return;
+
+    mBlockOutputs = outputs;
+    mBlockOutputCount = outputCount;
+    try {
+        ProcessBlock();
+    } catch (const DException&) {
+        // The looper bay has reported it, and will stop this driver.
+    }
+    mBlockOutputCount = 0;
+}
+
+/// False while the graph is set up for another block size.
+bool DJuceAudioBay::Capture(const float* const* inputs, int inputCount)
+{
+    try {
+        mInputBay.SetAudioData(inputs, inputCount, mReblocker.BlockFrames());
+        return true;
+    } catch (const DException& error) {
+        if (!std::exchange(mRefusalReported, true)) {
+            DException::Log(error);
+            DException::Report(error);
+        }
+        return false;
+    }
+}
+
+void DJuceAudioBay::PropagateRequest()
+{
+    mOutput1.RequestFromSource(mBufferSize);
+    mOutput2.RequestFromSource(mBufferSize);
+}
+
+void DJuceAudioBay::Process()
+{
+    if (!mOutput1.ReadBuffer() || !mOutput2.ReadBuffer())
+        return;
+    const int first = mOutputChannel;
+    Play(mOutput1, first);
+    Play(mOutput2, first + 1);
+    mFramesDelivered += mBufferSize;
+}
+
+void DJuceAudioBay::Play(const DAudioPort& port, int channel) const
+{
+    if (channel < 0 || channel >= mBlockOutputCount || !port.HasData())
+        return;
+    const TDSP::TBuffer& signal = *port.ReadBuffer();
+    const int frames = std::min({port.ReadFrameCount(), static_cast<int>(signal.GetSize()), mReblocker.BlockFrames()});
+    signal.CopyToFloats(mBlockOutputs[channel], frames);
+}
+
+} // namespace marrowfen
