@@ -80,10 +80,8 @@ void DLooperBay::SetDriver(DDriverBay* driver)
 
     // Handlers must not meet bays that are half set up, so the loop's thread sits this out.
     const bool hadThread = mLoop.ShouldRun();
-    if (hadThread) {
-        mLoop.SetDrivenExternally(true);
+    if (hadThread)
         StopLoopThread();
-    }
     const ScopeGuard resume([&] {
         if (hadThread) {
             mLoop.Run();
@@ -153,10 +151,8 @@ void DLooperBay::Run()
     if (mHalted)
         StopDriver();
 
-    // The loop stays live throughout, so that no sender handles its own message beside the first block.
-    mLoop.SetDrivenExternally(true);
-    ScopeGuard undo([&] { mLoop.SetDrivenExternally(false); });
     StopLoopThread();
+    ScopeGuard undo([&] { mLoop.SetDrivenExternally(false); });
     mRequestPassDue = true;
     GetDriver()->Run();
     undo.Dismiss();
@@ -174,7 +170,6 @@ void DLooperBay::StopAudio()
     const DScopedLock lock(mStateLock);
     const bool wasOurs = mDriverStarted || mLoop.ShouldRun(); // Otherwise a mix-down may be emptying the queue.
     if (IsRunning()) {
-        mLoop.SetDrivenExternally(true);
         StopLoopThread();
         DebugLog("STOPPING AUDIO\n");
     }
@@ -204,12 +199,13 @@ void DLooperBay::RunMessageLoop()
     mLoop.SetDrivenExternally(false);
 }
 
+/// Leaves the loop driven externally. It is live throughout, so that no sender handles its own message meanwhile.
 void DLooperBay::StopLoopThread()
 {
-    if (!mLoop.ShouldRun())
-        return;
+    mLoop.SetDrivenExternally(true);
     mLoop.Stop(false);
     mLoop.Join(kJoinMicroseconds);
+    mLoop.SetDrivenExternally(true); // A join that ran out of time has abandoned the queue.
 }
 
 void DLooperBay::StopDriver()

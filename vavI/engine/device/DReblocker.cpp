@@ -37,7 +37,7 @@ void DReblocker::GiveOutput(float* const* outputs, int outputCount, int offset, 
 void DReblocker::ClearOutput()
 {
     for (float* channel : mOutputs)
-        std::fill_n(channel, mBlockFrames, 0.0f);
+        std::fill_n(channel, BlockFrames(), 0.0f);
 }
 
 } // namespace marrowfen

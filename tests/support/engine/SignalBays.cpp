@@ -1,0 +1,93 @@
+#include "support/engine/SignalBays.h"
+
+#include "dsp/TBuffer.h"
+
+#include <algorithm>
+
+namespace marrowfen::test {
+
+namespace {
+
+constexpr int64_t kLastOrderKey = int64_t{1} << 40;
+
+void AppendBlock(std::vector<float>& samples, const DAudioPort& port, int frames)
+{
+    const size_t start = samples.size();
+    samples.resize(start + frames);
+    if (port.HasData())
+        port.ReadBuffer()->CopyToFloats(&samples[start], std::min(frames, port.ReadFrameCount()));
+}
+
+} // namespace
+
+SignalSourceBay::SignalSourceBay(std::string_view name, StereoSignal signal, bool looped)
+    : DBay(name), mSignal(std::move(signal)), mLooped(looped)
+{
+    AddPort(left);
+    AddPort(right);
+}
+
+SignalSourceBay::~SignalSourceBay() = default;
+
+void SignalSourceBay::Play(StereoSignal signal, bool looped)
+{
+    mSignal = std::move(signal);
+    mPosition = 0;
+    mLooped = looped;
+}
+
+void SignalSourceBay::Init(const DMessagePtr& settings)
+{
+    Release();
+    const auto engine = DEngineSettings::From(settings);
+    mLeftBuffer = TDSP::TBuffer::Create(engine.maxFrames, engine.sampleRate);
+    mRightBuffer = TDSP::TBuffer::Create(engine.maxFrames, engine.sampleRate);
+}
+
+void SignalSourceBay::Release()
+{
+    left.SetBuffer(nullptr, 0);
+    right.SetBuffer(nullptr, 0);
+}
+
+void SignalSourceBay::Process()
+{
+    const unsigned frames = mLeftBuffer->GetSize();
+    for (unsigned frame = 0; frame < frames; ++frame, ++mPosition) {
+        if (mLooped && mPosition >= mSignal.Frames())
+            mPosition = 0;
+        const bool playing = mPosition < mSignal.Frames();
+        mLeftBuffer->SetSample(playing ? mSignal.left[mPosition] : 0.0f, frame);
+        mRightBuffer->SetSample(playing ? mSignal.right[mPosition] : 0.0f, frame);
+    }
+    left.SetBuffer(mLeftBuffer.get(), mIdle ? 0 : static_cast<int>(frames));
+    right.SetBuffer(mRightBuffer.get(), mIdle ? 0 : static_cast<int>(frames));
+}
+
+CaptureDriverBay::CaptureDriverBay(std::string_view name) : DDriverBay(name)
+{
+    AddPort(left);
+    AddPort(right);
+}
+
+void CaptureDriverBay::PropagateRequest()
+{
+    left.RequestFromSource(settings.maxFrames);
+    right.RequestFromSource(settings.maxFrames);
+}
+
+void CaptureDriverBay::Process()
+{
+    if (!capture)
+        return;
+    AppendBlock(capture->left, left, settings.maxFrames);
+    AppendBlock(capture->right, right, settings.maxFrames);
+}
+
+FunctionBay::FunctionBay(std::string_view name, std::function<void()> process)
+    : DBay(name), mProcess(std::move(process))
+{
+    SetOrderKey(kLastOrderKey);
+}
+
+} // namespace marrowfen::test

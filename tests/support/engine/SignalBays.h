@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/DAudioPort.h"
+#include "engine/DDriverBay.h"
+#include "support/engine/StereoSignal.h"
+
+#include <functional>
+
+namespace marrowfen::test {
+
+/// Plays a signal on its exports "left" and "right", and after that silence.
+class SignalSourceBay : public DBay {
+public:
+    explicit SignalSourceBay(std::string_view name, StereoSignal signal = {}, bool looped = false);
+    ~SignalSourceBay() override;
+
+    /// From the next block on.
+    void Play(StereoSignal signal, bool looped = false);
+    /// Whether the exports publish 0 frames, as a bay does that has nothing to say.
+    void SetIdle(bool idle) { mIdle = idle; }
+
+    void Init(const DMessagePtr& settings) override;
+    void Release() override;
+    void Process() override;
+
+    DAudioPort left{"left", PortDirection::Export};
+    DAudioPort right{"right", PortDirection::Export};
+
+private:
+    std::unique_ptr<TDSP::TBuffer> mLeftBuffer;
+    std::unique_ptr<TDSP::TBuffer> mRightBuffer;
+    StereoSignal mSignal;
+    size_t mPosition = 0;
+    bool mLooped;
+    bool mIdle = false;
+};
+
+/// A driver without a thread: its owner calls ProcessBlock. It keeps what reaches its imports "left" and "right", with
+/// silence for a block that has no data.
+class CaptureDriverBay : public DDriverBay {
+public:
+    explicit CaptureDriverBay(std::string_view name);
+    ~CaptureDriverBay() override { LeaveEngine(); }
+
+    int FrameCount(int* = nullptr, int* = nullptr) const override { return settings.maxFrames; }
+    float SampleRate() const override { return settings.sampleRate; }
+    int InputLatency() const override { return settings.inputLatency; }
+    int OutputLatency() const override { return settings.outputLatency; }
+    void Run() override {}
+    void Stop() override {}
+
+    void PropagateRequest() override;
+    void Process() override;
+
+    DEngineSettings settings;
+    DAudioPort left{"left", PortDirection::Import};
+    DAudioPort right{"right", PortDirection::Import};
+    /// Null to keep nothing.
+    StereoSignal* capture = nullptr;
+};
+
+/// Calls a function in every block, after all the bays beside it.
+class FunctionBay : public DBay {
+public:
+    FunctionBay(std::string_view name, std::function<void()> process);
+
+    void Process() override { mProcess(); }
+
+private:
+    std::function<void()> mProcess;
+};
+
+} // namespace marrowfen::test
