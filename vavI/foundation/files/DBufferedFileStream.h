@@ -62,6 +62,8 @@ public:
     void DeleteWithFile();
 
 private:
+    bool WaitAndRead(void* destination, int64_t count);
+    bool HasFillerLoop() const;
     void RequestWork();
     void CloseBehindWork(bool deleteFile);
 
@@ -71,7 +73,7 @@ private:
     std::atomic<bool> mClosing{false};
     const std::shared_ptr<DStreamBuffers> mBuffers;
     /// Built once and posted again and again, so that asking for work allocates nothing.
-    std::shared_ptr<DMessage> mWorkMessage;
+    const std::shared_ptr<DMessage> mWorkMessage;
 };
 
 } // namespace marrowfen

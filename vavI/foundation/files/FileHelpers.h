@@ -44,7 +44,7 @@ std::string ReadTextFileString(const std::string& path);
 /// These replace a plain file in one step: a crash or a full disk leaves the old one whole.
 void WriteTextFileSafely(const std::string& path, const std::string& text);
 void CopyStreamToPath(const std::string& path, DStream& source);
-void WriteMessageFile(const std::string& path, const DMessage& message);
+void WriteMessageFile(const std::string& path, const std::shared_ptr<DMessage>& message);
 
 /// The name and the value of the only item of a message file whose text does not parse.
 inline constexpr char kKeyBadMetaData[] = "badmetadata";

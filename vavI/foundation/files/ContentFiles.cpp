@@ -1,0 +1,63 @@
+#include "foundation/files/ContentFiles.h"
+
+#include "foundation/DMessage.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/DSearchPath.h"
+#include "foundation/files/FileHelpers.h"
+
+namespace marrowfen {
+
+namespace {
+
+bool FindContent(const char* searchPath, const std::string& fileName, std::string& path)
+{
+    // The name comes from a song file or a peer.
+    path = IsPathComponent(fileName) ? DSearchPath::Get(searchPath)->Find(DPath::EscapePattern(fileName)) : "";
+    return !IsRemotePath(path) && DPath::Exists(path);
+}
+
+} // namespace
+
+void RegisterContentSearchPaths()
+{
+    DSearchPath* drumSessions = DSearchPath::Get(kSearchPathDrumSessions);
+    drumSessions->AddFolder(GetResourceDrumFolder());
+    drumSessions->AddFolder(GetDrumSessionFolder());
+    if (const std::string machineWide = MakerSupportFolderPath() + "drummers/"; DPath::Exists(machineWide))
+        drumSessions->AddFolder(machineWide);
+
+    DSearchPath::Get(kSearchPathMetronomes)->AddFolder(GetResourcesFolder() + "metronomes.dat?");
+}
+
+bool ListMetronomeParts(std::vector<std::string>& names)
+{
+    std::vector<std::string> files;
+    DSearchPath::Get(kSearchPathMetronomes)->FindAll("*.pdp", files);
+    const size_t countBefore = names.size();
+    for (const std::string& file : files)
+        if (std::string name = BaseNameOf(file); !name.empty())
+            names.push_back(std::move(name));
+    return names.size() > countBefore;
+}
+
+bool FindMetronomeFile(const std::string& name, std::string& path)
+{
+    return FindContent(kSearchPathMetronomes, name + ".pdp", path);
+}
+
+bool FindDrumSessionFile(const std::string& name, std::string& path)
+{
+    return FindContent(kSearchPathDrumSessions, name + ".mrd", path);
+}
+
+std::string GetDrumSessionName(const std::string& path)
+{
+    if (!DPath::Exists(path))
+        return {};
+    const std::string description = path + "?drum.meta";
+    const std::string baseName = BaseNameOf(path);
+    return DPath::Exists(description) ? ReadMessageFile(description)->StringOr("name", baseName) : baseName;
+}
+
+} // namespace marrowfen

@@ -1,0 +1,154 @@
+#include "foundation/files/DBufferedFileStream.h"
+
+#include "foundation/DNode.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/DStreamBuffers.h"
+
+namespace marrowfen {
+
+namespace {
+
+/// A fill that does not loop may bring nothing once, when it finds the end. After that there is nothing to bring.
+constexpr int kFruitlessFills = 2;
+
+} // namespace
+
+DBufferedFileStream::DBufferedFileStream(std::unique_ptr<DStream> inner, StreamMode mode, std::string path,
+                                         DNode* filler, int64_t size, uint32_t chunk)
+    : mPath(std::move(path)), mFiller(filler), mChunk(chunk),
+      mBuffers(std::make_shared<DStreamBuffers>(std::move(inner), mode, size, chunk)),
+      mWorkMessage(MakeFunctionMessage([buffers = mBuffers] { buffers->Work(); }))
+{
+}
+
+DBufferedFileStream::~DBufferedFileStream() = default;
+
+bool DBufferedFileStream::IsOpen() const
+{
+    return !mClosing && mBuffers->IsOpen();
+}
+
+bool DBufferedFileStream::Supports(StreamCapability capability) const
+{
+    return mBuffers->Supports(capability);
+}
+
+int64_t DBufferedFileStream::GetLength()
+{
+    return mBuffers->GetLength();
+}
+
+int64_t DBufferedFileStream::Read(void* destination, int64_t count)
+{
+    if (mClosing || count <= 0 || count > mBuffers->ReadCapacity())
+        return 0;
+
+    bool served = mBuffers->TryRead(destination, count);
+    if (!served && sRealTime)
+        mBuffers->MissRead(count);
+    else if (!served)
+        served = WaitAndRead(destination, count);
+
+    if (!served || mBuffers->WantsFill())
+        RequestWork();
+    return served ? count : 0;
+}
+
+// A reader that may wait does the fill itself: it need not poll, and the fill's failure becomes its own.
+bool DBufferedFileStream::WaitAndRead(void* destination, int64_t count)
+{
+    for (int fruitless = 0; fruitless < kFruitlessFills;) {
+        const int64_t before = mBuffers->Available();
+        mBuffers->WorkNow(count);
+        if (mBuffers->TryRead(destination, count))
+            return true;
+        fruitless = mBuffers->Available() > before ? 0 : fruitless + 1;
+    }
+    return false;
+}
+
+int64_t DBufferedFileStream::Write(const void* source, int64_t count)
+{
+    if (mClosing || count <= 0 || count > mBuffers->WriteCapacity())
+        return 0;
+
+    bool stored = mBuffers->TryWrite(source, count);
+    if (!stored && !sRealTime) {
+        mBuffers->WorkNow();
+        stored = mBuffers->TryWrite(source, count);
+    }
+    if (!stored)
+        mBuffers->MissWrite(count);
+    if (mBuffers->WantsFlush())
+        RequestWork();
+    return count;
+}
+
+int64_t DBufferedFileStream::Seek(int64_t offset, SeekOrigin origin)
+{
+    return mClosing ? 0 : mBuffers->Seek(offset, origin);
+}
+
+void DBufferedFileStream::Prime(bool async, int64_t position)
+{
+    if (mClosing)
+        return;
+    mBuffers->RequestPrime(position);
+    if (async && sRealTime)
+        RequestWork();
+    else
+        mBuffers->WorkNow();
+}
+
+void DBufferedFileStream::Flush()
+{
+    if (mClosing)
+        return;
+    mBuffers->RequestCompletion();
+    RequestWork();
+}
+
+void DBufferedFileStream::SetLooping(bool looping)
+{
+    mBuffers->SetLooping(looping);
+}
+
+void DBufferedFileStream::Close()
+{
+    CloseBehindWork(false);
+}
+
+void DBufferedFileStream::DeleteWithFile()
+{
+    CloseBehindWork(true);
+}
+
+bool DBufferedFileStream::HasFillerLoop() const
+{
+    return mFiller && mFiller->Looper();
+}
+
+void DBufferedFileStream::RequestWork()
+{
+    if (!HasFillerLoop())
+        mBuffers->Work();
+    else if (mBuffers->ClaimWork())
+        mFiller->SendMessage(mFiller, mWorkMessage);
+}
+
+void DBufferedFileStream::CloseBehindWork(bool deleteFile)
+{
+    if (mClosing.exchange(true))
+        return;
+    const auto close = [buffers = mBuffers, path = mPath, deleteFile] {
+        buffers->CloseInner();
+        if (deleteFile)
+            DPath::Delete(path);
+    };
+    if (HasFillerLoop())
+        mFiller->Post(close);
+    else
+        close();
+}
+
+} // namespace marrowfen
