@@ -20,6 +20,7 @@ private:
 };
 
 using PendingFunctorPtr = std::shared_ptr<PendingFunctor>;
+using RepeatingFunctorPtr = std::shared_ptr<DMessageFunctor>;
 
 void SetWindowBusy(const DMessage& message, bool busy)
 {
@@ -40,8 +41,19 @@ DMessagePtr MakeFunctionMessage(std::unique_ptr<DMessageFunctor> functor, const 
     return message;
 }
 
+DMessagePtr MakeRepeatingFunctionMessage(RepeatingFunctorPtr functor)
+{
+    DMessagePtr message = MakeMessage(kMsgRunFunction);
+    message->SetItem(kKeyRunFunction,
+                     std::make_unique<DMsgTemplateItem<RepeatingFunctorPtr>>(ItemTag::Function, std::move(functor)));
+    return message;
+}
+
 void RunFunctionMessage(const DMessage& message)
 {
+    if (const auto* repeating = message.FindObject<RepeatingFunctorPtr>(kKeyRunFunction))
+        return (*repeating)->Run();
+
     const auto* pending = message.FindObject<PendingFunctorPtr>(kKeyRunFunction);
     const std::unique_ptr<DMessageFunctor> functor = pending ? (*pending)->Take() : nullptr;
     if (!functor)

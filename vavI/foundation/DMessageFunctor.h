@@ -64,7 +64,11 @@ DMessagePtr MakeFunctionMessage(Function function, const DNode* lockWindow = nul
     return MakeFunctionMessage(std::make_unique<DLambdaFunctor<Function>>(std::move(function)), lockWindow);
 }
 
-/// Runs the message's functor, if it has one that has not run yet.
+/// A kMsgRunFunction message whose functor runs each time it is handled, and lives as long as the message. Built once
+/// and sent again and again, it lets the audio thread ask for work without allocating.
+DMessagePtr MakeRepeatingFunctionMessage(std::shared_ptr<DMessageFunctor> functor);
+
+/// Runs the message's functor, if it has one that repeats or has not run yet.
 void RunFunctionMessage(const DMessage& message);
 
 } // namespace marrowfen

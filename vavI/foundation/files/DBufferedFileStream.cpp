@@ -11,13 +11,21 @@ namespace {
 /// A fill that does not loop may bring nothing once, when it finds the end. After that there is nothing to bring.
 constexpr int kFruitlessFills = 2;
 
+DMessagePtr MakeWorkMessage(const std::shared_ptr<DStreamBuffers>& buffers)
+{
+    const auto work = [buffers] { buffers->Work(); };
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(work)>>(work));
+}
+
 } // namespace
 
 DBufferedFileStream::DBufferedFileStream(std::unique_ptr<DStream> inner, StreamMode mode, std::string path,
                                          DNode* filler, int64_t size, uint32_t chunk)
-    : mPath(std::move(path)), mFiller(filler), mChunk(chunk),
+    : mPath(std::move(path)),
+      mFiller(filler),
+      mChunk(chunk),
       mBuffers(std::make_shared<DStreamBuffers>(std::move(inner), mode, size, chunk)),
-      mWorkMessage(MakeFunctionMessage([buffers = mBuffers] { buffers->Work(); }))
+      mWorkMessage(MakeWorkMessage(mBuffers))
 {
 }
 

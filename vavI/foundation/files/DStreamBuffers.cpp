@@ -9,7 +9,10 @@
 namespace marrowfen {
 
 DStreamBuffers::DStreamBuffers(std::unique_ptr<DStream> inner, StreamMode mode, int64_t size, int64_t chunk)
-    : mMode(mode), mChunk(std::max<int64_t>(1, std::min(chunk, size))), mInner(std::move(inner)), mReadRing(size),
+    : mMode(mode),
+      mChunk(std::max<int64_t>(1, std::min(chunk, size))),
+      mInner(std::move(inner)),
+      mReadRing(size),
       mWriteRing(2 * size)
 {
 }
@@ -209,6 +212,8 @@ int64_t DStreamBuffers::Seek(int64_t offset, SeekOrigin origin)
 void DStreamBuffers::ApplySkip()
 {
     std::unique_lock lock(mRingMutex);
+    if (mPrimePosition)
+        return;
     DiscardSkipped();
     const int64_t skip = std::exchange(mSkip, 0);
     lock.unlock();
