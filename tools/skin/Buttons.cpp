@@ -25,9 +25,10 @@ struct Face {
     void Caption(Point anchor, const TextStyle& style) const
     {
         const double room = style.align == Align::Centre ? box.width : box.width - anchor.x;
-        if (canvas.TextWidth(line.Text(0), style) > room - 2)
+        const std::string text = on ? line.Option("ontext", line.Text(0)) : line.Text(0);
+        if (canvas.TextWidth(text, style) > room - 2)
             line.Fail("the caption is too long for the button");
-        canvas.Text(line.Text(0), {anchor.x, DCanvas::Baseline(anchor.y, style)}, style);
+        canvas.Text(text, {anchor.x, DCanvas::Baseline(anchor.y, style)}, style);
     }
 };
 
@@ -102,8 +103,8 @@ void PaintRound(const Face& face)
     const std::string ring = face.on ? face.line.Option("ring", face.scheme.arc) : face.scheme.track;
     face.canvas.Ring(centre, radius - ringWidth / 2, ring, ringWidth);
     face.canvas.Disc(centre, radius - 5, face.KeyColour());
-    face.canvas.Symbol(face.line.Option("symbol"), {centre.x, centre.y - 8}, ink, 1.9);
-    face.Caption({centre.x, centre.y + 13}, {ink, 12, "bold", Align::Centre});
+    face.canvas.Symbol(face.line.Option("symbol"), {centre.x, centre.y - 9}, ink, 1.9);
+    face.Caption({centre.x, centre.y + 11}, {ink, face.on ? 10.5 : 12, "bold", Align::Centre});
 }
 
 // One of a row of choices on a shared key, which the backdrop draws.
@@ -164,7 +165,7 @@ ControlArt MakeCommandButton(const DStatement& line, const DCanvas& ground)
         DCanvas& frame = AddFrame(art.visuals, ground);
         look.paint({frame, line, SchemeOf(line), frame.Bounds(), state == State::On});
         if (state == State::Pressed)
-            look.paintShape(frame, line, SchemeOf(line).shade);
+            look.paintShape(frame, line, line.Option("pressed", SchemeOf(line).shade));
         look.paintShape(AddMask(art, ground), line, "White");
     }
     return art;

@@ -7,7 +7,8 @@ namespace marrowfen::skin {
 namespace {
 
 const Scheme kLight{"Ink", "Caption", "Ink", "Key", "Track", "Arc", "Deck", "Chalk", "Rim", "Black/18"};
-const Scheme kDark{"Chalk", "Sage", "Sage", "DarkKey", "DarkTrack", "Active", "Chalk", "Ink", "Sage", "Black/38"};
+// A pressed key on the chassis lightens, since the program darkens whatever is disabled.
+const Scheme kDark{"Chalk", "Sage", "Sage", "DarkKey", "DarkTrack", "Active", "Chalk", "Ink", "Sage", "White/22"};
 
 constexpr double kFaceRadius = 6;
 constexpr double kLineSpacing = 1.36;
@@ -151,10 +152,10 @@ void PaintArticles(DCanvas& canvas, const DStatement& line)
         const Rect card{area.x + column * width, area.y + row * height, width - kGap, height - kGap};
         canvas.Box(card, "Face", kFaceRadius);
         canvas.Symbol(article.Word(0), {card.x + kMargin + 6, card.y + 20}, "Arc");
-        canvas.Text(article.Text(0), {card.x + kMargin + 20, card.y + 25}, {"Ink", 13, "semibold"});
+        canvas.Text(article.Text(0), {card.x + kMargin + 20, card.y + 25}, {"Ink", 14, "semibold"});
         const Rect body{card.x + kMargin, card.y + kHeadingHeight, card.width - 2 * kMargin,
                         card.height - kHeadingHeight - kGap};
-        PaintParagraph(canvas, article, article.Text(1), body, {"Caption", 12, "medium"});
+        PaintParagraph(canvas, article, article.Text(1), body, {"Caption", 13, "medium"});
     }
 }
 
