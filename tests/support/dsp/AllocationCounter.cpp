@@ -1,0 +1,75 @@
+#include "support/dsp/AllocationCounter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZER_OWNS_THE_HEAP
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZER_OWNS_THE_HEAP
+#endif
+#endif
+
+namespace {
+
+thread_local size_t threadAllocations = 0;
+
+} // namespace
+
+#ifdef SANITIZER_OWNS_THE_HEAP
+
+// Replacing operator new would blind some of the sanitizer's checks, so it tells us of its allocations instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+
+[[maybe_unused]] static const int kHooksInstalled = __sanitizer_install_malloc_and_free_hooks(
+    [](const volatile void*, size_t) { ++threadAllocations; }, [](const volatile void*) {});
+
+#else
+
+// The standard library's array and nothrow forms call these.
+
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    ++threadAllocations;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, std::max(static_cast<size_t>(alignment), sizeof(void*)), std::max<size_t>(size, 1)) !=
+        0)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void* operator new(size_t size)
+{
+    return operator new (size, std::align_val_t{__STDCPP_DEFAULT_NEW_ALIGNMENT__});
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+
+#endif
+
+namespace marrowfen::test {
+
+AllocationCounter::AllocationCounter() : mStart(threadAllocations) {}
+
+size_t AllocationCounter::GetCount() const
+{
+    return threadAllocations - mStart;
+}
+
+} // namespace marrowfen::test
