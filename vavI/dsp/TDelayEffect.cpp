@@ -25,6 +25,13 @@ TDelayEffect::TDelayEffect(float sampleRate, float maxDelayMs, const std::string
 {
 }
 
+void TDelayEffect::Reset()
+{
+    mLine.Reset();
+    if (mFeedbackFilter)
+        mFeedbackFilter->Reset();
+}
+
 void TDelayEffect::SetMix(float wet)
 {
     mWetGain = wet;

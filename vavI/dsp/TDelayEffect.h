@@ -13,7 +13,7 @@ public:
 
     TDelayEffect(float sampleRate, float maxDelayMs, const std::string& name = {});
 
-    void Reset() override { mLine.Reset(); }
+    void Reset() override;
 
     void SetMix(float wet);
     void SetFeedback(float value) { mFeedback = value; }

@@ -11,6 +11,8 @@ constexpr float kChebyshev[THarmonicShaper::kMaxHarmonics][THarmonicShaper::kMax
 
 /// The fraction of the sample rate below which every harmonic is kept.
 constexpr float kHighestHarmonicCutoff = 0.4f;
+/// Flushes a double at about the level where FlushDenormal flushes a float.
+constexpr double kDoubleGuard = 0.03;
 
 } // namespace
 
@@ -58,7 +60,7 @@ float THarmonicShaper::EvaluatePolynomial(float x)
             power *= x;
         sum += mCoefficients[k] * power;
     }
-    return FlushDenormal(static_cast<float>(sum));
+    return static_cast<float>((sum + kDoubleGuard) - kDoubleGuard);
 }
 
 } // namespace TDSP

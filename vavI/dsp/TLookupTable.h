@@ -43,13 +43,12 @@ public:
     void Lookup(TBuffer& buffer) const { Lookup(buffer, buffer); }
     /// Writes as many samples as the input holds.
     void Lookup(const TBuffer& input, TBuffer& output) const;
+    virtual void LookupSamples(const float* input, float* output, size_t count) const;
 
     Reader GetReader() const { return mReader; }
     Interpolation GetMode() const { return mMode; }
 
 private:
-    virtual void LookupSamples(const float* input, float* output, size_t count) const;
-
     Interpolation mMode;
     /// The last point is there twice, which spares the interpolation a bounds test.
     std::vector<float> mPoints;

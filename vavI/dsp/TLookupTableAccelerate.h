@@ -9,7 +9,6 @@ class TLookupTableAccelerate final : public TLookupTable {
 public:
     using TLookupTable::TLookupTable;
 
-private:
     void LookupSamples(const float* input, float* output, size_t count) const override;
 };
 

@@ -10,8 +10,10 @@ namespace TDSP {
 namespace {
 
 constexpr float kPinkCutoff = 5.0f;
-constexpr float kBrownCutoff = 1.0f;
-constexpr float kBrownQ = 0.5f;
+/// The two poles of TBiquadFilter's lowpass at 1 Hz and q 0.5. They are run one by one, because in a float biquad
+/// the gain of so low a filter rounds to nothing.
+constexpr float kBrownCutoff = 0.558f;
+constexpr float kSecondBrownCutoff = 1.792f;
 constexpr double kRadiansPerCycle = 2.0 * std::numbers::pi;
 
 /// Seeds that lie far apart, so that the oscillators of two channels don't move together.
@@ -38,7 +40,8 @@ std::unique_ptr<TOscillator> TOscillator::Create(Waveform waveform, float low, f
 TOscillator::TOscillator(Waveform waveform, float low, float high, const std::string& name)
     : TDSPObject(name, "TOscillator"), mWaveform(waveform), mLow(low), mHigh(high), mRandomState(NextSeed())
 {
-    mBrownFilter.SetLowpass(kNominalSampleRate, kBrownCutoff, kBrownQ);
+    mBrownFilter.SetCoefficient(kNominalSampleRate, kBrownCutoff);
+    mSecondBrownFilter.SetCoefficient(kNominalSampleRate, kSecondBrownCutoff);
 }
 
 void TOscillator::Reset()
@@ -46,6 +49,7 @@ void TOscillator::Reset()
     SetPhase(0.0f);
     mSmoother.Reset();
     mBrownFilter.Reset();
+    mSecondBrownFilter.Reset();
 }
 
 void TOscillator::SetPhase(float phase)
@@ -101,8 +105,7 @@ void TOscillator::Generate(TBuffer& buffer)
         GenerateNoise(buffer);
         return mSmoother.LowpassInPlace(kPinkCutoff, buffer);
     case Waveform::BrownNoise:
-        GenerateNoise(buffer);
-        return mBrownFilter.Process(buffer);
+        return GenerateBrownNoise(buffer);
     case Waveform::SampleAndHold:
         return GenerateSampleAndHold(buffer);
     }
@@ -133,6 +136,13 @@ void TOscillator::GenerateNoise(TBuffer& buffer)
 {
     for (unsigned i = 0; i < buffer.GetSize(); ++i)
         buffer.SetSample(NextRandomValue(), i);
+}
+
+void TOscillator::GenerateBrownNoise(TBuffer& buffer)
+{
+    for (unsigned i = 0; i < buffer.GetSize(); ++i)
+        buffer.SetSample(mSecondBrownFilter.GetSection().Lowpass(mBrownFilter.GetSection().Lowpass(NextRandomValue())),
+                         i);
 }
 
 // The next value is drawn as the phase wraps, so that a cycle which ends with the block isn't missed.

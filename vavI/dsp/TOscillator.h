@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/TBiquadFilter.h"
 #include "dsp/TFirstOrderFilter.h"
 
 namespace TDSP {
@@ -33,6 +32,7 @@ public:
 private:
     void GenerateSine(TBuffer& buffer);
     void GenerateNoise(TBuffer& buffer);
+    void GenerateBrownNoise(TBuffer& buffer);
     void GenerateSampleAndHold(TBuffer& buffer);
     template <typename Shape>
     void GenerateSmoothed(TBuffer& buffer, Shape shape);
@@ -50,7 +50,8 @@ private:
     /// The C library's generator takes a lock, so each oscillator has its own.
     uint64_t mRandomState;
     TFirstOrderFilter mSmoother{"Pink"};
-    TBiquadFilter mBrownFilter{"Brown"};
+    TFirstOrderFilter mBrownFilter{"Brown"};
+    TFirstOrderFilter mSecondBrownFilter{"SecondBrown"};
 };
 
 } // namespace TDSP

@@ -1,5 +1,9 @@
 #include "dsp/TPhaser.h"
 
+#include "dsp/SampleLoops.h"
+
+#include <algorithm>
+
 namespace TDSP {
 
 std::unique_ptr<TPhaser> TPhaser::Create(const std::string& name)
@@ -26,25 +30,35 @@ void TPhaser::SetRange(float low, float high)
 
 void TPhaser::Process(const TBuffer& input, TBuffer& sweep, TBuffer& output)
 {
-    const TLookupTable::Reader table = TFirstOrderFilter::GetCoefficientTable().GetReader();
-    const float period = 1.0f / input.GetSampleRate();
-    const float low = mLowFrequency;
-    const float range = mHighFrequency - low;
-    const float wetGain = mWetGain;
-    const float* in = input.GetData();
-    float* position = sweep.GetData();
-    float* out = output.GetData();
+    for (size_t offset = 0; offset < input.GetSize(); offset += kChunkSize) {
+        ProcessChunk(input.GetData() + offset, sweep.GetData() + offset, output.GetData() + offset,
+                     std::min(kChunkSize, input.GetSize() - offset), input.GetSampleRate());
+    }
+}
+
+// The coefficients are looked up first, a vector at a time, which leaves only the recursion to go sample by sample.
+void TPhaser::ProcessChunk(const float* input, float* sweep, float* output, size_t frames, float sampleRate)
+{
+    const float period = 1.0f / sampleRate;
+    float range = mHighFrequency - mLowFrequency;
+    float coefficients[kStageCount][kChunkSize];
+    for (size_t k = 0; k < kStageCount; ++k, range *= 2.0f) {
+        const float floor = static_cast<float>(k + 1) * mLowFrequency;
+        MapSamples(
+            coefficients[k], frames, [=](float position) { return (position * range + floor) * period; }, sweep);
+        TFirstOrderFilter::GetCoefficientTable().LookupSamples(coefficients[k], coefficients[k], frames);
+    }
+    MapSamples(
+        sweep, frames, [=](float position) { return position * range; }, sweep);
 
     auto stages = mStages;
-    for (size_t i = 0; i < input.GetSize(); ++i) {
-        float swept = position[i] * range;
-        float wet = in[i];
-        for (size_t k = 0; k < kStageCount; ++k, swept *= 2.0f) {
-            stages[k].coefficient = table.Interpolated((swept + static_cast<float>(k + 1) * low) * period);
+    for (size_t i = 0; i < frames; ++i) {
+        float wet = input[i];
+        for (size_t k = 0; k < kStageCount; ++k) {
+            stages[k].coefficient = coefficients[k][i];
             wet = stages[k].Allpass(wet);
         }
-        position[i] = swept;
-        out[i] = wet * wetGain + in[i];
+        output[i] = wet * mWetGain + input[i];
     }
     mStages = stages;
 }

@@ -25,6 +25,9 @@ public:
 
 private:
     static constexpr size_t kStageCount = 6;
+    static constexpr size_t kChunkSize = 64;
+
+    void ProcessChunk(const float* input, float* sweep, float* output, size_t frames, float sampleRate);
 
     float mWetGain = 0.0f;
     float mLowFrequency = 0.0f;

@@ -72,7 +72,8 @@ float AmplitudeAt(std::span<const float> signal, double frequency, double sample
     std::complex<double> sum;
     for (size_t i = 0; i < signal.size(); ++i) {
         const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / length);
-        sum += signal[i] * std::polar(window, -2.0 * std::numbers::pi * frequency * i / sampleRate);
+        sum +=
+            static_cast<double>(signal[i]) * std::polar(window, -2.0 * std::numbers::pi * frequency * i / sampleRate);
     }
     return static_cast<float>(4.0 * std::abs(sum) / length);
 }

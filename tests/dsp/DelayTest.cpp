@@ -1,0 +1,186 @@
+#include "dsp/TDelayEffect.h"
+#include "dsp/TFeedbackDelayNetwork.h"
+#include "dsp/TTapeShaper.h"
+#include "dsp/TUniversalCombFilter.h"
+#include "support/dsp/AllocationCounter.h"
+#include "support/dsp/Signals.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <numeric>
+
+using namespace marrowfen::test;
+using namespace TDSP;
+
+namespace {
+
+constexpr float kRate = kNominalSampleRate;
+using Taps = std::map<size_t, float>;
+
+Taps TapsOf(const Signal& response)
+{
+    Taps taps;
+    for (size_t i = 0; i < response.size(); ++i) {
+        if (response[i] != 0)
+            taps[i] = response[i];
+    }
+    return taps;
+}
+
+TEST(Delay, ReadsWholeAndFractionalDelaysAcrossTheWrap)
+{
+    TDelay line(5, kRate, Interpolation::Linear);
+    EXPECT_EQ(line.GetLength(), 8u);
+    line.Write(*ToBuffer({1, 2, 3, 4, 5}));
+    line.Write(*ToBuffer({6, 7, 8, 9, 10}));
+    EXPECT_EQ(line.ReadSample(0), 10);
+    EXPECT_EQ(line.ReadSample(2.25f), 7.75f);
+    EXPECT_EQ(line.ReadSample(-1), 11);
+
+    TBuffer out(3, kRate);
+    line.Read(out, 2);
+    EXPECT_EQ(ToSignal(out), (Signal{6, 7, 8}));
+    line.ReadInterpolated(out, 1.25f);
+    EXPECT_EQ(ToSignal(out), (Signal{6.75f, 7.75f, 8.75f}));
+    line.ReadSeconds(out, 3 / kRate);
+    EXPECT_LT(LargestDifference(ToSignal(out), Signal{5, 6, 7}), 1e-5);
+    line.ReadModulatedSeconds(out, *ToBuffer({0, 0.5f / kRate, 4 / kRate}));
+    EXPECT_LT(LargestDifference(ToSignal(out), Signal{10, 9.5f, 6}), 1e-5);
+
+    TBuffer otherRate(3, 48000);
+    line.Read(otherRate, 0);
+    line.ReadInterpolated(otherRate, 0.5f);
+    line.ReadModulated(otherRate, out);
+    EXPECT_EQ(otherRate.Peak(), 0);
+}
+
+TEST(DelayEffect, MixesAFixedTapWithAMovingOneThatFeedsBack)
+{
+    const auto run = [](std::unique_ptr<TWaveShaper> filter) {
+        TDelayEffect effect(1000, 500);
+        effect.SetFeedbackFilter(std::move(filter));
+        effect.SetMix(0.25f);
+        effect.SetFeedback(-0.5f);
+        effect.SetDelayTime(100);
+        effect.SetDelayTime(100);
+        const auto buffer = ToBuffer(Impulse(240));
+        effect.Process(*buffer, *ToBuffer(Signal(240, 1)), *buffer);
+        return ToSignal(*buffer);
+    };
+    Signal expected(240);
+    expected[67] = 0.75f;
+    expected[117] = 0.25f;
+    expected[117 + 67] = -0.5f * 0.75f;
+    expected[117 + 117] = -0.5f * 0.25f;
+    EXPECT_LT(LargestDifference(run(nullptr), expected), 1e-5);
+
+    const Signal shaped = run(TTapeShaper::Create(0.75f, 0.2f));
+    EXPECT_NEAR(shaped[67], 0.75f, 1e-5);
+    EXPECT_LT(shaped[118], -0.05f);
+}
+
+TEST(DelayEffect, GlidesToANewTimeOverOneBlock)
+{
+    // With a rising line as input, input minus output is the delay.
+    Signal line(1200);
+    std::iota(line.begin(), line.end(), 0.0f);
+    TDelayEffect effect(1000, 500);
+    effect.SetMix(0.5f);
+    effect.SetDelayTime(100);
+    const Signal output = ProcessInBlocks(line, 400, [&](TBuffer& block) {
+        if (block.GetData()[0] == 400)
+            effect.SetDelayTime(200);
+        effect.Process(block, *ToBuffer(Signal(400, 1)), block);
+    });
+    for (auto [frame, delay] : {std::pair(400, 92.0), {600, 129.5}, {800, 167.0}, {1199, 167.0}})
+        EXPECT_NEAR(line[frame] - output[frame], delay, 0.01) << frame;
+}
+
+TEST(CombFilter, GivesTheTextbookImpulseResponses)
+{
+    const std::pair<CombMode, Taps> cases[] = {
+        {CombMode::Feedforward, {{0, 1}, {4, 0.5f}}},
+        {CombMode::Feedback, {{0, 1}, {4, 0.5f}, {8, 0.25f}, {12, 0.125f}}},
+        {CombMode::Allpass, {{0, 0.5f}, {4, 0.75f}, {8, -0.375f}, {12, 0.1875f}}}};
+    for (const auto& [mode, taps] : cases) {
+        TUniversalCombFilter comb(mode, 4, 7);
+        EXPECT_EQ(TapsOf(ProcessInBlocks(Impulse(14), 7, [&](TBuffer& block) { comb.ProcessInPlace(block); })), taps);
+    }
+}
+
+TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
+{
+    const float longest[] = {100, 100, 100, 100};
+    const unsigned delays[] = {300, 451, 97, 1000};
+    const float matrix[] = {0, .5f, .2f, 0, -.4f, 0, 0, .3f, .1f, 0, .3f, -.5f, 0, .6f, .2f, 0};
+    const float inputGains[] = {1, .5f, -.7f, .2f}, decayGains[] = {.9f, 1, .8f, .7f};
+    const float lowpasses[] = {0, 2000, 0, 500};
+    constexpr unsigned kFrames = 4096;
+    TFeedbackDelayNetwork network(4, longest, kFrames, kRate);
+    network.SetDelayLengths(delays);
+    network.SetFeedbackMatrix(matrix);
+    network.SetLineInputGains(inputGains);
+    network.SetLineDecayGains(decayGains);
+    network.SetFirstOrderCutoffs(lowpasses);
+    network.SetUniformOutputGain(0.5f);
+    network.SetDirectGain(0.25f);
+
+    const Signal in[] = {Noise(kFrames, 1, 1), Noise(kFrames, 1, 2)};
+    std::vector<Signal> written(4), expected(2, Signal(kFrames));
+    TFirstOrderFilter filters[4];
+    for (unsigned j = 0; j < 4; ++j) {
+        written[j].resize(delays[j]);
+        filters[j].SetCoefficient(kRate, lowpasses[j]);
+    }
+    for (unsigned i = 0; i < kFrames; ++i) {
+        float y[4];
+        for (unsigned j = 0; j < 4; ++j)
+            y[j] = decayGains[j] * (lowpasses[j] != 0 ? filters[j].GetSection().Lowpass(written[j][i]) : written[j][i]);
+        for (unsigned j = 0; j < 4; ++j)
+            written[j].push_back(std::inner_product(y, y + 4, matrix + 4 * j, inputGains[j] * in[j / 2][i]));
+        for (unsigned c = 0; c < 2; ++c)
+            expected[c][i] = 0.5f * (y[2 * c] + y[2 * c + 1]) + 0.25f * in[c][i];
+    }
+
+    const auto left = ToBuffer(in[0]), right = ToBuffer(in[1]);
+    TBuffer* channels[] = {left.get(), right.get()};
+    network.ProcessChannels(channels, channels, 2);
+    EXPECT_LT(LargestDifference(ToSignal(*left), expected[0]), 1e-5);
+    EXPECT_LT(LargestDifference(ToSignal(*right), expected[1]), 1e-5);
+}
+
+TEST(FeedbackDelayNetwork, TakesDelaysShorterThanTheBlockAndClampsThoseThatDoNotFit)
+{
+    const float longest = 100, feedback = 0.5f, shortEcho = 30.01f;
+    TFeedbackDelayNetwork network(1, &longest, 2048, kRate);
+    network.SetFeedbackMatrix(&feedback);
+    const auto taps = [&](size_t frames) {
+        network.Reset();
+        return TapsOf(ProcessInBlocks(Impulse(frames), 2048, [&](TBuffer& block) { network.Process(block, block); }));
+    };
+    network.SetDelayTimes(&shortEcho);
+    EXPECT_EQ(taps(4096), (Taps{{1323, 1}, {2646, 0.5f}, {3969, 0.25f}}));
+
+    const unsigned none = 0, tooLong = 1'000'000;
+    network.SetDelayLengths(&none);
+    EXPECT_EQ(taps(3), (Taps{{1, 1}, {2, 0.5f}}));
+    network.SetDelayLengths(&tooLong);
+    EXPECT_EQ(taps(10'000), (Taps{{8192, 1}}));
+}
+
+TEST(FeedbackDelayNetwork, SwitchesItsResonantFilterInAndOutWithoutAllocating)
+{
+    const float delay = 10;
+    TFeedbackDelayNetwork network(1, &delay, 128, kRate);
+    for (auto [cutoff, gain] : {std::pair(1000.0f, 1.2f), {0.0f, 1.0f}}) {
+        const AllocationCounter allocations;
+        network.SetParametricCutoffs(&cutoff);
+        network.SetBlockSize(8192);
+        EXPECT_EQ(allocations.GetCount(), 0u);
+        const Signal output =
+            ProcessInBlocks(Sine(8192, 1000), 8192, [&](TBuffer& block) { network.Process(block, block); });
+        EXPECT_NEAR(AmplitudeAt(output, 1000), gain, 0.01);
+    }
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "dsp/TBiquadFilter.h"
+#include "dsp/TFirstOrderFilter.h"
+#include "dsp/TParametricFilter.h"
+#include "dsp/TPhaser.h"
+#include "dsp/TSpectrumSplitter.h"
+#include "support/dsp/Signals.h"
+
+#include <complex>
+#include <gtest/gtest.h>
+#include <numbers>
+
+using namespace marrowfen::test;
+using namespace TDSP;
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr float kRate = kNominalSampleRate;
+constexpr double kPi = std::numbers::pi;
+
+/// Gain and phase at one frequency, from the impulse response.
+Complex Response(double frequency, const std::function<void(TBuffer&)>& process)
+{
+    const Signal response = ProcessInBlocks(Impulse(8192), 512, process);
+    Complex sum;
+    for (size_t i = 0; i < response.size(); ++i)
+        sum += static_cast<double>(response[i]) * std::polar(1.0, -2 * kPi * frequency * i / kRate);
+    return sum;
+}
+
+/// The analogue frequency variable that the bilinear transform maps to `frequency`, in units of the cutoff.
+Complex Analogue(double frequency, double cutoff)
+{
+    return {0, std::tan(kPi * frequency / kRate) / std::tan(kPi * cutoff / kRate)};
+}
+
+Complex AnalogueAllpass(double frequency, double cutoff)
+{
+    const Complex s = Analogue(frequency, cutoff);
+    return (1.0 - s) / (1.0 + s);
+}
+
+TEST(BiquadFilter, MatchesItsAnaloguePrototypes)
+{
+    const double a = std::pow(10.0, 9.0 / 40);
+    const double damping = 2 * std::sinh(0.5 / 0.8);
+    const double shelf = std::sqrt((a * a + 1) / 0.9 - (a - 1) * (a - 1));
+    for (double frequency : {0.0, 200.0, 1000.0, 3000.0, 15000.0}) {
+        TBiquadFilter filter;
+        const auto expect = [&](const char* name, Complex expected) {
+            const Complex response = Response(frequency, [&](TBuffer& block) { filter.Process(block); });
+            EXPECT_LT(std::abs(response - expected), 1e-4) << name << " at " << frequency;
+        };
+        const Complex s = Analogue(frequency, 1000);
+        expect("new", 1);
+        filter.SetLowpass(kRate, 1000, 0.8f);
+        expect("lowpass", 1.0 / (s * s + damping * s + 1.0));
+        filter.SetHighpass(kRate, 1000, 0.8f);
+        expect("highpass", s * s / (s * s + damping * s + 1.0));
+        filter.SetPeak(kRate, 1000, 0.5f, 9);
+        expect("peak", (s * s + s * a / 0.5 + 1.0) / (s * s + s / (a * 0.5) + 1.0));
+        filter.SetLowShelf(kRate, 1000, 0.9f, 9);
+        expect("low shelf", a * (s * s + shelf * s + a) / (a * s * s + shelf * s + 1.0));
+        filter.SetHighShelf(kRate, 1000, 0.9f, 9);
+        expect("high shelf", a * (a * s * s + shelf * s + 1.0) / (s * s + shelf * s + a));
+        filter.SetPassThrough();
+        expect("pass-through", 1);
+    }
+}
+
+TEST(BiquadFilter, APairEqualsTwoFiltersAndSettersKeepTheState)
+{
+    TBiquadFilter left, right, alone;
+    right.SetHighpass(kRate, 300, 1);
+    alone.SetHighpass(kRate, 300, 1);
+    const Signal noise = Noise(512);
+    const Signal paired = ProcessInBlocks(noise, 64, [&](TBuffer& block) {
+        right.SetHighpass(kRate, 300, 1);
+        const auto other = ToBuffer(Noise(64, 1, 2));
+        TBiquadFilter::ProcessPair(left, *other, right, block);
+        EXPECT_EQ(ToSignal(*other), Noise(64, 1, 2));
+    });
+    EXPECT_EQ(paired, ProcessInBlocks(noise, 512, [&](TBuffer& block) { alone.Process(block); }));
+}
+
+TEST(FirstOrderFilter, MatchesItsAnaloguePrototypesWithTheHighpassInverted)
+{
+    for (double frequency : {0.0, 300.0, 1000.0, 20000.0}) {
+        TFirstOrderFilter filter;
+        const auto expect = [&](Complex expected, const std::function<void(TBuffer&)>& process) {
+            EXPECT_LT(std::abs(Response(frequency, process) - expected), 5e-4) << frequency;
+        };
+        const Complex s = Analogue(frequency, 1000);
+        expect(1.0 / (1.0 + s), [&](TBuffer& block) { filter.LowpassInPlace(1000, block); });
+        expect(-s / (1.0 + s), [&](TBuffer& block) { filter.HighpassInPlace(1000, block); });
+        expect(AnalogueAllpass(frequency, 1000), [&](TBuffer& block) { filter.Allpass(1000, block, block); });
+        expect(AnalogueAllpass(frequency, 1000),
+               [&](TBuffer& block) { filter.AllpassSweepInPlace(*ToBuffer(Signal(512, 1000)), block); });
+    }
+}
+
+TEST(ParametricFilter, MatchesItsTransferFunctionAndClampsTheFrequency)
+{
+    for (auto [asked, cutoff] : {std::pair(1000.0f, 999.0), {9000.0f, 4995.1}}) {
+        const auto sweep = ToBuffer(Signal(512, asked));
+        for (double frequency : {0.0, 500.0, 1000.0, 6000.0}) {
+            TParametricFilter filter(kRate);
+            const auto expect = [&](Complex expected, const std::function<void(TBuffer&)>& process) {
+                EXPECT_LT(std::abs(Response(frequency, process) - expected), 1e-3) << frequency;
+            };
+            const double f = 2 * std::sin(kPi * cutoff / kRate);
+            const Complex z = std::polar(1.0, -2 * kPi * frequency / kRate);
+            const Complex poles = (1.0 - z) * (1.0 - z) + f * 0.5 * z * (1.0 - z) + f * f * z;
+            const Complex low = f * f * z / poles, high = (1.0 - z) * (1.0 - z) / poles;
+            expect(low, [&, hertz = asked](TBuffer& block) { filter.Lowpass(hertz, 2, block, block); });
+            expect(high, [&, hertz = asked](TBuffer& block) { filter.Highpass(hertz, 2, block, block); });
+            expect(low, [&](TBuffer& block) { filter.LowpassSweep(*sweep, 2, block, block); });
+            expect(high, [&](TBuffer& block) { filter.HighpassSweep(*sweep, 2, block, block); });
+            expect(f * (1.0 - z) / poles, [&](TBuffer& block) { filter.BandpassSweep(*sweep, 2, block, block); });
+        }
+    }
+}
+
+TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
+{
+    TPhaser phaser;
+    phaser.SetDepth(0.8f);
+    phaser.SetRange(200, 600);
+    for (double frequency : {100.0, 700.0, 4000.0}) {
+        Complex wet = 0.8;
+        for (double stage : {300, 600, 1000, 1600, 2600, 4400})
+            wet *= AnalogueAllpass(frequency, stage);
+        const Complex response =
+            Response(frequency, [&](TBuffer& block) { phaser.Process(block, *ToBuffer(Signal(512, 0.25f)), block); });
+        EXPECT_LT(std::abs(response - (1.0 + wet)), 2e-3) << frequency;
+    }
+}
+
+TEST(SpectrumSplitter, GivesAFourthOrderLowBandAndTheRest)
+{
+    TSpectrumSplitter splitter;
+    splitter.SetCrossover(kRate, 500);
+    TBuffer other(512, kRate);
+    for (double frequency : {0.0, 500.0, 2000.0}) {
+        const Complex s = Analogue(frequency, 500);
+        const Complex low = std::pow(s * s + 2 * std::sinh(0.5 / 0.707) * s + 1.0, -2);
+        EXPECT_LT(std::abs(Response(frequency, [&](TBuffer& b) { splitter.Split(b, b, other); }) - low), 1e-4);
+        EXPECT_LT(std::abs(Response(frequency, [&](TBuffer& b) { splitter.Split(b, other, b); }) - (1.0 - low)), 1e-4);
+    }
+}
+
+} // namespace
