@@ -113,7 +113,7 @@ TEST_F(AudioFiles, LoopTagsAreReadByOtherPrograms)
 
     EXPECT_EQ(stream->GetLength(), 4076);
     const std::string info = Run("sndfile-info loop.wav");
-    for (const char* line : {"RIFF : 4068\n", "data : 4000\n", "acid : 24", "0x000c", "Beats     : 16", "96.5"})
+    for (const char* line : {"RIFF : 4068\n", "data : 4000\n", "acid : 24", "0x000C", "Beats     : 16", "96.5"})
         EXPECT_THAT(info, HasSubstr(line));
 }
 
