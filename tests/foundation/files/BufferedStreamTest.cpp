@@ -150,6 +150,27 @@ TEST_F(BufferedStreamTest, NothingLosesTheEndOfAFlushedTake)
     }
 }
 
+TEST_F(BufferedStreamTest, ATakeSurvivesADroppedMessage)
+{
+    const auto stream = Open("");
+    stream->Write(mData.data(), 50);
+    mLoop.ClearMessages();
+    stream->Flush();
+    RunDisk();
+    EXPECT_EQ(ReadFile(mPath), mData.substr(0, 50));
+}
+
+TEST_F(BufferedStreamTest, WithoutAFillerTheCallerDoesTheWork)
+{
+    DBufferedFileStream stream(DFileStream::Create(mPath, StreamMode::ReadWrite), StreamMode::ReadWrite, mPath, nullptr,
+                               kRing, kChunk);
+    Record(stream, mData);
+    stream.Flush();
+    EXPECT_EQ(Play(stream, 60, 10), mData + mData);
+    stream.DeleteWithFile();
+    EXPECT_FALSE(DPath::Exists(mPath));
+}
+
 TEST_F(BufferedStreamTest, DeleteWithFileWaitsItsTurnAndSparesASharedFile)
 {
     auto stream = Open(mData);

@@ -103,7 +103,7 @@ void DBufferedFileStream::Prime(bool async, int64_t position)
         return;
     mBuffers->RequestPrime(position);
     if (async && sRealTime)
-        RequestWork();
+        PostWork();
     else
         mBuffers->WorkNow();
 }
@@ -113,7 +113,7 @@ void DBufferedFileStream::Flush()
     if (mClosing)
         return;
     mBuffers->RequestCompletion();
-    RequestWork();
+    PostWork();
 }
 
 void DBufferedFileStream::SetLooping(bool looping)
@@ -138,10 +138,18 @@ bool DBufferedFileStream::HasFillerLoop() const
 
 void DBufferedFileStream::RequestWork()
 {
-    if (!HasFillerLoop())
-        mBuffers->Work();
-    else if (mBuffers->ClaimWork())
+    if (mBuffers->ClaimWork())
+        PostWork();
+}
+
+// A prime and the end of a take come here directly: they must not depend on an earlier message that a loop may have
+// dropped.
+void DBufferedFileStream::PostWork()
+{
+    if (HasFillerLoop())
         mFiller->SendMessage(mFiller, mWorkMessage);
+    else
+        mBuffers->Work();
 }
 
 void DBufferedFileStream::CloseBehindWork(bool deleteFile)

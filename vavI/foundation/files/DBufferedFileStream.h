@@ -65,6 +65,7 @@ private:
     bool WaitAndRead(void* destination, int64_t count);
     bool HasFillerLoop() const;
     void RequestWork();
+    void PostWork();
     void CloseBehindWork(bool deleteFile);
 
     const std::string mPath;
