@@ -5,6 +5,7 @@
 #include "foundation/files/DByteRing.h"
 #include "foundation/files/DFileStream.h"
 #include "foundation/files/DPath.h"
+#include "support/foundation/CountAllocations.h"
 #include "support/foundation/WaitUntil.h"
 
 #include <sys/mman.h>
@@ -148,6 +149,22 @@ TEST_F(BufferedStreamTest, NothingLosesTheEndOfAFlushedTake)
         RunDisk();
         EXPECT_EQ(ReadFile(mPath), mData);
     }
+}
+
+TEST_F(BufferedStreamTest, TheAudioThreadAllocatesNothing)
+{
+    const auto stream = Open("");
+    char block[40] = {};
+    const auto allocationsOf = [&](const std::function<void()>& audioWork) {
+        const size_t count = CountAllocations(audioWork);
+        EXPECT_GT(mLoop.QueuedMessageCount(), 0u);
+        RunDisk();
+        return count;
+    };
+    EXPECT_EQ(allocationsOf([&] { stream->Write(block, sizeof block); }), 0u);
+    EXPECT_EQ(allocationsOf([&] { stream->Flush(); }), 0u);
+    EXPECT_EQ(allocationsOf([&] { stream->Prime(true, 0); }), 0u);
+    EXPECT_EQ(allocationsOf([&] { stream->Read(block, sizeof block); }), 0u);
 }
 
 TEST_F(BufferedStreamTest, ATakeSurvivesADroppedMessage)
