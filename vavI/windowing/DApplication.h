@@ -63,6 +63,7 @@ protected:
 
 private:
     void OnTimer();
+    void ShowReportedError(const DMessagePtr& error);
     void OpenPendingDocuments();
     void ShowMessageBox(const DMessage& message);
 
@@ -70,6 +71,8 @@ private:
     std::atomic<DWindow*> mMainWindow{nullptr};
     std::unique_ptr<DTickTimer> mTimer;
     std::vector<std::string> mPendingDocuments;
+    /// The first is being shown.
+    std::vector<DMessagePtr> mReportedErrors;
 };
 
 } // namespace marrowfen

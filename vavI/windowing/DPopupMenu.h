@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/DNodeRef.h"
 #include "foundation/Geometry.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ public:
     struct Item {
         std::string name;
         /// An entry with children opens a submenu, and cannot be chosen itself.
-        std::vector<Item> children;
+        std::vector<Item> children = {};
         int choiceIndex = 0;
     };
 
@@ -24,7 +25,7 @@ public:
     DPopupMenu(const DPopupMenu&) = delete;
     DPopupMenu& operator=(const DPopupMenu&) = delete;
 
-    /// The node is borrowed: set null before it goes. Any other kind of node has no choices.
+    /// The node may go at any time. Any other kind of node has no choices.
     void SetTarget(DNode* node) { *mTarget = node; }
     void SetSeparator(char separator) { mSeparator = separator; }
     char GetSeparator() const { return mSeparator; }
@@ -39,7 +40,7 @@ public:
 
 private:
     /// Shared so that a running `Popup` can tell whether this object still exists.
-    std::shared_ptr<DNode*> mTarget = std::make_shared<DNode*>(nullptr);
+    std::shared_ptr<DNodeRef> mTarget = std::make_shared<DNodeRef>();
     char mSeparator = '.';
 };
 

@@ -150,7 +150,11 @@ private:
     };
 
     void OnTimer();
+    void CreatePlatformWindow();
     void Paint(DPlatformContext& surface, const DRect& deviceClip);
+    void InvalidateViewsAt(DPoint point);
+    void FitTooltipToText();
+    void InvalidateTooltip();
     void DrawTooltip();
     void DrawDragImage();
     void InvalidateAll();
@@ -167,6 +171,8 @@ private:
     void HandleMoved(const DMessagePtr& message);
     void HandleSized(const DRect& bounds);
     void TickViews();
+    template <class Visit>
+    bool VisitViews(const std::vector<DView*>& registry, Visit visit);
     void SendToParent(const DMessagePtr& message);
 
     const DWindowKind mKind;
@@ -176,7 +182,7 @@ private:
     std::string mTitle;
     DRect mScreenBounds;
 
-    std::unique_ptr<EventHandlers> mEventHandlers;
+    std::shared_ptr<EventHandlers> mEventHandlers;
     std::unique_ptr<DPlatformWindow> mPlatformWindow;
     std::unique_ptr<DTickTimer> mTimer;
     std::shared_ptr<DGraphicsContext> mContext;

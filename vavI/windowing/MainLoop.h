@@ -25,7 +25,7 @@ void RunUntil(const std::function<bool()>& done);
 void Post(std::function<void()> function);
 
 /// Calls a function under the rule for callbacks from the window system: a `DException` is logged and offered to the
-/// looper (which may be null), anything else is reported as an unknown error, and what is not dealt with is
+/// looper (which may be null) and then to those above it, anything else is reported as an unknown error, and what is not dealt with is
 /// thrown again by `RunUntil`.
 void CallGuarded(DLooper* looper, const std::function<void()>& function);
 

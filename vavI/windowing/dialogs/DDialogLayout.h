@@ -18,7 +18,7 @@ enum class DControlKind {
     CheckBox,
     RadioGroup,
     PopUp,
-    /// `lines` high. Selecting a row sends `command`; a double click also presses the default button.
+    /// `lines` high. Selecting a row sends `command`; a double click sends `openCommand`, or else presses the default button.
     List,
     /// A button in a row of its own.
     InlineButton,
@@ -46,6 +46,7 @@ struct DDialogControl {
     /// What `GetValue` answers at first. A radio group starts at 1 at the least.
     int value = 0;
     int lines = 1;
+    DCommandId openCommand = kNoCommand;
 };
 
 /// A dialog as a table. Rows are stacked from the top and measured, so a table holds no coordinates.

@@ -8,11 +8,15 @@
 namespace marrowfen {
 
 class DDialogRequest;
+class DPlatformControl;
 class DPlatformDialog;
 class DWindow;
 
 /// What the user answered. Every dialog starts out cancelled.
 enum class DDialogResult { Yes = 0, Cancel = 1, No = 2, Help = 3 };
+
+/// "OK" counts as yes, and whatever is not a button as cancel.
+DDialogResult ResultOfButton(DCommandId command);
 
 /// The base of every dialog. Its window is made from a table anew at each showing: a subclass fills the controls in
 /// `Show`, notes the answer in `HandleCommand` and reads the controls back in `Close`, all on the main thread.
@@ -50,6 +54,7 @@ public:
     bool GetBoolValue(int number) const { return GetValue(number) > 0; }
     /// Of a pop-up or list. A pop-up always has an item chosen while it has any.
     void SetItems(int number, const std::vector<std::string>& items);
+    std::vector<std::string> GetItems(int number) const;
     void AddMenuItem(int number, const std::string& text);
     /// `item` counts from 1.
     void RemoveMenuItem(int number, int item);
@@ -79,13 +84,14 @@ private:
     void RemoteShowDialog();
     void WaitForMainThread();
     void DisposeWindow();
-    void Abandon();
+    DPlatformControl* FindControl(int number) const;
+    static void ShowNextWaiting();
     static void CancelDialogs(const DWindow* parent);
 
     DDialogLayout mLayout;
     DWindow* mParent = nullptr;
     std::unique_ptr<DPlatformDialog> mWindow;
-    /// What a job waits on while the main thread shows its dialog.
+    /// The job that waits for this dialog goes on when the last copy of this is dropped.
     std::shared_ptr<DDialogRequest> mRequest;
     /// Expires with the dialog, which its own command may destroy.
     std::shared_ptr<bool> mLifetime = std::make_shared<bool>();

@@ -1,0 +1,118 @@
+#include "windowing/MainLoop.h"
+
+#include "foundation/DLooper.h"
+
+#include <juce_events/juce_events.h>
+
+namespace juce {
+// JUCE's public loops either poll or can be quit only once. This step of theirs sleeps until there is work.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int kTicksPerSecond = 30;
+constexpr char kUnknownErrorText[] =
+    "An Unknown Error has occured.  We will try to recover your data when you relaunch the application.  "
+    "Just make sure to answer yes when asked if you'd like to recover.";
+
+/// Carried round the toolkit's frames, which are not written to be unwound, to the innermost `RunUntil`.
+std::exception_ptr passedOn;
+
+void PassOn()
+{
+    if (!passedOn)
+        passedOn = std::current_exception();
+}
+
+} // namespace
+
+void MainLoop::Start()
+{
+    static const juce::ScopedJuceInitialiser_GUI toolkit;
+}
+
+bool MainLoop::IsMainThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void MainLoop::RunUntil(const std::function<bool()>& done)
+{
+    Start();
+    for (;;) {
+        if (passedOn)
+            std::rethrow_exception(std::exchange(passedOn, nullptr));
+        if (done())
+            return;
+        juce::dispatchNextMessageOnSystemQueue(false);
+    }
+}
+
+void MainLoop::Post(std::function<void()> function)
+{
+    juce::MessageManager::callAsync([function = std::move(function)] {
+        try {
+            function();
+        } catch (...) {
+            PassOn();
+        }
+    });
+}
+
+void MainLoop::CallGuarded(DLooper* looper, const std::function<void()>& function)
+{
+    const DNodeRef owner(looper);
+    try {
+        function();
+    } catch (const DException& error) {
+        DException::Log(error);
+        // What a window does not deal with may still be the application's to deal with.
+        for (DLooper* next = owner.Get<DLooper>(); next; next = next->FindAncestor<DLooper>())
+            if (next->HandleException(error))
+                return;
+        PassOn();
+    } catch (...) {
+        DException::Report(DException(kUnknownErrorText));
+        PassOn();
+    }
+}
+
+class DTickTimer::Source : public juce::Timer, public std::enable_shared_from_this<Source> {
+public:
+    explicit Source(std::function<void()> tick) : mTick(std::move(tick)) {}
+
+private:
+    // The tick runs as a message of its own, because a modal loop inside a timer callback holds up every other timer.
+    void timerCallback() override
+    {
+        if (!std::exchange(mTicking, true))
+            MainLoop::Post([self = shared_from_this()] { self->Tick(); });
+    }
+
+    void Tick()
+    {
+        const juce::ScopedValueSetter ticking(mTicking, true, false);
+        if (isTimerRunning())
+            mTick();
+    }
+
+    const std::function<void()> mTick;
+    bool mTicking = false;
+};
+
+DTickTimer::DTickTimer(std::function<void()> tick)
+{
+    MainLoop::Start();
+    mSource = std::make_shared<Source>(std::move(tick));
+    mSource->startTimerHz(kTicksPerSecond);
+}
+
+DTickTimer::~DTickTimer()
+{
+    mSource->stopTimer();
+}
+
+} // namespace marrowfen

@@ -1,0 +1,75 @@
+#include "windowing/WebPages.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/DPath.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr std::string_view kFileScheme = "file://";
+constexpr char kHelpFile[] = "help/index.html";
+
+bool IsWebAddress(const std::string& address)
+{
+    const std::string lowered = ToLower(address);
+    for (const std::string_view scheme : {"http://", "https://"})
+        if (StartsWith(lowered, scheme) && lowered.size() > scheme.size())
+            return true;
+    return false;
+}
+
+bool IsHelpFile(const std::string& address)
+{
+    if (!StartsWith(address, kFileScheme))
+        return false;
+    for (const std::string& folder : {DPath::ApplicationFolder(), DPath::ResourcesFolder()}) {
+        std::error_code missing;
+        if (std::filesystem::equivalent(address.substr(kFileScheme.size()), folder + kHelpFile, missing))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsOpenableURL(const std::string& address)
+{
+    const bool hasControlCharacter =
+        std::any_of(address.begin(), address.end(), [](unsigned char byte) { return byte < ' ' || byte == 0x7F; });
+    return !hasControlCharacter && (IsWebAddress(address) || IsHelpFile(address));
+}
+
+void OpenURLInBrowser(const std::string& address)
+{
+    if (!IsOpenableURL(address))
+        return;
+
+    std::string program = "xdg-open";
+    std::string argument = address;
+    char* const arguments[] = {program.data(), argument.data(), nullptr};
+
+    // The browser may outlive us, and must not hold on to our devices, sockets and locks.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+
+    if (error != 0)
+        DebugLog("xdg-open could not be started: error %d\n", error);
+    else
+        std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+}
+
+} // namespace marrowfen

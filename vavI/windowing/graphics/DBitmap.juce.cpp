@@ -1,0 +1,141 @@
+#include "windowing/graphics/DBitmap.h"
+
+#include "foundation/DException.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/DArchiveStream.h"
+#include "foundation/files/DPath.h"
+#include "windowing/graphics/BmpDecoder.h"
+#include "windowing/graphics/Graphics.juce.h"
+
+namespace marrowfen {
+
+namespace {
+
+juce::Image ImageOf(const DDecodedBmp& bmp)
+{
+    juce::Image image(juce::Image::ARGB, bmp.width, bmp.height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+    auto pixel = bmp.pixels.begin();
+    for (int y = 0; y < bmp.height; ++y)
+        for (int x = 0; x < bmp.width; ++x)
+            data.setPixelColour(x, y, ToJuce(*pixel++));
+    return image;
+}
+
+bool IsKnownFormat(const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream stream(bytes, false);
+    return juce::ImageFileFormat::findImageFormatForStream(stream) || (bytes.getSize() > 1 && bytes[0] == 'B' && bytes[1] == 'M');
+}
+
+bool IsOpaque(const juce::Image& image)
+{
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (!data.getPixelColour(x, y).isOpaque())
+                return false;
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, juce::MemoryBlock& bytes)
+{
+    return DPath::IsFile(path) &&
+           juce::File::getCurrentWorkingDirectory().getChildFile(ToJuce(path)).loadFileAsData(bytes);
+}
+
+} // namespace
+
+DBitmap::DBitmap(const std::string& path)
+{
+    Load(path);
+}
+
+int DBitmap::Width() const
+{
+    return mImage ? mImage->pixels.getWidth() : 0;
+}
+
+int DBitmap::Height() const
+{
+    return mImage ? mImage->pixels.getHeight() : 0;
+}
+
+void DBitmap::Clear()
+{
+    if (!mShared)
+        mImage.reset();
+}
+
+void DBitmap::Adopt(std::shared_ptr<DPlatformImage> image)
+{
+    mImage = std::move(image);
+    mShared = false;
+}
+
+void DBitmap::Load(const std::string& path)
+{
+    Adopt(nullptr);
+    if (Tokenize(path, '?').size() > 1 && !DPath::IsFile(path)) {
+        if (const auto stream = DArchiveStream::OpenPath(path))
+            LoadFromStream(*stream);
+        return;
+    }
+
+    juce::MemoryBlock bytes;
+    if (!ReadWholeFile(path, bytes))
+        throw DException("DBitmap::Load failed while opening a file");
+    if (!IsKnownFormat(bytes))
+        throw DException("DBitmap::Load failed while getting a proper importer");
+    LoadFromData(bytes.getData(), bytes.getSize());
+    if (!IsValid())
+        throw DException("DBitmap::Load failed while creating CGImage");
+}
+
+void DBitmap::LoadFromURL(const std::string& url)
+{
+    Adopt(nullptr);
+    const juce::URL address(ToJuce(url));
+    juce::MemoryBlock bytes;
+    if (address.isLocalFile() && ReadWholeFile(address.getLocalFile().getFullPathName().toStdString(), bytes))
+        LoadFromData(bytes.getData(), bytes.getSize());
+}
+
+void DBitmap::LoadFromData(const void* bytes, size_t length)
+{
+    const auto bmp = DecodeBmp({static_cast<const uint8_t*>(bytes), length});
+    const juce::Image image = bmp ? ImageOf(*bmp) : juce::ImageFileFormat::loadFrom(bytes, length);
+    Adopt(image.isValid() ? std::make_shared<DPlatformImage>(DPlatformImage{image}) : nullptr);
+}
+
+void DBitmap::LoadFromStream(DStream& stream)
+{
+    try {
+        const int64_t length = stream.GetLength();
+        if (length <= 0)
+            return;
+        std::vector<uint8_t> bytes(static_cast<size_t>(length));
+        LoadFromData(bytes.data(), static_cast<size_t>(std::max<int64_t>(stream.Read(bytes.data(), length), 0)));
+    } catch (const DException& error) {
+        DException::Log(error);
+        Adopt(nullptr);
+    }
+}
+
+void DBitmap::Reference(const DBitmap& other)
+{
+    if (!other.IsValid() || &other == this)
+        return;
+    mImage = other.mImage;
+    mShared = true;
+}
+
+void DBitmap::CreateLayer(const std::shared_ptr<DGraphicsContext>&)
+{
+    if (!mImage || std::exchange(mImage->settled, true))
+        return;
+    if (mImage->pixels.hasAlphaChannel() && IsOpaque(mImage->pixels))
+        mImage->pixels = mImage->pixels.convertedToFormat(juce::Image::RGB);
+}
+
+} // namespace marrowfen
