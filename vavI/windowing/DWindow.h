@@ -32,7 +32,7 @@ enum class DCloseMode {
 
 /// A top-level window and the tree of views in it. It is a looper that the main thread drains 30 times a second.
 /// Main thread only, but for `SetBusy`, `IsBusy`, `IsOpen` and posting messages.
-class DWindow : public DLooper {
+class DWindow : public DLooper, public DBusyIndicator {
 public:
     /// `bounds` is the content in screen pixels; the menu bar lies above it.
     DWindow(const std::string& name, const DRect& bounds, DWindowKind kind = DWindowKind::Document,
@@ -107,7 +107,7 @@ public:
     void RestoreCursor();
 
     /// A busy window shows the busy cursor and ignores clicks, shortcuts and close requests.
-    void SetBusy(bool busy);
+    void SetBusy(bool busy) override;
     bool IsBusy() const { return mBusy; }
 
     /// A click on the close box forbids closing until this allows it again.

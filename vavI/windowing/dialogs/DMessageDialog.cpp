@@ -33,7 +33,8 @@ DMessageDialog::DMessageDialog(DMessageType type, std::string title, std::string
 
 void DMessageDialog::Show()
 {
-    if (DPreferences::GetUserSettings()->Int64Or(SuppressionKey(), 0) != 0) {
+    DPreferences* preferences = DPreferences::Instance();
+    if (preferences && preferences->GetUserSettings()->Int64Or(SuppressionKey(), 0) != 0) {
         mResult = DDialogResult::Yes;
         DGenericDialog::Close();
         return;
@@ -59,8 +60,9 @@ void DMessageDialog::HandleCommand(DCommandId command)
 
 void DMessageDialog::Close()
 {
-    if (mType == DMessageType::Suppressible && mResult == DDialogResult::Yes && IsOpen())
-        DPreferences::SetUserSettings(MakeMessage(kMsgData, {{SuppressionKey(), GetValue(kDontShowBox)}}));
+    DPreferences* preferences = DPreferences::Instance();
+    if (preferences && mType == DMessageType::Suppressible && mResult == DDialogResult::Yes && IsOpen())
+        preferences->SetUserSettings(MakeMessage(kMsgData, {{SuppressionKey(), GetValue(kDontShowBox)}}));
     DGenericDialog::Close();
 }
 
