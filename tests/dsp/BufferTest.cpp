@@ -2,8 +2,8 @@
 #include "dsp/TComplexBuffer.h"
 #include "dsp/TFifoBuffer.h"
 #include "dsp/TLookupTable.h"
-#include "support/dsp/AllocationCounter.h"
 #include "support/dsp/Signals.h"
+#include "support/foundation/AllocationCounter.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

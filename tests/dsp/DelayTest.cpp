@@ -2,8 +2,8 @@
 #include "dsp/TFeedbackDelayNetwork.h"
 #include "dsp/TTapeShaper.h"
 #include "dsp/TUniversalCombFilter.h"
-#include "support/dsp/AllocationCounter.h"
 #include "support/dsp/Signals.h"
+#include "support/foundation/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <map>

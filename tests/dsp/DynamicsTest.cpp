@@ -1,6 +1,6 @@
 #include "dsp/TLimiter.h"
-#include "support/dsp/AllocationCounter.h"
 #include "support/dsp/Signals.h"
+#include "support/foundation/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

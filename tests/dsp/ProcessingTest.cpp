@@ -1,6 +1,6 @@
-#include "support/dsp/AllocationCounter.h"
 #include "support/dsp/Processors.h"
 #include "support/dsp/Signals.h"
+#include "support/foundation/AllocationCounter.h"
 
 #include <cfenv>
 #include <gtest/gtest.h>

@@ -30,3 +30,12 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(home, ignored);
     return result;
 }
+
+/// ThreadSanitizer cannot see how the JACK library orders its threads, and JUCE's JACK device shares its port sets and
+/// its client without a lock.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libjack.so.0\n"
+           "race:JackAudioIODevice::updateActivePorts\n"
+           "race:JackAudioIODevice::shutdownCallback\n";
+}

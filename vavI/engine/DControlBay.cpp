@@ -85,8 +85,9 @@ void DControlBay::Process()
 
 void DControlBay::OnPortConnected(DPort* other)
 {
+    // A boundary port hands the news of a link back upstream, so the other port may be our own.
     const auto* parameter = dynamic_cast<const DControlPort*>(other);
-    if (!parameter)
+    if (!parameter || parameter == &mExport)
         return;
 
     mValue->SetMinimum(parameter->Minimum());

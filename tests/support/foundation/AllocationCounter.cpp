@@ -1,4 +1,4 @@
-#include "support/dsp/AllocationCounter.h"
+#include "support/foundation/AllocationCounter.h"
 
 #include <algorithm>
 #include <cstdlib>

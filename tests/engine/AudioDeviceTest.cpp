@@ -1,0 +1,295 @@
+#include "engine/DInputBay.h"
+#include "engine/DLooperBay.h"
+#include "engine/DOutputBay.h"
+#include "engine/device/DJuceAudioBay.h"
+#include "support/engine/JackProbe.h"
+#include "support/engine/JackServer.h"
+#include "support/engine/ReportedErrors.h"
+#include "support/engine/SignalBays.h"
+#include "support/foundation/WaitUntil.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+const StereoSignal kSignal = StereoSignal::Noise(6000);
+
+/// The device's input wired to its output, installed in the order that the application uses.
+struct LoopThrough {
+    explicit LoopThrough(int blockFrames, std::string_view deviceName = JackProbe::kDeviceName)
+    {
+        engine.AddBay(input);
+        engine.AddBay(output);
+        engine.Connect("input", "input1", "output", "output1");
+        engine.Connect("input", "input2", "output", "output2");
+
+        device.SetFrameCount(blockFrames);
+        device.Setup();
+        device.SelectDeviceByName(deviceName);
+        output.AddBay(device);
+        input.AddBay(device.InputBay());
+        engine.SetDriver(&device);
+        output.SetTargetBay(&device);
+        input.SetSourceBay(device.InputBay());
+        Start();
+    }
+    ~LoopThrough() { engine.StopAudio(); }
+
+    /// JACK makes new connections between cycles, so the first few callbacks may not have them yet.
+    void Start()
+    {
+        const int64_t settled = device.GetFramesDelivered() + 2048;
+        engine.Run();
+        EXPECT_TRUE(WaitUntil([&] { return device.GetFramesDelivered() > settled; }));
+    }
+
+    DLooperBay engine{"lb"};
+    DInputBay input{"input", 2};
+    DOutputBay output{"output", 2};
+    DJuceAudioBay device{"juceaudiobay"};
+};
+
+class AudioDeviceBlockSize : public testing::TestWithParam<int> {};
+
+TEST_P(AudioDeviceBlockSize, SignalComesBackExactAfterARestartAndAfterTheServerChangesItsSize)
+{
+    JackServer server(44100, 256);
+    JackProbe probe;
+    LoopThrough graph(GetParam());
+    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
+
+    graph.engine.StopAudio();
+    EXPECT_EQ(probe.RoundTrip(kSignal).Frames(), 0u);
+    graph.Start();
+    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
+
+    for (const int size : {2048, 64}) {
+        probe.SetServerBufferSize(size);
+        EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal) << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallerEqualAndLarger, AudioDeviceBlockSize, testing::Values(128, 256, 1024));
+
+TEST(AudioDevice, LatencyCountsTheWaitForAWholeBlock)
+{
+    JackServer server(44100, 256);
+    JackProbe probe;
+    DJuceAudioBay device("juceaudiobay");
+    device.Setup();
+    const auto extraOutputLatency = [&](int blockFrames) {
+        device.SetFrameCount(blockFrames);
+        device.SelectDeviceByName(JackProbe::kDeviceName);
+        EXPECT_GE(device.InputLatency(), blockFrames);
+        return device.OutputLatency() - device.InputLatency();
+    };
+    const int inStep = extraOutputLatency(256);
+    EXPECT_EQ(extraOutputLatency(1024), inStep + 1024);
+}
+
+TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
+{
+    JackServer server;
+    JackProbe probe(3);
+    LoopThrough graph(256);
+    DJuceAudioBay& device = graph.device;
+    EXPECT_THAT(device.GetInputChannelNames(), ElementsAre("capture_1 & capture_2", "capture_3 & "));
+    EXPECT_THAT(device.GetOutputChannelNames(), ElementsAre("playback_1 & playback_2", "playback_3 & "));
+
+    device.SetInputChannel(1);
+    EXPECT_TRUE(probe.RoundTrip(kSignal, 2) == StereoSignal::Mono(kSignal.left)) << "a lone channel feeds both sides";
+
+    device.SetStereoInput(false);
+    EXPECT_EQ(device.GetInputChannel(), 2);
+    EXPECT_THAT(device.GetInputChannelNames(), ElementsAre("capture_1", "capture_2", "capture_3"));
+    device.SetInputChannel(1);
+    graph.engine.StopAudio();
+    graph.Start();
+    EXPECT_TRUE(probe.RoundTrip(kSignal) == StereoSignal::Mono(kSignal.right));
+
+    // Moving to another pair in mid-signal must not leave the last block ringing on the old one.
+    probe.Play(kSignal, 0, true);
+    ASSERT_TRUE(probe.WaitForFrames(2048));
+    device.SetOutputChannel(1);
+    probe.Play({});
+    ASSERT_TRUE(probe.WaitForFrames(2048));
+    EXPECT_EQ(probe.RoundTrip(kSignal).Frames(), 0u);
+    EXPECT_EQ(probe.Recording(2).Trimmed().left, kSignal.right);
+
+    device.SetInputChannel(7);
+    probe.RoundTrip(kSignal);
+    EXPECT_EQ(probe.Recording(2).Peak(), 0.0f);
+}
+
+TEST(AudioDevice, BlockSizeChangesOnlyWhileStopped)
+{
+    JackServer server;
+    JackProbe probe;
+    LoopThrough graph(256);
+    graph.device.SetFrameCount(512);
+    EXPECT_EQ(graph.device.FrameCount(), 256);
+
+    graph.device.Stop();
+    graph.device.SetFrameCount(512);
+    graph.device.SetDevice(graph.device.GetDeviceIndex());
+    graph.engine.SetDriver(&graph.device);
+    graph.Start();
+    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
+
+    // A graph that has not followed is never run at the wrong size.
+    ReportedErrors errors;
+    graph.device.Stop();
+    graph.device.SetFrameCount(128);
+    graph.device.Run();
+    EXPECT_EQ(probe.RoundTrip(kSignal).Frames(), 0u);
+    EXPECT_THAT(errors.Texts(), ElementsAre(HasSubstr("JuceFrameCount=128 mFrameCount=512 ")));
+}
+
+TEST(AudioDevice, ListsEachDeviceOnceAndFallsBackOnTheDefault)
+{
+    JackServer server;
+    JackProbe probe;
+    DJuceAudioBay device("juceaudiobay");
+    device.Setup();
+    device.Setup();
+    EXPECT_THAT(device.GetDeviceNames(), ElementsAre(JackServer::kSystemDeviceName, JackProbe::kDeviceName));
+    EXPECT_TRUE(device.SelectDeviceByName("unplugged"));
+    EXPECT_EQ(device.GetDeviceName(), JackServer::kSystemDeviceName);
+    EXPECT_EQ(device.FrameCount(), 256);
+}
+
+TEST(AudioDevice, WithoutDevicesSetupAndRunThrow)
+{
+    HideAudioDevices();
+    DJuceAudioBay device("juceaudiobay");
+    EXPECT_THAT([&] { device.Setup(); }, ThrowsMessage<DException>("no juce devices"));
+    EXPECT_FALSE(device.SelectDeviceByName(""));
+    EXPECT_THROW(device.Run(), DException);
+}
+
+TEST(AudioDevice, AServerAtAnotherRateIsRefusedWithTheReason)
+{
+    JackServer server(48000);
+    DJuceAudioBay device("juceaudiobay");
+    device.Setup();
+    const auto refusal = ThrowsMessage<DException>(HasSubstr("runs at 48000 Hz"));
+    EXPECT_THAT([&] { device.SelectDeviceByName(""); }, refusal);
+    EXPECT_THAT([&] { device.Run(); }, refusal);
+}
+
+TEST(AudioDevice, WhenTheServerDiesTheEngineGoesOnHandlingMessagesAndCanStartAgain)
+{
+    ReportedErrors errors;
+    JackServer server;
+    LoopThrough graph(256, JackServer::kSystemDeviceName);
+
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts().empty(); }));
+    EXPECT_THAT(errors.Texts(), ElementsAre(HasSubstr("audio device has stopped")));
+    EXPECT_TRUE(graph.engine.IsRunning());
+    EXPECT_TRUE(WaitForQueue(graph.input));
+
+    EXPECT_THROW(graph.engine.Run(), DException);
+    EXPECT_FALSE(graph.engine.IsRunning());
+    server.Start();
+    graph.Start();
+}
+
+TEST(AudioDevice, AnErrorInABlockSilencesTheOutputAndAudioCanStartAgain)
+{
+    ReportedErrors errors;
+    JackServer server;
+    JackProbe probe;
+    LoopThrough graph(256);
+
+    graph.engine.Post([] { throw DException("broken"); });
+    ASSERT_TRUE(WaitUntil([&] { return !graph.engine.IsRunning(); }));
+    EXPECT_EQ(probe.RoundTrip(kSignal).Frames(), 0u);
+    EXPECT_THAT(errors.Texts(), ElementsAre(HasSubstr("broken")));
+
+    graph.Start();
+    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
+}
+
+TEST(AudioDevice, TheDefaultAlsaDeviceComesFirstAndCarriesSound)
+{
+    JackServer server;
+    JackProbe probe;
+    UseAlsaConfiguration(R"(pcm.default {
+        type jack
+        playback_ports { 0 probe:playback_1  1 probe:playback_2 }
+        capture_ports { 0 probe:capture_1  1 probe:capture_2 }
+    })");
+    LoopThrough graph(1024, "");
+    EXPECT_EQ(graph.device.GetDeviceName(), "Default ALSA Output");
+    EXPECT_THAT(graph.device.GetBufferSizes(), ElementsAre(128, 256, 512, 1024, 2048, 4096));
+
+    // ALSA does not wait for a late client, so only a steady signal is sure to come back unharmed.
+    const StereoSignal steady = StereoSignal::Constant(256, 0.25f, -0.5f);
+    probe.Play(steady, 0, true);
+    EXPECT_TRUE(WaitUntil([&] {
+        probe.ClearRecording();
+        return probe.WaitForFrames(steady.Frames()) && probe.Recording().Slice(0, steady.Frames()) == steady;
+    }));
+}
+
+TEST(AudioDevice, OfferedBufferSizesFormAChainOfMultiples)
+{
+    const auto chain = DJuceAudioBay::BufferSizeChain::From({64, 96, 128, 256, 384, 512, 2048, 8192});
+    EXPECT_THAT(chain.sizes, ElementsAre(128, 256, 512, 2048));
+    EXPECT_EQ(std::pair(chain.minimum, chain.maximum), std::pair(128, 2048));
+
+    const auto none = DJuceAudioBay::BufferSizeChain::From({64});
+    EXPECT_TRUE(none.sizes.empty());
+    EXPECT_EQ(std::pair(none.minimum, none.maximum), std::pair(4096, 128));
+}
+
+TEST(AudioDevice, ASuspendedInputIsSilent)
+{
+    DLooperBay engine("lb");
+    auto* input = engine.MakeBay<DJuceAudioInputBay>("input");
+    auto* driver = engine.MakeBay<CaptureDriverBay>("driver");
+    engine.Connect("input", "JuceAudioinput1", "driver", "left");
+    StereoSignal heard;
+    driver->settings.maxFrames = 2;
+    driver->capture = &heard;
+    engine.SetDriver(driver);
+    engine.Run();
+
+    const float* channels[] = {kSignal.left.data()};
+    input->SetAudioData(channels, 1, 2);
+    driver->ProcessBlock();
+    input->Suspend();
+    driver->ProcessBlock();
+    EXPECT_THAT(heard.left, ElementsAre(kSignal.left[0], kSignal.left[1], 0, 0));
+}
+
+TEST(Reblocker, LosesNoSampleAndIsAsLateAsItSays)
+{
+    constexpr int kBlock = 64;
+    const std::vector<int> cases[] = {{64, 128, 64}, {1, 63, 200, 7, 64, 500}, {64, 64, 10, 64, 128, 3}};
+    for (const std::vector<int>& callbacks : cases) {
+        DReblocker reblocker;
+        reblocker.Prepare(kBlock, callbacks.front(), 1, 1);
+        std::vector<float> output(kSignal.Frames());
+        int done = 0;
+        for (const int frames : callbacks) {
+            const float* in = &kSignal.left[done];
+            float* out = &output[done];
+            reblocker.Process(&in, 1, &out, 1, frames,
+                              [](auto inputs, int, auto outputs, int) { std::copy_n(inputs[0], kBlock, outputs[0]); });
+            done += frames;
+        }
+        std::erase(output, 0.0f);
+        EXPECT_EQ(output, kSignal.Slice(0, done - reblocker.Latency()).left);
+        EXPECT_EQ(reblocker.Latency(), &callbacks == cases ? 0 : kBlock);
+    }
+}
+
+} // namespace
+} // namespace marrowfen::test

@@ -1,0 +1,139 @@
+#include "support/engine/JackProbe.h"
+
+#include "support/foundation/WaitUntil.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+namespace marrowfen::test {
+
+namespace {
+
+/// More than the engine's largest block and the server's cycles around it.
+constexpr size_t kLongestRoundTrip = 8192;
+
+} // namespace
+
+struct JackProbe::Client {
+    struct Channel {
+        jack_port_t* capture;
+        jack_port_t* playback;
+        std::vector<float> signal;
+        std::vector<float> recording;
+    };
+
+    jack_port_t* Register(const std::string& name, JackPortFlags direction) const
+    {
+        return jack_port_register(jack, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, direction, 0);
+    }
+
+    void Cycle(jack_nframes_t frames)
+    {
+        const std::lock_guard guard(mutex);
+        for (Channel& channel : channels) {
+            const auto* heard = static_cast<const float*>(jack_port_get_buffer(channel.playback, frames));
+            channel.recording.insert(channel.recording.end(), heard, heard + frames);
+
+            auto* played = static_cast<float*>(jack_port_get_buffer(channel.capture, frames));
+            const size_t length = channel.signal.size();
+            for (size_t frame = 0; frame < frames; ++frame) {
+                const size_t index = looped && length > 0 ? (position + frame) % length : position + frame;
+                played[frame] = index < length ? channel.signal[index] : 0.0f;
+            }
+        }
+        position += frames;
+    }
+
+    jack_client_t* jack = nullptr;
+    std::mutex mutex;
+    std::vector<Channel> channels;
+    size_t position = 0;
+    bool looped = false;
+};
+
+JackProbe::JackProbe(int channelCount) : mClient(std::make_unique<Client>())
+{
+    mClient->jack = jack_client_open("probe", JackNoStartServer, nullptr);
+    if (!mClient->jack)
+        throw std::runtime_error("The probe found no JACK server.");
+
+    const std::lock_guard guard(mClient->mutex);
+    for (int channel = 1; channel <= channelCount; ++channel)
+        mClient->channels.push_back({mClient->Register("capture_" + std::to_string(channel), JackPortIsOutput),
+                                     mClient->Register("playback_" + std::to_string(channel), JackPortIsInput),
+                                     {},
+                                     {}});
+    const auto cycle = [](jack_nframes_t frames, void* client) {
+        static_cast<Client*>(client)->Cycle(frames);
+        return 0;
+    };
+    jack_set_process_callback(mClient->jack, cycle, mClient.get());
+    jack_activate(mClient->jack);
+}
+
+JackProbe::~JackProbe()
+{
+    jack_client_close(mClient->jack);
+    const std::lock_guard lastCycleIsOver(mClient->mutex);
+}
+
+void JackProbe::Play(StereoSignal signal, int firstChannel, bool looped)
+{
+    const std::lock_guard guard(mClient->mutex);
+    auto& channels = mClient->channels;
+    for (Client::Channel& channel : channels)
+        channel.signal.clear();
+    channels.at(firstChannel).signal = std::move(signal.left);
+    if (firstChannel + 1u < channels.size())
+        channels[firstChannel + 1].signal = std::move(signal.right);
+    mClient->position = 0;
+    mClient->looped = looped;
+}
+
+void JackProbe::ClearRecording()
+{
+    const std::lock_guard guard(mClient->mutex);
+    for (Client::Channel& channel : mClient->channels)
+        channel.recording.clear();
+}
+
+size_t JackProbe::RecordedFrames() const
+{
+    const std::lock_guard guard(mClient->mutex);
+    return mClient->channels.front().recording.size();
+}
+
+StereoSignal JackProbe::Recording(int firstChannel) const
+{
+    const std::lock_guard guard(mClient->mutex);
+    const auto& channels = mClient->channels;
+    const std::vector<float>& left = channels.at(firstChannel).recording;
+    const bool hasRight = firstChannel + 1u < channels.size();
+    return {left, hasRight ? channels[firstChannel + 1].recording : std::vector<float>(left.size())};
+}
+
+bool JackProbe::WaitForFrames(size_t frames) const
+{
+    const size_t wanted = RecordedFrames() + frames;
+    return WaitUntil([&] { return RecordedFrames() >= wanted; });
+}
+
+StereoSignal JackProbe::RoundTrip(const StereoSignal& signal, int firstChannel)
+{
+    ClearRecording();
+    Play(signal, firstChannel);
+    if (!WaitForFrames(signal.Frames() + kLongestRoundTrip))
+        throw std::runtime_error("The JACK server has stopped running cycles.");
+    return Recording().Trimmed();
+}
+
+void JackProbe::SetServerBufferSize(int frames)
+{
+    if (jack_set_buffer_size(mClient->jack, frames) != 0)
+        throw std::runtime_error("The JACK server refused the buffer size.");
+}
+
+} // namespace marrowfen::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "support/engine/StereoSignal.h"
+
+#include <memory>
+#include <string>
+
+namespace marrowfen::test {
+
+/// A client of the running JackServer that stands in for an audio interface: what it plays is the device's input, and
+/// what the device is given it records. Its ports are "probe:capture_1", "probe:playback_1" and so on.
+///
+/// It records from its construction, so the memory that it needs grows until ClearRecording.
+class JackProbe {
+public:
+    /// The probe, as the device bay lists it.
+    static constexpr char kDeviceName[] = "probe (JACK)";
+
+    explicit JackProbe(int channelCount = 2);
+    ~JackProbe();
+
+    /// Plays on that channel and the next, if there is one, from the next cycle on. The others are silent.
+    void Play(StereoSignal signal, int firstChannel = 0, bool looped = false);
+
+    void ClearRecording();
+    size_t RecordedFrames() const;
+    /// That channel and the next; silence for one that the probe lacks.
+    StereoSignal Recording(int firstChannel = 0) const;
+    /// Waits until so many more frames have been recorded.
+    [[nodiscard]] bool WaitForFrames(size_t frames) const;
+
+    /// Clears the recording, plays the signal, and waits until it must have come back. Gives the recording of the
+    /// first two channels, trimmed.
+    StereoSignal RoundTrip(const StereoSignal& signal, int firstChannel = 0);
+
+    /// Has the server change its buffer size, under the feet of every client.
+    void SetServerBufferSize(int frames);
+
+private:
+    struct Client;
+    std::unique_ptr<Client> mClient;
+};
+
+} // namespace marrowfen::test
