@@ -4,6 +4,7 @@
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DArchiveStream.h"
 #include "foundation/files/DPath.h"
+#include "foundation/files/PathNames.h"
 #include "windowing/graphics/BmpDecoder.h"
 #include "windowing/graphics/Graphics.juce.h"
 
@@ -25,7 +26,8 @@ juce::Image ImageOf(const DDecodedBmp& bmp)
 bool IsKnownFormat(const juce::MemoryBlock& bytes)
 {
     juce::MemoryInputStream stream(bytes, false);
-    return juce::ImageFileFormat::findImageFormatForStream(stream) || (bytes.getSize() > 1 && bytes[0] == 'B' && bytes[1] == 'M');
+    return juce::ImageFileFormat::findImageFormatForStream(stream) ||
+           (bytes.getSize() > 1 && bytes[0] == 'B' && bytes[1] == 'M');
 }
 
 bool IsOpaque(const juce::Image& image)
@@ -76,7 +78,7 @@ void DBitmap::Adopt(std::shared_ptr<DPlatformImage> image)
 void DBitmap::Load(const std::string& path)
 {
     Adopt(nullptr);
-    if (Tokenize(path, '?').size() > 1 && !DPath::IsFile(path)) {
+    if (SplitArchivePath(path) || (Tokenize(path, '?').size() > 1 && !DPath::IsFile(path))) {
         if (const auto stream = DArchiveStream::OpenPath(path))
             LoadFromStream(*stream);
         return;
