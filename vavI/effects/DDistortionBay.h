@@ -1,0 +1,50 @@
+#pragma once
+
+#include "effects/DEffectBay.h"
+#include "foundation/parameters/DControlFloatNode.h"
+
+#include <array>
+
+namespace marrowfen {
+
+/// A layer's overdrive on "channel1" and "channel2". It splits the signal into the bands "Low", "Mid" and "High", gives
+/// each its own shaper, compressor and level, and adds them up again. Untouched, the bands add up to the input.
+class DDistortionBay : public DEffectBay {
+public:
+    static constexpr size_t kBandCount = 3;
+
+    explicit DDistortionBay(std::string_view name);
+    ~DDistortionBay() override;
+
+    std::unique_ptr<DNode> Clone() const override;
+    void TargetValueChanged(const DMessagePtr& message) override;
+
+protected:
+    void CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr& settings) override;
+    void DeleteDSP() override;
+    void ResetDSP() override;
+    void SetBlockSize(unsigned frames) override;
+    void EffectProcess(const DEffectBlock& block) override;
+
+private:
+    struct Band {
+        DControlStringNode* shape = nullptr;
+        DControlStringNode* on = nullptr;
+        DControlFloatNode* compression = nullptr;
+    };
+    struct DSP;
+
+    void ApplyChange(const DMessagePtr& notice);
+    void UpdateCrossovers();
+    void UpdateCompressors();
+    void SetBandShape(size_t band);
+    void AddBand(size_t band, const DEffectBlock& block);
+    bool IsDistorted(size_t band) const;
+
+    DControlFloatNode mLowCrossover{"LowCrossoverFreq", 200.0f, 600.0f, 400.0f, "Hz"};
+    DControlFloatNode mHighCrossover{"HighCrossoverFreq", 2000.0f, 6000.0f, 4000.0f, "Hz"};
+    std::array<Band, kBandCount> mBands;
+    std::unique_ptr<DSP> mDSP;
+};
+
+} // namespace marrowfen

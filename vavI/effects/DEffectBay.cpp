@@ -1,0 +1,283 @@
+#include "effects/DEffectBay.h"
+
+#include "effects/DEffectNubBay.h"
+#include "effects/EffectsMessages.h"
+#include "engine/DControlBay.h"
+#include "engine/DPiratePort.h"
+#include "engine/transport/DTransportNode.h"
+#include "foundation/DLooper.h"
+
+#include <utility>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int kBlocksBeforeStop = 2;
+
+} // namespace
+
+/// What work that waits for the main thread holds instead of the effect, which may be destroyed first.
+struct DEffectBay::Anchor {
+    explicit Anchor(DEffectBay* owner) : effect(owner) {}
+
+    DLock lock;
+    DEffectBay* effect;
+};
+
+DEffectBay::DEffectBay(std::string_view name)
+    : DBay(name), mAnchor(std::make_shared<Anchor>(this)), mBypass("bypass", kSwitchOff)
+{
+    mBypass.SetChoices({kSwitchOff, kSwitchOn});
+    AddChild(mBypass);
+    mBypass.AddObserver(this);
+    mNub = MakeBay<DEffectNubBay>(*this);
+}
+
+DEffectBay::~DEffectBay()
+{
+    const DScopedLock lock(DSPLock());
+    mAnchor->effect = nullptr;
+}
+
+void DEffectBay::AddChannel(std::string_view name)
+{
+    const auto addPort = [&](PortDirection direction) {
+        DPiratePort* port = mPorts.emplace_back(std::make_unique<DPiratePort>(name, direction)).get();
+        AddPort(port);
+        return port;
+    };
+    DEffectNubBay::Channel& channel = mNub->AddChannel(name);
+    DPort::ConnectNow(&channel.input, addPort(PortDirection::Import)->Twin());
+    DPort::ConnectNow(addPort(PortDirection::Export)->Twin(), &channel.output);
+}
+
+void DEffectBay::AddFloatParameter(std::string_view name, float minimum, float maximum, float start,
+                                   std::string_view units)
+{
+    DControlPort& control = mNub->AddControl(name, minimum, maximum, start, units);
+    DPort::ConnectNow(&control, MakeBay<DControlBay>(name, start)->GetExport());
+}
+
+void DEffectBay::AddParameters(std::initializer_list<DNode*> parameters)
+{
+    for (DNode* parameter : parameters)
+        AddChild(parameter);
+}
+
+void DEffectBay::Observe(std::initializer_list<DNode*> parameters)
+{
+    for (DNode* parameter : parameters)
+        parameter->AddObserver(this);
+}
+
+DLock& DEffectBay::DSPLock() const
+{
+    return mAnchor->lock;
+}
+
+DNode* DEffectBay::FindApplication() const
+{
+    return FindNode(kPathApp);
+}
+
+DMessagePtr DEffectBay::MakeMainThreadJob(std::function<void()> work) const
+{
+    auto guarded = [anchor = mAnchor, work = std::move(work)] {
+        const DScopedLock lock(anchor->lock);
+        if (anchor->effect && anchor->effect->mHasDSP)
+            work();
+    };
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(guarded)>>(std::move(guarded)));
+}
+
+void DEffectBay::SetTransport(DTransportNode* transport)
+{
+    {
+        const DScopedLock lock(DSPLock());
+        mTransport = transport;
+    }
+    if (transport)
+        TransportAttached();
+}
+
+DTransportNode* DEffectBay::GetTransport() const
+{
+    const DScopedLock lock(DSPLock());
+    return mTransport.Get<DTransportNode>();
+}
+
+void DEffectBay::SetBypass(bool bypass)
+{
+    if (bypass) {
+        mBypassed = true;
+        // The ports are the engine's; from any other thread the next block sees to them.
+        if (!IsEngineLive() || Looper()->IsLoopThread())
+            mNub->PassThrough();
+    }
+    mBypass.SetValue(bypass ? kSwitchOff : kSwitchOn);
+}
+
+void DEffectBay::TargetValueChanged(const DMessagePtr& message)
+{
+    if (IsAbout(message, mBypass))
+        SwitchMoved();
+}
+
+void DEffectBay::SwitchMoved()
+{
+    if (!FindApplication())
+        return;
+    if (!IsEngineLive())
+        return FollowSwitch();
+    if (IsSwitchedOn())
+        return PostFollowSwitch();
+
+    mBypassedBlocks = 0;
+    mBypassed = true;
+    // A deleted layer is suspended, and would wait for its two blocks, and keep its delay lines, for ever.
+    if (!IsBeingProcessed())
+        PostFollowSwitch();
+}
+
+void DEffectBay::PostFollowSwitch()
+{
+    DNode* application = FindApplication();
+    if (!application)
+        return;
+    application->Post([anchor = mAnchor] {
+        const DScopedLock lock(anchor->lock);
+        if (anchor->effect && !anchor->effect->IsDetaching())
+            anchor->effect->FollowSwitch();
+    });
+}
+
+void DEffectBay::FollowSwitch()
+{
+    const DScopedLock lock(DSPLock());
+    if (IsSwitchedOn())
+        StartDSP();
+    // Asked anew: if the switch went off during the start, the start has undone what its notice did.
+    if (!IsSwitchedOn())
+        StopDSP();
+}
+
+bool DEffectBay::IsEngineLive() const
+{
+    const DLooper* looper = Looper();
+    return looper && looper->IsRunning();
+}
+
+bool DEffectBay::IsBeingProcessed() const
+{
+    for (const DBay* bay = this; bay; bay = bay->GetParentBay())
+        if (bay->IsSuspended())
+            return false;
+    return Looper()->IsDrivenExternally();
+}
+
+void DEffectBay::StartDSP()
+{
+    const DScopedLock lock(DSPLock());
+    if (!mBypassed)
+        return;
+    BuildDSP();
+    Reset();
+    mAllocated = true;
+    mBypassedBlocks = 0;
+    mBypassed = false;
+}
+
+void DEffectBay::StopDSP()
+{
+    const DScopedLock lock(DSPLock());
+    mBypassed = true;
+    if (!mAllocated.exchange(false))
+        return;
+    FreeDSP();
+    // An effect that has left the engine may be in its destructor on another thread.
+    if (HasLooperBay())
+        SwitchedOff();
+    mBypassedBlocks = 0;
+}
+
+void DEffectBay::BuildDSP()
+{
+    if (mHasDSP || !mSettings)
+        return;
+    const auto engine = DEngineSettings::From(mSettings);
+    const auto maxFrames = static_cast<unsigned>(engine.maxFrames);
+    mNub->Prepare(maxFrames, engine.sampleRate);
+    CreateDSP(maxFrames, engine.sampleRate, mSettings);
+    mHasDSP = true;
+}
+
+void DEffectBay::FreeDSP()
+{
+    if (std::exchange(mHasDSP, false))
+        DeleteDSP();
+}
+
+void DEffectBay::SetUp(const DMessagePtr& settings)
+{
+    if (auto* transport = settings ? settings->GetNode<DTransportNode>(kKeyEffectTransport) : nullptr)
+        SetTransport(transport);
+    {
+        const DScopedLock lock(DSPLock());
+        mSettings = settings ? settings : MakeMessage();
+        if (mAllocated)
+            BuildDSP();
+    }
+    // The switch may have been moved while the effect was in no tree, where notices go unheard.
+    if (IsSwitchedOn() != mAllocated)
+        SwitchMoved();
+}
+
+void DEffectBay::TearDown()
+{
+    const DScopedLock lock(DSPLock());
+    FreeDSP();
+    mSettings.reset();
+}
+
+void DEffectBay::Reset()
+{
+    const DScopedLock lock(DSPLock());
+    if (mHasDSP)
+        ResetDSP();
+}
+
+void DEffectBay::ProcessTree()
+{
+    if (!mBypassed)
+        return DBay::ProcessTree();
+    if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop)
+        PostFollowSwitch();
+    mNub->PassThrough();
+}
+
+void DEffectBay::WriteMeta(const DMessagePtr& message)
+{
+    // By the switch and not the flag, or an effect that is still starting would be saved without its settings.
+    if (IsSwitchedOn())
+        DBay::WriteMeta(message);
+    else
+        mBypass.WriteMeta(message);
+}
+
+std::unique_ptr<DNode> DEffectBay::Clone() const
+{
+    return nullptr;
+}
+
+void DEffectBay::CopyParametersTo(DEffectBay& copy) const
+{
+    const DMessagePtr values = MakeMessage();
+    for (DNode* child : Children())
+        if (child != &mBypass)
+            child->WriteMeta(values);
+    values->ReplaceKeyPrefix(Path(), copy.Path());
+    copy.ReadMeta(values);
+}
+
+} // namespace marrowfen

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "engine/DBay.h"
+#include "foundation/parameters/DControlStringNode.h"
+
+#include <functional>
+
+namespace TDSP {
+class TBuffer;
+}
+
+namespace marrowfen {
+
+class DEffectNubBay;
+class DPiratePort;
+class DTransportNode;
+
+/// The built-in effects are all stereo.
+inline constexpr unsigned kEffectChannels = 2;
+
+/// One block of an effect's work. Every buffer is `frames` long.
+struct DEffectBlock {
+    /// One for each channel. Other bays read the inputs too, so they are never written.
+    const TDSP::TBuffer* const* inputs;
+    TDSP::TBuffer* const* outputs;
+    /// One for each AddFloatParameter, with a value for every frame.
+    const TDSP::TBuffer* const* controls;
+    unsigned frames;
+    /// Whether any control ramps. If none does, the first sample of each is all there is to read.
+    bool controlsChanged;
+};
+
+/// The base of every insert effect: a bay with an import and an export for each channel, and a "bypass" node that is,
+/// for all its name, a power switch: "on" runs the effect and "off" passes the input through without copying it.
+///
+/// An effect that is off has no DSP objects. While the engine runs they are made and freed on the main thread, so a
+/// change of the switch goes through a short spell in which audio passes through:
+///
+///     off --"on"--> starting --main thread--> running --"off"--> stopping --two blocks, main thread--> off
+///
+/// The main thread acts on where the switch stands by then, so no order of changes leaves the two out of step.
+///
+/// Threads. CreateDSP, DeleteDSP, ResetDSP, SetBlockSize, EffectProcess and TailFrames are called under DSPLock. A
+/// subclass takes that lock wherever else it touches its DSP objects, and checks that they exist: a change of device
+/// frees them for a while although the effect is on. DeleteDSP is not called on destruction.
+class DEffectBay : public DBay {
+public:
+    /// The effect starts switched off.
+    explicit DEffectBay(std::string_view name);
+    DEffectBay(const DEffectBay&) = delete;
+    ~DEffectBay() override;
+
+    /// Any thread. Bypassing holds from the next block on; running waits for the DSP objects.
+    void SetBypass(bool bypass);
+    bool IsBypassed() const { return mBypassed; }
+    bool IsAllocated() const { return mAllocated; }
+    /// Where the switch stands, which the two flags above follow a little later.
+    bool IsSwitchedOn() const { return mBypass.Equals(kSwitchOn); }
+    DControlStringNode& BypassNode() { return mBypass; }
+
+    /// The transport is borrowed. GetTransport gives null before there is one, and once it has been destroyed.
+    void SetTransport(DTransportNode* transport);
+    DTransportNode* GetTransport() const;
+
+    /// These make and free the DSP objects at once, wherever the switch stands; neither minds being repeated. Not for
+    /// the audio thread.
+    void StartDSP();
+    void StopDSP();
+
+    /// For an effect with an editor window of its own, over the application's window. Main thread.
+    virtual void HideEditor(DNode* /*parentWindow*/) {}
+    virtual void ShowEditor(DNode* /*parentWindow*/) {}
+
+    /// Null, unless a subclass can be copied. A copy has the parameters' values and is switched off.
+    std::unique_ptr<DNode> Clone() const override;
+    /// An effect that is switched off saves only its switch.
+    void WriteMeta(const DMessagePtr& message) override;
+    /// Acts on "bypass". An override passes every notice on to it.
+    void TargetValueChanged(const DMessagePtr& message) override;
+    void Reset() override;
+    void ProcessTree() override;
+
+protected:
+    // For constructors.
+
+    void AddChannel(std::string_view name);
+    /// Declares a parameter that reaches EffectProcess as a control buffer. Its node is at "<name>.<name>".
+    void AddFloatParameter(std::string_view name, float minimum, float maximum, float start, std::string_view units);
+    void AddParameters(std::initializer_list<DNode*> parameters);
+    /// Has TargetValueChanged hear of these.
+    void Observe(std::initializer_list<DNode*> parameters);
+
+    // What a subclass does.
+
+    /// Makes the DSP objects from the parameters' present values. Without an audio device `maxFrames` is 0.
+    virtual void CreateDSP(unsigned /*maxFrames*/, float /*sampleRate*/, const DMessagePtr& /*settings*/) {}
+    virtual void DeleteDSP() {}
+    /// Forgets the signal so far.
+    virtual void ResetDSP() {}
+    /// Comes before a block whose length differs from the last one's, or from `maxFrames`.
+    virtual void SetBlockSize(unsigned /*frames*/) {}
+    virtual void EffectProcess(const DEffectBlock& /*block*/) {}
+    /// How long the effect goes on sounding, and fading, after its input has stopped.
+    virtual int64_t TailFrames() const { return 0; }
+    virtual void TransportAttached() {}
+    /// Follows the DeleteDSP of an effect that was stopped, but not that of a change of device.
+    virtual void SwitchedOff() {}
+
+    DLock& DSPLock() const;
+    /// The main thread's loop, or null while the effect is not in the application's tree.
+    DNode* FindApplication() const;
+    /// A message for the application that runs `work` under DSPLock each time it is sent, unless the DSP objects, or
+    /// the effect, are gone by then. Built beforehand, it lets a block ask for work without allocating.
+    DMessagePtr MakeMainThreadJob(std::function<void()> work) const;
+
+    static bool IsAbout(const DMessagePtr& notice, const DNode& node) { return notice->Has(node.Path()); }
+
+    template <class Effect>
+    std::unique_ptr<Effect> CloneAs() const
+    {
+        auto copy = std::make_unique<Effect>(Name());
+        CopyParametersTo(*copy);
+        return copy;
+    }
+
+private:
+    friend class DEffectNubBay;
+    struct Anchor;
+
+    void SwitchMoved();
+    void FollowSwitch();
+    void PostFollowSwitch();
+    bool IsEngineLive() const;
+    bool IsBeingProcessed() const;
+    void SetUp(const DMessagePtr& settings);
+    void TearDown();
+    void BuildDSP();
+    void FreeDSP();
+    void CopyParametersTo(DEffectBay& copy) const;
+
+    const std::shared_ptr<Anchor> mAnchor;
+    DControlStringNode mBypass;
+    DEffectNubBay* mNub;
+    std::vector<std::unique_ptr<DPiratePort>> mPorts;
+    std::atomic<bool> mAllocated = false;
+    std::atomic<bool> mBypassed = true; // Only ever false while allocated.
+    std::atomic<int> mBypassedBlocks = 0;
+
+    // Guarded by DSPLock.
+    DNodeRef mTransport;
+    DMessagePtr mSettings; // Null while the engine has not set the effect up.
+    bool mHasDSP = false;
+};
+
+} // namespace marrowfen

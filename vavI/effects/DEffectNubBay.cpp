@@ -1,0 +1,173 @@
+#include "effects/DEffectNubBay.h"
+
+#include "dsp/TBuffer.h"
+#include "effects/DEffectBay.h"
+#include "engine/DLooperBay.h"
+
+#include <algorithm>
+
+namespace marrowfen {
+
+DEffectNubBay::Channel::Channel(std::string_view name)
+    : input(name, PortDirection::Import), output(name, PortDirection::Export)
+{
+}
+
+DEffectNubBay::DEffectNubBay(DEffectBay& owner) : DBay(owner.Name()), mOwner(owner) {}
+
+DEffectNubBay::~DEffectNubBay() = default;
+
+DEffectNubBay::Channel& DEffectNubBay::AddChannel(std::string_view name)
+{
+    Channel& channel = *mChannels.emplace_back(std::make_unique<Channel>(name));
+    AddPort(channel.input);
+    AddPort(channel.output);
+    mInputArray.push_back(nullptr);
+    mOutputArray.push_back(nullptr);
+    return channel;
+}
+
+DControlPort& DEffectNubBay::AddControl(std::string_view name, float minimum, float maximum, float start,
+                                        std::string_view units)
+{
+    mControls.push_back(std::make_unique<DControlPort>(name, PortDirection::Import, minimum, maximum, start, units));
+    AddPort(*mControls.back());
+    mControlArray.push_back(nullptr);
+    return *mControls.back();
+}
+
+void DEffectNubBay::Init(const DMessagePtr& settings)
+{
+    Release();
+    if (const DLooperBay* engine = GetLooperBay())
+        mZeroBuffer = engine->GetZeroBuffer();
+    mOwner.SetUp(settings);
+}
+
+void DEffectNubBay::Release()
+{
+    const DScopedLock lock(mOwner.DSPLock());
+    mOwner.TearDown();
+    mZeroBuffer = nullptr;
+    for (const auto& channel : mChannels) {
+        channel->output.SetBuffer(nullptr, 0);
+        channel->buffer.reset();
+    }
+}
+
+void DEffectNubBay::Prepare(unsigned maxFrames, float sampleRate)
+{
+    for (size_t index = 0; index < mChannels.size(); ++index) {
+        auto& buffer = mChannels[index]->buffer;
+        if (!buffer)
+            buffer = TDSP::TBuffer::Create(maxFrames, sampleRate);
+        mOutputArray[index] = buffer.get();
+    }
+    mBlockLength = maxFrames;
+    mTailLeft = 0;
+}
+
+void DEffectNubBay::PropagateRequest()
+{
+    const DAudioPort& first = mChannels.front()->output;
+    if (!first.IsRequested())
+        return;
+    for (const auto& channel : mChannels)
+        channel->input.RequestFromSource(first.RequestedFrames());
+    for (const auto& control : mControls)
+        control->RequestFromSource(first.RequestedFrames());
+}
+
+void DEffectNubBay::PassThrough()
+{
+    for (const auto& channel : mChannels)
+        channel->output.SetBuffer(channel->input.ReadBuffer(), channel->input.ReadFrameCount());
+}
+
+void DEffectNubBay::Process()
+{
+    const DAudioPort& first = mChannels.front()->output;
+    if (!first.IsRequested() || first.RequestedFrames() <= 0)
+        return;
+    const auto frames = static_cast<unsigned>(first.RequestedFrames());
+
+    const DScopedLock lock(mOwner.DSPLock());
+    // The main thread may have stopped the effect since this block looked at its flag.
+    if (!mOwner.mHasDSP || !mZeroBuffer)
+        return PassThrough();
+
+    SetBlockLength(frames);
+    const bool hasSignal = GatherInputs(frames);
+    // A tail can shrink, even to nothing, while it runs.
+    const int64_t wholeTail = mOwner.TailFrames();
+    mTailLeft = hasSignal ? wholeTail : std::min(mTailLeft, wholeTail);
+    if (!hasSignal && mTailLeft <= 0) {
+        for (const auto& channel : mChannels)
+            channel->output.SetBuffer(mZeroBuffer, 0);
+        return;
+    }
+
+    const bool controlsChanged = GatherControls(frames);
+    mOwner.EffectProcess({mInputArray.data(), mOutputArray.data(), mControlArray.data(), frames, controlsChanged});
+    if (!hasSignal)
+        FadeTail(wholeTail, frames);
+    for (const auto& channel : mChannels)
+        channel->output.SetBuffer(channel->buffer.get(), static_cast<int>(frames));
+}
+
+void DEffectNubBay::SetBlockLength(unsigned frames)
+{
+    if (frames != mBlockLength) {
+        mOwner.SetBlockSize(frames);
+        mBlockLength = frames;
+    }
+    for (TDSP::TBuffer* output : mOutputArray)
+        AtLength(output, frames);
+}
+
+/// Whether any channel has a signal.
+bool DEffectNubBay::GatherInputs(unsigned frames)
+{
+    bool anySignal = false;
+    for (size_t index = 0; index < mChannels.size(); ++index) {
+        const DAudioPort& input = mChannels[index]->input;
+        TDSP::TBuffer* signal = input.ReadFrameCount() == static_cast<int>(frames) ? input.ReadBuffer() : nullptr;
+        mInputArray[index] = AtLength(signal, frames);
+        anySignal |= signal != nullptr;
+    }
+    return anySignal;
+}
+
+/// Whether any control ramps.
+bool DEffectNubBay::GatherControls(unsigned frames)
+{
+    bool anyRamp = false;
+    for (size_t index = 0; index < mControls.size(); ++index) {
+        const int count = mControls[index]->ReadFrameCount();
+        const bool holds = count == 1;
+        const bool ramps = !holds && count == static_cast<int>(frames);
+        mControlArray[index] = AtLength(holds || ramps ? mControls[index]->ReadBuffer() : nullptr, frames);
+        anyRamp |= ramps;
+    }
+    return anyRamp;
+}
+
+/// The buffer, or silence for null, with the length of the block.
+const TDSP::TBuffer* DEffectNubBay::AtLength(TDSP::TBuffer* buffer, unsigned frames) const
+{
+    TDSP::TBuffer* chosen = buffer ? buffer : mZeroBuffer;
+    if (chosen->GetSize() != frames)
+        chosen->SetLength(frames);
+    return chosen;
+}
+
+void DEffectNubBay::FadeTail(int64_t wholeTail, unsigned frames)
+{
+    const auto level = [&] { return static_cast<float>(mTailLeft) / static_cast<float>(wholeTail); };
+    const float start = level();
+    mTailLeft = std::max<int64_t>(mTailLeft - frames, 0);
+    for (TDSP::TBuffer* output : mOutputArray)
+        output->RampInPlace(start, level());
+}
+
+} // namespace marrowfen

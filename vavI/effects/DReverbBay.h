@@ -1,0 +1,44 @@
+#pragma once
+
+#include "effects/DEffectBay.h"
+#include "foundation/parameters/DControlFloatNode.h"
+
+namespace marrowfen {
+
+/// The reverb of a layer and of the drummer, on "channel1" and "channel2". The sum of the two is delayed, diffused and
+/// coloured as "reverbtype" says, and rings out in two delay networks, one for each side.
+class DReverbBay : public DEffectBay {
+public:
+    explicit DReverbBay(std::string_view name);
+    ~DReverbBay() override;
+
+    /// From 0, dry, to 1, reverb only. Any thread.
+    void SetMix(float mix) { mMix.SetValue(mix); }
+
+    std::unique_ptr<DNode> Clone() const override;
+    void TargetValueChanged(const DMessagePtr& message) override;
+
+protected:
+    void CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr& settings) override;
+    void DeleteDSP() override;
+    void ResetDSP() override;
+    void SetBlockSize(unsigned frames) override;
+    void EffectProcess(const DEffectBlock& block) override;
+    int64_t TailFrames() const override;
+
+private:
+    struct DSP;
+
+    void ApplyChange(const DMessagePtr& notice);
+    void ApplyType();
+    void ApplySize();
+    void ApplyDamping();
+
+    DControlStringNode mType{"reverbtype", "Sweet"};
+    DControlFloatNode mMix{"mix", 0.0f, 1.0f, 0.4f, "Mix"};
+    DControlFloatNode mSize{"size", 0.5f, 4.0f, 2.0f, "Seconds"};
+    DControlFloatNode mDamping{"damping", 0.0f, 1.0f, 0.5f, "Gain"};
+    std::unique_ptr<DSP> mDSP;
+};
+
+} // namespace marrowfen
