@@ -219,6 +219,23 @@ TEST_F(Mixdown, WithoutALimitTheBlockInWhichTheTransportStopsIsTheLast)
     EXPECT_EQ(file.Length(), 1024);
 }
 
+TEST_F(Mixdown, ARestKeepsItsLengthButEmptyBlocksAtTheEndsAreLeftOff)
+{
+    rig.SetInput(StereoSignal::Constant(1, 1, 1), true);
+    rig.Source().SetIdle(true);
+    AtFrame(0, [&] {
+        const int64_t nextBlock = transport.GetSamplePosition() / rig.BlockFrames();
+        rig.Source().SetIdle(nextBlock != 2 && nextBlock != 5);
+        if (nextBlock == 8)
+            transport.Stop();
+    });
+    rig.StartMixdown(transport, file);
+    EXPECT_EQ(rig.FinishMixdown(), kMsgMixdownFinished);
+    EXPECT_EQ(file.signal.Trimmed().Frames(), 2048u);
+    EXPECT_EQ(file.Length(), 2048);
+    EXPECT_EQ(file.signal.Slice(512, 1024).Peak(), 0.0f);
+}
+
 TEST_F(Mixdown, StopCancels)
 {
     rig.StartMixdown(transport, file, 1024);

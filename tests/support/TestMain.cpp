@@ -31,11 +31,11 @@ int main(int argc, char** argv)
     return result;
 }
 
-/// ThreadSanitizer cannot see how the JACK library orders its threads, and JUCE's JACK device shares its port sets and
-/// its client without a lock.
+/// ThreadSanitizer cannot see how the JACK server orders its clients' turns at their shared buffers, and JUCE's JACK
+/// device changes its port sets and its client without a lock.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libjack.so.0\n"
+    return "race:JackProbe::Client::Cycle\n"
            "race:JackAudioIODevice::updateActivePorts\n"
-           "race:JackAudioIODevice::shutdownCallback\n";
+           "race:JackAudioIODevice::infoShutdownCallback\n";
 }

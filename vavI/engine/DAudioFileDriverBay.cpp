@@ -42,6 +42,7 @@ void DAudioFileDriverBay::Run()
 {
     JoinThread();
     mFramesWritten = 0;
+    mRestBlocks = 0;
     mStopped = false;
     mThread = std::make_unique<DThread>("wave out", [this] { MixdownThread(); });
 }
@@ -119,13 +120,29 @@ void DAudioFileDriverBay::Process()
     if (!mAudioFile || !left || !right)
         return;
 
-    int64_t frames = std::min<int64_t>(mMixLeft.ReadFrameCount(), std::min(left->GetSize(), right->GetSize()));
+    // Blocks without a signal are left off both ends of the file. In between they are a rest, which must keep its
+    // length.
+    if (!mMixLeft.HasData()) {
+        if (mFramesWritten > 0)
+            ++mRestBlocks;
+        return;
+    }
+    for (; mRestBlocks > 0; --mRestBlocks) {
+        const TDSP::TBuffer& silence = *GetLooperBay()->GetZeroBuffer();
+        Write(silence, silence, mBlockFrames);
+    }
+    Write(*left, *right, mMixLeft.ReadFrameCount());
+}
+
+void DAudioFileDriverBay::Write(const TDSP::TBuffer& left, const TDSP::TBuffer& right, int64_t frames)
+{
+    frames = std::min<int64_t>(frames, std::min(left.GetSize(), right.GetSize()));
     if (mFrameLimit > 0)
         frames = std::min(frames, mFrameLimit - mFramesWritten);
     if (frames <= 0)
         return;
 
-    if (mAudioFile->Write(left->GetData(), right->GetData(), static_cast<uint32_t>(frames)) < frames)
+    if (mAudioFile->Write(left.GetData(), right.GetData(), static_cast<uint32_t>(frames)) < frames)
         throw DException("The mix could not be written to its file.");
     mFramesWritten += frames;
 }

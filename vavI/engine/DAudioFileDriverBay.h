@@ -41,6 +41,7 @@ private:
     void MixdownThread();
     void Render();
     void JoinThread();
+    void Write(const TDSP::TBuffer& left, const TDSP::TBuffer& right, int64_t frames);
 
     DAudioPort mMixLeft{"mixleft", PortDirection::Import};
     DAudioPort mMixRight{"mixright", PortDirection::Import};
@@ -48,6 +49,7 @@ private:
     DAudioFile* mAudioFile = nullptr;
     int mBlockFrames = 0;
     int64_t mFrameLimit = 0;
+    int64_t mRestBlocks = 0; // Blocks without a signal since the last that was written.
     std::atomic<int64_t> mFramesWritten = 0;
     std::atomic<bool> mStopped = true;
     std::unique_ptr<DThread> mThread;

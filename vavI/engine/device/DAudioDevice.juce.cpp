@@ -159,7 +159,7 @@ struct DAudioDeviceList::Contents {
 DAudioDeviceList::DAudioDeviceList() : mContents(std::make_unique<Contents>())
 {
     // Without a user interface there is no message manager yet, and a JACK thread would make itself the message thread.
-    juce::MessageManager::getInstance();
+    static const juce::ScopedJuceInitialiser_GUI toolkit;
 
     // ALSA comes first: its default device is the way in to PipeWire and PulseAudio.
     using Type = juce::AudioIODeviceType;
