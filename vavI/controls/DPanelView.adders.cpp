@@ -2,6 +2,7 @@
 
 #include "controls/DCommandButton.h"
 #include "controls/DControlCreator.h"
+#include "controls/DScalableSpinner.h"
 #include "controls/DScrollKnob.h"
 #include "controls/DSwitchKnob.h"
 
@@ -38,6 +39,40 @@ void DPanelView::AddSwitchKnob(const std::string& name, const std::string& path)
 void DPanelView::AddScrollKnob(const std::string& name, const std::string& path)
 {
     AddControl(MakeControl<DScrollKnob>("Knob", name, path));
+}
+
+void DPanelView::AddLabel(const std::string& name, const std::string& path, bool editable, int maxLength)
+{
+    AddLabelWithText(name, path, editable, 0, "", maxLength);
+}
+
+void DPanelView::AddLabelWithText(const std::string& name, const std::string& path, bool editable, int editOptions,
+                                  const std::string& nextView, int maxLength)
+{
+    auto label = MakeControl<DLabel>("Label", name, path, editOptions);
+    label->SetMaxLength(maxLength);
+    label->SetEditable(editable);
+    label->SetNextView(nextView);
+    ApplyLabelStyle(*label);
+    AddControl(std::move(label));
+}
+
+void DPanelView::AddSpinner(const std::string& name, const std::string& path, float step, float divisor)
+{
+    auto spinner = MakeControl<DScalableSpinner>("Spinner", name, path);
+    spinner->SetStep(step);
+    spinner->SetDivisor(divisor);
+    ApplyLabelStyle(*spinner);
+    AddControl(std::move(spinner));
+}
+
+void DPanelView::ApplyLabelStyle(DLabel& label) const
+{
+    label.SetAlignment(mLabelStyle.alignment);
+    label.SetFontName(mLabelStyle.font);
+    label.SetUpperCase(mLabelStyle.upperCase);
+    label.SetFontSize(mLabelStyle.size);
+    label.SetTextColor(mLabelStyle.color);
 }
 
 void DPanelView::AddCustomControl(const std::string& name, const std::string& path, const DControlCreator& creator)

@@ -9,7 +9,7 @@
 
 namespace marrowfen::test {
 
-/// A node that works as ever, and also notes what it is sent.
+/// A node that works as ever, and also notes what it is sent, apart from the notices of its own children.
 template <class Node>
 class Watched : public Node {
 public:
@@ -17,7 +17,8 @@ public:
 
     void Handle(const DMessagePtr& message) override
     {
-        mCodes.push_back(message->What());
+        if (message->What() != kMsgValueChanged)
+            mCodes.push_back(message->What());
         Node::Handle(message);
     }
 
