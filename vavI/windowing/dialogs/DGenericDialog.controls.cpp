@@ -99,6 +99,11 @@ void DGenericDialog::FocusControl(int number)
         control->Focus();
 }
 
+DRect DGenericDialog::GetBounds() const
+{
+    return mWindow ? mWindow->GetScreenBounds() : DRect{};
+}
+
 DRect DGenericDialog::GetControlBounds(int number) const
 {
     const DPlatformControl* control = FindControl(number);

@@ -64,7 +64,8 @@ public:
     void HideControl(int number);
     void FocusControl(int number);
 
-    /// Where a control, or the button that sends a command, is in screen pixels; empty if it is not shown.
+    /// Where the dialog, a control, or the button that sends a command is in screen pixels; empty if it is not shown.
+    DRect GetBounds() const;
     DRect GetControlBounds(int number) const;
     DRect GetButtonBounds(DCommandId command) const;
     const std::string& GetTitle() const { return mLayout.title; }

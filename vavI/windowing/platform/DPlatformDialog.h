@@ -43,6 +43,7 @@ public:
     virtual void Show(const DWindow* parent) = 0;
     /// Lays a shown dialog out again, after a change that may need more room.
     virtual void Refit() = 0;
+    virtual DRect GetScreenBounds() const = 0;
 
     /// Null when there is none.
     virtual DPlatformControl* FindControl(int number) const = 0;

@@ -38,7 +38,8 @@ class Dialog final : public DPlatformDialog,
                      private DDialogWidget::Owner,
                      private juce::KeyListener {
 public:
-    Dialog(const DDialogLayout& layout, CommandHandler handler) : mLeastWidth(layout.width), mHandler(std::move(handler))
+    Dialog(const DDialogLayout& layout, CommandHandler handler)
+        : mLeastWidth(layout.width), mHandler(std::move(handler))
     {
         setName(ToJuce(layout.title));
         setOpaque(true);
@@ -80,6 +81,8 @@ public:
             LayOut();
     }
 
+    DRect GetScreenBounds() const override { return isOnDesktop() ? FromJuce(getBounds()) : DRect{}; }
+
     DPlatformControl* FindControl(int number) const override
     {
         for (const auto& widget : mWidgets)
@@ -90,7 +93,8 @@ public:
 
     DPlatformControl* FindButton(DCommandId command) const override
     {
-        return FindShown([=](const DDialogWidget& widget) { return IsButton(widget) && widget.Row().command == command; });
+        return FindShown(
+            [=](const DDialogWidget& widget) { return IsButton(widget) && widget.Row().command == command; });
     }
 
 private:
@@ -151,7 +155,8 @@ private:
                 button->GetComponent().setBounds(bar.removeFromLeft(button->Width() + kGap).withTrimmedRight(kGap));
         for (auto button = buttons.rbegin(); button != buttons.rend(); ++button)
             if ((*button)->Row().kind != DControlKind::SideButton)
-                (*button)->GetComponent().setBounds(bar.removeFromRight((*button)->Width() + kGap).withTrimmedLeft(kGap));
+                (*button)->GetComponent().setBounds(
+                    bar.removeFromRight((*button)->Width() + kGap).withTrimmedLeft(kGap));
     }
 
     juce::Rectangle<int> ButtonBar() const { return getLocalBounds().removeFromBottom(kButtonBarHeight); }
@@ -186,7 +191,8 @@ private:
 
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override
     {
-        DDialogWidget* focused = FindShown([=](const DDialogWidget& widget) { return &widget.GetComponent() == origin; });
+        DDialogWidget* focused =
+            FindShown([=](const DDialogWidget& widget) { return &widget.GetComponent() == origin; });
         if (key == juce::KeyPress::escapeKey)
             Send(EscapeCommand());
         else if (key == juce::KeyPress::returnKey && focused && IsButton(*focused))
@@ -220,7 +226,8 @@ private:
 
     void PressDefaultButton() override
     {
-        if (auto* button = FindShown([](const auto& widget) { return widget.Row().kind == DControlKind::DefaultButton; }))
+        if (auto* button =
+                FindShown([](const auto& widget) { return widget.Row().kind == DControlKind::DefaultButton; }))
             button->Press();
     }
 
