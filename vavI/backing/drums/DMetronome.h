@@ -1,0 +1,45 @@
+#pragma once
+
+#include "backing/drums/DDrummer.h"
+
+namespace marrowfen {
+
+/// The metronome of a riff: a drummer whose groove is the click and whose fill is the accent on each bar's first beat.
+/// Its beats are notes of the time signature's denominator. Connect "output0" and "output1".
+class DMetronome : public DDrummer {
+public:
+    explicit DMetronome(std::string_view name);
+    ~DMetronome() override;
+
+    /// The choice of sound.
+    DControlStringNode& PartNode() const { return *mPart; }
+
+    /// For the drum loader's thread.
+    void LoadPart(const DMessagePtr& part);
+
+    void SetEnabled(bool enabled) override;
+    void WriteMeta(const DMessagePtr& message) override;
+    void ReadMeta(const DMessagePtr& message) override;
+    void TargetValueChanged(const DMessagePtr& message) override;
+    void PowerChanged(bool on) override;
+
+    void TempoChanged(int64_t tempo) override;
+    void TimeSignatureChanged(int64_t numerator, int64_t denominator) override;
+    void TransportStopped() override;
+
+protected:
+    void UpdateBeat(uint32_t ticks) override;
+    double TickRate() const override;
+
+private:
+    void ChoosePart(const std::string& name);
+    void RestartClicks();
+
+    DControlStringNode* mPart;
+    DControlStringNode* mTempoLight;
+    DPublished<std::string> mRequestedPart;
+    /// The accent of beat 0 is due. Once the riff loops, the end of each pass starts the next one's.
+    bool mFirstBeat = true;
+};
+
+} // namespace marrowfen
