@@ -1,10 +1,8 @@
 #include "network/ServiceAddresses.h"
 
+#include "foundation/PercentEncoding.h"
 #include "foundation/StringUtilities.h"
-#include "network/PercentEncoding.h"
 #include "network/ServiceSettings.h"
-
-#include <optional>
 
 namespace marrowfen {
 
@@ -12,7 +10,6 @@ namespace {
 
 constexpr char kWebScheme[] = "http://";
 constexpr char kGuidePath[] = "/guide/index.php";
-constexpr std::string_view kIconQueries[] = {"slug=&action=user.icon&data=", "user="};
 
 constexpr const char* kHelpTopics[] = {"",         "/start",   "/riffs", "/audio-setup", "/recording", "/layers",
                                        "/effects", "/backing", "/songs", "/mix-down",    "/jamlace",   "/jamlace"};
@@ -26,21 +23,6 @@ std::string WebAddress(const std::string& path)
 std::string ServiceActionUrl(std::string_view action, std::string_view data)
 {
     return WebAddress(Format("/appservice/?slug=&action=%s&data=%s", action, EncodeUrlValue(data)));
-}
-
-std::optional<std::string> IconOwner(std::string_view icon)
-{
-    if (icon.starts_with(kUserIconPrefix))
-        return std::string(icon.substr(std::string_view(kUserIconPrefix).size()));
-
-    const size_t mark = icon.find('?');
-    if (!icon.starts_with(kWebScheme) || mark == icon.npos)
-        return std::nullopt;
-    const std::string_view query = icon.substr(mark + 1);
-    for (const std::string_view start : kIconQueries)
-        if (query.starts_with(start))
-            return PercentDecode(query.substr(start.size()));
-    return std::nullopt;
 }
 
 bool IsReservedInUrl(unsigned char byte)
@@ -103,20 +85,9 @@ std::string UserIconUrl(std::string_view userName)
     return ServiceActionUrl("user.icon", userName.empty() ? AccountName() : std::string(userName));
 }
 
-std::string UserNameFromIconReference(std::string_view icon)
-{
-    return IconOwner(icon).value_or("none");
-}
-
-std::string UserIconPathFromUrl(std::string_view icon)
-{
-    const auto owner = IconOwner(icon);
-    return owner ? kUserIconPrefix + *owner : std::string(icon);
-}
-
 std::string UserIconUrlFromReference(std::string_view icon)
 {
-    const auto owner = IconOwner(icon);
+    const auto owner = UserIconOwner(icon);
     return owner ? UserIconUrl(*owner) : std::string(icon);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "foundation/UserAccount.h"
+
 #include <string>
 #include <string_view>
 
 // The addresses of the web service. Each is empty while no web host is set.
 
 namespace marrowfen {
-
-inline constexpr char kUserIconPrefix[] = ".net.path.usericon.";
 
 std::string GetWebServerURL();
 std::string GetDrumServerSearchURL();
@@ -25,12 +25,6 @@ std::string UserProfileUrl(std::string_view userName);
 /// An empty name stands for the user's own account.
 std::string UserIconUrl(std::string_view userName);
 
-// An icon text is a file name, a reference (kUserIconPrefix and a user name) or the address of a user's icon.
-
-/// "none" for an icon that is not a user's.
-std::string UserNameFromIconReference(std::string_view icon);
-/// The reference for a user's icon; any other text comes back as it is.
-std::string UserIconPathFromUrl(std::string_view icon);
 /// The address of a user's icon on our web host, whichever host the text names; any other text comes back as it is.
 std::string UserIconUrlFromReference(std::string_view icon);
 

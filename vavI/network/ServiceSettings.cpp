@@ -2,12 +2,6 @@
 
 #include "foundation/DMessage.h"
 #include "foundation/StringUtilities.h"
-#include "foundation/files/AppFolders.h"
-#include "foundation/files/DPath.h"
-#include "foundation/files/FileHelpers.h"
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace marrowfen {
 
@@ -17,37 +11,17 @@ constexpr int kWebPort = 80;
 constexpr int kTrackerPort = 55000;
 constexpr int kPublishingPort = 55001;
 
-DMessagePtr ReadSettings()
-{
-    const std::string path = ServiceSettingsPath();
-    return DPath::IsFile(path) ? ReadMessageFile(path) : MakeMessage();
-}
-
 Endpoint CommunityEndpoint(const char* portKey, int defaultPort)
 {
-    const DMessagePtr settings = ReadSettings();
+    const DMessagePtr settings = ReadServiceSettings();
     return {settings->StringOr("communityhost"), settings->Int32Or(portKey, defaultPort)};
-}
-
-std::string LoginName()
-{
-    passwd entry{};
-    passwd* found = nullptr;
-    char texts[4096];
-    getpwuid_r(getuid(), &entry, texts, sizeof texts, &found);
-    return found ? found->pw_name : "musician";
 }
 
 } // namespace
 
-std::string ServiceSettingsPath()
-{
-    return GetSupportFolder() + "mrf_dev_config.nfo";
-}
-
 std::string GetWebHostName()
 {
-    return ReadSettings()->StringOr("hostname");
+    return ReadServiceSettings()->StringOr("hostname");
 }
 
 Endpoint WebEndpoint()
@@ -66,15 +40,9 @@ Endpoint TrackerEndpoint()
     return CommunityEndpoint("trackerport", kTrackerPort);
 }
 
-std::string AccountName()
-{
-    const std::string name = ReadSettings()->StringOr("accountname");
-    return name.empty() ? LoginName() : name;
-}
-
 Credentials GuestAccount()
 {
-    const DMessagePtr settings = ReadSettings();
+    const DMessagePtr settings = ReadServiceSettings();
     return {settings->StringOr("guestname"), settings->StringOr("guestpassword")};
 }
 

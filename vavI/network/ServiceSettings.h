@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/UserAccount.h"
+
 #include <string>
 
 // No server is built in: each is a setting in the meta text file "mrf_dev_config.nfo" of the support folder.
@@ -18,16 +20,12 @@ struct Credentials {
     std::string password;
 };
 
-std::string ServiceSettingsPath();
-
 /// The web service's host, with ":" and a port if the setting has one. Empty when it is not set.
 std::string GetWebHostName();
 Endpoint WebEndpoint();
 Endpoint PublishingEndpoint();
 Endpoint TrackerEndpoint();
 
-/// The musician's name on layers and with the services: the setting, or else the name of the user's login.
-std::string AccountName();
 /// Fetches the publishing options before the user has logged in.
 Credentials GuestAccount();
 

@@ -1,7 +1,7 @@
 #include "support/network/StandInWebServer.h"
 
+#include "foundation/PercentEncoding.h"
 #include "foundation/StringUtilities.h"
-#include "network/PercentEncoding.h"
 
 namespace marrowfen::test {
 

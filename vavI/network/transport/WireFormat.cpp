@@ -2,8 +2,8 @@
 
 #include "foundation/DException.h"
 #include "foundation/DMetaText.h"
+#include "foundation/PercentEncoding.h"
 #include "foundation/StringUtilities.h"
-#include "network/PercentEncoding.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "network/PercentEncoding.h"
+#include "foundation/PercentEncoding.h"
 
 #include "foundation/Format.h"
 

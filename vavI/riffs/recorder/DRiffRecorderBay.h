@@ -1,0 +1,197 @@
+#pragma once
+
+#include "engine/DBay.h"
+#include "engine/transport/DTransportWatcher.h"
+#include "riffs/recorder/DLayerReservations.h"
+#include "riffs/recorder/DLayerSlot.h"
+
+namespace marrowfen {
+
+class DLayerHost;
+class DTakeFilePool;
+
+/// A riff's tape machine. While its transport records, it writes the imports "riffrecorderinputLeft" and
+/// "riffrecorderinputRight" to one take a pass; it plays each layer in time with the loop on the exports "layer0",
+/// "layer0R", "layer1" and so on.
+///
+/// Its parent is a DLayerHost, which has it Watch the riff's transport and is told what becomes of takes and layers.
+///
+/// Threads. Unless it says otherwise, an operation is for the engine's thread, or for any one thread while the
+/// recorder neither plays nor records. Disk work is done on the filler's loop.
+class DRiffRecorderBay : public DBay, public DTransportWatcher {
+public:
+    using LayerSlot = DLayerSlot;
+
+    static constexpr int kNoSlot = -1;
+
+    /// The filler is borrowed and must outlive the recorder. Layer files lie in the base folder, the song's work
+    /// folder; new takes go to the take folder inside it. Both end with "/".
+    DRiffRecorderBay(std::string_view name, DNode* filler, std::string baseFolder, std::string takeFolder,
+                     RecordFormat format, int inputChannels, int slotCount);
+    ~DRiffRecorderBay() override;
+
+    // Slots.
+
+    int GetSlotCount() const { return static_cast<int>(mSlots.size()); }
+    bool HasSlot(int64_t index) const { return index >= 0 && index < GetSlotCount(); }
+    /// The index is not checked.
+    LayerSlot* GetLayerSlot(int index) const { return mSlots[index].get(); }
+    /// kNoSlot between takes.
+    int GetRecordingSlot() const { return mRecordingSlot; }
+
+    /// Finds the slot for a new layer: the one asked for if that is free, else the first that is; while reserved, the
+    /// next that was granted. Without one it stops the transport and sends the application kCmdLayerLimit.
+    bool GetFreeSlot(int& index);
+    /// Has a free slot play the layer at `index`, which becomes the new slot's. A running take cannot be duplicated.
+    bool DuplicateLayer(int& index);
+    /// Empties a slot. The file passes to the slots that share it, or is deleted unless something else has it open.
+    /// Closing the running take ends the recording.
+    void CloseLayer(int index);
+    /// Appends the slots that have a layer, which the running take is not yet, and gives the list's size. Any thread.
+    size_t GetActiveLayers(std::vector<unsigned>& indices) const;
+    size_t CountActiveLayers() const;
+
+    // While a song is shared, new layers go only into slots that the server has granted. Any thread.
+
+    void SetReserved(bool reserved) { mReserved = reserved; }
+    bool IsReserved() const { return mReserved; }
+    bool LockReservations(int64_t microseconds) { return mReservations.Lock(microseconds); }
+    void UnlockReservations() { mReservations.Unlock(); }
+    /// Ignores an id that names no slot.
+    void PushReservedLayer(int64_t layerId);
+    /// kNoSlot when there is none.
+    int64_t PopReservedLayer() { return mReservations.Pop().value_or(kNoSlot); }
+    size_t CountReservedLayers() const { return mReservations.Count(); }
+
+    // Layer files.
+
+    /// Makes a take file, named the prefix and the record format's extension. Throws DException.
+    DLayerStreamPtr CreateLayerFile(const std::string& prefix) const;
+    /// Gives a slot the file's stream, format and length. A failure is logged, and leaves the slot as it was.
+    bool OpenLayer(LayerSlot& slot, const std::string& path, StreamMode mode = StreamMode::Read);
+
+    /// Takes in a layer from another riff or musician: kKeyLayerFileName, kKeyFullPath, and optionally kKeyLayerId,
+    /// kKeyStartOffset, kKeyClientId, kKeyCreator, and kKeyPath with a strip's saved values under that path.
+    void AddLayer(const DMessagePtr& message);
+
+    /// Writes each layer as a WAV file that lines up with the loop, into the folder of `exportPath`, and its effects
+    /// into a folder of the export presets. Float layers stay float with `useFloat`. Any thread but the audio thread;
+    /// throws DException.
+    void ExportLayers(const std::string& exportPath, const std::string& presetFolder, bool useFloat);
+
+    // Recording and playing.
+
+    /// Whether recording gives way to playing after one take. Any thread.
+    void SetSingleShot(bool singleShot) { mSingleShot = singleShot; }
+    bool IsSingleShot() const { return mSingleShot; }
+    bool IsRecording() const { return mRecording; }
+    int64_t GetPlayPosition() const { return mPlayPosition; }
+
+    /// Moves to a frame of the loop; a negative one lies before its start. Unless `async`, it waits for the disk.
+    void SeekLayers(bool async, int64_t position);
+
+    /// kMsgAddLayer and kMsgLayerFileArrived.
+    void Handle(const DMessagePtr& message) override;
+    void SetEnabled(bool enabled) override { SetOwnEnabled(enabled); }
+    /// Any thread.
+    void WriteMeta(const DMessagePtr& message) override;
+    /// A layer whose slot is taken goes to another, and its strip's items in the message are renamed to follow it.
+    void ReadMeta(const DMessagePtr& message) override;
+    void WriteState(const DMessagePtr&) override {}
+    void ReadState(const DMessagePtr&) override {}
+    void TargetRemoved(DNode* target) override;
+    void TargetValueChanged(const DMessagePtr& message) override { HandleTransportMessage(message); }
+
+    void Init(const DMessagePtr& settings) override;
+    void Release() override;
+    void PropagateRequest() override;
+    void Process() override;
+
+    void TransportChanged() override;
+    void TempoChanged(int64_t) override { UpdateLoopLength(); }
+    void TimeSignatureChanged(int64_t, int64_t) override { UpdateLoopLength(); }
+    void LengthChanged(int64_t) override { UpdateLoopLength(); }
+    void TransportStopped() override;
+    void TransportPlaying() override;
+    void TransportRecording() override;
+    void LoopModeChanged(bool on) override;
+
+private:
+    enum class TakeEnd { LoopEnd, Transport };
+
+    DLayerHost& Host() const;
+    void StopTransport() const;
+
+    // Playing.
+    void UpdateLoopLength();
+    int64_t PlayLayers(int frames);
+    void SilencePorts();
+
+    // Takes.
+    void RecordBlock(int frames, const float* left, const float* right);
+    void WriteToTake(int frames, const float* left, const float* right);
+    bool StartNewTake(int64_t passStart);
+    DLayerStreamPtr NextTakeFile();
+    void EndTake(TakeEnd reason);
+    bool IsWorthKeeping(const LayerSlot& take, TakeEnd reason) const;
+    void KeepTake();
+    void DiscardTake();
+    void FinishRecording();
+    void PlayOn();
+    void PrepareTakeFiles();
+    void DeleteDiscardedTakes();
+
+    // Slots.
+    std::optional<int> FindSlot(int requested);
+    void EmptySlot(LayerSlot& slot, FileFate fate);
+    void HandOnStream(LayerSlot& owner);
+
+    // Saved layers, and layers from elsewhere.
+    std::string SlotKey(int index) const;
+    std::string ConfinedPath(const std::string& path) const;
+    std::string TakeFolderPath(const std::string& fileName) const;
+    bool ReadSavedLayer(const DMessage& message, int savedIndex, int index);
+    std::string FindAddedFile(const DMessage& message) const;
+    void ApplyAddedSettings(const DMessage& message, int index);
+    void LayerFileArrived(const DMessage& message);
+    void GiveUpLayer(int index);
+
+    DNode* const mFiller;
+    const std::string mBaseFolder;
+    const std::string mTakeFolder;
+    const std::shared_ptr<DTakeFilePool> mTakeFiles;
+
+    DAudioPort mInputLeft{"riffrecorderinputLeft", PortDirection::Import};
+    DAudioPort mInputRight{"riffrecorderinputRight", PortDirection::Import};
+
+    /// Held to change which layer a slot has, and by other threads to look. Playing a block does not take it.
+    mutable DLock mLock{"recorder"};
+    std::vector<std::unique_ptr<LayerSlot>> mSlots;
+    std::atomic<int> mRecordingSlot = kNoSlot;
+    int64_t mTakeCounter = 1;
+    std::vector<DLayerStreamPtr> mDiscardedTakes;
+
+    std::atomic<bool> mReserved = false;
+    DLayerReservations mReservations;
+
+    int64_t mLoopLength = 88200;
+    /// Where on the loop the next block is played, and where the next frame of input belongs.
+    int64_t mPlayPosition = 0;
+    int64_t mRecordPosition = 0;
+    /// The frames between our playing a beat and the musician's answer reaching our input.
+    int64_t mLatency = 0;
+    int64_t mLatencySkip = 0;
+
+    bool mPlaying = false;
+    std::atomic<bool> mRecording = false;
+    bool mLooping = true;
+    std::atomic<bool> mSingleShot = false;
+    bool mPortsSilenced = false;
+    bool mDiscardsPending = false;
+
+    // From Init to Release.
+    TDSP::TBuffer* mSilence = nullptr;
+    std::unique_ptr<TDSP::TBuffer> mScratch;
+};
+
+} // namespace marrowfen
