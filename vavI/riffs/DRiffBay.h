@@ -1,0 +1,241 @@
+#pragma once
+
+#include "engine/DBay.h"
+#include "engine/DPiratePort.h"
+#include "engine/transport/DTransportNode.h"
+#include "engine/transport/DTransportWatcher.h"
+#include "foundation/DIntNode.h"
+#include "foundation/DStringNode.h"
+#include "foundation/parameters/DControlStringNode.h"
+
+#include <optional>
+
+namespace marrowfen {
+
+class DControlBay;
+class DDrummerBay;
+class DMetronome;
+class DMultiRexBay;
+class DPresetManager;
+class DReWireBay;
+class DRiffLayerBay;
+class DRiffRecorderBay;
+class DStereoMixerBay;
+class DStereoMixerChannel;
+
+/// One musical idea, with all that it needs to loop and be recorded.
+///
+///     inputLeft/Right -> recorder -> layer0 .. layer23 --+
+///     rewire, metronome, drumbay, fourrex -> a strip each -+-> mixer (riffgain) -> rifffx -> outputLeft/Right
+///
+/// The song-layers riff holds layers as long as the song, and has neither backing nor a place in the riff list.
+///
+/// Threads. A riff is built on any thread, outside the engine. Once it is in the engine, the layer operations, the
+/// song uses and SetPosition are for the engine's thread, or for the one that reads the riff's saved values. The
+/// accessors, the order table, the list position, the colour and the backups may be used on any thread.
+class DRiffBay : public DBay, public DTransportWatcher {
+public:
+    /// The value of "leadin" while no riff counts this one in.
+    static constexpr char kNoLeadIn[] = "None";
+    /// Key and value of the item that marks the saved values of the song-layers riff.
+    static constexpr char kSongLayersMark[] = ".TAPERIFF";
+    /// In the order table: a layer that is not shown.
+    static constexpr int32_t kNoPosition = -1;
+
+    /// The file loop and the monitor layer, which may be null, are borrowed. With no layers there is no recorder.
+    DRiffBay(std::string_view name, DLooper* fileLooper, std::string workFolder, std::string riffFolder,
+             DRiffLayerBay* monitorLayer, uint32_t layerCount, bool songLayers, bool useFloat);
+    /// An empty ordinary riff with the other's name, folders, title, notes, colour and recorded length. The rest is
+    /// brought over through the saved values.
+    DRiffBay(const DRiffBay& other) : DRiffBay(other, other.Name()) {}
+    /// The same under another name, since a node cannot be renamed.
+    DRiffBay(const DRiffBay& other, std::string_view name);
+    ~DRiffBay() override;
+
+    // The parts.
+
+    /// Never null.
+    DTransportNode* GetTransport() const { return mTransport; }
+    /// Null for a riff without layers.
+    DRiffRecorderBay* GetRecorder() const { return mRecorder; }
+    DRiffLayerBay* GetEffectLayer() const { return mEffectLayer; }
+    DRiffLayerBay* GetMonitorLayer() const { return mMonitorLayer; }
+    DStereoMixerBay* GetMixer() const { return mMixer; }
+    /// Null for a number that is no layer's.
+    DRiffLayerBay* GetLayer(int64_t number) const;
+    int32_t GetLayerCount() const { return static_cast<int32_t>(mLayers.size()); }
+
+    // These are null for the song-layers riff.
+    DMetronome* GetMetronome() const { return mMetronome; }
+    DDrummerBay* GetDrummerBay() const { return mDrummerBay; }
+    DMultiRexBay* GetRexBay() const { return mRexBay; }
+    DReWireBay* GetReWireBay() const { return mReWireBay; }
+    DRiffLayerBay* GetMetronomeEffectLayer() const { return mMetronomeEffects; }
+    DRiffLayerBay* GetDrummerEffectLayer() const { return mDrummerEffects; }
+    DRiffLayerBay* GetReWireEffectLayer() const { return mReWireEffects; }
+
+    DControlStringNode& TitleNode() { return mTitle; }
+    DControlStringNode& AutoMuteNode() { return mAutoMute; }
+    DControlStringNode& OneShotNode() { return mOneShot; }
+    /// The title of the riff that counts this one in. The switcher fills its choices.
+    DControlStringNode& LeadInNode() { return mLeadIn; }
+
+    // What the riff is.
+
+    bool IsSongLayers() const { return mSongLayers; }
+    const std::string& GetFolder() const { return mFolder; }
+    std::string GetTitle() const { return mTitle.GetValue(); }
+    void SetTitle(const std::string& title) { mTitle.SetValue(title); }
+    DColor GetColor() const { return mColor; }
+    /// Tells the observers, even of the same colour. The colour is not saved.
+    void SetColor(DColor color);
+    /// Who made the riff in a shared song; otherwise empty.
+    std::string GetCreator() const { return mCreator.Value(); }
+    void SetCreator(std::string_view creator) { mCreator.SetValue(creator); }
+
+    // Its place in the song.
+
+    int64_t GetListColumn() const { return mListColumn.Value(); }
+    int64_t GetListRow() const { return mListRow.Value(); }
+    /// A move by the user: it is reported to the session, or marks the song modified.
+    void SetListPosition(int64_t column, int64_t row);
+    void SetListColumnRow(int64_t column, int64_t row);
+    bool ReadListColumnRow(const DMessagePtr& message, int64_t& column, int64_t& row) const;
+
+    /// The riff's channel in the switcher's mixer, borrowed.
+    DStereoMixerChannel* GetSwitcherChannel() const { return mSwitcherChannel; }
+    void SetSwitcherChannel(DStereoMixerChannel* channel) { mSwitcherChannel = channel; }
+
+    /// Tempo, time signature and length are locked while an edit of the song uses the riff, or it has a layer.
+    void AddSongUse();
+    void RemoveSongUse();
+
+    /// Seeks the transport and the layers' streams; the recorder is given `asynchronous`.
+    void SetPosition(bool asynchronous, int64_t samples);
+
+    // Layers. `origin` is the client that a change came from, or kLocalOrigin: only those go on to the session. A
+    // number that is no layer's is ignored.
+
+    /// A take has begun. An empty title leaves the layer's; an empty creator is the signed-in user.
+    void LayerAdded(int64_t number, const std::string& title, int64_t origin, const std::string& creator);
+    /// A take was kept, or a layer was loaded, dragged in or duplicated.
+    void LayerRecorded(int64_t number, int64_t origin);
+    /// A take was discarded.
+    void LayerRemoved(int64_t number, int64_t origin);
+    void DeleteLayer(int64_t number, int64_t origin, bool deletingAll);
+    /// Duplicates a layer into a free slot, if there is one, and stamps the copy's creator.
+    void StampLayerCreator(int64_t number, int64_t origin, const std::string& creator);
+    /// Has a text shown over a layer.
+    void LayerMessage(int64_t number, const std::string& creator, const std::string& text, int64_t origin);
+    void SilenceLayer(int64_t number);
+    /// Makes the strip live. One of this musician's then gets the monitor's settings.
+    void ActivateLayer(int64_t number);
+
+    /// The latest end of any layer, in frames.
+    int64_t GetRecordedLength() const { return mRecordedLength; }
+    void SetRecordedLength(int64_t frames);
+    void UpdateRecordedLength();
+
+    // The order table "layerindexes": for each layer number its position on the screen, or kNoPosition.
+
+    std::vector<int32_t> GetLayerIndexes() const;
+    /// An empty list changes nothing. `force` travels with the report to the session.
+    void SetLayerIndexes(const std::vector<int32_t>& positions, bool force);
+    /// Appends the positions of the message's table; false when it has none that parses.
+    bool ParseLayerIndexes(const DMessagePtr& message, std::vector<int32_t>& positions) const;
+    /// Closes the gaps in the message's table, after saved layers had to move into the first free slots.
+    void ReadLayerIndexes(const DMessagePtr& message) const;
+
+    // Backup presets: the settings of the backing instruments, under keys that begin with "PRESET".
+
+    DMessagePtr WriteBackup();
+    /// The riff reads it later, on its own thread.
+    void ApplyBackup(const DMessagePtr& preset);
+
+    std::unique_ptr<DNode> Clone() const override { return nullptr; }
+    void Handle(const DMessagePtr& message) override;
+    void HandleCommand(const std::string& command, const DMessagePtr& message) override;
+    void TargetValueChanged(const DMessagePtr& message) override;
+    void SetEnabled(bool enabled) override;
+    void WriteMeta(const DMessagePtr& message) override;
+    void ReadMeta(const DMessagePtr& message) override;
+    void WriteState(const DMessagePtr& message) override;
+    void ReadState(const DMessagePtr& message) override;
+
+    void TransportPlaying() override;
+    void TransportRecording() override;
+
+protected:
+    void ObserverAdded(DNode* observer) override;
+
+private:
+    void BuildTree(uint32_t layerCount);
+    void BuildBackingBays();
+    DRiffLayerBay* AddBackingStrip(DBay& instrument, const std::string& channel, const char* left, const char* right);
+    void BuildLayers(uint32_t layerCount);
+    void BuildOutput();
+    DRiffLayerBay* MakeStrip(const std::string& name, int32_t number, bool withAutomation);
+    std::vector<DNode*> BackingNodes() const;
+    std::vector<DNode*> SoundAndOptionNodes();
+
+    void ApplyLockRule();
+    void ApplyMonitorSettings(int64_t number);
+    DMessagePtr MakeLayerNotice(int32_t what, int64_t number) const;
+    void SendLayerNotice(const DMessagePtr& notice, int64_t origin);
+    void HandleLayerRequest(const DMessage& request);
+    void DeleteAllLayers();
+
+    void ReadColor(const DMessage& message);
+    bool FollowListTable(const DMessagePtr& message);
+    void FollowOrderTable(const DMessagePtr& message);
+    void ReportTable(const DStringNode& table, bool force);
+    void ApplyChosenBackup(const std::string& name);
+    void AskApplicationAbout(const DMessage& command);
+
+    DLooper* const mFileLooper;
+    const std::string mWorkFolder;
+    const std::string mFolder;
+    DRiffLayerBay* const mMonitorLayer;
+    const bool mSongLayers;
+    const bool mUseFloat;
+
+    DPiratePort mInputLeft{"inputLeft", PortDirection::Import};
+    DPiratePort mInputRight{"inputRight", PortDirection::Import};
+    DPiratePort mOutputLeft{"outputLeft", PortDirection::Export};
+    DPiratePort mOutputRight{"outputRight", PortDirection::Export};
+
+    DControlStringNode mTitle;
+    DControlStringNode mNotes{"notes", ""};
+    DIntNode mListColumn{"listcolumn"};
+    DIntNode mListRow{"listrow"};
+    DStringNode mListColumnRow{"listcolumnrow", "[[row,column]|[0,0]]"};
+    DStringNode mLayerIndexes{"layerindexes"};
+    DControlStringNode mAutoMute{"automute", kSwitchOff};
+    DControlStringNode mOneShot{"oneshot", kSwitchOff};
+    DControlStringNode mLeadIn{"leadin", kNoLeadIn};
+    DStringNode mCreator{"creator"}; // Not a child: it is neither saved nor shared.
+
+    // Children that the riff keeps.
+    DTransportNode* mTransport = nullptr;
+    DPresetManager* mBackupPresets = nullptr;
+    DStereoMixerBay* mMixer = nullptr;
+    DControlBay* mGain = nullptr;
+    DReWireBay* mReWireBay = nullptr;
+    DRiffLayerBay* mReWireEffects = nullptr;
+    DMetronome* mMetronome = nullptr;
+    DRiffLayerBay* mMetronomeEffects = nullptr;
+    DDrummerBay* mDrummerBay = nullptr;
+    DRiffLayerBay* mDrummerEffects = nullptr;
+    DMultiRexBay* mRexBay = nullptr;
+    DRiffLayerBay* mRexEffects = nullptr;
+    DRiffRecorderBay* mRecorder = nullptr;
+    std::vector<DRiffLayerBay*> mLayers;
+    DRiffLayerBay* mEffectLayer = nullptr;
+
+    std::atomic<DColor> mColor = DColor{255, 150, 0, 255};
+    std::atomic<DStereoMixerChannel*> mSwitcherChannel = nullptr;
+    std::atomic<int32_t> mSongUses = 0;
+    std::atomic<int64_t> mRecordedLength = 0;
+};
+
+} // namespace marrowfen
