@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <jack/jack.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,14 @@ constexpr int64_t kSlotWaitMilliseconds = 240'000;
 
 /// How long the server waits for a client in each cycle.
 constexpr char kClientTimeoutMilliseconds[] = "5000";
+
+/// A JACK client's socket lies in /dev/shm and is named after the client alone, so clients of the same name trip over
+/// each other even on different servers. False where the user may not make a mount namespace.
+bool MakeSharedMemoryPrivate()
+{
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", "/dev/shm", "tmpfs", 0, nullptr) == 0;
+}
 
 bool ServerAnswers()
 {
@@ -71,10 +81,11 @@ JackServer::~JackServer()
 /// A slot's server always has the same name, which lets it reclaim the place that a killed one left in JACK's table.
 void JackServer::TakeSlot()
 {
+    static const int slotCount = MakeSharedMemoryPrivate() ? kSlotCount : 1;
     const auto tryEach = [&] {
-        for (int slot = 0; slot < kSlotCount; ++slot) {
+        for (int slot = 0; slot < slotCount; ++slot) {
             mName = "fretgrove-test-" + std::to_string(slot);
-            mSlotFile = open(("/dev/shm/" + mName + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            mSlotFile = open(("/tmp/" + mName + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
             if (flock(mSlotFile, LOCK_EX | LOCK_NB) == 0)
                 return true;
             close(mSlotFile);

@@ -17,7 +17,8 @@ void HideAudioDevices();
 /// starts, can see. It waits for its clients, so no sample is lost however busy the machine is.
 ///
 /// A machine has room for only eight servers, so the constructor waits for a free slot. Throws when the server does
-/// not come up. Declare it before its clients, which must go first.
+/// not come up. Declare it first in the test: threads that were started earlier cannot reach it, and its clients
+/// must go before it does.
 class JackServer {
 public:
     explicit JackServer(int sampleRate = 44100, int bufferSize = 256);
