@@ -1,0 +1,63 @@
+#pragma once
+
+#include "foundation/DLock.h"
+#include "foundation/parameters/DPublished.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace marrowfen {
+
+class DNode;
+
+/// One decoded slice. Both sides of a mono file are the same samples.
+struct DRexSlice {
+    int32_t tick = 0;
+    int32_t frames = 0;
+    std::shared_ptr<const int16_t[]> left;
+    std::shared_ptr<const int16_t[]> right;
+};
+
+/// The cache entry of one loop file: its slices, decoded while at least one player wants them. It lives as long as a
+/// player or a queued job holds it. Any thread may call anything.
+class DRexFile : public std::enable_shared_from_this<DRexFile> {
+public:
+    /// The path's entry, made if there is none. A new one with a loop length of 0 reads the file, which may throw.
+    static std::shared_ptr<DRexFile> Share(const std::string& path, int32_t loopTicks);
+
+    DRexFile(std::string path, int32_t loopTicks);
+
+    const std::string& Path() const { return mPath; }
+    int32_t ChannelCount() const { return mChannelCount; }
+    int32_t LoopTicks() const { return mLoopTicks; }
+    /// Empty until the whole file has been decoded.
+    const DPublished<std::vector<DRexSlice>>& Slices() const { return mSlices; }
+
+    /// These count references, and then decode or free on the loader's thread; at once when that is null.
+    void RequestLoad(DNode* loader);
+    void RequestUnload(DNode* loader);
+    bool IsLoading() const { return mPendingLoads > 0; }
+
+private:
+    class PendingLoad;
+
+    void ReadInfo();
+    void LoadSlices();
+    void UnloadSlices();
+    void Decode(std::vector<DRexSlice>& slices);
+
+    const std::string mPath;
+    std::atomic<int32_t> mChannelCount = 2;
+    std::atomic<int32_t> mLoopTicks;
+    std::atomic<int> mLoadCount = 0;
+    std::atomic<int> mPendingLoads = 0;
+    DPublished<std::vector<DRexSlice>> mSlices;
+
+    DLock mDecodeLock;
+    bool mLoaded = false; ///< Guarded by mDecodeLock.
+};
+
+} // namespace marrowfen
