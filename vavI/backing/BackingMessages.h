@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/EffectsMessages.h"
+
 #include <cstdint>
 
 namespace marrowfen {
@@ -8,16 +10,12 @@ namespace marrowfen {
 inline constexpr int32_t kMsgGetMoreDrums = 1285;
 inline constexpr int32_t kMsgPushStatus = 1293; ///< kKeyStatus.
 inline constexpr int32_t kMsgPopStatus = 1294;
-inline constexpr int32_t kMsgLockWindow = 1296;   ///< kKeySource, which names the sender.
-inline constexpr int32_t kMsgUnlockWindow = 1297; ///< kKeySource.
 
 // Message codes that a drummer sends itself from the drum loader's thread.
 inline constexpr int32_t kMsgAddSections = 1792; ///< kKeyDrumSections.
 inline constexpr int32_t kMsgTakeSections = 1793;
 
 // Item keys.
-inline constexpr char kKeyStatus[] = "status";
-inline constexpr char kKeySource[] = "source";
 inline constexpr char kKeyDrumBay[] = "drumbay";
 inline constexpr char kKeyDrumSections[] = "drumsections";
 inline constexpr char kKeyRequestedPart[] = "partname";

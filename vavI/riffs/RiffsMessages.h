@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backing/BackingMessages.h"
+
 #include <cstdint>
 
 namespace marrowfen {
@@ -17,11 +19,7 @@ inline constexpr int32_t kMsgServerSongPlaylist = 1171; ///< The song's edits, f
 // To the application.
 inline constexpr int32_t kMsgRecordSettings = 1281; ///< kKeyRiffPath and kKeyRecordMinimum, after a stop.
 inline constexpr int32_t kMsgNotReadyToRecord = 1290;
-inline constexpr int32_t kMsgPushStatus = 1293; ///< kKeyStatus.
-inline constexpr int32_t kMsgPopStatus = 1294;  ///< Takes the current status notice down.
 inline constexpr int32_t kMsgClearStatus = 1295;
-inline constexpr int32_t kMsgMainWindowBusy = 1296;    ///< kKeySource.
-inline constexpr int32_t kMsgMainWindowNotBusy = 1297; ///< kKeySource.
 
 // From a riff to its observers and the bridge: kKeyRiff, kKeyRiffLayer and kKeyLayerId, and for the bridge
 // kKeyClientId.
@@ -79,16 +77,12 @@ inline constexpr char kKeyRiffPath[] = "riffpath";
 inline constexpr char kKeySessions[] = "sessions";
 inline constexpr char kKeySongPlaylist[] = "songplaylist";
 inline constexpr char kKeySongPosition[] = "position";
-inline constexpr char kKeySource[] = "source";
 inline constexpr char kKeyStartOffset[] = "startoffset";
-inline constexpr char kKeyStatus[] = "status";
 
 /// After a layer's path: an item that names the layer's own number, and so must not follow its settings to another.
 inline constexpr char kSuffixLayerNumber[] = ".number";
 /// Stands for the strip's path in the keys of a preset.
 inline constexpr char kPresetKeyPrefix[] = "PRESET";
-/// The value of the notice that the monitor layer sends, under its own path, when one of its effects changes.
-inline constexpr char kEffectsChanged[] = "fxchanged";
 
 // Commands to a layer strip. It passes the last two on to the application.
 inline constexpr char kCmdDeleteLayer[] = "deletelayer";
@@ -100,6 +94,17 @@ inline constexpr char kCmdEffectLoadB[] = "EffectLoadB";
 inline constexpr char kCmdEffectReload[] = "EffectReload";
 inline constexpr char kCmdSaveEffectPreset[] = "SaveEffectPreset";
 inline constexpr char kCmdOpenEffectPreset[] = "OpenEffectPreset";
+
+// Commands to a riff. It passes the last two on to the application.
+inline constexpr char kCmdDeleteAllLayers[] = "deleteall";
+inline constexpr char kCmdUnsoloAll[] = "unsoloall";
+inline constexpr char kCmdBackupStoreA[] = "BackupStoreA";
+inline constexpr char kCmdBackupStoreB[] = "BackupStoreB";
+inline constexpr char kCmdBackupLoadA[] = "BackupLoadA";
+inline constexpr char kCmdBackupLoadB[] = "BackupLoadB";
+inline constexpr char kCmdBackupReload[] = "BackupReload";
+inline constexpr char kCmdSaveBackupPreset[] = "SaveBackupPreset";
+inline constexpr char kCmdOpenBackupPreset[] = "OpenBackupPreset";
 
 /// To the application: a riff has no slot left for a new layer.
 inline constexpr char kCmdLayerLimit[] = "layerlimit";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/DEffectBay.h"
+#include "effects/EffectsMessages.h"
 #include "effects/vst/PluginCatalogue.h"
 
 namespace marrowfen {
