@@ -31,7 +31,8 @@ void PassOn()
 
 void MainLoop::Start()
 {
-    static const juce::ScopedJuceInitialiser_GUI toolkit;
+    // Never shut down: by the time that static objects are destroyed, some of JUCE's own have already gone.
+    [[maybe_unused]] static const auto* const volatile toolkit = new juce::ScopedJuceInitialiser_GUI;
 }
 
 bool MainLoop::IsMainThread()

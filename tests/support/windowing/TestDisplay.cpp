@@ -190,7 +190,14 @@ void TestDisplay::Key(const std::string& keys)
 
 void TestDisplay::Type(const std::string& text)
 {
-    Xdotool("type --delay 2 -- " + Quoted(text));
+    // xdotool would type a line feed for it, which is not the Return key.
+    const DStringList lines = Split(text, '\n');
+    for (const std::string& line : lines) {
+        if (&line != &lines.front())
+            Key("Return");
+        if (!line.empty())
+            Xdotool("type --delay 2 -- " + Quoted(line));
+    }
 }
 
 void TestDisplay::CloseActiveWindow()

@@ -38,6 +38,7 @@ public:
 
     /// X key names, separated by spaces: "Return", "ctrl+s", "Down Down Return".
     void Key(const std::string& keys);
+    /// A line end is the Return key.
     void Type(const std::string& text);
     /// Has the window manager ask the active window to close, as its close box does.
     void CloseActiveWindow();

@@ -10,7 +10,7 @@ class DGraphicsContext;
 class DStream;
 struct DPlatformImage;
 
-/// An image decoded from PNG, JPEG, GIF or BMP. Needs no display. One thread at a time.
+/// An image decoded from PNG, JPEG or BMP. Needs no display. One thread at a time.
 class DBitmap {
 public:
     DBitmap() = default;

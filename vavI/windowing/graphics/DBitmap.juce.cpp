@@ -5,29 +5,28 @@
 #include "foundation/files/DArchiveStream.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
-#include "windowing/graphics/BmpDecoder.h"
+#include "windowing/graphics/ImageDecoders.h"
 #include "windowing/graphics/Graphics.juce.h"
 
 namespace marrowfen {
 
 namespace {
 
-juce::Image ImageOf(const DDecodedBmp& bmp)
+juce::Image ImageOf(const DDecodedImage& decoded)
 {
-    juce::Image image(juce::Image::ARGB, bmp.width, bmp.height, false, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, decoded.width, decoded.height, false, juce::SoftwareImageType());
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
-    auto pixel = bmp.pixels.begin();
-    for (int y = 0; y < bmp.height; ++y)
-        for (int x = 0; x < bmp.width; ++x)
+    auto pixel = decoded.pixels.begin();
+    for (int y = 0; y < decoded.height; ++y)
+        for (int x = 0; x < decoded.width; ++x)
             data.setPixelColour(x, y, ToJuce(*pixel++));
     return image;
 }
 
 bool IsKnownFormat(const juce::MemoryBlock& bytes)
 {
-    juce::MemoryInputStream stream(bytes, false);
-    return juce::ImageFileFormat::findImageFormatForStream(stream) ||
-           (bytes.getSize() > 1 && bytes[0] == 'B' && bytes[1] == 'M');
+    const std::string_view start(bytes.begin(), bytes.getSize());
+    return start.starts_with("\x89PNG") || start.starts_with("\xFF\xD8") || start.starts_with("BM");
 }
 
 bool IsOpaque(const juce::Image& image)
@@ -105,9 +104,10 @@ void DBitmap::LoadFromURL(const std::string& url)
 
 void DBitmap::LoadFromData(const void* bytes, size_t length)
 {
-    const auto bmp = DecodeBmp({static_cast<const uint8_t*>(bytes), length});
-    const juce::Image image = bmp ? ImageOf(*bmp) : juce::ImageFileFormat::loadFrom(bytes, length);
-    Adopt(image.isValid() ? std::make_shared<DPlatformImage>(DPlatformImage{image}) : nullptr);
+    Adopt(nullptr);
+    for (const auto decode : {DecodePng, DecodeJpeg, DecodeBmp})
+        if (const auto decoded = decode({static_cast<const uint8_t*>(bytes), length}))
+            return Adopt(std::make_shared<DPlatformImage>(DPlatformImage{ImageOf(*decoded)}));
 }
 
 void DBitmap::LoadFromStream(DStream& stream)

@@ -69,6 +69,24 @@ void Fill(juce::Graphics& graphics, const juce::Path& path, DColor color, bool a
     juce::EdgeTable(area.expanded(1), path, {}).iterate(filler);
 }
 
+/// JUCE fills an open shape wrongly, so each gets its missing edge.
+juce::Path Closed(const juce::Path& path)
+{
+    juce::Path closed;
+    for (juce::Path::Iterator step(path); step.next();) {
+        if (step.elementType == juce::Path::Iterator::startNewSubPath) {
+            closed.closeSubPath();
+            closed.startNewSubPath(step.x1, step.y1);
+        } else if (step.elementType == juce::Path::Iterator::lineTo) {
+            closed.lineTo(step.x1, step.y1);
+        } else if (step.elementType == juce::Path::Iterator::cubicTo) {
+            closed.cubicTo(step.x1, step.y1, step.x2, step.y2, step.x3, step.y3);
+        }
+    }
+    closed.closeSubPath();
+    return closed;
+}
+
 void Stroke(juce::Graphics& graphics, const juce::Path& path, const DGraphicsState& state, float deviceWidth)
 {
     const auto caps = state.roundCaps ? juce::PathStrokeType::rounded : juce::PathStrokeType::square;
@@ -183,14 +201,14 @@ void DGraphicsContext::FillPath()
 {
     if (!mContext)
         return;
-    Fill(mContext->graphics, mContext->path, State().fillColor, State().antialias);
+    Fill(mContext->graphics, Closed(mContext->path), State().fillColor, State().antialias);
     mContext->path.clear();
 }
 
 void DGraphicsContext::FillAndStrokePath()
 {
     if (mContext)
-        Fill(mContext->graphics, mContext->path, State().fillColor, State().antialias);
+        Fill(mContext->graphics, Closed(mContext->path), State().fillColor, State().antialias);
     StrokePath();
 }
 

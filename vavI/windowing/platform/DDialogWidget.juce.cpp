@@ -161,7 +161,7 @@ public:
 
     bool keyPressed(const juce::KeyPress& key) override
     {
-        const int step = key == juce::KeyPress::downKey ? 1 : key == juce::KeyPress::upKey ? -1 : 0;
+        const int step = key.isKeyCode(juce::KeyPress::downKey) ? 1 : key.isKeyCode(juce::KeyPress::upKey) ? -1 : 0;
         if (step != 0)
             Choose(GetValue() + step, juce::sendNotificationSync);
         return step != 0;

@@ -59,7 +59,7 @@ DLookAndFeel::DLookAndFeel()
 
 void DLookAndFeel::Install()
 {
-    // JUCE deletes it at shutdown.
+    // Like the toolkit itself, it is never destroyed.
     static DLookAndFeel* const instance = new DLookAndFeel;
     if (&getDefaultLookAndFeel() != instance)
         setDefaultLookAndFeel(instance);

@@ -23,7 +23,7 @@ inline const juce::Colour kArc{0xFF12845A};
 } // namespace Palette
 
 /// Draws menus and dialogs in the manner of the skin.
-class DLookAndFeel : public juce::LookAndFeel_V4, private juce::DeletedAtShutdown {
+class DLookAndFeel : public juce::LookAndFeel_V4 {
 public:
     static constexpr float kCornerRadius = 4.0f;
     static constexpr int kTextInset = 8;

@@ -27,7 +27,9 @@ constexpr MenuItem kItems[] = {
 
 bool IsShortcutOf(const MenuItem& item, const juce::KeyPress& key)
 {
-    return *item.shortcut && key == juce::KeyPress::createFromDescription(juce::String(item.shortcut).replace("+", " + "));
+    // Alt is left out: the window manager takes its release for itself, and it then seems to be held.
+    const juce::KeyPress pressed(key.getKeyCode(), key.getModifiers().withoutFlags(juce::ModifierKeys::altModifier), 0);
+    return *item.shortcut && pressed == juce::KeyPress::createFromDescription(juce::String(item.shortcut).replace("+", " + "));
 }
 
 } // namespace

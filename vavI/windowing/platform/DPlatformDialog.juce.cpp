@@ -193,14 +193,14 @@ private:
     {
         DDialogWidget* focused =
             FindShown([=](const DDialogWidget& widget) { return &widget.GetComponent() == origin; });
-        if (key == juce::KeyPress::escapeKey)
+        if (key.isKeyCode(juce::KeyPress::escapeKey))
             Send(EscapeCommand());
-        else if (key == juce::KeyPress::returnKey && focused && IsButton(*focused))
+        else if (key.isKeyCode(juce::KeyPress::returnKey) && focused && IsButton(*focused))
             focused->Press();
-        else if (key == juce::KeyPress::returnKey)
+        else if (key.isKeyCode(juce::KeyPress::returnKey))
             PressDefaultButton();
         else
-            return key == juce::KeyPress::spaceKey && focused && focused->Press();
+            return key.isKeyCode(juce::KeyPress::spaceKey) && focused && focused->Press();
         return true;
     }
 

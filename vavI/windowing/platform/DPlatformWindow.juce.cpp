@@ -34,7 +34,7 @@ char CharacterOf(const juce::KeyPress& key)
         {Key::rightKey, kCharRight},   {Key::upKey, kCharUp},         {Key::downKey, kCharDown},
         {Key::deleteKey, kCharDelete},
     };
-    if (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
+    if (key.getModifiers().isCtrlDown())
         return 0;
     for (const auto& [code, character] : specialKeys)
         if (key.getKeyCode() == code)
@@ -193,6 +193,12 @@ private:
         if (const char character = CharacterOf(key))
             mListener.OnKey(character);
         return true;
+    }
+
+    // A modifier that is let go over another program would otherwise count as held from then on.
+    void focusLost(FocusChangeType) override
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons();
     }
 
     void userTriedToCloseWindow() override

@@ -1,4 +1,4 @@
-#include "windowing/graphics/BmpDecoder.h"
+#include "windowing/graphics/ImageDecoders.h"
 
 #include <bit>
 #include <cstdlib>
@@ -20,7 +20,6 @@ constexpr uint32_t kShortestInfo = 40;
 constexpr uint32_t kShortestInfoWithAlpha = 56;
 constexpr uint32_t kUncompressed = 0;
 constexpr uint32_t kBitFields = 3;
-constexpr int64_t kLongestSide = 16384;
 
 struct ChannelMasks {
     uint32_t red = 0xFF0000;
@@ -77,7 +76,7 @@ bool IsSupported(std::span<const uint8_t> bytes)
 
 } // namespace
 
-std::optional<DDecodedBmp> DecodeBmp(std::span<const uint8_t> bytes)
+std::optional<DDecodedImage> DecodeBmp(std::span<const uint8_t> bytes)
 {
     if (!IsSupported(bytes))
         return std::nullopt;
@@ -85,7 +84,7 @@ std::optional<DDecodedBmp> DecodeBmp(std::span<const uint8_t> bytes)
     const int64_t width = static_cast<int32_t>(ReadNumber(bytes, kWidthField));
     const int64_t signedHeight = static_cast<int32_t>(ReadNumber(bytes, kHeightField));
     const int64_t height = std::abs(signedHeight);
-    if (width < 1 || width > kLongestSide || height < 1 || height > kLongestSide)
+    if (width < 1 || width > kLongestImageSide || height < 1 || height > kLongestImageSide)
         return std::nullopt;
 
     const uint32_t depth = ReadNumber(bytes, kDepthField, 2);
@@ -95,7 +94,7 @@ std::optional<DDecodedBmp> DecodeBmp(std::span<const uint8_t> bytes)
         return std::nullopt;
 
     const ChannelMasks masks = ReadMasks(bytes);
-    DDecodedBmp image{static_cast<int>(width), static_cast<int>(height), {}};
+    DDecodedImage image{static_cast<int>(width), static_cast<int>(height), {}};
     image.pixels.reserve(width * height);
     for (int64_t y = 0; y < height; ++y) {
         // Rows are stored from the bottom up, unless the height is negative.

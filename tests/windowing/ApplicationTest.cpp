@@ -1,0 +1,112 @@
+#include "foundation/ScopeGuard.h"
+#include "support/TestEnvironment.h"
+#include "support/windowing/ApplicationFixture.h"
+#include "windowing/MainLoop.h"
+#include "windowing/WebPages.h"
+#include "windowing/dialogs/DMessageDialog.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+namespace marrowfen::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+TEST(ApplicationLoop, RunsPostedWorkAndOpensDocumentsUntilStopped)
+{
+    EXPECT_EQ(DApplication::FullVersionString(), "0_0_0");
+    RecordingApplication app;
+    EXPECT_EQ(DApplication::FullVersionString(), "DApplication_0.0.0_0");
+    app.OpenDocuments({"/a.fgs", "/b.mrd"});
+
+    bool onMainThread = false;
+    const BackgroundJob job([&] {
+        ASSERT_TRUE(WaitUntil([&] { return app.IsRunning(); }));
+        app.Post([] { throw DException("dealt with"); });
+        app.Post([&] { onMainThread = MainLoop::IsMainThread(); });
+        app.SendMessage(&app, MakeMessage(kMsgShowMessage, {{kKeyTitle, "No contents"}}));
+        app.SendMessage(&app, MakeMessage(kMsgStopApplication));
+    });
+    app.Run();
+    EXPECT_TRUE(onMainThread);
+    EXPECT_THAT(app.errors, ElementsAre("dealt with"));
+    EXPECT_THAT(app.commands, ElementsAre("open /a.fgs", "open /b.mrd"));
+}
+
+TEST(ApplicationLoop, WhatNobodyDealsWithLeavesRun)
+{
+    DApplication app("app");
+    {
+        const Meanwhile fail([&] { app.Post([] { throw DException("fatal"); }); });
+        EXPECT_THROW(app.Run(), DException);
+    }
+    const Meanwhile fail([&] { app.Post([] { throw std::range_error("unknown"); }); });
+    EXPECT_ANY_THROW(app.Run());
+    EXPECT_FALSE(app.IsRunning());
+}
+
+using Application = ApplicationFixture;
+
+TEST_F(Application, AnErrorReportedOverAndOverIsShownOnce)
+{
+    {
+        const BackgroundJob job([] {
+            for (int i = 0; i < 3; ++i)
+                DException::Report(DException("The disk is full."));
+        });
+        ASSERT_TRUE(WaitUntil([&] { return job.IsFinished(); }));
+    }
+    const Meanwhile user([&] {
+        const DGenericDialog* box = PumpUntilDialog();
+        ASSERT_TRUE(box);
+        EXPECT_THAT(box->GetText(DMessageDialog::kContents), HasSubstr("The disk is full."));
+        mUser.Key("Return");
+    });
+    PumpTicks(3);
+    EXPECT_EQ(mApp.Count(kMsgShowMessage), 1);
+}
+
+TEST_F(Application, ItsTickWaitsForItsOwnMessageBoxWhileWindowsGoOn)
+{
+    bool applicationWentOn = false;
+    bool windowWentOn = false;
+    mApp.SendMessage(&mApp, MakeMessage(kMsgShowMessage, {{kKeyTitle, "t"}, {kKeyContents, "c"}}));
+    mApp.Post([&] { applicationWentOn = true; });
+
+    const DTickTimer user([&] {
+        if (!DGenericDialog::Frontmost())
+            return;
+        mWindow->Post([&] { windowWentOn = true; });
+        EXPECT_TRUE(PumpUntil([&] { return windowWentOn; }));
+        PumpTicks(3);
+        EXPECT_FALSE(applicationWentOn);
+        DGenericDialog::Frontmost()->SendCommand(kButtonYes);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return applicationWentOn && windowWentOn; }));
+}
+
+TEST(WebPages, OnlyWebAddressesAreOpenedAndNoShellSeesThem)
+{
+    for (const char* address : {"", "http://", "file:///etc/passwd", "/bin/sh", "--help", "ftp://host/", "javascript:1",
+                                " http://a", "http://a\nb"})
+        EXPECT_FALSE(IsOpenableURL(address)) << address;
+
+    const std::string folder = MakeScratchFolder();
+    WriteFile(folder + "/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.log\"\n");
+    WriteFile(folder + "/xdg-open.log", "");
+    ASSERT_EQ(RunCommand("chmod +x " + folder + "/xdg-open").status, 0);
+    const std::string path = std::getenv("PATH");
+    const ScopeGuard restore([&] { setenv("PATH", path.c_str(), 1); });
+    setenv("PATH", folder.c_str(), 1);
+
+    const std::string address = "HTTPS://example.invalid/?a=$(id) b;'c";
+    OpenURLInBrowser("file:///etc/passwd");
+    OpenURLInBrowser(address);
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(folder + "/xdg-open.log") == address + "|"; }));
+}
+
+} // namespace
+} // namespace marrowfen::test
