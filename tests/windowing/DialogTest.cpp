@@ -47,13 +47,15 @@ TEST_F(Dialog, OnlyTheAffirmativeButtonCountsAsYes)
         const char* keys;
         DDialogResult result;
     } cases[] = {
-        {Error, "Return", Yes},      {Error, "Escape", Cancel},       {YesNo, "space Escape", No},
-        {YesNo, "alt+F4", Cancel},   {YesNoCancel, "Escape", Cancel}, {YesNoCancel, "Tab Tab Return", No},
+        {Error, "Return", Yes},    {Error, "Escape", Cancel},       {YesNo, "space Escape", No},
+        {YesNo, "alt+F4", Cancel}, {YesNoCancel, "Escape", Cancel}, {YesNoCancel, "Tab Tab Return", No},
     };
     for (const auto& [type, keys, result] : cases) {
-        DMessageDialog box(type, "Title", "The song \"Café\" could not be saved to /home/someone/" + std::string(70, 'w') +
-                                              "/song.fgs.\n\nWould you like to try again?");
-        Answer(std::string("message-") + keys, [&] { box.ShowBlocking(mWindow.get()); }, [&](auto&) { mUser.Key(keys); });
+        DMessageDialog box(type, "Title",
+                           "The song \"Café\" could not be saved to /home/someone/" + std::string(70, 'w') +
+                               "/song.fgs.\n\nWould you like to try again?");
+        Answer(
+            "message", [&] { box.ShowBlocking(mWindow.get()); }, [&](auto&) { mUser.Key(keys); });
         EXPECT_EQ(box.Result(), result) << keys;
     }
 }
@@ -86,10 +88,12 @@ TEST_F(Dialog, AYesWithTheBoxTickedStandsForGood)
     const ScopeGuard destroy([] { DPreferences::Destroy(); });
     for (const DCommandId button : {kButtonNo, kButtonYes}) {
         DMessageDialog box(DMessageType::Suppressible, "DeleteLayer", "Delete this layer?");
-        Answer("suppressible", [&] { box.ShowBlocking(mWindow.get()); }, [&](auto& dialog) {
-            ClickControl(dialog, DMessageDialog::kDontShowBox);
-            ClickButton(button);
-        });
+        Answer(
+            "suppressible", [&] { box.ShowBlocking(mWindow.get()); },
+            [&](auto& dialog) {
+                ClickControl(dialog, DMessageDialog::kDontShowBox);
+                ClickButton(button);
+            });
         EXPECT_EQ(DPreferences::Instance()->GetUserSettings()->Int64Or("DontShowDeleteLayer", 0), button == kButtonYes);
     }
     DMessageDialog again(DMessageType::Suppressible, "DeleteLayer", "Delete this layer?");
@@ -190,10 +194,12 @@ TEST_F(Dialog, SaveChangesHasThreeAnswersAndPausesTheBusyState)
     for (const auto& [button, expected] : {std::pair{kButtonYes, Yes}, {kButtonNo, No}, {kButtonCancel, Cancel}}) {
         DDialogResult result = Help;
         mWindow->SetBusy(true);
-        Answer("save-changes", [&] { result = DFileDialog::AskSaveChanges("Save Changes?", "", mApp); }, [&](auto&) {
-            EXPECT_FALSE(mWindow->IsBusy());
-            ClickButton(button);
-        });
+        Answer(
+            "save-changes", [&] { result = DFileDialog::AskSaveChanges("Save Changes?", "", mApp); },
+            [&](auto&) {
+                EXPECT_FALSE(mWindow->IsBusy());
+                ClickButton(button);
+            });
         EXPECT_EQ(result, expected);
         EXPECT_TRUE(mWindow->IsBusy());
     }
@@ -209,7 +215,9 @@ protected:
 
     void Save(const std::function<void(DGenericDialog&)>& user)
     {
-        Answer("save", [&] { mPath = ShowSaveDialog("Save Song", mFolder + "/Untitled", "*.fgs", "Song", mWindow.get()); }, user);
+        Answer(
+            "save", [&] { mPath = ShowSaveDialog("Save Song", mFolder + "/Untitled", "*.fgs", "Song", mWindow.get()); },
+            user);
     }
 
     const std::string mFolder = MakeScratchFolder();
@@ -220,8 +228,11 @@ TEST_F(FileDialog, SavingAddsTheExtensionWhereItIsMissing)
 {
     const std::string longName = std::string(240, 'n');
     const std::pair<std::string, std::string> cases[] = {
-        {"", "/Untitled.fgs"},   {"take2.fgs", "/take2.fgs"},           {"myfgs", "/myfgs.fgs"},
-        {"Loops", "/Loops.fgs"}, {mFolder + "/Loops/" + longName, "/Loops/" + longName + ".fgs"},
+        {"", "/Untitled.fgs"},
+        {"take2.fgs", "/take2.fgs"},
+        {"myfgs", "/myfgs.fgs"},
+        {"Loops", "/Loops.fgs"},
+        {mFolder + "/Loops/" + longName, "/Loops/" + longName + ".fgs"},
     };
     for (const auto& [typed, expected] : cases) {
         Save([&](auto&) { mUser.Type(typed + "\n"); });
@@ -256,7 +267,9 @@ TEST_F(FileDialog, SavingAsksAboutTheFileThatWouldBeReplaced)
 
 TEST_F(FileDialog, OpeningShowsFoldersAndMatchingFiles)
 {
-    const auto open = [&] { mPath = ShowOpenDialog("Select a rex file", mFolder, "*.rx2;*.rex", "Rex File", mWindow.get()); };
+    const auto open = [&] {
+        mPath = ShowOpenDialog("Select a rex file", mFolder, "*.rx2;*.rex", "Rex File", mWindow.get());
+    };
     Answer("open", open, [&](DGenericDialog& chooser) {
         EXPECT_THAT(chooser.GetItems(DFileChooser::kEntries), ElementsAre("Loops/", "A.rx2", "b.rex"));
         mUser.Type("gone.rex\n");
@@ -273,7 +286,9 @@ TEST_F(FileDialog, OpeningShowsFoldersAndMatchingFiles)
 TEST_F(FileDialog, AFolderCanBeMadeAndChosen)
 {
     bool chosen = false;
-    const auto choose = [&] { chosen = DFileDialog::ChooseFolder("Select Record Path", mFolder + "/gone/", mPath, mWindow.get()); };
+    const auto choose = [&] {
+        chosen = DFileDialog::ChooseFolder("Select Record Path", mFolder + "/gone/", mPath, mWindow.get());
+    };
     Answer("folder", choose, [&](DGenericDialog& chooser) {
         ClickButton(CommandId("nfld"));
         const Meanwhile naming([&] {

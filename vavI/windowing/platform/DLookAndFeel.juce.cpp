@@ -106,8 +106,10 @@ void DLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
     const float shade = down ? kPressedShade : over ? kHoverShade : 0.0f;
     g.setColour(face.overlaidWith(juce::Colours::black.withAlpha(shade)).withMultipliedAlpha(OpacityOf(button)));
     g.fillRoundedRectangle(area, kCornerRadius);
-    g.setColour(button.hasKeyboardFocus(false) ? kArc : face.darker(0.15f));
-    g.drawRoundedRectangle(area.reduced(0.5f), kCornerRadius, 1.0f);
+    const bool focused = button.hasKeyboardFocus(false);
+    const float thickness = focused ? 2.0f : 1.0f;
+    g.setColour(focused ? kArc : face.darker(0.15f));
+    g.drawRoundedRectangle(area.reduced(thickness / 2), kCornerRadius, thickness);
 }
 
 void DLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool, bool)

@@ -199,9 +199,17 @@ private:
             focused->Press();
         else if (key.isKeyCode(juce::KeyPress::returnKey))
             PressDefaultButton();
+        else if (key.isKeyCode(juce::KeyPress::tabKey) && hasKeyboardFocus(false))
+            FocusFirstControl();
         else
             return key.isKeyCode(juce::KeyPress::spaceKey) && focused && focused->Press();
         return true;
+    }
+
+    void FocusFirstControl()
+    {
+        if (juce::Component* first = createKeyboardFocusTraverser()->getDefaultComponent(this))
+            first->grabKeyboardFocus();
     }
 
     DCommandId EscapeCommand() const
