@@ -29,6 +29,7 @@ class DTransportNode;
 class DRiffLayerBay : public DBay {
 public:
     static constexpr char kDefaultIcon[] = "Guitar_Rhythm.png";
+    static constexpr char kEffectPresetExtension[] = "fgp";
 
     /// Only the layers of a riff have a number other than 0, and the automation gain.
     DRiffLayerBay(std::string_view name, int number, bool hasAutomationGain);
@@ -112,9 +113,9 @@ private:
     /// The children that are saved and enabled, but for those that say who and what the layer is.
     std::vector<DNode*> SoundNodes() const;
 
+    bool FillOriginalCreator();
     void NormaliseIcon();
     void ReplaceRemoteIcon();
-    std::string OriginalCreatorFromIcon();
     void SettleIdentity();
 
     DMessagePtr CaptureEffects();

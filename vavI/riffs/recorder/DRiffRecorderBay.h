@@ -119,20 +119,24 @@ public:
 private:
     enum class TakeEnd { LoopEnd, Transport };
 
+    static constexpr char kEmptySlotName[] = "empty";
+
     DLayerHost& Host() const;
     void StopTransport() const;
 
     // Playing.
     void UpdateLoopLength();
-    int64_t PlayLayers(int frames);
+    int RequestedFrames() const;
+    void PlayLayers(int frames);
     void SilencePorts();
 
     // Takes.
     void RecordBlock(int frames, const float* left, const float* right);
     void WriteToTake(int frames, const float* left, const float* right);
-    bool StartNewTake(int64_t passStart);
+    bool StartNewTake(int64_t nextPassStart);
+    void FinishPass(int frameInBlock);
     DLayerStreamPtr NextTakeFile();
-    void EndTake(TakeEnd reason);
+    bool EndTake(TakeEnd reason);
     bool IsWorthKeeping(const LayerSlot& take, TakeEnd reason) const;
     void KeepTake();
     void DiscardTake();
@@ -143,6 +147,7 @@ private:
 
     // Slots.
     std::optional<int> FindSlot(int requested);
+    void ReturnReservation(int index);
     void EmptySlot(LayerSlot& slot, FileFate fate);
     void HandOnStream(LayerSlot& owner);
 
@@ -155,6 +160,7 @@ private:
     void ApplyAddedSettings(const DMessage& message, int index);
     void LayerFileArrived(const DMessage& message);
     void GiveUpLayer(int index);
+    void ReportLoaded(bool layerIsMissing) const;
 
     DNode* const mFiller;
     const std::string mBaseFolder;

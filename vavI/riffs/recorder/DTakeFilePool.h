@@ -3,6 +3,7 @@
 #include "foundation/DLock.h"
 #include "riffs/recorder/LayerFiles.h"
 
+#include <atomic>
 #include <deque>
 
 namespace marrowfen {
@@ -24,22 +25,22 @@ public:
     void Close();
 
 private:
-    void Fill();
+    void FillStep();
     bool NeedsFile() const;
-    DLayerStreamPtr CreateNumbered(const std::string& prefix);
+    DLayerStreamPtr CreateNext();
 
     const std::string mFolder;
     const RecordFormat mFormat;
     const int mChannels;
     const size_t mSize;
     DNode* const mFiller;
+    std::atomic<int64_t> mNextNumber = 0;
 
     /// Held while a file is being made for the pool, so that none appears after Close.
     DLock mFillLock{"take files: fill"};
     /// Guards the rest, and is never held across disk work.
     mutable DLock mLock{"take files"};
     std::deque<DLayerStreamPtr> mReady;
-    int64_t mNextNumber = 0;
     bool mClosed = false;
 };
 

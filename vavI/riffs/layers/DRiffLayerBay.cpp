@@ -1,0 +1,307 @@
+#include "riffs/layers/DRiffLayerBay.h"
+
+#include "effects/DAutoWahBay.h"
+#include "effects/DAutomationGainBay.h"
+#include "effects/DCompressorBay.h"
+#include "effects/DDistortionBay.h"
+#include "effects/DEQBay.h"
+#include "effects/DEchoBay.h"
+#include "effects/DModulatorBay.h"
+#include "effects/DPannerBay.h"
+#include "effects/DReverbBay.h"
+#include "engine/DControlBay.h"
+#include "engine/DStereoMixerBay.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/parameters/DControlFloatNode.h"
+#include "foundation/parameters/DPresetManager.h"
+#include "riffs/RiffsMessages.h"
+#include "riffs/layers/DLayerHost.h"
+
+#include <algorithm>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr float kMeterMaximum = 1e6f;
+
+const char* SwitchText(bool on)
+{
+    return on ? kSwitchOn : kSwitchOff;
+}
+
+} // namespace
+
+DRiffLayerBay::DRiffLayerBay(std::string_view name, int number, bool hasAutomationGain)
+    : DBay(name, "DRiffLayerBay"), mNumber(number)
+{
+    Build(hasAutomationGain);
+}
+
+DRiffLayerBay::DRiffLayerBay(const DRiffLayerBay& other)
+    : DRiffLayerBay(other.Name(), other.mNumber, other.mAutomationGain != nullptr)
+{
+    mTitle->SetValue(other.GetTitle());
+}
+
+DRiffLayerBay::~DRiffLayerBay() = default;
+
+std::unique_ptr<DNode> DRiffLayerBay::Clone() const
+{
+    return std::make_unique<DRiffLayerBay>(*this);
+}
+
+void DRiffLayerBay::Build(bool hasAutomationGain)
+{
+    mPresets = MakeChild<DPresetManager>("effectpresets", kEffectPresetExtension, GetEffectPresetsFolder(),
+                                         GetFactoryEffectPresetsFolder());
+    BuildIdentity();
+    mLock = MakeSwitch("lock");
+    mEffectEditing = MakeSwitch("fxedit");
+    mMute = MakeSwitch("mute");
+    mSolo = MakeSwitch("solo");
+    mGain = MakeBay<DControlBay>("gain", 1.0f);
+    mMeterLeft = MakeChild<DControlFloatNode>("meterLeft", 0.0f, kMeterMaximum, 0.0f, "level", true);
+    mMeterRight = MakeChild<DControlFloatNode>("meterRight", 0.0f, kMeterMaximum, 0.0f, "level", true);
+    for (DPort* port : {&mInputLeft, &mInputRight, &mOutputLeft, &mOutputRight, &mGainOutput})
+        AddPort(port);
+    BuildEffects(hasAutomationGain);
+    ConnectChain();
+
+    mPresets->AddObserver(this);
+    mMute->AddObserver(this);
+    mSolo->AddObserver(this);
+}
+
+DControlStringNode* DRiffLayerBay::MakeSwitch(std::string_view name)
+{
+    auto* node = MakeChild<DControlStringNode>(name, kSwitchOff);
+    node->SetChoices({kSwitchOff, kSwitchOn});
+    return node;
+}
+
+void DRiffLayerBay::BuildEffects(bool hasAutomationGain)
+{
+    if (hasAutomationGain)
+        mAutomationGain = MakeBay<DAutomationGainBay>("AutoGain");
+    mAutoWah = MakeBay<DAutoWahBay>("AutoWah");
+    mOverdrive = MakeBay<DDistortionBay>("Overdrive");
+    mPanner = MakeBay<DPannerBay>("Panner");
+    mModulator = MakeBay<DModulatorBay>("Modulator");
+    mEcho = MakeBay<DEchoBay>("Echo");
+    mReverb = MakeBay<DReverbBay>("Reverb");
+    mCompressor = MakeBay<DCompressorBay>("Compressor");
+    mEq = MakeBay<DEQBay>("Eq");
+}
+
+void DRiffLayerBay::ConnectChain()
+{
+    DPort* left = mInputLeft.Twin();
+    DPort* right = mInputRight.Twin();
+    for (DEffectBay* effect : std::initializer_list<DEffectBay*>{mAutomationGain, mAutoWah, mOverdrive, mEq,
+                                                                 mCompressor, mPanner, mModulator, mEcho, mReverb}) {
+        if (!effect)
+            continue;
+        DPort::Connect(effect->Imports()[0], left);
+        DPort::Connect(effect->Imports()[1], right);
+        left = effect->Exports()[0];
+        right = effect->Exports()[1];
+    }
+    DPort::Connect(mOutputLeft.Twin(), left);
+    DPort::Connect(mOutputRight.Twin(), right);
+    DPort::Connect(mGainOutput.Twin(), mGain->GetExport());
+}
+
+std::array<DEffectBay*, 7> DRiffLayerBay::Inserts() const
+{
+    return {mAutoWah, mCompressor, mOverdrive, mEcho, mEq, mModulator, mReverb};
+}
+
+std::vector<DNode*> DRiffLayerBay::SoundNodes() const
+{
+    std::vector<DNode*> nodes{mLock, mMute, mSolo, mGain, mPanner};
+    if (mAutomationGain)
+        nodes.push_back(mAutomationGain);
+    for (DEffectBay* effect : Inserts())
+        nodes.push_back(effect);
+    return nodes;
+}
+
+void DRiffLayerBay::Init(const DMessagePtr&)
+{
+    mPanner->SetBypass(false);
+    if (mAutomationGain)
+        mAutomationGain->SetBypass(false);
+}
+
+void DRiffLayerBay::SetEnabled(bool enabled)
+{
+    SetOwnEnabled(enabled);
+    for (DNode* node : {mTitle, mCreator, mOriginalCreator, mIcon})
+        node->SetEnabled(enabled);
+    for (DNode* node : SoundNodes())
+        node->SetEnabled(enabled);
+}
+
+void DRiffLayerBay::WriteMeta(const DMessagePtr& message)
+{
+    SettleIdentity();
+    for (DNode* node : {mTitle, mCreator, mOriginalCreator, mIcon})
+        node->WriteMeta(message);
+    for (DNode* node : SoundNodes())
+        node->WriteMeta(message);
+}
+
+void DRiffLayerBay::ReadMeta(const DMessagePtr& message)
+{
+    if (!message->Has(mTitle->Path()))
+        return;
+    for (DNode* node : {mTitle, mCreator, mOriginalCreator, mIcon})
+        node->ReadMeta(message);
+    SettleIdentity();
+    ReplaceRemoteIcon();
+
+    for (DNode* node : SoundNodes())
+        node->ReadMeta(message);
+    RefreshMixerChannel();
+}
+
+bool DRiffLayerBay::IsLocked() const
+{
+    return !mLock->Equals(kSwitchOff);
+}
+
+void DRiffLayerBay::SetLocked(bool locked)
+{
+    mLock->SetValue(SwitchText(locked));
+}
+
+void DRiffLayerBay::SetLayerFile(const std::string& path, int64_t startOffset)
+{
+    mFilePath.Set(path);
+    mStartOffset = startOffset;
+}
+
+std::string DRiffLayerBay::GetFilePath() const
+{
+    return mFilePath.Copy();
+}
+
+bool DRiffLayerBay::IsMuted() const
+{
+    return mMute->Equals(kSwitchOn);
+}
+
+void DRiffLayerBay::SetMute(bool muted)
+{
+    mMute->SetValue(SwitchText(muted));
+    RefreshMixerChannel();
+}
+
+bool DRiffLayerBay::IsSolo() const
+{
+    return mSolo->Equals(kSwitchOn);
+}
+
+void DRiffLayerBay::SetSolo(bool solo)
+{
+    mSolo->SetValue(SwitchText(solo));
+    RefreshMixerChannel();
+}
+
+void DRiffLayerBay::SetMuteSoloDisabled(bool disabled)
+{
+    mSolo->SetDisabled(disabled);
+    mMute->SetDisabled(disabled);
+}
+
+void DRiffLayerBay::SetMixerChannel(DStereoMixerBay* mixer, DStereoMixerChannel* channel)
+{
+    mMixer = mixer;
+    mChannel = channel;
+    RefreshMixerChannel();
+}
+
+void DRiffLayerBay::RefreshMixerChannel()
+{
+    if (!mMixer || !mChannel)
+        return;
+    if (IsSuspended())
+        mChannel->SetMeters(nullptr, nullptr);
+    else
+        mChannel->SetMeters(mMeterLeft, mMeterRight);
+    mChannel->SetMute(IsMuted());
+    mChannel->SetSolo(IsSolo());
+}
+
+void DRiffLayerBay::SetTransport(DTransportNode* transport)
+{
+    for (DEffectBay* effect : {mAutomationGain, mAutoWah, mModulator, mEcho})
+        if (effect)
+            effect->SetTransport(transport);
+}
+
+void DRiffLayerBay::BypassAllEffects()
+{
+    for (DEffectBay* effect : Inserts())
+        effect->SetBypass(true);
+}
+
+bool DRiffLayerBay::AreAllEffectsBypassed() const
+{
+    const auto inserts = Inserts();
+    return std::none_of(inserts.begin(), inserts.end(), [](const DEffectBay* effect) { return effect->IsSwitchedOn(); });
+}
+
+void DRiffLayerBay::SetEffectsDisabled(bool disabled)
+{
+    mEffectEditing->SetDisabled(disabled);
+    if (disabled)
+        BypassAllEffects();
+}
+
+void DRiffLayerBay::SetEffectEditing(bool editing)
+{
+    mEffectEditing->SetValue(SwitchText(editing));
+}
+
+void DRiffLayerBay::SetCompressorProgram(bool on)
+{
+    mCompressor->SetProgram(on);
+}
+
+void DRiffLayerBay::ObserveEffectParameters()
+{
+    mReportsEffectChanges = true;
+    const auto observeParameters = [this](const DEffectBay* effect) {
+        for (DNode* parameter : effect->Children())
+            if (parameter->IsEnabled())
+                parameter->AddObserver(this);
+    };
+    observeParameters(mPanner);
+    for (const DEffectBay* effect : Inserts())
+        observeParameters(effect);
+    mGain->AddObserver(this);
+}
+
+void DRiffLayerBay::TargetValueChanged(const DMessagePtr& message)
+{
+    if (const std::string* preset = message->PeekString(mPresets->Path()); preset && *preset != kNoPresetSelected)
+        LoadChosenPreset();
+    RefreshMixerChannel();
+    if (mReportsEffectChanges)
+        NotifyObservers(MakeMessage(kMsgValueChanged, {{Path(), kEffectsChanged}}));
+}
+
+void DRiffLayerBay::HandleCommand(const std::string& command, const DMessagePtr& message)
+{
+    auto* riff = dynamic_cast<DLayerHost*>(Parent());
+    if (command == kCmdDeleteLayer && riff && !IsLocked())
+        riff->DeleteLayer(mNumber, kLocalOrigin, false);
+    else if (command == kCmdDuplicateLayer && riff)
+        riff->StampLayerCreator(mNumber, kLocalOrigin, "");
+    else
+        HandleEffectCommand(command, message);
+}
+
+} // namespace marrowfen

@@ -1,0 +1,232 @@
+#include "riffs/recorder/DRiffRecorderBay.h"
+
+#include "dsp/TBuffer.h"
+#include "engine/DLooperBay.h"
+#include "engine/transport/DTransportNode.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/DBufferedFileStream.h"
+#include "riffs/layers/DLayerHost.h"
+#include "riffs/recorder/DTakeFilePool.h"
+
+#include <sys/resource.h>
+
+namespace marrowfen {
+
+namespace {
+
+std::string WithoutDoubledSlash(std::string folder)
+{
+    if (folder.ends_with("//"))
+        folder.pop_back();
+    return folder;
+}
+
+// Each riff keeps a take file ready for every slot, so a long song goes beyond the usual limit of 1024.
+bool RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+} // namespace
+
+DRiffRecorderBay::DRiffRecorderBay(std::string_view name, DNode* filler, std::string baseFolder, std::string takeFolder,
+                                   RecordFormat format, int inputChannels, int slotCount)
+    : DBay(name, "DRiffRecorderBay"),
+      mFiller(filler),
+      mBaseFolder(std::move(baseFolder)),
+      mTakeFolder(WithoutDoubledSlash(std::move(takeFolder))),
+      mTakeFiles(std::make_shared<DTakeFilePool>(mTakeFolder, format, inputChannels, slotCount, filler))
+{
+    [[maybe_unused]] static const bool raised = RaiseOpenFileLimit();
+
+    AddPort(mInputLeft);
+    AddPort(mInputRight);
+    for (int index = 0; index < slotCount; ++index) {
+        LayerSlot& slot = *mSlots.emplace_back(std::make_unique<LayerSlot>("layer" + LongToString(index)));
+        AddPort(slot.leftPort);
+        AddPort(slot.rightPort);
+    }
+}
+
+DRiffRecorderBay::~DRiffRecorderBay()
+{
+    if (mRecordingSlot != kNoSlot)
+        mSlots[mRecordingSlot]->stream->Flush();
+    for (const auto& slot : mSlots)
+        if (slot->stream)
+            RetireLayerStream(std::move(slot->stream), FileFate::Keep, mFiller);
+    mTakeFiles->Close();
+    DeleteDiscardedTakes();
+}
+
+DLayerHost& DRiffRecorderBay::Host() const
+{
+    auto* host = dynamic_cast<DLayerHost*>(Parent());
+    if (!host)
+        throw DException("A recorder must belong to a riff.");
+    return *host;
+}
+
+void DRiffRecorderBay::StopTransport() const
+{
+    if (DTransportNode* transport = GetTransport())
+        transport->Stop();
+}
+
+void DRiffRecorderBay::TargetRemoved(DNode* target)
+{
+    if (target == GetTransport())
+        SetTransportPointer(nullptr);
+}
+
+void DRiffRecorderBay::Init(const DMessagePtr& message)
+{
+    // The device has changed under a take: what was played so far is kept.
+    FinishRecording();
+    mPlaying = false;
+    SeekLayers(true, 0);
+
+    const DEngineSettings settings = DEngineSettings::From(message);
+    mLatency = settings.inputLatency + settings.outputLatency;
+    mSilence = HasLooperBay() ? GetLooperBay()->GetZeroBuffer() : nullptr;
+    mScratch = TDSP::TBuffer::Create(2 * settings.maxFrames, settings.sampleRate);
+    for (const auto& slot : mSlots)
+        slot->MakeBuffers(settings.maxFrames, settings.sampleRate);
+    SilencePorts();
+    PrepareTakeFiles();
+}
+
+void DRiffRecorderBay::Release()
+{
+    for (const auto& slot : mSlots)
+        slot->FreeBuffers();
+    mPortsSilenced = false;
+    mScratch.reset();
+    mSilence = nullptr;
+}
+
+void DRiffRecorderBay::PropagateRequest()
+{
+    if (const int frames = RequestedFrames(); frames > 0) {
+        mInputLeft.RequestFromSource(frames);
+        mInputRight.RequestFromSource(frames);
+    }
+}
+
+int DRiffRecorderBay::RequestedFrames() const
+{
+    return !mSlots.empty() && mSlots.front()->leftPort.IsRequested() ? mSlots.front()->leftPort.RequestedFrames() : 0;
+}
+
+void DRiffRecorderBay::Process()
+{
+    const int frames = RequestedFrames();
+    if (frames == 0 || !mScratch)
+        return;
+
+    if (mRecording && mInputLeft.HasData() && mInputRight.ReadBuffer())
+        RecordBlock(mInputLeft.ReadFrameCount(), mInputLeft.ReadBuffer()->GetData(),
+                    mInputRight.ReadBuffer()->GetData());
+
+    if ((mRecording || mPlaying) && mPlayPosition < mLoopLength)
+        PlayLayers(frames);
+    else if (!mPortsSilenced)
+        SilencePorts();
+    else if (std::exchange(mDiscardsPending, false))
+        DeleteDiscardedTakes();
+}
+
+void DRiffRecorderBay::PlayLayers(int frames)
+{
+    for (const auto& slot : mSlots) {
+        if (slot->stream)
+            slot->Play(frames, mLoopLength, mLooping, mScratch->GetData());
+        if (!slot->IsFree())
+            slot->Publish(frames);
+    }
+    mPortsSilenced = false;
+
+    mPlayPosition += frames;
+    if (mLooping && mPlayPosition >= mLoopLength)
+        mPlayPosition %= mLoopLength;
+}
+
+void DRiffRecorderBay::SilencePorts()
+{
+    for (const auto& slot : mSlots)
+        slot->PublishSilence(mSilence);
+    mPortsSilenced = true;
+}
+
+void DRiffRecorderBay::SeekLayers(bool async, int64_t position)
+{
+    for (int index = 0; index < GetSlotCount(); ++index)
+        if (mSlots[index]->stream && index != mRecordingSlot)
+            mSlots[index]->Seek(async, position);
+    mPlayPosition = position;
+}
+
+void DRiffRecorderBay::TransportChanged()
+{
+    if (const DTransportNode* transport = GetTransport()) {
+        UpdateLoopLength();
+        LoopModeChanged(transport->IsLoopOn());
+    }
+}
+
+void DRiffRecorderBay::UpdateLoopLength()
+{
+    const DTransportNode* transport = GetTransport();
+    const int64_t length = std::max<int64_t>(1, transport->LengthInSamples());
+    if (std::exchange(mLoopLength, length) == length || !mPlaying)
+        return;
+
+    // A musician finds the tempo with the drummer playing, and then presses Record. The transport has kept its place
+    // in the bar, which is now another frame, and the take must begin there.
+    const int64_t position = transport->GetSamplePosition();
+    SeekLayers(true, mLooping && position > 0 ? position % length : position);
+}
+
+void DRiffRecorderBay::TransportRecording()
+{
+    if (mRecording)
+        return;
+    mPlaying = false;
+    mRecordPosition = std::max<int64_t>(0, mPlayPosition);
+    // Nothing that is played during the lead-in belongs to the take.
+    mLatencySkip = mLatency + mRecordPosition - mPlayPosition;
+    mRecording = StartNewTake(mLoopLength);
+}
+
+void DRiffRecorderBay::TransportPlaying()
+{
+    FinishRecording();
+    mPlaying = true;
+}
+
+void DRiffRecorderBay::TransportStopped()
+{
+    const int lastTake = mRecordingSlot;
+    FinishRecording();
+    // The riff may have been sent back to its start already, while this take could not follow.
+    if (lastTake != kNoSlot && mSlots[lastTake]->stream)
+        mSlots[lastTake]->Seek(true, mPlayPosition);
+
+    mDiscardsPending = !mDiscardedTakes.empty();
+    mPlaying = false;
+    SilencePorts();
+}
+
+void DRiffRecorderBay::LoopModeChanged(bool on)
+{
+    for (const auto& slot : mSlots)
+        if (slot->stream)
+            slot->stream->SetLooping(on);
+    mLooping = on;
+}
+
+} // namespace marrowfen

@@ -1,0 +1,215 @@
+// Saved layers, and layers that come from another riff or another musician.
+
+#include "foundation/DebugLog.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/PathNames.h"
+#include "riffs/DCollaboration.h"
+#include "riffs/layers/DLayerHost.h"
+#include "riffs/layers/DRiffLayerBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
+
+#include <algorithm>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kSuffixTakeCounter[] = ".layernameindex";
+constexpr char kSuffixFullPath[] = ".fullpath";
+constexpr char kSuffixTakeTitle[] = ".title";
+constexpr char kSuffixStartOffset[] = ".startoffset";
+
+/// Keeps a moved layer's items apart from those of the layer that was saved in its new slot and is yet to be read.
+constexpr char kMovedPrefix[] = ".copy";
+
+/// Far beyond any song, and far from overflowing as a count of bytes.
+constexpr int64_t kLatestStartOffset = int64_t{1} << 40;
+
+int64_t StartOffsetIn(const DMessage& message, const std::string& key)
+{
+    return std::clamp<int64_t>(message.Int64Or(key, 0), 0, kLatestStartOffset);
+}
+
+} // namespace
+
+std::string DRiffRecorderBay::SlotKey(int index) const
+{
+    return Path() + '.' + mSlots[index]->leftPort.Name();
+}
+
+/// Deleting a layer deletes its file, so a song or a peer may only name files in the work folder. Empty for any other.
+std::string DRiffRecorderBay::ConfinedPath(const std::string& path) const
+{
+    const std::string root = WithTrailingSlash(mBaseFolder);
+    if (!path.starts_with(root))
+        return {};
+    const DStringList components = Tokenize(std::string_view(path).substr(root.size()), '/');
+    return std::all_of(components.begin(), components.end(), IsPathComponent) ? path : std::string();
+}
+
+std::string DRiffRecorderBay::TakeFolderPath(const std::string& fileName) const
+{
+    return mTakeFolder + ToPathComponent(FileNameOf(fileName));
+}
+
+void DRiffRecorderBay::WriteMeta(const DMessagePtr& message)
+{
+    const DScopedLock lock(mLock);
+    message->SetInt64(Path() + kSuffixTakeCounter, mTakeCounter);
+    for (int index = 0; index < GetSlotCount(); ++index) {
+        const LayerSlot& owner = mSlots[index]->Owner();
+        if (!owner.stream)
+            continue;
+        const std::string key = SlotKey(index);
+        const std::string path = owner.FilePath();
+        message->SetString(key, FileNameOf(path));
+        message->SetString(key + kSuffixFullPath, path.substr(std::min(mBaseFolder.size(), path.size())));
+        message->SetString(key + kSuffixTakeTitle, owner.name);
+        message->SetInt64(key + kSuffixStartOffset, owner.startOffset);
+    }
+}
+
+void DRiffRecorderBay::ReadMeta(const DMessagePtr& message)
+{
+    const DScopedLock lock(mLock);
+    message->GetInt64(Path() + kSuffixTakeCounter, mTakeCounter);
+
+    bool layerMoved = false;
+    bool layerIsMissing = false;
+    for (int saved = 0; saved < GetSlotCount(); ++saved) {
+        if (!message->PeekString(SlotKey(saved)))
+            continue;
+        int index = saved;
+        if (!GetFreeSlot(index)) {
+            layerIsMissing = true;
+        } else if (!ReadSavedLayer(*message, saved, index)) {
+            GiveUpLayer(index);
+        } else {
+            if (index != saved) {
+                message->ReplaceKeyPrefix(Host().GetLayer(saved)->Path(), kMovedPrefix + Host().GetLayer(index)->Path());
+                layerMoved = true;
+            }
+            Host().LayerRecorded(index, kLocalOrigin);
+        }
+    }
+
+    if (layerMoved) {
+        Host().ReadLayerIndexes(message);
+        message->ReplaceKeyPrefix(kMovedPrefix, "");
+    }
+    ReportLoaded(layerIsMissing);
+}
+
+bool DRiffRecorderBay::ReadSavedLayer(const DMessage& message, int savedIndex, int index)
+{
+    const std::string key = SlotKey(savedIndex);
+    std::string path = ConfinedPath(mBaseFolder + message.StringOr(key + kSuffixFullPath));
+    if (!DPath::IsFile(path))
+        path = TakeFolderPath(message.StringOr(key));
+
+    LayerSlot& slot = *mSlots[index];
+    EmptySlot(slot, FileFate::Keep);
+    if (!OpenLayer(slot, path))
+        return false;
+    slot.startOffset = StartOffsetIn(message, key + kSuffixStartOffset);
+    slot.name = message.StringOr(key + kSuffixTakeTitle);
+    slot.Seek(true, mPlayPosition);
+    return true;
+}
+
+void DRiffRecorderBay::ReportLoaded(bool layerIsMissing) const
+{
+    const auto collaboration = DCollaboration::Current();
+    const bool moreIsComing = collaboration->IsConnected() &&
+                              (collaboration->IsSynchronising() || collaboration->IsImporting() || layerIsMissing);
+    if (!moreIsComing)
+        SendMessageTo(kPathApp, MakeMessage(kMsgPopStatus));
+}
+
+void DRiffRecorderBay::GiveUpLayer(int index)
+{
+    // Emptied first, so that the riff's deleting of the layer takes no file with it.
+    EmptySlot(*mSlots[index], FileFate::Keep);
+    Host().SilenceLayer(index);
+    Host().DeleteLayer(index, kLocalOrigin, false);
+    const DScopedLock lock(mLock);
+    mSlots[index]->name = kEmptySlotName;
+}
+
+void DRiffRecorderBay::Handle(const DMessagePtr& message)
+{
+    if (message->What() == kMsgAddLayer)
+        AddLayer(message);
+    else if (message->What() == kMsgLayerFileArrived)
+        LayerFileArrived(*message);
+    else
+        DBay::Handle(message);
+}
+
+void DRiffRecorderBay::AddLayer(const DMessagePtr& message)
+{
+    int index = 0;
+    if (const auto layerId = message->FindInt64(kKeyLayerId)) {
+        if (!HasSlot(*layerId) || *layerId == mRecordingSlot)
+            return;
+        index = static_cast<int>(*layerId);
+    } else if (!GetFreeSlot(index)) {
+        return;
+    }
+
+    const DScopedLock lock(mLock);
+    LayerSlot& slot = *mSlots[index];
+    if (!OpenLayer(slot, FindAddedFile(*message))) {
+        DebugLog("OpenLayer cancel %s:layer%d\n", Path(), index);
+        return GiveUpLayer(index);
+    }
+    slot.startOffset = StartOffsetIn(*message, kKeyStartOffset);
+    slot.Seek(false, mPlayPosition);
+    Host().LayerRecorded(index, message->Int64Or(kKeyClientId, kLocalOrigin));
+    ApplyAddedSettings(*message, index);
+}
+
+std::string DRiffRecorderBay::FindAddedFile(const DMessage& message) const
+{
+    const std::string given = message.StringOr(kKeyFullPath);
+    const std::string full = ConfinedPath(given.starts_with(mBaseFolder) ? given : mBaseFolder + given);
+    const std::string path = DPath::IsFile(full) ? full : TakeFolderPath(message.StringOr(kKeyLayerFileName));
+    if (!DPath::IsFile(path))
+        DebugLog("DRiffRecorderBay::AddLayer Missing layer file: %s\n", path);
+    return path;
+}
+
+void DRiffRecorderBay::ApplyAddedSettings(const DMessage& message, int index)
+{
+    DRiffLayerBay& layer = *Host().GetLayer(index);
+    const auto collaboration = DCollaboration::Current();
+    const std::string creator = message.StringOr(kKeyCreator, collaboration->SignedInUserName());
+    layer.SetCreator(creator);
+    if (collaboration->IsConnected() && layer.GetOriginalCreator() == layer.GetCreator())
+        layer.SetUserIcon(creator);
+
+    if (const auto sourcePath = message.FindString(kKeyPath)) {
+        const auto settings = std::make_shared<DMessage>(message);
+        settings->RemoveItem(*sourcePath + kSuffixLayerNumber);
+        settings->ReplaceKeyPrefix(*sourcePath, layer.Path());
+        layer.ReadMeta(settings);
+    }
+}
+
+void DRiffRecorderBay::LayerFileArrived(const DMessage& message)
+{
+    const int64_t layerId = message.Int64Or(kKeyLayerId, kNoSlot);
+    const std::string path = ConfinedPath(mBaseFolder + message.StringOr(kKeyFullPath));
+    if (!HasSlot(layerId) || layerId == mRecordingSlot || !DPath::IsFile(path))
+        return;
+
+    const DScopedLock lock(mLock);
+    LayerSlot& slot = *mSlots[layerId];
+    if (OpenLayer(slot, path))
+        slot.Seek(false, mPlayPosition);
+    else
+        GiveUpLayer(static_cast<int>(layerId));
+}
+
+} // namespace marrowfen

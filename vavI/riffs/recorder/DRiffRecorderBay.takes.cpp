@@ -1,0 +1,187 @@
+// Recording: one take for each pass of the loop, kept as a layer or discarded.
+
+#include "dsp/TBuffer.h"
+#include "engine/transport/DTransportNode.h"
+#include "foundation/DException.h"
+#include "foundation/Format.h"
+#include "foundation/files/DBufferedFileStream.h"
+#include "riffs/DCollaboration.h"
+#include "riffs/layers/DLayerHost.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
+#include "riffs/recorder/DTakeFilePool.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kNoTakeFileTitle[] = "Recording Stopped";
+constexpr char kNoTakeFileText[] = "Fretgrove could not create a file for the next take in %s\n"
+                                   "The layers recorded so far have been kept.\n\n%s";
+
+} // namespace
+
+void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* right)
+{
+    int done = static_cast<int>(std::min<int64_t>(mLatencySkip, frames));
+    mLatencySkip -= done;
+    while (mRecording && done < frames) {
+        const int count = static_cast<int>(std::clamp<int64_t>(mLoopLength - mRecordPosition, 0, frames - done));
+        WriteToTake(count, left + done, right + done);
+        done += count;
+        if (mRecordPosition >= mLoopLength)
+            FinishPass(done);
+    }
+}
+
+void DRiffRecorderBay::WriteToTake(int frames, const float* left, const float* right)
+{
+    LayerSlot& take = *mSlots[mRecordingSlot];
+    take.format.Encode(left, right, frames, mScratch->GetData());
+    take.stream->Write(mScratch->GetData(), int64_t{frames} * take.format.FrameSize());
+    mRecordPosition += frames;
+
+    // An export on another thread looks at the length only once the take has ended.
+    take.length += frames;
+}
+
+void DRiffRecorderBay::FinishPass(int frameInBlock)
+{
+    // A scrap from just before the loop's end is not the one take that a single shot is for.
+    const bool wasWholePass = mSlots[mRecordingSlot]->startOffset == 0;
+    const bool kept = EndTake(TakeEnd::LoopEnd);
+
+    if (mSingleShot && (kept || wasWholePass)) {
+        PlayOn();
+    } else if (!mLooping) {
+        mRecording = false;
+    } else {
+        // Input lags playback by the latency, and this block is yet to be played. So the pass that the new take
+        // covers has either begun already, or begins within this block.
+        const bool passHasBegun = mPlayPosition + frameInBlock < mLoopLength;
+        mRecording = StartNewTake(passHasBegun ? mLoopLength : 2 * mLoopLength);
+    }
+    if (!mRecording)
+        PrepareTakeFiles();
+}
+
+/// The take is silent until the play position, were it never to wrap, reaches `nextPassStart`.
+bool DRiffRecorderBay::StartNewTake(int64_t nextPassStart)
+{
+    int index = 0;
+    if (!GetFreeSlot(index))
+        return false;
+    DLayerStreamPtr stream = NextTakeFile();
+    if (!stream) {
+        ReturnReservation(index);
+        return false;
+    }
+
+    LayerSlot& take = *mSlots[index];
+    {
+        const DScopedLock lock(mLock);
+        EmptySlot(take, FileFate::Keep);
+        take.stream = std::move(stream);
+        take.stream->SetLooping(mLooping);
+        take.format = *LayerFormat::OfFile(take.FilePath());
+        take.name = Format("take%03ld", mTakeCounter++);
+        take.startOffset = mRecordPosition;
+        take.position = mPlayPosition - nextPassStart;
+        mRecordingSlot = index;
+    }
+    Host().LayerAdded(index, take.name, kLocalOrigin, "");
+    return true;
+}
+
+DLayerStreamPtr DRiffRecorderBay::NextTakeFile()
+{
+    try {
+        return mTakeFiles->Take();
+    } catch (const DException& error) {
+        StopTransport();
+        SendMessageTo(kPathApp, MakeMessage(kMsgShowMessage,
+                                            {{kKeyTitle, kNoTakeFileTitle},
+                                             {kKeyContents, Format(kNoTakeFileText, mTakeFolder, error.Message())}}));
+        return nullptr;
+    }
+}
+
+bool DRiffRecorderBay::EndTake(TakeEnd reason)
+{
+    const bool keep = IsWorthKeeping(*mSlots[mRecordingSlot], reason);
+    if (keep)
+        KeepTake();
+    else
+        DiscardTake();
+    mRecordPosition = 0;
+    return keep;
+}
+
+bool DRiffRecorderBay::IsWorthKeeping(const LayerSlot& take, TakeEnd reason) const
+{
+    // A file of less than a chunk could not be opened again.
+    if (take.length * take.format.FrameSize() < take.stream->GetChunkSize())
+        return false;
+    const DTransportNode* transport = GetTransport();
+    if (reason == TakeEnd::LoopEnd || !transport)
+        return true;
+    // Whoever stops within about a bar has made a false start.
+    return transport->SamplesToTicks(take.length) / kTicksPerQuarterNote >= transport->GetTimeSigNumerator();
+}
+
+void DRiffRecorderBay::KeepTake()
+{
+    const int index = mRecordingSlot;
+    MarkModified(Path());
+    mSlots[index]->stream->Flush();
+    mRecordingSlot = kNoSlot;
+    Host().LayerRecorded(index, kLocalOrigin);
+}
+
+void DRiffRecorderBay::DiscardTake()
+{
+    const int index = mRecordingSlot;
+    ReturnReservation(index);
+    Host().LayerRemoved(index, kLocalOrigin);
+
+    const DScopedLock lock(mLock);
+    LayerSlot& take = *mSlots[index];
+    mDiscardedTakes.push_back(std::move(take.stream));
+    EmptySlot(take, FileFate::Keep);
+    take.name = kEmptySlotName;
+    mRecordingSlot = kNoSlot;
+}
+
+void DRiffRecorderBay::FinishRecording()
+{
+    if (!mRecording.exchange(false))
+        return;
+    EndTake(TakeEnd::Transport);
+    PrepareTakeFiles();
+}
+
+void DRiffRecorderBay::PlayOn()
+{
+    DTransportNode* transport = GetTransport();
+    mRecording = false;
+    mPlaying = true;
+    if (transport && transport->IsRecording())
+        transport->Play();
+}
+
+void DRiffRecorderBay::PrepareTakeFiles()
+{
+    mTakeFiles->Refill();
+}
+
+void DRiffRecorderBay::DeleteDiscardedTakes()
+{
+    // A connected client may still be sending a take that lies in its folder.
+    const auto collaboration = DCollaboration::Current();
+    for (DLayerStreamPtr& take : mDiscardedTakes) {
+        const bool inUse = collaboration->IsConnected() && take->GetPath().starts_with(collaboration->RootPath());
+        RetireLayerStream(std::move(take), inUse ? FileFate::Keep : FileFate::Delete, mFiller);
+    }
+    mDiscardedTakes.clear();
+}
+
+} // namespace marrowfen
