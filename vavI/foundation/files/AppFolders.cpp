@@ -136,6 +136,16 @@ std::string GetEffectPresetsFolder()
     return Created(GetSupportFolder() + "EffectPresets/");
 }
 
+std::string GetFactoryEffectPresetsFolder()
+{
+    return GetResourcesFolder() + "main.dat?presets/effects/";
+}
+
+std::string GetFactoryBackupPresetsFolder()
+{
+    return GetResourcesFolder() + "main.dat?presets/backups/";
+}
+
 std::string GetExportPresetsFolder()
 {
     return Created(GetEffectPresetsFolder() + "Export/");

@@ -31,6 +31,9 @@ std::string GetSongsFolder();
 std::string GetResourcesFolder();
 std::string GetResourceDrumFolder();
 std::string MakerSupportFolderPath();
+/// These two lie inside the resource archive.
+std::string GetFactoryEffectPresetsFolder();
+std::string GetFactoryBackupPresetsFolder();
 
 /// Prunes the oldest logs, and returns the path of a new, empty one.
 std::string CreateDatedLogFile(const std::string& baseName);

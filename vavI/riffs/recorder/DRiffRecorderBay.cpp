@@ -8,7 +8,9 @@
 #include "riffs/layers/DLayerHost.h"
 #include "riffs/recorder/DTakeFilePool.h"
 
+#include <algorithm>
 #include <sys/resource.h>
+#include <utility>
 
 namespace marrowfen {
 
@@ -164,9 +166,13 @@ void DRiffRecorderBay::SilencePorts()
 
 void DRiffRecorderBay::SeekLayers(bool async, int64_t position)
 {
-    for (int index = 0; index < GetSlotCount(); ++index)
-        if (mSlots[index]->stream && index != mRecordingSlot)
-            mSlots[index]->Seek(async, position);
+    for (int index = 0; index < GetSlotCount(); ++index) {
+        LayerSlot& slot = *mSlots[index];
+        if (index == mRecordingSlot)
+            slot.position = position - mLoopLength;
+        else if (slot.stream)
+            slot.Seek(async, position);
+    }
     mPlayPosition = position;
 }
 

@@ -1,5 +1,6 @@
 // Recording: one take for each pass of the loop, kept as a layer or discarded.
 
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "dsp/TBuffer.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/DException.h"
@@ -7,7 +8,6 @@
 #include "foundation/files/DBufferedFileStream.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/layers/DLayerHost.h"
-#include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/recorder/DTakeFilePool.h"
 
 namespace marrowfen {
@@ -39,8 +39,6 @@ void DRiffRecorderBay::WriteToTake(int frames, const float* left, const float* r
     take.format.Encode(left, right, frames, mScratch->GetData());
     take.stream->Write(mScratch->GetData(), int64_t{frames} * take.format.FrameSize());
     mRecordPosition += frames;
-
-    // An export on another thread looks at the length only once the take has ended.
     take.length += frames;
 }
 
