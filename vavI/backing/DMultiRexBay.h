@@ -58,11 +58,12 @@ private:
 
     Slot& SlotAt(int slot);
     void ForEachSavedNode(const std::function<void(DNode&)>& visit);
-    void RestoreSlot(int slot, const std::string& savedPath);
+    void RestoreSlot(int slot, const std::string& path);
+    void ReportMissing(int slot, const std::string& path);
     void InstallPlayer(Slot& slot, std::unique_ptr<DMultiRexPlayer> player);
     void RemovePlayer(Slot& slot);
-    /// Cuts the block at the end of a riff that does not loop. True when the slots stop after it.
-    bool CutAtRiffEnd(const DTransportNode& transport, DBlockTicks& block);
+    void ForEachPlayer(const std::function<void(DMultiRexPlayer&)>& visit);
+    void CutAtRiffEnd(const DTransportNode& transport, DBlockTicks& block);
 
     std::vector<Slot> mSlots;
     DAudioPort mLeft{"left", PortDirection::Export};

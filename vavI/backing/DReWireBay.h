@@ -90,9 +90,12 @@ private:
     // What devices ask for.
     void HandleDeviceEvent(const ReWireEvent& event);
     void RequestPosition(int64_t position);
-    void RequestPlay();
-    void RequestStop();
+    void RequestPlay(const DTransportNode& transport);
+    void RequestStop(const DTransportNode& transport);
     void SetLoopRange(int64_t start, int64_t end);
+
+    /// The bay that drives the devices. Only ever compared.
+    static inline std::atomic<const DReWireBay*> sCurrent = nullptr;
 
     std::vector<Output> mOutputs;
     std::array<Strip, kStripCount> mStrips{};
