@@ -83,7 +83,11 @@ DMessage::~DMessage() = default;
 
 void DMessage::SetFloat(std::string_view key, float value)
 {
-    SetItem(key, MakeItem(ItemTag::Float, value));
+    // In place where it can be, so that the audio thread can fill a message again without allocating.
+    if (const DMsgItem* item = FindItem(key); item && item->Tag() == ItemTag::Float)
+        const_cast<float&>(*item->As<float>()) = value;
+    else
+        SetItem(key, MakeItem(ItemTag::Float, value));
 }
 
 void DMessage::SetInt32(std::string_view key, int32_t value)

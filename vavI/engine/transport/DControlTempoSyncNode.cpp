@@ -170,8 +170,18 @@ void DControlTempoSyncNode::ReadMeta(const DMessagePtr& message)
     mSyncOn = mSyncSwitch.Equals(kSwitchOn);
     if (mSyncOn)
         RefreshFromTempo();
-    else
-        DControlFloatNode::ReadMeta(message);
+    else if (const auto saved = message->FindFloat(Path()))
+        RestoreFreeTime(*saved);
+}
+
+/// Even while disabled: an effect enables its times only once it runs, which is after its settings are read.
+void DControlTempoSyncNode::RestoreFreeTime(float milliseconds)
+{
+    const float value = Clamp(milliseconds);
+    if (value == GetValue())
+        return;
+    Store(value, ValueToNormal(value));
+    SendValueNotice();
 }
 
 void DControlTempoSyncNode::WriteState(const DMessagePtr& message)

@@ -40,6 +40,7 @@ public:
 private:
     float Duration(int noteIndex) const;
     DMessagePtr SyncedNotice();
+    void RestoreFreeTime(float milliseconds);
 
     DControlStringNode mNoteValue;
     DStringNode mSyncSwitch;

@@ -1,0 +1,275 @@
+#include "effects/DDistortionBay.h"
+
+#include "dsp/TCompressor.h"
+#include "dsp/TFuzzShaper.h"
+#include "dsp/TPitchShaper.h"
+#include "dsp/TSpectrumSplitter.h"
+#include "dsp/TTubeShaper.h"
+#include "engine/DControlPort.h"
+
+namespace marrowfen {
+
+namespace {
+
+using TDSP::TBuffer;
+
+enum BandIndex : size_t { kLow, kMid, kHigh };
+
+constexpr float kHighestLevel = 7.9432821f; // 18 dB
+constexpr float kLeastDrive = 3.1622777f;   // 10 dB
+constexpr float kStartDrive = 17.782795f;   // 25 dB
+constexpr float kMostDrive = 316.22775f;    // 50 dB
+constexpr float kMostCompressionDb = 30.0f;
+
+constexpr float kRollOffHertz = 6000.0f;
+constexpr float kRollOffQ = 0.65f;
+constexpr float kShaperBias = 0.1f;
+constexpr unsigned kPitchWindowFrames = 4096;
+
+struct BandDesign {
+    const char* name;
+    float attackMs;
+    float releaseMs;
+    float ratio;
+    /// The fuzz has its highpass at the first and its lowpass at the second; the pitch shapers the other way round.
+    float firstHertz;
+    float secondHertz;
+    float tubeAntialiasHertz;
+};
+
+constexpr BandDesign kBandDesigns[DDistortionBay::kBandCount] = {
+    {"Low", 20.0f, 100.0f, 4.0f, 300.0f, 500.0f, 5000.0f},
+    {"Mid", 5.0f, 20.0f, 3.0f, 1500.0f, 800.0f, 5000.0f},
+    {"High", 2.5f, 10.0f, 2.0f, 6000.0f, 2000.0f, 10000.0f},
+};
+
+constexpr char kFuzzShape[] = "Fuzz";
+
+struct PitchShape {
+    const char* name;
+    float ratio;
+    /// Takes the place of the low band's second frequency.
+    float lowBandHighpassHertz;
+};
+
+constexpr PitchShape kPitchShapes[] = {
+    {"Down", 0.5f, 800.0f}, {"DD", 0.25f, 800.0f},        {"Up", 2.0f, 300.0f},
+    {"3rd", 1.25f, 500.0f}, {"4th", 4.0f / 3.0f, 500.0f}, {"5th", 1.5f, 500.0f},
+};
+
+std::vector<std::string> ShapeNames()
+{
+    std::vector<std::string> names{kFuzzShape};
+    for (const PitchShape& shape : kPitchShapes)
+        names.emplace_back(shape.name);
+    return names;
+}
+
+/// A shape that is none of the choices, as only a preset can hold, is a valve.
+std::unique_ptr<TDSP::TWaveShaper> MakeShaper(const DControlStringNode& shape, size_t band, unsigned frames,
+                                              float sampleRate)
+{
+    const BandDesign& design = kBandDesigns[band];
+    if (shape.Equals(kFuzzShape))
+        return TDSP::TFuzzShaper::Create(kShaperBias, design.firstHertz, design.secondHertz);
+    for (const PitchShape& pitch : kPitchShapes) {
+        if (!shape.Equals(pitch.name))
+            continue;
+        const float highpassHertz = band == kLow ? pitch.lowBandHighpassHertz : design.secondHertz;
+        auto shaper =
+            TDSP::TPitchShaper::Create(kPitchWindowFrames, sampleRate, frames, design.firstHertz, highpassHertz);
+        shaper->SetPitchChange(pitch.ratio);
+        return shaper;
+    }
+    return TDSP::TTubeShaper::Create(TDSP::TubeKind::Asymmetric, kShaperBias, design.tubeAntialiasHertz / sampleRate);
+}
+
+} // namespace
+
+struct DDistortionBay::DSP {
+    struct Channel {
+        TDSP::TSpectrumSplitter lowSplitter{"LowCrossover"};
+        TDSP::TSpectrumSplitter highSplitter{"HighCrossover"};
+        std::array<std::unique_ptr<TBuffer>, kBandCount> bands;
+        std::array<std::unique_ptr<TDSP::TWaveShaper>, kBandCount> shapers;
+        std::unique_ptr<TBuffer> scratch;
+        TDSP::TBiquadFilter rollOff{"Distortion Roll Off"};
+    };
+
+    DSP(unsigned maxFrames, float rate) : frames(maxFrames), sampleRate(rate)
+    {
+        for (Channel& channel : channels) {
+            for (auto& band : channel.bands)
+                band = TBuffer::Create(frames, sampleRate);
+            channel.scratch = TBuffer::Create(frames, sampleRate);
+            channel.rollOff.SetLowpass(sampleRate, kRollOffHertz, kRollOffQ);
+        }
+        for (size_t band = 0; band < kBandCount; ++band) {
+            const BandDesign& design = kBandDesigns[band];
+            compressors[band] = TDSP::TCompressor::CreateWithSettings(design.attackMs, design.releaseMs, design.ratio,
+                                                                      0.0f, std::string(design.name) + "Compressor");
+        }
+    }
+
+    unsigned frames;
+    float sampleRate;
+    std::array<Channel, kEffectChannels> channels;
+    std::array<std::unique_ptr<TDSP::TCompressor>, kBandCount> compressors;
+    std::array<bool, kBandCount> compresses{};
+};
+
+DDistortionBay::DDistortionBay(std::string_view name) : DEffectBay(name)
+{
+    AddChannel("channel1");
+    AddChannel("channel2");
+    for (const BandDesign& design : kBandDesigns)
+        AddFloatParameter(std::string(design.name) + "Level", 0.0f, kHighestLevel, 1.0f, kUnitsGain);
+    for (const BandDesign& design : kBandDesigns)
+        AddFloatParameter(std::string(design.name) + "Drive", kLeastDrive, kMostDrive, kStartDrive, kUnitsDrive);
+
+    AddParameters({&mLowCrossover, &mHighCrossover});
+    Observe({&mLowCrossover, &mHighCrossover});
+    for (size_t band = 0; band < kBandCount; ++band) {
+        const std::string prefix = kBandDesigns[band].name;
+        auto& [shape, on, compression] = mBands[band];
+        shape = MakeChild<DControlStringNode>(prefix + "DistortionShape", kFuzzShape);
+        shape->SetChoices(ShapeNames());
+        on = MakeChild<DControlStringNode>(prefix + "DistortionOn", kSwitchOff);
+        on->SetChoices({kSwitchOff, kSwitchOn});
+        compression = MakeChild<DControlFloatNode>(prefix + "Compression", 0.0f, kMostCompressionDb, 0.0f, "dB");
+        Observe({shape, compression});
+    }
+}
+
+DDistortionBay::~DDistortionBay() = default;
+
+std::unique_ptr<DNode> DDistortionBay::Clone() const
+{
+    return CloneAs<DDistortionBay>();
+}
+
+void DDistortionBay::TargetValueChanged(const DMessagePtr& message)
+{
+    ApplyChange(message);
+    DEffectBay::TargetValueChanged(message);
+}
+
+void DDistortionBay::ApplyChange(const DMessagePtr& notice)
+{
+    const DScopedLock lock(DSPLock());
+    if (!mDSP)
+        return;
+    if (IsAbout(notice, mLowCrossover) || IsAbout(notice, mHighCrossover))
+        UpdateCrossovers();
+    for (size_t band = 0; band < kBandCount; ++band) {
+        if (IsAbout(notice, *mBands[band].compression))
+            UpdateCompressors();
+        if (IsAbout(notice, *mBands[band].shape))
+            SetBandShape(band);
+    }
+}
+
+void DDistortionBay::UpdateCrossovers()
+{
+    for (DSP::Channel& channel : mDSP->channels) {
+        channel.lowSplitter.SetCrossover(mDSP->sampleRate, mLowCrossover.GetValue());
+        channel.highSplitter.SetCrossover(mDSP->sampleRate, mHighCrossover.GetValue());
+    }
+}
+
+void DDistortionBay::UpdateCompressors()
+{
+    for (size_t band = 0; band < kBandCount; ++band) {
+        const float decibels = mBands[band].compression->GetValue();
+        mDSP->compresses[band] = decibels > 0.0f;
+        mDSP->compressors[band]->SetThreshold(-decibels, true);
+    }
+}
+
+void DDistortionBay::SetBandShape(size_t band)
+{
+    for (DSP::Channel& channel : mDSP->channels)
+        channel.shapers[band] = MakeShaper(*mBands[band].shape, band, mDSP->frames, mDSP->sampleRate);
+}
+
+void DDistortionBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
+{
+    mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
+    UpdateCrossovers();
+    UpdateCompressors();
+    SetBlockSize(maxFrames);
+}
+
+void DDistortionBay::DeleteDSP()
+{
+    mDSP.reset();
+}
+
+void DDistortionBay::ResetDSP()
+{
+    for (DSP::Channel& channel : mDSP->channels) {
+        channel.lowSplitter.Reset();
+        channel.highSplitter.Reset();
+        channel.rollOff.Reset();
+        for (const auto& shaper : channel.shapers)
+            shaper->Reset();
+    }
+    for (const auto& compressor : mDSP->compressors)
+        compressor->Reset();
+}
+
+void DDistortionBay::SetBlockSize(unsigned frames)
+{
+    mDSP->frames = frames;
+    for (DSP::Channel& channel : mDSP->channels) {
+        channel.scratch->SetLength(frames);
+        for (const auto& band : channel.bands)
+            band->SetLength(frames);
+    }
+    // The pitch shapers are built for a block length.
+    for (size_t band = 0; band < kBandCount; ++band)
+        SetBandShape(band);
+}
+
+bool DDistortionBay::IsDistorted(size_t band) const
+{
+    return mBands[band].on->GetIndex() > 0;
+}
+
+void DDistortionBay::EffectProcess(const DEffectBlock& block)
+{
+    for (unsigned index = 0; index < kEffectChannels; ++index) {
+        DSP::Channel& channel = mDSP->channels[index];
+        channel.lowSplitter.Split(*block.inputs[index], *channel.bands[kLow], *channel.scratch);
+        channel.highSplitter.Split(*channel.scratch, *channel.bands[kMid], *channel.bands[kHigh]);
+        block.outputs[index]->Clear();
+    }
+    for (size_t band = 0; band < kBandCount; ++band)
+        AddBand(band, block);
+
+    // The low band's harmonics don't reach high enough to need taming.
+    auto& [left, right] = mDSP->channels;
+    if (IsDistorted(kMid) || IsDistorted(kHigh))
+        TDSP::TBiquadFilter::ProcessPair(left.rollOff, *block.outputs[0], right.rollOff, *block.outputs[1]);
+}
+
+void DDistortionBay::AddBand(size_t band, const DEffectBlock& block)
+{
+    const TBuffer& level = *block.controls[band];
+    const TBuffer& drive = *block.controls[kBandCount + band];
+    if (IsDistorted(band))
+        for (DSP::Channel& channel : mDSP->channels)
+            channel.shapers[band]->ProcessDrivenInPlace(*channel.bands[band], drive);
+
+    auto& [left, right] = mDSP->channels;
+    std::array signals{left.bands[band].get(), right.bands[band].get()};
+    if (mDSP->compresses[band]) {
+        const std::array compressed{left.scratch.get(), right.scratch.get()};
+        mDSP->compressors[band]->ProcessLinked(signals.data(), compressed.data(), kEffectChannels);
+        signals = compressed;
+    }
+    for (unsigned index = 0; index < kEffectChannels; ++index)
+        block.outputs[index]->AddProduct(*signals[index], level);
+}
+
+} // namespace marrowfen

@@ -1,0 +1,269 @@
+#include "effects/DReverbBay.h"
+
+#include "dsp/TConvolver.h"
+#include "dsp/TDelay.h"
+#include "dsp/TFeedbackDelayNetwork.h"
+#include "dsp/TTapeShaper.h"
+#include "effects/ReverbImpulses.h"
+
+#include <algorithm>
+#include <array>
+
+namespace marrowfen {
+
+namespace {
+
+using TDSP::TBiquadFilter;
+using TDSP::TBuffer;
+
+constexpr unsigned kLineCount = 4;
+using PerLine = std::array<float, kLineCount>;
+
+constexpr char kNoReverb[] = "None";
+constexpr int64_t kTailFrames = 44100;
+constexpr float kMonoGain = 0.707f;
+constexpr float kLongestPreDelaySeconds = 0.2f;
+constexpr float kShareOfOtherSide = 0.5f;
+
+constexpr float kDriveWidth = 0.1f;
+constexpr float kDriveAntialias = 0.2f;
+constexpr float kGainIntoDrive = 6.0f;
+constexpr float kGainOutOfDrive = 0.5f;
+
+/// "size" is the time in which the sound falls to this: 60 dB.
+constexpr double kDecayedGain = 0.001;
+constexpr float kUndampedHertz = 10000.0f;
+constexpr float kFullyDampedHertz = 1000.0f;
+constexpr PerLine kCutoffRatios{0.6f, 0.9f, 1.1f, 1.4f};
+
+struct Type {
+    const char* name;
+    float preDelaySeconds;
+    void (*setTone)(TBiquadFilter& tone, float sampleRate);
+    ReverbImpulse impulse;
+    bool driven;
+};
+
+void Scoop(TBiquadFilter& tone, float sampleRate)
+{
+    tone.SetPeak(sampleRate, 3000.0f, 0.33f, -6.0f);
+}
+
+// The first also stands for every name that is none of them.
+constexpr Type kTypes[] = {
+    {"Sweet", 0.04f, Scoop, ReverbImpulse::Gathered, false},
+    {"Shiny", 0.02f, [](TBiquadFilter& tone, float) { tone.SetPassThrough(); }, ReverbImpulse::Gathered, false},
+    {"Dirty", 0.04f, [](TBiquadFilter& tone, float rate) { tone.SetLowpass(rate, 5000.0f, 0.6f); },
+     ReverbImpulse::Spread, true},
+    {"Dark", 0.02f, [](TBiquadFilter& tone, float rate) { tone.SetLowpass(rate, 1400.0f, 0.6f); },
+     ReverbImpulse::Gathered, false},
+    {"Whip", 0.12f, Scoop, ReverbImpulse::Gathered, false},
+};
+
+const Type& TypeOf(const DControlStringNode& node)
+{
+    for (const Type& type : kTypes)
+        if (node.Equals(type.name))
+            return type;
+    return kTypes[0];
+}
+
+struct NetworkDesign {
+    /// In samples. They are all prime, so that no two lines' repeats pile up.
+    std::array<unsigned, kLineCount> lengths;
+    PerLine inputGains;
+};
+
+constexpr NetworkDesign kNetworkDesigns[kEffectChannels] = {
+    {{1451, 1783, 2111, 2543}, {-0.17f, 0.26f, -0.19f, 0.23f}},
+    {{1613, 1979, 2213, 2671}, {0.16f, -0.27f, 0.18f, -0.24f}},
+};
+
+/// Spreads each line over all four and loses nothing, so the lines' own gains alone set the decay.
+constexpr float kFeedbackMatrix[kLineCount * kLineCount] = {
+    0.5f,  -0.5f, -0.5f, -0.5f, //
+    -0.5f, 0.5f,  -0.5f, -0.5f, //
+    -0.5f, -0.5f, 0.5f,  -0.5f, //
+    -0.5f, -0.5f, -0.5f, 0.5f,
+};
+
+std::unique_ptr<TDSP::TFeedbackDelayNetwork> MakeNetwork(const NetworkDesign& design, unsigned frames, float sampleRate)
+{
+    constexpr PerLine kLineMs{100.0f, 100.0f, 100.0f, 100.0f};
+    auto network = TDSP::TFeedbackDelayNetwork::Create(kLineCount, kLineMs.data(), frames, sampleRate);
+    network->SetDelayLengths(design.lengths.data());
+    network->SetLineInputGains(design.inputGains.data());
+    network->SetFeedbackMatrix(kFeedbackMatrix);
+    return network;
+}
+
+} // namespace
+
+struct DReverbBay::DSP {
+    DSP(unsigned maxFrames, float rate)
+        : sampleRate(rate),
+          mono(TBuffer::Create(maxFrames, rate)),
+          preDelay(TDSP::WholeSamples(kLongestPreDelaySeconds * rate) + maxFrames, rate, TDSP::Interpolation::None,
+                   "PreDelay"),
+          networks{MakeNetwork(kNetworkDesigns[0], maxFrames, rate), MakeNetwork(kNetworkDesigns[1], maxFrames, rate)}
+    {
+    }
+
+    /// Leaves what the networks are fed in `mono`.
+    void Excite(const TBuffer& left, const TBuffer& right)
+    {
+        mono->Add(left, right);
+        mono->Scale(kMonoGain);
+        if (type->driven) {
+            mono->Scale(kGainIntoDrive);
+            drive.ProcessInPlace(*mono);
+            mono->Scale(kGainOutOfDrive);
+        }
+        preDelay.Write(*mono);
+        preDelay.ReadSeconds(*mono, type->preDelaySeconds);
+        convolver->Process(*mono, *mono);
+        tone.Process(*mono);
+    }
+
+    const float sampleRate;
+    const Type* type = nullptr;
+    std::unique_ptr<TBuffer> mono;
+    TDSP::TTapeShaper drive{kDriveWidth, kDriveAntialias};
+    TDSP::TDelay preDelay;
+    std::unique_ptr<TDSP::TConvolver> convolver;
+    TBiquadFilter tone;
+    std::array<std::unique_ptr<TDSP::TFeedbackDelayNetwork>, kEffectChannels> networks;
+};
+
+DReverbBay::DReverbBay(std::string_view name) : DEffectBay(name)
+{
+    AddChannel("channel1");
+    AddChannel("channel2");
+    std::vector<std::string> choices{kNoReverb};
+    for (const Type& type : kTypes)
+        choices.emplace_back(type.name);
+    mType.SetChoices(choices);
+    AddParameters({&mType, &mMix, &mSize, &mDamping});
+    Observe({&mType, &mSize, &mDamping});
+}
+
+DReverbBay::~DReverbBay() = default;
+
+std::unique_ptr<DNode> DReverbBay::Clone() const
+{
+    return CloneAs<DReverbBay>();
+}
+
+void DReverbBay::TargetValueChanged(const DMessagePtr& message)
+{
+    ApplyChange(message);
+    DEffectBay::TargetValueChanged(message);
+}
+
+void DReverbBay::ApplyChange(const DMessagePtr& notice)
+{
+    const DScopedLock lock(DSPLock());
+    if (!mDSP)
+        return;
+    if (IsAbout(notice, mType))
+        ApplyType();
+    if (IsAbout(notice, mSize))
+        ApplySize();
+    if (IsAbout(notice, mDamping))
+        ApplyDamping();
+}
+
+void DReverbBay::ApplyType()
+{
+    const Type& type = TypeOf(mType);
+    mDSP->type = &type;
+    type.setTone(mDSP->tone, mDSP->sampleRate);
+    mDSP->drive.Reset();
+    mDSP->convolver = TDSP::TConvolver::Create(GetReverbImpulse(type.impulse), mDSP->mono->GetSize(), 0, type.name);
+}
+
+void DReverbBay::ApplySize()
+{
+    const double decayFrames = double{mSize.GetValue()} * mDSP->sampleRate;
+    for (unsigned side = 0; side < kEffectChannels; ++side) {
+        PerLine gains;
+        std::ranges::transform(kNetworkDesigns[side].lengths, gains.begin(), [&](unsigned length) {
+            return static_cast<float>(std::pow(kDecayedGain, length / decayFrames));
+        });
+        mDSP->networks[side]->SetLineDecayGains(gains.data());
+    }
+}
+
+void DReverbBay::ApplyDamping()
+{
+    const float hertz = std::lerp(kUndampedHertz, kFullyDampedHertz, mDamping.GetValue());
+    PerLine cutoffs;
+    std::ranges::transform(kCutoffRatios, cutoffs.begin(), [&](float ratio) { return ratio * hertz; });
+    for (const auto& network : mDSP->networks)
+        network->SetFirstOrderCutoffs(cutoffs.data());
+}
+
+void DReverbBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
+{
+    mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
+    ApplyType();
+    ApplySize();
+    ApplyDamping();
+}
+
+void DReverbBay::DeleteDSP()
+{
+    mDSP.reset();
+}
+
+void DReverbBay::ResetDSP()
+{
+    mDSP->drive.Reset();
+    mDSP->preDelay.Reset();
+    mDSP->convolver->Reset();
+    mDSP->tone.Reset();
+    for (const auto& network : mDSP->networks)
+        network->Reset();
+}
+
+void DReverbBay::SetBlockSize(unsigned frames)
+{
+    mDSP->mono->SetLength(frames);
+    for (const auto& network : mDSP->networks)
+        network->SetBlockSize(frames);
+    ApplyType(); // The convolver is built for a block length.
+}
+
+int64_t DReverbBay::TailFrames() const
+{
+    return kTailFrames;
+}
+
+void DReverbBay::EffectProcess(const DEffectBlock& block)
+{
+    TBuffer& left = *block.outputs[0];
+    TBuffer& right = *block.outputs[1];
+    if (mType.Equals(kNoReverb)) {
+        left.Copy(*block.inputs[0]);
+        right.Copy(*block.inputs[1]);
+        return;
+    }
+
+    TBuffer& mono = *mDSP->mono;
+    mDSP->Excite(*block.inputs[0], *block.inputs[1]);
+    mDSP->networks[0]->Process(mono, left);
+    mDSP->networks[1]->Process(mono, right);
+
+    TBuffer& unmixedLeft = mono;
+    unmixedLeft.Copy(left);
+    left.AddScaled(right, kShareOfOtherSide);
+    right.AddScaled(unmixedLeft, kShareOfOtherSide);
+
+    const float wet = TDSP::ClipSample(mMix.GetValue(), 0.0f, 1.0f);
+    for (unsigned channel = 0; channel < kEffectChannels; ++channel) {
+        block.outputs[channel]->Scale(wet);
+        block.outputs[channel]->AddScaled(*block.inputs[channel], std::sqrt(1.0f - wet));
+    }
+}
+
+} // namespace marrowfen

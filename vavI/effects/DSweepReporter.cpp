@@ -1,0 +1,49 @@
+#include "effects/DSweepReporter.h"
+
+#include "effects/EffectsMessages.h"
+
+namespace marrowfen {
+
+DSweepReporter::DSweepReporter(const DNode& meter)
+    : mMeter(meter),
+      mRangeKey(meter.Path() + kSuffixSweepRange),
+      mDepthKey(meter.Path() + kSuffixSweepDepth),
+      mLeftKey(meter.Path() + kSuffixSweepLeft),
+      mRightKey(meter.Path() + kSuffixSweepRight)
+{
+    for (DMessagePtr& notice : mNotices) {
+        notice = MakeMessage(kMsgValueChanged);
+        Write(*notice, {});
+    }
+}
+
+void DSweepReporter::ReportBlock(const Reading& reading) const
+{
+    if (!mMeter.HasObservers())
+        return;
+    for (const DMessagePtr& pooled : mNotices) {
+        if (pooled.use_count() != 1)
+            continue;
+        // Making the copy, unlike reading the count, orders the writing after the last reader's release.
+        const DMessagePtr notice = pooled;
+        Write(*notice, reading);
+        return mMeter.NotifyObservers(notice);
+    }
+}
+
+void DSweepReporter::Report(const Reading& reading) const
+{
+    const DMessagePtr notice = MakeMessage(kMsgValueChanged);
+    Write(*notice, reading);
+    mMeter.NotifyObservers(notice);
+}
+
+void DSweepReporter::Write(DMessage& notice, const Reading& reading) const
+{
+    notice.SetFloat(mRangeKey, reading.range);
+    notice.SetFloat(mDepthKey, reading.depth);
+    notice.SetFloat(mLeftKey, reading.left);
+    notice.SetFloat(mRightKey, reading.right);
+}
+
+} // namespace marrowfen

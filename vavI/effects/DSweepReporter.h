@@ -1,0 +1,39 @@
+#pragma once
+
+#include "foundation/DNode.h"
+
+#include <array>
+
+namespace marrowfen {
+
+/// Tells the observers of a modulator's "sweepmeter" where its oscillators stand, in a kMsgValueChanged notice of four
+/// floats (see EffectsMessages.h). It is built for the path that the node has now.
+class DSweepReporter {
+public:
+    struct Reading {
+        float range;
+        float depth;
+        float left;
+        float right;
+    };
+
+    explicit DSweepReporter(const DNode& meter);
+
+    /// Allocates nothing. While the observers still hold all the earlier notices, the reading is left out.
+    void ReportBlock(const Reading& reading) const;
+    /// Always arrives.
+    void Report(const Reading& reading) const;
+
+private:
+    void Write(DMessage& notice, const Reading& reading) const;
+
+    const DNode& mMeter;
+    const std::string mRangeKey;
+    const std::string mDepthKey;
+    const std::string mLeftKey;
+    const std::string mRightKey;
+    /// Enough for the shortest blocks between two passes of the main loop.
+    std::array<DMessagePtr, 24> mNotices;
+};
+
+} // namespace marrowfen
