@@ -1,8 +1,7 @@
 #include "windowing/MainLoop.h"
 
 #include "foundation/DLooper.h"
-
-#include <juce_events/juce_events.h>
+#include "windowing/platform/Desktop.juce.h"
 
 namespace juce {
 // JUCE's public loops either poll or can be quit only once. This step of theirs sleeps until there is work.
@@ -48,7 +47,7 @@ void MainLoop::RunUntil(const std::function<bool()>& done)
             std::rethrow_exception(std::exchange(passedOn, nullptr));
         if (done())
             return;
-        juce::dispatchNextMessageOnSystemQueue(false);
+        juce::dispatchNextMessageOnSystemQueue(DispatchBufferedDisplayEvents());
     }
 }
 
@@ -81,13 +80,52 @@ void MainLoop::CallGuarded(DLooper* looper, const std::function<void()>& functio
     }
 }
 
-class DTickTimer::Source : public juce::Timer, public std::enable_shared_from_this<Source> {
+/// All sources beat together, so that an idle program wakes 30 times a second however many there are.
+class DTickTimer::Source : public std::enable_shared_from_this<Source> {
 public:
-    explicit Source(std::function<void()> tick) : mTick(std::move(tick)) {}
+    explicit Source(std::function<void()> tick) : mTick(std::move(tick)) { Clock::Get().Add(this); }
+
+    void Stop()
+    {
+        mStopped = true;
+        Clock::Get().Remove(this);
+    }
 
 private:
+    class Clock : private juce::Timer {
+    public:
+        static Clock& Get()
+        {
+            static auto* const clock = new Clock;
+            return *clock;
+        }
+
+        void Add(Source* source)
+        {
+            mSources.push_back(source);
+            if (!isTimerRunning())
+                startTimerHz(kTicksPerSecond);
+        }
+
+        void Remove(Source* source)
+        {
+            std::erase(mSources, source);
+            if (mSources.empty())
+                stopTimer();
+        }
+
+    private:
+        void timerCallback() override
+        {
+            for (Source* source : mSources)
+                source->RequestTick();
+        }
+
+        std::vector<Source*> mSources;
+    };
+
     // The tick runs as a message of its own, because a modal loop inside a timer callback holds up every other timer.
-    void timerCallback() override
+    void RequestTick()
     {
         if (!std::exchange(mTicking, true))
             MainLoop::Post([self = shared_from_this()] { self->Tick(); });
@@ -96,24 +134,24 @@ private:
     void Tick()
     {
         const juce::ScopedValueSetter ticking(mTicking, true, false);
-        if (isTimerRunning())
+        if (!mStopped)
             mTick();
     }
 
     const std::function<void()> mTick;
     bool mTicking = false;
+    bool mStopped = false;
 };
 
 DTickTimer::DTickTimer(std::function<void()> tick)
 {
     MainLoop::Start();
     mSource = std::make_shared<Source>(std::move(tick));
-    mSource->startTimerHz(kTicksPerSecond);
 }
 
 DTickTimer::~DTickTimer()
 {
-    mSource->stopTimer();
+    mSource->Stop();
 }
 
 } // namespace marrowfen

@@ -5,6 +5,8 @@
 #include "windowing/MainLoop.h"
 #include "windowing/platform/DLookAndFeel.juce.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <cstdlib>
 
 namespace marrowfen {
@@ -62,6 +64,16 @@ void PrepareDesktop()
     if (!MainLoop::HasDisplay())
         throw DException("Couldn't Create Window");
     DLookAndFeel::Install();
+}
+
+bool DispatchBufferedDisplayEvents()
+{
+    const auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system ? system->getDisplay() : nullptr;
+    if (!display || XEventsQueued(display, QueuedAfterFlush) == 0)
+        return false;
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(XConnectionNumber(display));
+    return true;
 }
 
 void SyncWithDisplay()

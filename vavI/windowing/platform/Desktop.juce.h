@@ -14,6 +14,10 @@ inline constexpr int kDialogWindowFlags =
 /// Readies the display and the look and feel for a new window. Throws when there is no display.
 void PrepareDesktop();
 
+/// Handles the events that Xlib has read ahead while it waited for a reply; false if there were none. JUCE watches
+/// only the socket, and would leave them until the next event comes.
+bool DispatchBufferedDisplayEvents();
+
 /// Returns once the display has carried out all that it was asked to.
 void SyncWithDisplay();
 
