@@ -20,7 +20,6 @@ constexpr unsigned kFrames = 511;
 constexpr unsigned kLog2TransformSize = 11;
 constexpr int kRounds = 200;
 constexpr int kFinishingRounds = 20;
-constexpr float kRipple = 0.03f;
 
 /// No other frame comes closer to the peak than this.
 constexpr float kHeadroom = 0.99f;
@@ -112,16 +111,15 @@ void FitOutline(TBuffer& impulse, const Outline& outline)
     samples[outline.peakFrame] = outline.peak;
 }
 
-/// Keeps every bin's phase and brings its gain to within the ripple of 1.
+/// Keeps every bin's phase and makes its gain 1.
 void Flatten(TDSP::TComplexBuffer& spectrum, float transformSize)
 {
     float* real = spectrum.GetReal().GetData();
     float* imaginary = spectrum.GetImaginary().GetData();
     for (unsigned bin = 1; bin < spectrum.GetSize(); ++bin) {
         const float gain = transformSize * std::sqrt(real[bin] * real[bin] + imaginary[bin] * imaginary[bin]);
-        const float correction = std::clamp(gain, 1.0f - kRipple, 1.0f + kRipple) / gain;
-        real[bin] *= correction;
-        imaginary[bin] *= correction;
+        real[bin] /= gain;
+        imaginary[bin] /= gain;
     }
 }
 

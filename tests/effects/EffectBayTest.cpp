@@ -1,0 +1,217 @@
+// The life of an effect: its switch, its DSP objects, its tail and what it saves.
+
+#include "dsp/TBuffer.h"
+#include "engine/DControlBay.h"
+#include "support/effects/EffectRig.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace marrowfen::test {
+namespace {
+
+constexpr int kBlock = EngineRig::kDefaultBlockFrames;
+
+/// Puts out its "level", whatever comes in, and counts what is asked of it.
+struct ProbeEffect : DEffectBay {
+    ProbeEffect() : DEffectBay("probe")
+    {
+        AddChannel("left");
+        AddChannel("right");
+        AddFloatParameter("level", 0.0f, 2.0f, 1.0f, kUnitsPlain);
+    }
+
+    void CreateDSP(unsigned maxFrames, float, const DMessagePtr&) override
+    {
+        ++created;
+        frames = maxFrames;
+    }
+    void DeleteDSP() override { ++deleted; }
+    void SetBlockSize(unsigned length) override { frames = length; }
+    int64_t TailFrames() const override { return tail; }
+    void EffectProcess(const DEffectBlock& block) override
+    {
+        EXPECT_EQ(created, deleted + 1);
+        EXPECT_EQ(frames, block.frames);
+        ramped = block.controlsChanged;
+        for (unsigned channel = 0; channel < kEffectChannels; ++channel)
+            block.outputs[channel]->Copy(*block.controls[0]);
+    }
+
+    int created = 0;
+    int deleted = 0;
+    unsigned frames = 0;
+    int64_t tail = 0;
+    bool ramped = false;
+};
+
+class EffectBay : public testing::Test {
+protected:
+    EffectBay() { rig.SetInput(StereoSignal::Constant(kBlock, 0.25f, 0.25f), true); }
+
+    bool NextBlockIsProcessed() { return rig.Render(kBlock).left[0] == 1.0f; }
+    DAudioPort& Export() { return *static_cast<DAudioPort*>(probe.Exports()[0]); }
+    void CutInput()
+    {
+        for (DPort* port : probe.Imports())
+            DPort::Disconnect(port);
+    }
+
+    EffectRig rig{std::make_unique<ProbeEffect>()};
+    ProbeEffect& probe = static_cast<ProbeEffect&>(rig.Effect());
+};
+
+TEST_F(EffectBay, LeavesMakingAndFreeingToTheMainThreadAndPassesAudioMeanwhile)
+{
+    rig.SetPumpsApp(false);
+    probe.SetBypass(false);
+    EXPECT_EQ(rig.Render(3 * kBlock).left.back(), 0.25f);
+    EXPECT_EQ(Export().Buffer(), static_cast<DAudioPort*>(probe.Imports()[0])->ReadBuffer());
+    EXPECT_EQ(probe.created, 0);
+    rig.PumpApp();
+    EXPECT_TRUE(NextBlockIsProcessed());
+
+    probe.BypassNode().SetValue(kSwitchOff);
+    EXPECT_FALSE(NextBlockIsProcessed());
+    rig.PumpApp();
+    rig.RunBlocks(5);
+    EXPECT_EQ(probe.deleted, 0);
+    rig.PumpApp();
+    EXPECT_EQ(probe.deleted, 1);
+    EXPECT_FALSE(probe.IsAllocated());
+}
+
+TEST_F(EffectBay, EndsUpWhereItsSwitchStandsAfterAnyOrderOfEvents)
+{
+    constexpr int kEvents = 7;
+    constexpr int kOrders = 3 * 3 * 3 * 3 * 3 * 3 * 3;
+    rig.SetPumpsApp(false);
+    for (int order = 0; order < kOrders; ++order) {
+        for (int event = 0, digits = order; event < kEvents; ++event, digits /= 3) {
+            if (digits % 3 == 0)
+                probe.SetBypass(probe.IsSwitchedOn());
+            else if (digits % 3 == 1)
+                rig.RunBlocks();
+            else
+                rig.PumpApp();
+        }
+        rig.RunBlocks(2);
+        rig.PumpApp();
+        ASSERT_EQ(NextBlockIsProcessed(), probe.IsSwitchedOn()) << order;
+        ASSERT_EQ(probe.created - probe.deleted, probe.IsSwitchedOn() ? 1 : 0) << order;
+    }
+}
+
+TEST_F(EffectBay, CanBeSwitchedWhileAnotherThreadRunsTheBlocks)
+{
+    rig.SetPumpsApp(false);
+    std::atomic<int> blocks = 0;
+    std::thread audio([&] {
+        for (; blocks < 5000; ++blocks)
+            rig.RunBlocks();
+    });
+    for (int seen = 0; seen < 5000; seen = blocks) {
+        probe.SetBypass(seen % 7 < 3);
+        rig.PumpApp();
+    }
+    audio.join();
+    rig.SwitchOn();
+    EXPECT_TRUE(NextBlockIsProcessed());
+}
+
+TEST_F(EffectBay, StartsAndStopsWithoutBlocksWhenNoneWillCome)
+{
+    rig.SwitchOn();
+    probe.Suspend();
+    probe.SetBypass(true);
+    rig.Settle();
+    EXPECT_EQ(probe.deleted, 1);
+
+    rig.Engine().StopAudio();
+    probe.SetBypass(false);
+    EXPECT_FALSE(probe.IsBypassed());
+    probe.SetBypass(true);
+    EXPECT_EQ(probe.deleted, 2);
+}
+
+TEST_F(EffectBay, StartsOnJoiningTheEngineIfItWasSwitchedOnOutsideAndMayDieBeforeThat)
+{
+    ProbeEffect survivor;
+    auto doomed = std::make_unique<ProbeEffect>();
+    for (ProbeEffect* effect : {&survivor, doomed.get()}) {
+        effect->SetBypass(false);
+        EXPECT_FALSE(effect->IsAllocated());
+        rig.Engine().AddBay(effect);
+    }
+    doomed.reset();
+    rig.Settle();
+    EXPECT_EQ(survivor.created, 1);
+    EXPECT_FALSE(survivor.IsBypassed());
+}
+
+TEST_F(EffectBay, FollowsAChangeOfDeviceAndOfBlockLength)
+{
+    rig.SwitchOn();
+    rig.SetBlockFrames(2048);
+    EXPECT_TRUE(NextBlockIsProcessed());
+    EXPECT_EQ(probe.created, 2);
+
+    Export().Request(100);
+    probe.PropagateRequestTree();
+    probe.tail = 1000;
+    rig.RunBlocks();
+    EXPECT_EQ(probe.frames, 100u);
+}
+
+TEST_F(EffectBay, FadesItsTailAndThenReportsNoSignal)
+{
+    probe.tail = 4 * kBlock;
+    rig.SwitchOn();
+    rig.RunBlocks();
+    CutInput();
+    const StereoSignal tail = rig.Render(4 * kBlock);
+    for (int frame = 0; frame < 4 * kBlock; frame += 100)
+        EXPECT_NEAR(tail.right[frame], 1.0f - frame / (4.0f * kBlock), 1e-3f);
+    rig.RunBlocks();
+    EXPECT_EQ(Export().FrameCount(), 0);
+}
+
+TEST_F(EffectBay, EndsATailWhoseLengthDropsToZero)
+{
+    probe.tail = 100 * kBlock;
+    rig.SwitchOn();
+    rig.RunBlocks();
+    CutInput();
+    rig.RunBlocks();
+    probe.tail = 0;
+    rig.RunBlocks();
+    EXPECT_EQ(Export().FrameCount(), 0);
+}
+
+TEST_F(EffectBay, HandsOnAControlThatMovedAsARamp)
+{
+    rig.SwitchOn();
+    rig.RunBlocks();
+    EXPECT_FALSE(probe.ramped);
+    rig.Set({{"level.level", "2"}});
+    EXPECT_NEAR(rig.Render(kBlock).left[kBlock / 2], 1.5f, 0.01f);
+    EXPECT_TRUE(probe.ramped);
+    EXPECT_EQ(rig.Render(kBlock).left[0], 2.0f);
+}
+
+TEST_F(EffectBay, SavesItsParametersFromTheMomentItIsSwitchedOn)
+{
+    const DMessagePtr off = MakeMessage();
+    probe.WriteMeta(off);
+    EXPECT_EQ(off->Items().size(), 1u);
+    EXPECT_EQ(off->StringOr(".app.lb.probe.bypass"), "off");
+
+    probe.SetBypass(false);
+    const DMessagePtr starting = MakeMessage();
+    probe.WriteMeta(starting);
+    EXPECT_EQ(starting->StringOr(".app.lb.probe.bypass"), "on");
+    EXPECT_EQ(starting->FindFloat(".app.lb.probe.level.level"), 1.0f);
+}
+
+} // namespace
+} // namespace marrowfen::test
