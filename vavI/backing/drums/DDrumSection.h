@@ -23,8 +23,8 @@ public:
     explicit DDrumSection(std::string_view name, int outputCount = kOutputCount);
     ~DDrumSection() override;
 
-    /// Takes over a player from DMultiRexPlayer::Create. Called once.
-    void SetPlayer(DMultiRexPlayer* player);
+    /// Called once, before anything else.
+    void SetPlayer(std::unique_ptr<DMultiRexPlayer> player);
     DMultiRexPlayer& Player() const { return *mPlayer; }
     /// Has the player given back on that node's loop, rather than by the destructor.
     void ReleasePlayer(DNode& loop);
@@ -41,10 +41,6 @@ public:
     bool IsBoth() const { return mIsBoth; }
 
 private:
-    struct GiveBack {
-        void operator()(DMultiRexPlayer* player) const;
-    };
-
     DControlFloatNode* mPan;
     DControlFloatNode* mGain;
     DControlFloatNode* mWetGain;
@@ -55,7 +51,7 @@ private:
     bool mIsFill = false;
     bool mIsBoth = false;
     std::array<std::vector<float>, 2> mGains;
-    std::unique_ptr<DMultiRexPlayer, GiveBack> mPlayer;
+    std::unique_ptr<DMultiRexPlayer> mPlayer;
 };
 
 using DDrumSectionList = std::vector<std::unique_ptr<DDrumSection>>;

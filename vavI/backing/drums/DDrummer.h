@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backing/drums/DBlockClock.h"
+#include "backing/DBlockTicks.h"
 #include "backing/drums/DDrumSection.h"
 #include "backing/drums/DFillPlanner.h"
 #include "engine/DAudioPort.h"
@@ -11,6 +11,8 @@
 #include <optional>
 
 namespace marrowfen {
+
+class DPanLaw;
 
 /// Plays one drum part in time with a transport: the groove nearest to its "Intensity", and now and then a fill.
 /// Its exports "output0" to "output3" are a dry pair and a reverb send. The owner attaches the transport:
@@ -77,7 +79,7 @@ protected:
     static constexpr int64_t kNoBeat = -1;
 
     /// Called before each block while playing, with the ticks that the players are about to move.
-    virtual void UpdateBeat(uint32_t ticks);
+    virtual void UpdateBeat(const DTransportNode& transport, uint32_t ticks);
     virtual void ApplyIntensity(int32_t intensity, bool loadNow);
     /// Loads the sections of the nearest groove and fill levels, unloads the others, and starts or stops them to match.
     virtual void SelectSections(const DDrumSectionList& sections, int32_t intensity, bool loadNow);
@@ -112,11 +114,12 @@ private:
     using WrittenOutputs = std::array<bool, kOutputCount>;
 
     int RequestedFrames() const;
-    DBlockClock::Span NextSpan(int frames);
-    void RenderSections(int frames, const DBlockClock::Span& span);
+    void FollowJump(const DTransportNode& transport);
+    void RenderSections(int frames, const DBlockTicks& block);
     void MixSection(const DDrumSection& section, int channel, float gain, WrittenOutputs& written);
-    void RestartPlayers();
+    void FollowTransportTempo();
     void SetPlayerTempo(int64_t tempo);
+    void Reselect();
     void FollowSelection(DDrumSection& section, bool chosen, DNode* loader);
     void PostRefresh();
     void RefreshIntensity();
@@ -126,13 +129,15 @@ private:
                                                        int32_t lengthInTicks);
     void AddSections(const DMessage& message);
     void TakeSections();
+    void RetireSections();
     void ClearSections();
-    void AwaitTake();
+    void AwaitTake(DLooper& loop);
 
     DControlFloatNode* mIntensity;
     DControlFloatNode* mGain;
     DControlFloatNode* mVariation;
     DControlFloatNode* mPan;
+    const DPanLaw& mPanLaw;
 
     std::array<std::unique_ptr<DAudioPort>, kOutputCount> mOutputs;
     std::array<std::unique_ptr<TDSP::TBuffer>, kOutputCount> mDrumBuffers;
@@ -143,7 +148,7 @@ private:
     DDrumSectionList mSections;
     DDrumSectionList mRetired;
     Levels mLevels;
-    DBlockClock mClock;
+    std::optional<int64_t> mNextPosition; // Where the last block left the transport, before any wrap.
     DFillPlanner mFills;
     int64_t mLastBeat = kNoBeat;
     std::atomic<bool> mPlaying = false;

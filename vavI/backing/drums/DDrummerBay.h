@@ -74,10 +74,12 @@ public:
     void Init(const DMessagePtr& settings) override;
 
 private:
+    static constexpr char kNoChoice[] = "None";
+    /// The reverb is a send: the crossfade decides how much of it is heard.
+    static constexpr float kFullyWet = 1.0f;
+
     /// Where the session's files are: at most one of the two is set.
     struct Location {
-        bool IsSet() const { return searchPath || !remoteFolder.empty(); }
-
         std::shared_ptr<const DSearchPath> searchPath;
         std::string remoteFolder;
     };
@@ -87,11 +89,13 @@ private:
     void PartChosen(const std::string& name);
     void SessionChosen(const std::string& name);
     void SessionReceived(const std::string& name);
-    void ClearChoices(const std::string& session, const std::string& part);
+    // These two need the session lock.
+    void SetSession(const std::string& name);
+    void ClearPart(const std::string& shown);
 
     Location GetLocation() const;
     void OpenSession(const std::string& name);
-    void SelectPart(const std::string& name, int64_t intensity, bool sessionChanged);
+    void SelectPart(const std::string& name, int64_t intensity);
     std::string FindScreen() const;
     std::string FindPartFile(const std::string& name) const;
     void ReadPart(const std::string& name, const DMessage& request);
@@ -105,11 +109,10 @@ private:
     DDrummer* mDrummer = nullptr;
     DReverbBay* mReverb = nullptr;
     DStereoCrossfadeBay* mCrossfade = nullptr;
-    DControlFloatNode* mAmbience = nullptr;
 
     mutable DLock mSessionLock{"drum session"}; // Guards the rest.
-    std::string mSessionName;
-    std::string mPartName;
+    std::string mSessionName = kNoChoice;
+    std::string mPartName = kNoChoice;
     std::string mLastPartFile;
     std::shared_ptr<DZipArchive> mArchive; // Held so that parts and loops are read from an archive that is open.
     Location mLocation;

@@ -28,7 +28,7 @@ public:
     void TransportStopped() override;
 
 protected:
-    void UpdateBeat(uint32_t ticks) override;
+    void UpdateBeat(const DTransportNode& transport, uint32_t ticks) override;
     double TickRate() const override;
 
 private:
@@ -37,7 +37,6 @@ private:
 
     DControlStringNode* mPart;
     DControlStringNode* mTempoLight;
-    DPublished<std::string> mRequestedPart;
     /// The accent of beat 0 is due. Once the riff loops, the end of each pass starts the next one's.
     bool mFirstBeat = true;
 };

@@ -57,7 +57,9 @@ std::string GetDrumSessionName(const std::string& path)
         return {};
     const std::string description = path + "?drum.meta";
     const std::string baseName = BaseNameOf(path);
-    return DPath::Exists(description) ? ReadMessageFile(description)->StringOr("name", baseName) : baseName;
+    if (!DPath::Exists(description))
+        return baseName;
+    return ToPathComponent(ReadMessageFile(description)->StringOr("name", baseName));
 }
 
 } // namespace marrowfen

@@ -18,7 +18,7 @@ bool FindMetronomeFile(const std::string& name, std::string& path);
 bool FindDrumSessionFile(const std::string& name, std::string& path);
 
 /// The name that a session gives itself, else its file's base name; empty when there is no such file.
-/// It comes from outside: see ToPathComponent before naming a file after it.
+/// It is always one path component, since an installed copy is named after it.
 std::string GetDrumSessionName(const std::string& path);
 
 } // namespace marrowfen
