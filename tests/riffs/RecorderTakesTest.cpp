@@ -1,0 +1,286 @@
+#include "foundation/files/DPath.h"
+#include "foundation/files/FileHelpers.h"
+#include "support/TestEnvironment.h"
+#include "support/foundation/CountAllocations.h"
+#include "support/riffs/RecorderRig.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int64_t kLoop = RecorderRig::kLoop;
+
+StereoSignal Silence(int64_t frames)
+{
+    return StereoSignal::Constant(frames, 0, 0);
+}
+
+StereoSignal Joined(std::initializer_list<StereoSignal> parts)
+{
+    StereoSignal whole;
+    for (const StereoSignal& part : parts)
+        whole.Append(part);
+    return whole;
+}
+
+StereoSignal Mixed(StereoSignal a, const StereoSignal& b)
+{
+    for (size_t frame = 0; frame < a.Frames(); ++frame) {
+        a.left[frame] += b.left[frame];
+        a.right[frame] += b.right[frame];
+    }
+    return a;
+}
+
+TEST(RecorderTakes, EachPassJoinsInOnTheSampleWhateverTheBlockAndLatency)
+{
+    for (const int block : {64, 441, 512, 4096}) {
+        for (const int latency : {0, 100, 512, 5000}) {
+            SCOPED_TRACE(testing::Message() << "block " << block << ", latency " << latency);
+            RecorderRig rig(block);
+            rig.engine.SetLatency(latency / 4, latency - latency / 4);
+            const StereoSignal played = StereoSignal::Noise(3 * kLoop, 0.3f);
+            rig.engine.SetInput(Joined({StereoSignal::Constant(latency, 1, 1), played}));
+
+            rig.transport.Record();
+            const StereoSignal heard = rig.Run(3 * kLoop).Slice(0, 3 * kLoop);
+
+            const StereoSignal first = WithLayerFades(played.Slice(0, kLoop));
+            const StereoSignal second = WithLayerFades(played.Slice(kLoop, kLoop));
+            EXPECT_EQ(FirstDifference(heard, Joined({Silence(kLoop), first, Mixed(first, second)})), -1);
+        }
+    }
+}
+
+TEST(RecorderTakes, EveryFormatPlaysWhatWentInBeforeAndAfterReopening)
+{
+    const std::pair<RecordFormat, float> formats[] = {{RecordFormat::Int16, 4e-5f},
+                                                      {RecordFormat::Float, 1e-6f},
+                                                      {RecordFormat::WavPack, 4e-5f},
+                                                      {RecordFormat::WavPackLossy, 0.02f}};
+    for (const auto& [format, tolerance] : formats) {
+        SCOPED_TRACE(static_cast<int>(format));
+        RecorderRig rig(256, format);
+        rig.engine.SetLatency(200, 100);
+        const StereoSignal played = StereoSignal::Sine(kLoop, 330);
+        rig.engine.SetInput(Joined({Silence(300), played}));
+        rig.recorder.SetSingleShot(true);
+
+        rig.transport.Record();
+        const StereoSignal layer = WithLayerFades(played);
+        EXPECT_EQ(FirstDifference(rig.Run(3 * kLoop).Slice(kLoop, 2 * kLoop), Joined({layer, layer}), tolerance), -1);
+        EXPECT_TRUE(rig.transport.IsPlaying());
+        EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "recorded 0"));
+
+        rig.Stop();
+        DLayerSlot& slot = *rig.recorder.GetLayerSlot(0);
+        ASSERT_TRUE(rig.recorder.OpenLayer(slot, slot.FilePath()));
+        EXPECT_EQ(FirstDifference(rig.Play(kLoop), layer, tolerance), -1);
+    }
+}
+
+TEST(RecorderTakes, TwentyFourLayersPlayBackWithoutAllocatingAndTheNextIsRefused)
+{
+    RecorderRig rig(1024, RecordFormat::Float, kLayersPerRiff);
+    const StereoSignal played = StereoSignal::Noise(kLayersPerRiff * kLoop, 0.03f);
+    rig.engine.SetInput(played);
+    rig.transport.Record();
+    rig.Run(kLayersPerRiff * kLoop + 4096);
+
+    EXPECT_TRUE(rig.transport.IsStopped());
+    EXPECT_THAT(rig.engine.AppMessages().Commands(), ElementsAre("layerlimit"));
+    EXPECT_EQ(rig.recorder.GetLayerSlot(23)->name, "take024");
+
+    StereoSignal all = Silence(kLoop);
+    for (int pass = 0; pass < kLayersPerRiff; ++pass)
+        all = Mixed(all, WithLayerFades(played.Slice(pass * kLoop, kLoop)));
+    EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop), Joined({all, all})), -1);
+
+    for (int block = 0; block < 50; ++block) {
+        EXPECT_EQ(CountAllocations([&] { rig.engine.RunBlocks(); }), 0u);
+        rig.disk.ProcessMessages();
+    }
+}
+
+TEST(RecorderTakes, ATakeBeginsWhereTheLoopStandsButNotInTheLeadIn)
+{
+    const StereoSignal played = StereoSignal::Noise(2 * kLoop);
+    for (const int64_t position : {-3000, 10000}) {
+        RecorderRig rig;
+        rig.recorder.SetSingleShot(true);
+        rig.recorder.SeekLayers(false, position);
+        rig.engine.SetInput(played);
+        rig.transport.Record();
+
+        const int64_t start = std::max<int64_t>(0, position);
+        const StereoSignal layer = WithLayerFades(played.Slice(start - position, kLoop - start));
+        const StereoSignal expected = Joined({Silence(kLoop - position + start), layer});
+        EXPECT_EQ(FirstDifference(rig.Run(expected.Frames()).Slice(0, expected.Frames()), expected), -1) << position;
+    }
+}
+
+TEST(RecorderTakes, ATakeFollowsATempoThatChangedWhilePlaying)
+{
+    RecorderRig rig;
+    rig.Play(30000);
+    rig.transport.SetTempo(100000);
+    rig.Run(2000);
+
+    const int64_t beat = rig.transport.GetSamplePosition();
+    rig.transport.Record();
+    rig.Run(1);
+    EXPECT_EQ(rig.recorder.GetLayerSlot(0)->startOffset, beat);
+}
+
+TEST(RecorderTakes, StoppingKeepsABarAndDiscardsLess)
+{
+    RecorderRig rig(441);
+    rig.transport.SetLength(4);
+    const StereoSignal played = StereoSignal::Noise(kLoop);
+
+    rig.transport.Record();
+    rig.Run(kLoop - 441);
+    const std::string falseStart = rig.recorder.GetLayerSlot(0)->FilePath();
+    rig.Stop();
+    EXPECT_FALSE(DPath::Exists(falseStart));
+
+    rig.engine.SetInput(played);
+    rig.transport.Record();
+    rig.Run(kLoop);
+    rig.Stop();
+    EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "removed 0", "added 0", "recorded 0"));
+    EXPECT_EQ(rig.recorder.CountReservedLayers(), 0u);
+
+    rig.transport.Play();
+    EXPECT_EQ(FirstDifference(rig.Run(2 * kLoop), Joined({WithLayerFades(played), Silence(kLoop)})), -1);
+}
+
+TEST(RecorderTakes, ADiscardedTakeStaysOnlyUnderAConnectedClientsRoot)
+{
+    for (const bool underRoot : {true, false}) {
+        RecorderRig rig;
+        const ScopedConnection connection(underRoot ? rig.workFolder : "/elsewhere/");
+        rig.transport.Record();
+        rig.Run(1000);
+        const std::string take = rig.recorder.GetLayerSlot(0)->FilePath();
+        rig.Stop();
+        EXPECT_EQ(DPath::Exists(take), underRoot);
+    }
+}
+
+TEST(RecorderTakes, AScrapAtTheLoopEndIsDiscardedAndASingleShotGoesOn)
+{
+    RecorderRig rig;
+    rig.recorder.SetSingleShot(true);
+    rig.recorder.SeekLayers(false, kLoop - 8191);
+    rig.transport.Record();
+    rig.Run(2 * kLoop);
+
+    EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "removed 0", "added 0", "recorded 0"));
+    EXPECT_EQ(rig.recorder.GetLayerSlot(0)->length, kLoop);
+}
+
+TEST(RecorderTakes, WithoutAFileRecordingStopsAndTheUserIsTold)
+{
+    RecorderRig rig(512, RecordFormat::Float, 2);
+    ASSERT_EQ(std::rename(rig.takeFolder.c_str(), (rig.workFolder + "gone").c_str()), 0);
+    WriteFile(rig.workFolder + "riff2", "a file where the folder was");
+    const StereoSignal played = StereoSignal::Noise(kLoop);
+
+    // A false start uses up one of the two files that were ready.
+    rig.transport.Record();
+    rig.Run(1000);
+    rig.Stop();
+    rig.engine.SetInput(played);
+    rig.transport.Record();
+    rig.Run(kLoop + 2000);
+
+    EXPECT_TRUE(rig.transport.IsStopped());
+    EXPECT_EQ(rig.engine.AppMessages().Count(kMsgShowMessage), 1u);
+    EXPECT_EQ(FirstDifference(rig.Play(kLoop), WithLayerFades(played)), -1);
+}
+
+TEST(RecorderTakes, AChangeOfDeviceKeepsTheRunningTake)
+{
+    RecorderRig rig;
+    rig.transport.SetLength(4);
+    rig.transport.Record();
+    rig.Run(2 * kLoop);
+    rig.engine.SetBlockFrames(128);
+    EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "recorded 0"));
+}
+
+TEST(RecorderTakes, DeletingTheRunningTakeEndsTheRecording)
+{
+    RecorderRig rig;
+    rig.transport.Record();
+    rig.Run(20000);
+    rig.recorder.CloseLayer(0);
+    EXPECT_EQ(rig.Run(2 * kLoop).Peak(), 0);
+    EXPECT_TRUE(rig.transport.IsPlaying());
+    EXPECT_THAT(rig.riff.events, ElementsAre("added 0"));
+}
+
+TEST(RecorderTakes, ARecorderThatGoesLeavesTheWholeTakeAndNoSpareFiles)
+{
+    RecorderRig rig(441);
+    auto riff = std::make_unique<RecorderHost>("riff3", &rig.disk, rig.workFolder, RecordFormat::Float, 4);
+    rig.engine.Engine().AddBay(*riff);
+    rig.engine.ConnectInput("riff3", "inLeft", "inRight");
+    rig.engine.ConnectOutput("riff3", "outLeft", "outRight");
+    riff->recorder->Watch(riff->recorder, &rig.transport);
+    rig.Settle();
+
+    rig.diskIsStalled = true;
+    rig.transport.Record();
+    rig.Run(60 * 441);
+    riff.reset();
+    rig.disk.ProcessMessages();
+
+    std::vector<std::string> files;
+    DPath::Glob(rig.workFolder + "riff3/*", files);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(GetFileSize(files[0]), 60 * 441 * 8);
+}
+
+TEST(RecorderPlayback, ALayerDropsOutButStaysInTimeWhenTheDiskStalls)
+{
+    RecorderRig rig(441);
+    const StereoSignal layer = StereoSignal::Noise(kLoop);
+    rig.AddLayer(0, layer);
+
+    rig.diskIsStalled = true;
+    EXPECT_EQ(rig.Play(kLoop).Slice(kLoop - 1000, 1000).Peak(), 0);
+    rig.diskIsStalled = false;
+    rig.Run(kLoop);
+    EXPECT_EQ(FirstDifference(rig.Run(kLoop), WithLayerFades(layer)), -1);
+}
+
+TEST(RecorderPlayback, PlaysFromAnyPositionAndEndsWithTheLoopOff)
+{
+    RecorderRig rig;
+    const StereoSignal layer = StereoSignal::Noise(20000);
+    rig.AddLayer(0, layer, 5000);
+    const StereoSignal pass = Joined({Silence(5000), WithLayerFades(layer), Silence(kLoop - 25000)});
+
+    for (const int64_t from : {0, 4999, 12345, 30000})
+        EXPECT_EQ(FirstDifference(rig.Play(kLoop, from), Joined({pass, pass}).Slice(from, kLoop)), -1) << from;
+
+    rig.transport.SetLoop(false);
+    EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop, -77), Joined({Silence(77), pass, Silence(kLoop - 77)})), -1);
+}
+
+TEST(RecorderPlayback, ALayerLongerThanTheLoopDoesNotDrift)
+{
+    RecorderRig rig;
+    rig.AddLayer(0, StereoSignal::Noise(kLoop + 1234));
+    const StereoSignal heard = rig.Play(3 * kLoop);
+    EXPECT_GT(heard.Peak(), 0);
+    EXPECT_EQ(FirstDifference(heard.Slice(2 * kLoop, kLoop), heard.Slice(0, kLoop)), -1);
+}
+
+} // namespace
+} // namespace marrowfen::test
