@@ -52,8 +52,8 @@ TEST_F(LayerBay, ChainsItsEffectsInSignalOrder)
         const DBay* next = port->Destinations().at(0)->Bay();
         port = next ? next->Exports()[1] : nullptr;
     }
-    EXPECT_THAT(chain, ElementsAre("AutoGain", "AutoWah", "Overdrive", "Eq", "Compressor", "Panner", "Modulator", "Echo",
-                                   "Reverb"));
+    EXPECT_THAT(chain, ElementsAre("AutoGain", "AutoWah", "Overdrive", "Eq", "Compressor", "Panner", "Modulator",
+                                   "Echo", "Reverb"));
     EXPECT_EQ(monitor.FindChild("AutoGain"), nullptr);
 }
 
@@ -67,7 +67,7 @@ TEST_F(LayerBay, GainMuteSoloAndMetersActOnItsMixerChannel)
     engine.Engine().Connect("mlyr", "gainout", "rs", "mlyrGain");
     engine.ConnectOutput("rs", "MixLeft", "MixRight");
     engine.SetInput(StereoSignal::Constant(100, 0.5f, 0.5f), true);
-    const auto level = [&] { return Run(4096).left.back(); };
+    const auto level = [&] { return Advance(4096).left.back(); };
 
     monitor.SetMute(true);
     monitor.SetMixerChannel(&mixer, channel);

@@ -130,7 +130,7 @@ TEST_F(RecorderLayers, ADraggedLayerBringsItsSettingsAndOutlivesItsSource)
 TEST_F(RecorderLayers, SavedLayersComeBackTheSame)
 {
     transport.Record();
-    Run(kLoop + 1000);
+    Advance(kLoop + 1000);
     Stop();
     AddLayer(2, noise, 300);
     ASSERT_EQ(Duplicate(2), 1);
@@ -199,7 +199,7 @@ TEST_F(RecorderLayers, AReservedRecorderUsesOnlyGrantedSlots)
         recorder.PushReservedLayer(id);
 
     transport.Record();
-    Run(1000);
+    Advance(1000);
     Stop();
     EXPECT_THAT(riff.events, ElementsAre("added 3", "removed 3"));
     EXPECT_EQ(recorder.PopReservedLayer(), 1);
@@ -256,7 +256,7 @@ TEST_F(RecorderLayers, ATakeIsExportedWholeBeforeTheDiskHasCaughtUp)
     engine.SetInput(played);
     diskIsStalled = true;
     transport.Record();
-    Run(kLoop + 1000);
+    Advance(kLoop + 1000);
 
     ASSERT_THAT(Export(true), ElementsAre("take001.wav"));
     EXPECT_EQ(FirstDifference(Exported("take001.wav"), played), -1);

@@ -98,7 +98,7 @@ RecorderHost& RecorderRig::AddRiff(std::string_view name, int slots)
     return other;
 }
 
-StereoSignal RecorderRig::Run(int64_t frames)
+StereoSignal RecorderRig::Advance(int64_t frames)
 {
     StereoSignal heard;
     while (static_cast<int64_t>(heard.Frames()) < frames) {
@@ -114,7 +114,7 @@ void RecorderRig::Stop()
     transport.Stop();
     transport.SetSamplePosition(0);
     recorder.SeekLayers(true, 0);
-    Run(2 * engine.BlockFrames());
+    Advance(2 * engine.BlockFrames());
 }
 
 StereoSignal RecorderRig::Play(int64_t frames, int64_t from)
@@ -122,7 +122,7 @@ StereoSignal RecorderRig::Play(int64_t frames, int64_t from)
     transport.SetSamplePosition(from);
     recorder.SeekLayers(false, from);
     transport.Play();
-    return Run(frames).Slice(0, frames);
+    return Advance(frames).Slice(0, frames);
 }
 
 void RecorderRig::Settle()

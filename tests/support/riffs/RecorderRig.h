@@ -58,7 +58,7 @@ public:
     RecorderHost& AddRiff(std::string_view name, int slots = 4);
 
     /// Runs whole blocks. The disk does its work after each, unless it is stalled.
-    StereoSignal Run(int64_t frames);
+    StereoSignal Advance(int64_t frames);
     /// Stops, and goes back to the start of the loop, in the order in which the switcher does.
     void Stop();
     /// Plays from a position.
