@@ -50,13 +50,13 @@ TEST_F(Dialog, OnlyTheAffirmativeButtonCountsAsYes)
         {Error, "Return", Yes},    {Error, "Escape", Cancel},       {YesNo, "space Escape", No},
         {YesNo, "alt+F4", Cancel}, {YesNoCancel, "Escape", Cancel}, {YesNoCancel, "Tab Tab Return", No},
     };
-    for (const auto& [type, keys, result] : cases) {
-        DMessageDialog box(type, "Title",
+    for (const auto& row : cases) {
+        DMessageDialog box(row.type, "Title",
                            "The song \"Café\" could not be saved to /home/someone/" + std::string(70, 'w') +
                                "/song.fgs.\n\nWould you like to try again?");
         Answer(
-            "message", [&] { box.ShowBlocking(mWindow.get()); }, [&](auto&) { mUser.Key(keys); });
-        EXPECT_EQ(box.Result(), result) << keys;
+            "message", [&] { box.ShowBlocking(mWindow.get()); }, [&](auto&) { mUser.Key(row.keys); });
+        EXPECT_EQ(box.Result(), row.result) << row.keys;
     }
 }
 
@@ -191,16 +191,16 @@ TEST_F(Dialog, JobsAreReleasedWithoutTheLoopWhenTheWindowOrTheApplicationEnds)
 
 TEST_F(Dialog, SaveChangesHasThreeAnswersAndPausesTheBusyState)
 {
-    for (const auto& [button, expected] : {std::pair{kButtonYes, Yes}, {kButtonNo, No}, {kButtonCancel, Cancel}}) {
+    for (const auto& answer : {std::pair{kButtonYes, Yes}, {kButtonNo, No}, {kButtonCancel, Cancel}}) {
         DDialogResult result = Help;
         mWindow->SetBusy(true);
         Answer(
             "save-changes", [&] { result = DFileDialog::AskSaveChanges("Save Changes?", "", mApp); },
             [&](auto&) {
                 EXPECT_FALSE(mWindow->IsBusy());
-                ClickButton(button);
+                ClickButton(answer.first);
             });
-        EXPECT_EQ(result, expected);
+        EXPECT_EQ(result, answer.second);
         EXPECT_TRUE(mWindow->IsBusy());
     }
 }
@@ -235,7 +235,7 @@ TEST_F(FileDialog, SavingAddsTheExtensionWhereItIsMissing)
         {mFolder + "/Loops/" + longName, "/Loops/" + longName + ".fgs"},
     };
     for (const auto& [typed, expected] : cases) {
-        Save([&](auto&) { mUser.Type(typed + "\n"); });
+        Save([&, line = typed + "\n"](auto&) { mUser.Type(line); });
         EXPECT_EQ(mPath, mFolder + expected);
     }
     Save([&](auto&) { mUser.Key("Escape"); });

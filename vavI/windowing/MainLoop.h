@@ -9,6 +9,8 @@ namespace marrowfen {
 
 class DLooper;
 
+inline constexpr int kTicksPerSecond = 30;
+
 /// The window system's event loop. It needs no display until a window is opened.
 namespace MainLoop {
 
@@ -25,8 +27,8 @@ void RunUntil(const std::function<bool()>& done);
 void Post(std::function<void()> function);
 
 /// Calls a function under the rule for callbacks from the window system: a `DException` is logged and offered to the
-/// looper (which may be null) and then to those above it, anything else is reported as an unknown error, and what is not dealt with is
-/// thrown again by `RunUntil`.
+/// looper (which may be null) and then to those above it, anything else is reported as an unknown error, and what is
+/// not dealt with is thrown again by `RunUntil`.
 void CallGuarded(DLooper* looper, const std::function<void()>& function);
 
 } // namespace MainLoop

@@ -12,7 +12,6 @@ namespace marrowfen {
 
 namespace {
 
-constexpr int kTicksPerSecond = 30;
 constexpr char kUnknownErrorText[] =
     "An Unknown Error has occured.  We will try to recover your data when you relaunch the application.  "
     "Just make sure to answer yes when asked if you'd like to recover.";

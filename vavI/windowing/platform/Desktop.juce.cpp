@@ -31,6 +31,14 @@ bool ConnectToDisplay()
     return juce::XWindowSystem::getInstance()->isX11Available();
 }
 
+/// Each window polls for something to repaint at its display's refresh rate, which is most of what an idle program
+/// does. Views change on ticks, so there is no use in looking more often, and JUCE has no setting for it.
+void LimitRepaintRate()
+{
+    for (auto& display : const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).displays)
+        display.verticalFrequencyHz = kTicksPerSecond;
+}
+
 void SetProperty(juce::Component& window, const char* name, Atom type, unsigned long value)
 {
     ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -63,6 +71,7 @@ void PrepareDesktop()
 {
     if (!MainLoop::HasDisplay())
         throw DException("Couldn't Create Window");
+    LimitRepaintRate();
     DLookAndFeel::Install();
 }
 
