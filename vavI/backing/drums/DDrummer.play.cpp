@@ -231,7 +231,10 @@ void DDrummer::SelectSections(const DDrumSectionList& sections, int32_t intensit
     mLevels = Levels::NearestTo(intensity, sections);
 
     const auto isLoading = [](const auto& section) { return section->Player().IsLoading(); };
-    if (std::none_of(sections.begin(), sections.end(), isLoading)) {
+    const auto isStopped = [](const auto& section) { return section->Player().IsStopped(); };
+    // A change of level waits for loads in progress. A start cannot, or another riff's load would cost it a downbeat.
+    const bool isStarting = mPlaying && std::all_of(sections.begin(), sections.end(), isStopped);
+    if (isStarting || std::none_of(sections.begin(), sections.end(), isLoading)) {
         DNode* loader = loadNow ? nullptr : mLoader.Read()->Get();
         for (const auto& section : sections)
             FollowSelection(*section, mLevels.Includes(*section), loader);

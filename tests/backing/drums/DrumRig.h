@@ -1,0 +1,78 @@
+#pragma once
+
+#include "backing/drums/DDrumLoader.h"
+#include "backing/drums/DDrummerBay.h"
+#include "foundation/parameters/DControlFloatNode.h"
+#include "support/backing/DrumSessions.h"
+#include "support/engine/EngineRig.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+
+using Levels = std::vector<int>;
+
+/// The engine with a running drum loader, as the application has them.
+class DrumRig : public EngineRig {
+public:
+    explicit DrumRig(int blockFrames = 256) : EngineRig(blockFrames)
+    {
+        App().AddChild(loader);
+        loader.Run();
+    }
+
+    /// Switched on, and without random fills.
+    DDrummerBay& AddDrumMachine(std::string_view name = "drumbay")
+    {
+        auto& bay = Add<DDrummerBay>(name);
+        bay.GetDrummer()->Watch(bay.GetDrummer(), &Transport());
+        ConnectOutput(name, "outputLeft", "outputRight");
+        bay.GetDrummer()->SetPower(true);
+        Set(bay, "drummer.Variation", 0);
+        return bay;
+    }
+
+    static void Set(DNode& node, std::string_view path, float value)
+    {
+        node.FindNode<DControlFloatNode>(path)->SetValue(value);
+    }
+
+    /// Until the engine and the loader have nothing more for each other. No time passes on the transport.
+    void FinishLoading()
+    {
+        do {
+            Settle();
+            const auto done = std::make_shared<std::atomic<bool>>(false);
+            loader.Post([done] { *done = true; });
+            ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
+        } while (Engine().GetEngineLoop().QueuedMessageCount() + loader.QueuedMessageCount() > 0);
+        Settle();
+    }
+
+    double FramesPerBeat() { return kEngineSampleRate * 60000.0 / static_cast<double>(Transport().GetTempo()); }
+
+    /// Plays from the start, and stops half a beat before the beat after these.
+    std::vector<Pulse> PlayPulses(double beats)
+    {
+        FinishLoading();
+        Transport().SetTickPosition(0);
+        Transport().Play();
+        const StereoSignal heard = Render(static_cast<size_t>((beats - 0.5) * FramesPerBeat()));
+        Transport().Stop();
+        RunBlocks(2);
+        return FindPulses(heard.left);
+    }
+
+    /// The level of the pulse on each beat, or 0.
+    Levels PlayLevels(int quarterNotes, int beatsPerQuarter = 1)
+    {
+        Levels levels(quarterNotes * beatsPerQuarter);
+        for (const Pulse& pulse : PlayPulses(quarterNotes + 0.4))
+            levels.at(std::lround(pulse.frame * beatsPerQuarter / FramesPerBeat())) += pulse.level;
+        return levels;
+    }
+
+    DDrumLoader loader;
+};
+
+} // namespace marrowfen::test
