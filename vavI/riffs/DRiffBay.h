@@ -7,8 +7,7 @@
 #include "foundation/DIntNode.h"
 #include "foundation/DStringNode.h"
 #include "foundation/parameters/DControlStringNode.h"
-
-#include <optional>
+#include "riffs/layers/DLayerHost.h"
 
 namespace marrowfen {
 
@@ -33,7 +32,7 @@ class DStereoMixerChannel;
 /// Threads. A riff is built on any thread, outside the engine. Once it is in the engine, the layer operations, the
 /// song uses and SetPosition are for the engine's thread, or for the one that reads the riff's saved values. The
 /// accessors, the order table, the list position, the colour and the backups may be used on any thread.
-class DRiffBay : public DBay, public DTransportWatcher {
+class DRiffBay : public DBay, public DTransportWatcher, public DLayerHost {
 public:
     /// The value of "leadin" while no riff counts this one in.
     static constexpr char kNoLeadIn[] = "None";
@@ -62,7 +61,7 @@ public:
     DRiffLayerBay* GetMonitorLayer() const { return mMonitorLayer; }
     DStereoMixerBay* GetMixer() const { return mMixer; }
     /// Null for a number that is no layer's.
-    DRiffLayerBay* GetLayer(int64_t number) const;
+    DRiffLayerBay* GetLayer(int number) const override;
     int32_t GetLayerCount() const { return static_cast<int32_t>(mLayers.size()); }
 
     // These are null for the song-layers riff.
@@ -82,9 +81,9 @@ public:
 
     // What the riff is.
 
-    bool IsSongLayers() const { return mSongLayers; }
+    bool IsSongLayersRiff() const override { return mSongLayers; }
     const std::string& GetFolder() const { return mFolder; }
-    std::string GetTitle() const { return mTitle.GetValue(); }
+    std::string GetTitle() const override { return mTitle.GetValue(); }
     void SetTitle(const std::string& title) { mTitle.SetValue(title); }
     DColor GetColor() const { return mColor; }
     /// Tells the observers, even of the same colour. The colour is not saved.
@@ -117,19 +116,19 @@ public:
     // number that is no layer's is ignored.
 
     /// A take has begun. An empty title leaves the layer's; an empty creator is the signed-in user.
-    void LayerAdded(int64_t number, const std::string& title, int64_t origin, const std::string& creator);
+    void LayerAdded(int number, const std::string& title, int64_t origin, const std::string& creator) override;
     /// A take was kept, or a layer was loaded, dragged in or duplicated.
-    void LayerRecorded(int64_t number, int64_t origin);
+    void LayerRecorded(int number, int64_t origin) override;
     /// A take was discarded.
-    void LayerRemoved(int64_t number, int64_t origin);
-    void DeleteLayer(int64_t number, int64_t origin, bool deletingAll);
+    void LayerRemoved(int number, int64_t origin) override;
+    void DeleteLayer(int number, int64_t origin, bool deletingAll) override;
     /// Duplicates a layer into a free slot, if there is one, and stamps the copy's creator.
-    void StampLayerCreator(int64_t number, int64_t origin, const std::string& creator);
+    void StampLayerCreator(int number, int64_t origin, const std::string& creator) override;
     /// Has a text shown over a layer.
-    void LayerMessage(int64_t number, const std::string& creator, const std::string& text, int64_t origin);
-    void SilenceLayer(int64_t number);
+    void LayerMessage(int number, const std::string& creator, const std::string& text, int64_t origin);
+    void SilenceLayer(int number) override;
     /// Makes the strip live. One of this musician's then gets the monitor's settings.
-    void ActivateLayer(int64_t number);
+    void ActivateLayer(int number);
 
     /// The latest end of any layer, in frames.
     int64_t GetRecordedLength() const { return mRecordedLength; }
@@ -138,13 +137,14 @@ public:
 
     // The order table "layerindexes": for each layer number its position on the screen, or kNoPosition.
 
+    /// Always kLayersPerRiff entries.
     std::vector<int32_t> GetLayerIndexes() const;
     /// An empty list changes nothing. `force` travels with the report to the session.
     void SetLayerIndexes(const std::vector<int32_t>& positions, bool force);
     /// Appends the positions of the message's table; false when it has none that parses.
     bool ParseLayerIndexes(const DMessagePtr& message, std::vector<int32_t>& positions) const;
     /// Closes the gaps in the message's table, after saved layers had to move into the first free slots.
-    void ReadLayerIndexes(const DMessagePtr& message) const;
+    void ReadLayerIndexes(const DMessagePtr& message) override;
 
     // Backup presets: the settings of the backing instruments, under keys that begin with "PRESET".
 
@@ -174,22 +174,28 @@ private:
     DRiffLayerBay* AddBackingStrip(DBay& instrument, const std::string& channel, const char* left, const char* right);
     void BuildLayers(uint32_t layerCount);
     void BuildOutput();
-    DRiffLayerBay* MakeStrip(const std::string& name, int32_t number, bool withAutomation);
-    std::vector<DNode*> BackingNodes() const;
-    std::vector<DNode*> SoundAndOptionNodes();
+    DRiffLayerBay* MakeStrip(const std::string& name, int number, bool withAutomation);
+    void ConnectToMixer(const DBay& strip, const std::string& channel);
+    /// The backing instruments and their strips, the riff's own strip, and the options.
+    std::vector<DNode*> SoundNodes();
 
+    std::vector<int> ActiveLayers() const;
     void ApplyLockRule();
-    void ApplyMonitorSettings(int64_t number);
-    DMessagePtr MakeLayerNotice(int32_t what, int64_t number) const;
+    void ApplyMonitorSettings(int number);
+    DMessagePtr MakeLayerNotice(int32_t what, int number) const;
     void SendLayerNotice(const DMessagePtr& notice, int64_t origin);
     void HandleLayerRequest(const DMessage& request);
     void DeleteAllLayers();
+    void DropFromOrderTable(int number);
 
+    std::string ColorKey() const { return Path() + ".color"; }
     void ReadColor(const DMessage& message);
+    void ReadListPosition(const DMessagePtr& message);
     bool FollowListTable(const DMessagePtr& message);
+    static std::string FormatOrderTable(const std::vector<int32_t>& positions);
     void FollowOrderTable(const DMessagePtr& message);
     void ReportTable(const DStringNode& table, bool force);
-    void ApplyChosenBackup(const std::string& name);
+    void ApplyChosenBackup();
     void AskApplicationAbout(const DMessage& command);
 
     DLooper* const mFileLooper;

@@ -1,0 +1,264 @@
+#include "riffs/DRiffBay.h"
+
+#include "backing/DMultiRexBay.h"
+#include "backing/DReWireBay.h"
+#include "backing/drums/DDrummerBay.h"
+#include "backing/drums/DMetronome.h"
+#include "engine/DControlBay.h"
+#include "engine/DStereoMixerBay.h"
+#include "foundation/DLooper.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/parameters/DPresetManager.h"
+#include "riffs/DCollaboration.h"
+#include "riffs/layers/DRiffLayerBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int kStereo = 2;
+constexpr int kLoopSlots = 4;
+/// A shorter loop would fill every layer before the player could reach for Stop.
+constexpr double kShortestLoopForManyTakes = 2.0;
+
+RecordFormat ChooseRecordFormat(bool useFloat)
+{
+    // In a session every take is sent to the others, so its size comes first.
+    if (DCollaboration::Current()->IsConnected())
+        return RecordFormat::WavPackLossy;
+    return useFloat ? RecordFormat::Float : RecordFormat::Int16;
+}
+
+} // namespace
+
+DRiffBay::DRiffBay(std::string_view name, DLooper* fileLooper, std::string workFolder, std::string riffFolder,
+                   DRiffLayerBay* monitorLayer, uint32_t layerCount, bool songLayers, bool useFloat)
+    : DBay(name),
+      mFileLooper(fileLooper),
+      mWorkFolder(std::move(workFolder)),
+      mFolder(std::move(riffFolder)),
+      mMonitorLayer(monitorLayer),
+      mSongLayers(songLayers),
+      mUseFloat(useFloat),
+      mTitle("title", std::string(name))
+{
+    BuildTree(std::min<uint32_t>(layerCount, kLayersPerRiff));
+}
+
+DRiffBay::DRiffBay(const DRiffBay& other, std::string_view name)
+    : DRiffBay(name, other.mFileLooper, other.mWorkFolder, other.mFolder, other.mMonitorLayer, other.GetLayerCount(),
+               false, other.mUseFloat)
+{
+    SetTitle(other.GetTitle());
+    mNotes.SetValue(other.mNotes.GetValue());
+    mColor = other.GetColor();
+    mRecordedLength = other.GetRecordedLength();
+}
+
+DRiffBay::~DRiffBay() = default;
+
+// Building.
+
+void DRiffBay::BuildTree(uint32_t layerCount)
+{
+    mLayerIndexes.SetValue(FormatOrderTable(std::vector(kLayersPerRiff, kNoPosition)));
+    for (DNode* value :
+         std::initializer_list<DNode*>{&mTitle, &mNotes, &mListColumn, &mListRow, &mListColumnRow, &mLayerIndexes})
+        AddChild(value);
+    mListColumnRow.AddObserver(this);
+
+    mTransport = MakeChild<DTransportNode>("transport", kEngineSampleRate, true, kMaximumBars);
+    if (mSongLayers) {
+        mTransport->SetLength(kMaximumBars);
+        mTransport->SetLoop(false);
+        mTransport->SetLengthFixed(true);
+        mTitle.SetValue("SongLayers");
+        mTitle.SetDisabled(true);
+    }
+    // First of all watchers, so that the tree is reset before any of them starts.
+    Watch(this, mTransport);
+
+    for (DPort* port : {&mInputLeft, &mInputRight, &mOutputLeft, &mOutputRight})
+        AddPort(port);
+    mMixer = MakeBay<DStereoMixerBay>("mixer");
+    mMixer->Watch(mMixer, mTransport);
+    mGain = MakeBay<DControlBay>("riffgain", 1.0f);
+    Connect(mGain->Name(), "export", mMixer->Name(), "mastergain");
+
+    if (!mSongLayers)
+        BuildBackingBays();
+
+    mAutoMute.SetChoices({kSwitchOff, kSwitchOn});
+    mOneShot.SetChoices({kSwitchOff, kSwitchOn});
+    for (DNode* option : {&mAutoMute, &mOneShot, &mLeadIn})
+        AddChild(option);
+    mOneShot.AddObserver(this);
+
+    if (layerCount > 0)
+        BuildLayers(layerCount);
+    BuildOutput();
+    SetEnabled(true);
+}
+
+void DRiffBay::BuildBackingBays()
+{
+    mBackupPresets =
+        MakeChild<DPresetManager>("backuppresets", "fgp", GetBackupPresetsFolder(), GetFactoryBackupPresetsFolder());
+    mBackupPresets->AddObserver(this);
+
+    mReWireBay = MakeBay<DReWireBay>(kStereo, "rewire");
+    mReWireBay->Watch(mReWireBay, mTransport);
+    mReWireEffects = AddBackingStrip(*mReWireBay, "rewire", "output0", "output1");
+
+    mMetronome = MakeBay<DMetronome>("metronome");
+    mMetronome->Watch(mMetronome, mTransport);
+    mMetronomeEffects = AddBackingStrip(*mMetronome, "metronome", "output0", "output1");
+
+    mDrummerBay = MakeBay<DDrummerBay>("drumbay");
+    mDrummerBay->GetDrummer()->Watch(mDrummerBay->GetDrummer(), mTransport);
+    mDrummerEffects = AddBackingStrip(*mDrummerBay, "drummer", "outputLeft", "outputRight");
+
+    mRexBay = MakeBay<DMultiRexBay>(kLoopSlots, "fourrex");
+    mRexBay->Watch(mRexBay, mTransport);
+    mRexEffects = AddBackingStrip(*mRexBay, "fourrex", "left", "right");
+}
+
+DRiffLayerBay* DRiffBay::AddBackingStrip(DBay& instrument, const std::string& channel, const char* left,
+                                         const char* right)
+{
+    DRiffLayerBay* strip = MakeStrip(instrument.Name() + "fx", 0, false);
+    mMixer->SetChannelSoloSafe(mMixer->AddChannel(channel, true), true);
+    Connect(instrument.Name(), left, strip->Name(), "inputLeft");
+    Connect(instrument.Name(), right, strip->Name(), "inputRight");
+    ConnectToMixer(*strip, channel);
+    return strip;
+}
+
+void DRiffBay::BuildLayers(uint32_t layerCount)
+{
+    mRecorder = MakeBay<DRiffRecorderBay>("recorder", mFileLooper, mWorkFolder, mFolder, ChooseRecordFormat(mUseFloat),
+                                          kStereo, static_cast<int>(layerCount));
+    mRecorder->Watch(mRecorder, mTransport);
+    mRecorder->AddObserver(this);
+    DPort::Connect(mInputLeft.Twin(), mRecorder->Imports()[0]);
+    DPort::Connect(mInputRight.Twin(), mRecorder->Imports()[1]);
+
+    for (int number = 0; number < mRecorder->GetSlotCount(); ++number) {
+        const std::string name = "layer" + LongToString(number);
+        DRiffLayerBay* layer = mLayers.emplace_back(MakeStrip(name, number, true));
+        layer->SetMixerChannel(mMixer, mMixer->GetChannel(mMixer->AddChannel(name, true)));
+        layer->Suspend();
+        layer->SetMute(true);
+
+        const DLayerSlot& slot = *mRecorder->GetLayerSlot(number);
+        Connect(mRecorder->Name(), slot.leftPort.Name(), name, "inputLeft");
+        Connect(mRecorder->Name(), slot.rightPort.Name(), name, "inputRight");
+        ConnectToMixer(*layer, name);
+        Connect(name, "gainout", mMixer->Name(), name + "Gain");
+    }
+}
+
+void DRiffBay::BuildOutput()
+{
+    mEffectLayer = MakeStrip("rifffx", 0, false);
+    mEffectLayer->SetCompressorProgram(true);
+    Connect(mMixer->Name(), "MixLeft", mEffectLayer->Name(), "inputLeft");
+    Connect(mMixer->Name(), "MixRight", mEffectLayer->Name(), "inputRight");
+    DPort::Connect(mOutputLeft.Twin(), mEffectLayer->FindPort("outputLeft", PortDirection::Export));
+    DPort::Connect(mOutputRight.Twin(), mEffectLayer->FindPort("outputRight", PortDirection::Export));
+}
+
+DRiffLayerBay* DRiffBay::MakeStrip(const std::string& name, int number, bool withAutomation)
+{
+    auto* strip = MakeBay<DRiffLayerBay>(name, number, withAutomation);
+    strip->SetTransport(mTransport);
+    return strip;
+}
+
+void DRiffBay::ConnectToMixer(const DBay& strip, const std::string& channel)
+{
+    Connect(strip.Name(), "outputLeft", mMixer->Name(), channel + "Left");
+    Connect(strip.Name(), "outputRight", mMixer->Name(), channel + "Right");
+}
+
+std::vector<DNode*> DRiffBay::SoundNodes()
+{
+    std::vector<DNode*> nodes = {mMetronome,  mMetronomeEffects, mDrummerBay,    mDrummerEffects, mRexBay,
+                                 mRexEffects, mReWireBay,        mReWireEffects, mGain,           mEffectLayer,
+                                 mMixer,      &mAutoMute,        &mOneShot,      &mLeadIn};
+    std::erase(nodes, nullptr);
+    return nodes;
+}
+
+void DRiffBay::SetEnabled(bool enabled)
+{
+    std::vector<DNode*> nodes = SoundNodes();
+    nodes.insert(nodes.end(), {&mTitle, &mNotes, &mListColumnRow, &mLayerIndexes, mTransport, mRecorder});
+    nodes.insert(nodes.end(), mLayers.begin(), mLayers.end());
+    for (DNode* node : nodes)
+        if (node)
+            node->SetEnabled(enabled);
+}
+
+// The transport.
+
+void DRiffBay::SetPosition(bool asynchronous, int64_t samples)
+{
+    mTransport->SetSamplePosition(samples);
+    if (mRecorder)
+        mRecorder->SeekLayers(asynchronous, samples);
+}
+
+void DRiffBay::AddSongUse()
+{
+    ++mSongUses;
+    ApplyLockRule();
+}
+
+void DRiffBay::RemoveSongUse()
+{
+    --mSongUses;
+    ApplyLockRule();
+}
+
+void DRiffBay::ApplyLockRule()
+{
+    if (mSongUses > 0 || (mRecorder && mRecorder->CountActiveLayers() > 0))
+        mTransport->Lock();
+    else
+        mTransport->Unlock();
+}
+
+void DRiffBay::TransportPlaying()
+{
+    ResetTree();
+}
+
+void DRiffBay::TransportRecording()
+{
+    if (mRecorder) {
+        const bool loopIsShort = mTransport->LengthInSeconds() < kShortestLoopForManyTakes;
+        if (loopIsShort)
+            mOneShot.SetValue(kSwitchOn);
+        mRecorder->SetSingleShot(loopIsShort || mOneShot.Equals(kSwitchOn));
+    }
+    ResetTree();
+}
+
+void DRiffBay::TargetValueChanged(const DMessagePtr& message)
+{
+    if (mBackupPresets && message->Has(mBackupPresets->Path())) {
+        ApplyChosenBackup();
+    } else if (const std::string* oneShot = message->PeekString(mOneShot.Path())) {
+        if (mRecorder)
+            mRecorder->SetSingleShot(*oneShot == kSwitchOn);
+    } else {
+        FollowOrderTable(message);
+        if (!FollowListTable(message))
+            HandleTransportMessage(message);
+    }
+}
+
+} // namespace marrowfen
