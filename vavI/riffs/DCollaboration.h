@@ -33,6 +33,10 @@ public:
 
     /// Whether there is a bridge, and its connection to the server is up.
     virtual bool IsConnected() const { return false; }
+    /// Whether the user is logged in to the tracker, with or without a shared song.
+    virtual bool IsAuthenticated() const { return false; }
+    /// The node that takes the tracker client's commands; null when there is none.
+    virtual DNode* TrackerClient() const { return nullptr; }
     /// The folder whose relative paths name files on the wire.
     virtual std::string RootPath() const { return {}; }
     virtual int64_t ClientId() const { return kLocalOrigin; }

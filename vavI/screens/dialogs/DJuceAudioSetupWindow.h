@@ -1,0 +1,65 @@
+#pragma once
+
+#include "foundation/DMessage.h"
+#include "windowing/dialogs/DGenericDialog.h"
+
+namespace marrowfen {
+
+class DJuceAudioBay;
+
+// What the set-up window sends to its target.
+inline constexpr int32_t kMsgAudioSetupClosed = 1282;
+inline constexpr char kCmdSetUseFloat[] = "setusefloat";                 ///< kKeyBitDepth: 16 or 32.
+inline constexpr char kCmdSetShouldDrumStream[] = "setshoulddrumstream"; ///< kKeyShouldDrumStream: 0 or 1.
+inline constexpr char kCmdSelectTempPath[] = "selecttemppath";
+inline constexpr char kKeyBitDepth[] = "bitdepth";
+inline constexpr char kKeyShouldDrumStream[] = "shoulddrumstream";
+/// A chosen device's name goes straight to the target's TargetValueChanged, under this key.
+inline constexpr char kPathOutputDevice[] = ".app.outdevice";
+
+inline constexpr char kPrefBufferSize[] = "BufferSize";
+
+/// The sheet for choosing the audio device, its outputs and the buffer size. It sets the last two on the bay itself,
+/// and leaves the rest to its target, the application. Main thread only.
+///
+/// It shows from its construction. However it is dismissed, the target gets kMsgAudioSetupClosed; it should then
+/// destroy the window and start audio again, which a change of buffer size leaves stopped.
+class DJuceAudioSetupWindow : public DGenericDialog {
+public:
+    enum Control {
+        kDevice = 1,
+        kOutputs,
+        kBufferSize,
+        kInputLatency,
+        kOutputLatency,
+        kTotalLatency,
+        kBitDepth = 9,
+        kDrumStreaming
+    };
+
+    /// All three are borrowed, and the parent may be null.
+    DJuceAudioSetupWindow(DJuceAudioBay& bay, DWindow* parent, DNode& target, bool useFloat, bool drumStreaming);
+
+    void RefreshControls();
+    void UpdateLatencyDisplay();
+
+    void Show() override;
+    void Close() override;
+    void HandleCommand(DCommandId command) override;
+
+private:
+    void FillPopupMenu(Control popup, const std::vector<std::string>& items, int selected);
+    void ChooseDevice();
+    void ChooseBufferSize();
+    void ReopenDevice(int frames);
+    void ChooseBitDepth();
+    void ChooseDrumStreaming();
+    void ChooseTemporaryFolder();
+
+    DJuceAudioBay& mBay;
+    DNode& mTarget;
+    bool mUseFloat;
+    bool mDrumStreaming;
+};
+
+} // namespace marrowfen
