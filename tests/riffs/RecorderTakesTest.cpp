@@ -1,3 +1,5 @@
+#include "foundation/ScopeGuard.h"
+#include "foundation/files/DBufferedFileStream.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
@@ -5,6 +7,8 @@
 #include "support/riffs/RecorderRig.h"
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 namespace marrowfen::test {
 namespace {
@@ -246,6 +250,37 @@ TEST(RecorderTakes, ARecorderThatGoesLeavesTheWholeTakeAndNoSpareFiles)
     DPath::Glob(rig.workFolder + "riff3/*", files);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(GetFileSize(files[0]), 60 * 441 * 8);
+}
+
+TEST(RecorderTakes, SavingAndExportingOnAnotherThreadDisturbNoTake)
+{
+    // The engine runs faster than real time here, so it has to wait for the disk's thread.
+    DBufferedFileStream::sRealTime = false;
+    const ScopeGuard restore([] { DBufferedFileStream::sRealTime = true; });
+    RecorderRig rig;
+    rig.diskIsStalled = true;
+    rig.disk.SetDrivenExternally(false);
+    rig.disk.Run();
+    const StereoSignal played = StereoSignal::Noise(3 * kLoop, 0.3f);
+    rig.engine.SetInput(played);
+
+    std::jthread saver([&, folder = MakeScratchFolder() + '/'](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            rig.recorder.WriteMeta(MakeMessage());
+            rig.recorder.ExportLayers(folder, "Song", false);
+        }
+    });
+    rig.transport.Record();
+    rig.Advance(3 * kLoop + 1000);
+    rig.Stop();
+    saver = {};
+
+    StereoSignal all = Silence(kLoop);
+    for (int pass = 0; pass < 3; ++pass)
+        all = Mixed(all, WithLayerFades(played.Slice(pass * kLoop, kLoop)));
+    EXPECT_EQ(FirstDifference(rig.Play(kLoop), all), -1);
+    rig.disk.Stop();
+    rig.disk.Join();
 }
 
 TEST(RecorderPlayback, ALayerDropsOutButStaysInTimeWhenTheDiskStalls)
