@@ -138,6 +138,26 @@ TEST_F(DrumSessions, OfSeveralQuickChoicesOnlyTheLastPlays)
     EXPECT_EQ(bay.DrummerNode().GetValue(), "Demo");
 }
 
+TEST_F(DrumSessions, PartsMayBeChosenOnAnotherThreadWhileTheEnginePlays)
+{
+    Transport().SetTempo(kMaximumTempo);
+    Transport().Play();
+    std::atomic<bool> done = false;
+    {
+        const DThread songLoader("songloader", [&] {
+            for (int round = 0; round < 20; ++round) {
+                bay.SelectDrummer(round % 2 ? "Demo" : "Other", "B", 50);
+                Set(bay, "drummer.Intensity", round % 3 ? 90 : 50);
+                EXPECT_TRUE(round % 4 != 0 || WaitForQueue(loader));
+            }
+            done = true;
+        });
+        EXPECT_TRUE(RunUntil([&] { return done.load(); }));
+    }
+    Transport().Stop();
+    EXPECT_EQ(Heard(), 12);
+}
+
 TEST_F(DrumSessions, ASavedRiffComesBackWithItsPartAndSettings)
 {
     bay.SelectDrummer("Demo", "B", 50);

@@ -116,6 +116,20 @@ TEST(Drummer, StartsOnTheDownbeatWhileAnotherRiffLoadsOneOfItsLoops)
     EXPECT_EQ(kit.PlayLevels(2), (Levels{10, 10}));
 }
 
+TEST(Drummer, ARiffCuedAheadOfItsStartComesInOnItsSample)
+{
+    Kit kit({{10}, {30, 90}});
+    for (const int ahead : {1, 2, 232, 255}) {
+        kit.Transport().Stop();
+        kit.Transport().SetSamplePosition(-ahead);
+        kit.Transport().Play();
+        const std::vector<Pulse> pulses = FindPulses(kit.Render(23000).left);
+        ASSERT_EQ(pulses.size(), 2u);
+        EXPECT_EQ(pulses[0].frame, ahead);
+        EXPECT_EQ(pulses[1].frame, ahead + 22050);
+    }
+}
+
 TEST(Drummer, OnlyABothSectionPlaysThroughAFill)
 {
     Kit kit({{10}, {2, 50, "both"}});

@@ -54,6 +54,17 @@ TEST(Metronome, AccentsEachBarOnceInEveryTimeSignature)
     }
 }
 
+TEST(Metronome, ARiffCuedAheadOfItsStartOpensWithOneAccent)
+{
+    Clicker rig;
+    rig.Transport().SetSamplePosition(-232);
+    rig.Transport().Play();
+    const std::vector<Pulse> pulses = FindPulses(rig.Render(1000).left);
+    ASSERT_EQ(pulses.size(), 1u);
+    EXPECT_EQ(pulses[0].frame, 232);
+    EXPECT_EQ(pulses[0].level, kAccent);
+}
+
 TEST(Metronome, GivesNoAccentAtTheEndOfARiffThatDoesNotLoop)
 {
     Clicker rig(441);
