@@ -209,7 +209,7 @@ void DJuntBay::Scan(float level)
     if (Rises(level)) {
         PostStatus(Format("%s1", kStatusCounting));
         mState = State::AfterBeat;
-        mBeatCounter = kWindowLength * 3 / 2;
+        mBeatCounter = 0;
     }
     mPreviousLevel = level;
 }
@@ -247,7 +247,7 @@ void DJuntBay::CountBeat(DTransportNode& transport)
     const std::string count = Format("%s%d", kStatusCounting, beats);
     PostStatus(count);
     mAttackPending = false;
-    mBeatCounter = 0;
+    mBeatCounter = kWindowLength; // The attack was in the window before this one.
     mState = State::AfterBeat;
     if (beats < transport.GetTimeSigNumerator())
         return;
