@@ -1,0 +1,39 @@
+#pragma once
+
+#include "network/NetworkMessages.h"
+#include "riffs/RiffsMessages.h"
+
+#include <cstdint>
+
+namespace marrowfen {
+
+// From the server, passed on to the application.
+inline constexpr int32_t kMsgChat = 1160;
+inline constexpr int32_t kMsgMusicianJoined = 1161; ///< kKeyMusician.
+inline constexpr int32_t kMsgMusicianLeft = 1162;   ///< kKeyMusician.
+inline constexpr int32_t kMsgOpenSongLink = 1291;   ///< kKeySongLink.
+
+/// To the session server: asks for the song.
+inline constexpr int32_t kMsgBeginSync = 1146;
+
+// Item keys.
+inline constexpr char kKeyBatchPercent[] = "batch_percent";
+inline constexpr char kKeyDelayed[] = "delayed";
+inline constexpr char kKeyMusician[] = "musician";
+inline constexpr char kKeyPassword[] = "password";
+inline constexpr char kKeySongLink[] = "url";
+inline constexpr char kKeySongName[] = "songname";
+inline constexpr char kKeyUserName[] = "username";
+
+// Commands to the tracker client, which tells the application of the first two.
+inline constexpr char kCmdLogin[] = "login"; ///< kKeyUserName and kKeyPassword.
+inline constexpr char kCmdLogout[] = "logout";
+inline constexpr char kCmdShowMemberProfile[] = "launchlinkmember"; ///< kKeyCreator.
+
+// The values that the bridge announces under its own path.
+inline constexpr char kSyncBegan[] = "begin_sync";
+inline constexpr char kSyncProgressed[] = "percent_changed"; ///< With kKeyBatchPercent.
+inline constexpr char kSyncAwaitsScreens[] = "end_sync_ui";
+inline constexpr char kSyncEnded[] = "end_sync";
+
+} // namespace marrowfen
