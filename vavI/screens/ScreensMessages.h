@@ -1,0 +1,52 @@
+#pragma once
+
+#include "riffs/RiffsMessages.h"
+
+namespace marrowfen {
+
+// Commands to the application, from the song panel.
+inline constexpr char kCmdNewSong[] = "newsong";
+inline constexpr char kCmdOpenSong[] = "opensong";
+inline constexpr char kCmdSaveSong[] = "savesong";
+inline constexpr char kCmdSaveSongAs[] = "savesongas";
+inline constexpr char kCmdMixSong[] = "mixsong";
+inline constexpr char kCmdSongbeam[] = "songbeam";
+
+// From the riff list.
+inline constexpr char kCmdCopyRiff[] = "copyriff";
+inline constexpr char kCmdDeleteRiff[] = "deleteriff";
+inline constexpr char kCmdOpenRiff[] = "openriff";
+inline constexpr char kCmdSaveRiff[] = "saveriff";
+
+// From the other panels.
+inline constexpr char kCmdAudioSetup[] = "audio setup";
+inline constexpr char kCmdClearRex[] = "clearrex"; ///< Followed by the slot's number, from 0.
+inline constexpr char kCmdOpenRex[] = "openrex";   ///< Likewise.
+inline constexpr char kCmdWalkThrough[] = "walkthrough";
+
+// Commands to the riff screen, from the help panel.
+inline constexpr char kCmdHelpIndex[] = "index";
+inline constexpr char kCmdHelpMore[] = "more";
+inline constexpr char kCmdHelpSelect[] = "helpselect"; ///< Followed by a blank and the page's number.
+
+// Item keys.
+
+/// Marks a command that the main window hands back to the application, once its own queue has been drained.
+inline constexpr char kKeyDelayedOpen[] = "delayedopen";
+
+// Node paths.
+inline constexpr char kPathAbout[] = ".app.about"; ///< kAboutOn opens the about page.
+inline constexpr char kPathMonitorLayer[] = ".app.lb.mlyr";
+inline constexpr char kPathMonitorEffectEdit[] = ".app.lb.mlyr.fxedit";
+
+inline constexpr char kAboutOn[] = "On";
+inline constexpr char kAboutOff[] = "Off";
+
+// The views of the riff screen. Each name is also the value of "SelectedView" that shows it.
+inline constexpr char kLayersTab[] = "layers";
+inline constexpr char kBackupsTab[] = "BackupsView";
+inline constexpr char kEffectsTab[] = "EffectView"; ///< Every effect editor has this name; its tab bar looks for it.
+inline constexpr char kJamlaceTab[] = "jamlace";
+inline constexpr char kHelpTab[] = "help";
+
+} // namespace marrowfen
