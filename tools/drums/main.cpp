@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "Pattern.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace marrowfen::drums {
@@ -39,10 +40,11 @@ std::string AddSection(const DKit& kit, const DStatement& part, size_t number, s
     if (!entries.emplace(name + kLoopSuffix, loop.file).second)
         section.Fail("there is a " + name + " already");
 
+    const std::string gain = std::to_string(std::pow(10.0, section.NumberOption("level", 0) / 20));
     const std::string key = "DrumSection" + std::to_string(number);
     return Item(key + ".rexfile", Quoted(name)) + Item(key + ".length", std::to_string(loop.ticks)) +
-           Item(key + ".intensity", intensity) + Item(key + ".gain", "1.0") + Item(key + ".pan", "0.5") +
-           Item(key + ".wetgain", "1.0") + Item(key + ".fill", Quoted(isFill ? "true" : "false")) +
+           Item(key + ".intensity", intensity) + Item(key + ".gain", gain) + Item(key + ".pan", "0.5") +
+           Item(key + ".wetgain", gain) + Item(key + ".fill", Quoted(isFill ? "true" : "false")) +
            Item(key + ".both", Quoted(section.Has("both") ? "true" : "false"));
 }
 
