@@ -77,6 +77,7 @@ void DApplication::Stop(bool)
 
 void DApplication::OnTimer()
 {
+    Tick();
     ProcessMessages();
     OpenPendingDocuments();
 }

@@ -58,6 +58,9 @@ public:
     static std::string MakerName() { return "Marrowfen"; }
 
 protected:
+    /// Called on every tick, before the queue is drained.
+    virtual void Tick() {}
+
     /// "Off" until the About menu item sets it to "On".
     DStringNode& AboutNode() { return mAbout; }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace marrowfen {
+
+// Message codes that only the application sends or receives. The rest belong to the folders that send them.
+
+inline constexpr int32_t kMsgCommandLineFile = 259; ///< kKeyCommandLine.
+inline constexpr int32_t kMsgStartPing = 1298;
+inline constexpr int32_t kMsgPublishingFailed = 1299;
+inline constexpr int32_t kMsgReWireStillOpen = 1300;
+
+// Items.
+
+inline constexpr char kKeyCommandLine[] = "CommandLine";
+inline constexpr char kKeyTeardown[] = "teardown"; ///< On a save that quitting asked for, and on the quit that follows.
+inline constexpr char kKeySavable[] = "savable";   ///< 0: the song opens as "Untitled", without a path.
+inline constexpr char kKeyLinkAddress[] = "songurl";
+inline constexpr char kKeyCleanUpCaches[] = "cleanupcaches";
+
+// Preferences.
+
+inline constexpr char kPrefSongPath[] = "SongPath";
+inline constexpr char kPrefMixPath[] = "MixPath";
+inline constexpr char kPrefRexPath[] = "RexPath";
+inline constexpr char kPrefRiffPath[] = "RiffPath";
+inline constexpr char kPrefExportPath[] = "ExportPath";
+inline constexpr char kPrefUseFloat[] = "UseFloat";
+inline constexpr char kPrefShouldDrumStream[] = "ShouldDrumStream";
+inline constexpr char kPrefInputMonitor[] = "InputMonitor";
+
+// Files and folders.
+
+inline constexpr char kDefaultSongFile[] = "default.fgs";              ///< In the resources folder.
+inline constexpr char kLinkCacheFolder[] = "com.fretgrove.caches.lnk"; ///< In the temp folder: the shared songs.
+
+} // namespace marrowfen

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace marrowfen {
+
+/// A string that the main thread and the jobs both use.
+class DSharedText {
+public:
+    std::string Get() const
+    {
+        const std::lock_guard lock(mMutex);
+        return mText;
+    }
+    void Set(std::string text)
+    {
+        const std::lock_guard lock(mMutex);
+        mText = std::move(text);
+    }
+    /// Leaves it empty.
+    std::string Take()
+    {
+        const std::lock_guard lock(mMutex);
+        return std::exchange(mText, {});
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::string mText;
+};
+
+/// Where the program is in its life. Any thread may read and write.
+struct DRunState {
+    /// From construction until the first song is open and the ping has ended.
+    std::atomic<bool> launching = true;
+    /// The work folder held riffs at start-up: the last run did not end cleanly. Cleared when the launch is done.
+    std::atomic<bool> hasLeftovers = false;
+    /// The launch has chosen its song. Until then a song that the user opens becomes the startup song.
+    std::atomic<bool> launchSongChosen = false;
+    DSharedText startupSong;
+    /// While set, messages and commands are dropped.
+    std::atomic<bool> quitting = false;
+};
+
+/// What is going on with the open song. Any thread may read and write.
+struct DSongState {
+    /// The file that saving writes to; fewer than two characters mean none.
+    DSharedText path;
+    std::atomic<bool> modified = false;
+    /// A job is opening or loading a song: changes are not the user's.
+    std::atomic<bool> loading = false;
+    /// From a delayed "opensong" until that song has loaded: commands are dropped.
+    std::atomic<bool> opening = false;
+    /// A save is running, or a save of the working copy is waiting to.
+    std::atomic<bool> saving = false;
+    /// The song belongs to a Jamlace session, so nobody is asked whether to save it.
+    std::atomic<bool> saveSuppressed = false;
+    /// A lost Jamlace session has been given up. Logging in or out clears it.
+    std::atomic<bool> leavingSession = false;
+    std::atomic<bool> fromMobileDevice = false;
+    /// Missing loop files are cleared without asking, until the song has loaded.
+    std::atomic<bool> skipMissingLoops = false;
+    /// The number in the next riff's name.
+    std::atomic<int> riffCounter = 1;
+};
+
+} // namespace marrowfen

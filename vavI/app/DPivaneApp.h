@@ -1,0 +1,341 @@
+#pragma once
+
+#include "app/AppMessages.h"
+#include "app/AppState.h"
+#include "app/DAudioGraph.h"
+#include "app/DStatusStack.h"
+#include "app/DUserPaths.h"
+#include "foundation/parameters/DControlStringNode.h"
+#include "windowing/DApplication.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace marrowfen {
+
+class DCollaborationTrackerClient;
+class DDrumLoader;
+class DJuceAudioSetupWindow;
+class DMultiRexBay;
+class DNetworkLooper;
+class DPivaneWalkThrough;
+class DPivaneWindow;
+class DPluginHostWindows;
+class DRiffBay;
+
+/// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
+/// graph, the main window and the loaders.
+///
+/// Each section below is one concern, with its own source file. Messages, commands and value reactions run on the main
+/// thread; whatever takes long is a job, and runs on the song loader, one job at a time.
+class DPivaneApp : public DApplication {
+public:
+    /// An operation that can be posted as a job.
+    using Job = void (DPivaneApp::*)(const DMessagePtr&);
+
+    static constexpr int64_t kLayerLimit = 24;
+
+    // ---- The object itself (DPivaneApp.cpp) -------------------------------------------------------------------------
+
+    /// A launch file that exists is opened in place of the default song.
+    explicit DPivaneApp(const std::string& launchFile = {});
+    ~DPivaneApp() override;
+
+    /// Null when there is none.
+    static DPivaneApp* Instance();
+
+    std::string GetProductName() const override;
+    std::string GetVersion() const override;
+    std::string GetBuild() const override;
+
+    /// Whether new layers are recorded as 32-bit floats.
+    bool GetUseFloat() const { return mUseFloat; }
+    bool IsLoadingSong() const { return mSong.loading; }
+    bool IsLaunching() const { return mRun.launching; }
+    bool IsModified() const { return mSong.modified; }
+    const DAudioGraph& Graph() const { return mGraph; }
+
+    std::string GetUserPath(const std::string& key) const { return mUserPaths.Get(key); }
+    void SetUserPath(const std::string& key, const std::string& folder) { mUserPaths.Set(key, folder); }
+
+protected:
+    void Ready() override;
+
+private:
+    void OpenLog();
+    void FindLeftovers();
+    void AddValueNodes();
+    void OpenMainWindow();
+
+    DRunState mRun;
+    DSongState mSong;
+    DUserPaths mUserPaths;
+    std::atomic<bool> mUseFloat = false;
+    /// Whether a shared song's drum sessions come from the server.
+    std::atomic<bool> mDrumStreaming = false;
+
+    DStringNode mVersion{"version"};
+    DStringNode mSongName{"currentsongname", "Untitled"};
+    DStringNode mInputMonitor{"inputmonitor", "off"};
+
+    std::unique_ptr<DPluginHostWindows> mPluginWindows;
+    std::unique_ptr<DPivaneWindow> mWindow;
+    /// These two exist only while they show.
+    std::unique_ptr<DPivaneWalkThrough> mTour;
+    std::unique_ptr<DJuceAudioSetupWindow> mAudioSetupWindow;
+
+    // ---- Status line, title and errors (DPivaneApp.status.cpp). Any thread. -----------------------------------------
+public:
+    void PushStatus(const std::string& text) override;
+    void PopStatus() override;
+    void ClearStatus() override;
+    void UpdateWindowTitle();
+    void ClearModified();
+    /// Shows the error. The program goes on, unless it has not got as far as its window.
+    bool HandleException(const DException& exception) override;
+
+protected:
+    /// Releases a window that has stayed busy although nothing is going on.
+    void Idle() override;
+
+private:
+    DStatusStack mStatus;
+    int mBusyIdleCalls = 0;
+
+    // ---- Jobs, and the steps that every concern shares (DPivaneApp.jobs.cpp). Any thread, unless noted. -------------
+public:
+    /// A job that throws is reported, and the status line and the window are released.
+    void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage());
+    /// PostJob on the song loader.
+    void PostJob(Job job, DMessagePtr argument = MakeMessage());
+    /// A job on the song loader that keeps the window busy from now until it has run.
+    void PostLockedJob(Job job, DMessagePtr argument, const std::string& label);
+
+    /// Makes and starts whichever of the three loaders is missing.
+    void StartLoaders();
+    /// Finishes and destroys the drum loader and the file loop. No riff may be left: riffs borrow the file loop.
+    void StopLoaders();
+
+private:
+    void SendToSelf(const DMessagePtr& message);
+    /// Has the message handled again on the next tick. Main thread.
+    void RetryOnNextTick(const DMessagePtr& message);
+    void Tick() override;
+    /// Whether the main window ignores the user. Does nothing without a window.
+    void SetBusy(bool busy);
+    /// Ends the busy state in turn with the application's other messages.
+    void PostNotBusy(const std::string& source);
+    /// Lets the window ask to quit again.
+    void AllowClosing();
+    /// Stops the song and the riff, if there is a switcher. A job returns once the engine has handled the stop.
+    void StopTransports();
+    /// For a job: waits until the engine has handled everything that was sent to it so far.
+    void WaitForEngine();
+    bool IsDrumLoaderBusy() const;
+    /// A message box over the main window. Both wait for the answer.
+    void ShowNotice(const std::string& title, const std::string& text);
+    bool AskYesOrNo(const std::string& title, const std::string& text);
+
+    /// Guards the making and destroying of the loaders, which closing a song does from a job.
+    mutable std::recursive_mutex mLoadersMutex;
+    std::unique_ptr<DLooper> mSongLoader;
+    std::unique_ptr<DDrumLoader> mDrumLoader;
+    std::unique_ptr<DLooper> mFileLoop;
+    std::vector<DMessagePtr> mRetries;
+
+    // ---- Audio (DPivaneApp.audio.cpp). The main thread or a job, one at a time. -------------------------------------
+public:
+    /// Starts or restarts the driver; asks what to do when the device fails.
+    void StartAudio();
+    void StopLooperBay();
+    /// Installs the device that the preferences name, or else the silent driver.
+    void InstallDriverBay(bool restart);
+    void UseSilentDriver(bool restart);
+    void RemoveDriverBay();
+
+private:
+    void ConfigureBays();
+    void InstallDevice();
+    void ShowDeviceSettings();
+    void RecoverFromFailedStart();
+    void ReleaseAudioGraph();
+
+    DAudioGraph mGraph;
+    DControlStringNode mOutputDevice{"outdevice", "none"};
+    DControlStringNode mOutputChannel{"outchannel", "none"};
+    DControlStringNode mInputDevice{"indevice", "none"};
+    DControlStringNode mInputChannel{"inchannel", "none"};
+    DControlStringNode mStereo{"stereo", "on"};
+
+    // ---- Launch (DPivaneApp.launch.cpp) -----------------------------------------------------------------------------
+public:
+    void InstallDrumSession(const std::string& path);
+
+private:
+    void OnWindowReady(const DMessagePtr& message);
+    void FinishLaunch();
+    bool ObtainAgreement();
+    void OpenFirstSong(bool firstLaunch);
+    void OnSongLoaded(const DMessagePtr& message);
+    void EndLaunch();
+
+    bool mWindowIsReady = false;
+
+    // ---- Quitting (DPivaneApp.teardown.cpp) -------------------------------------------------------------------------
+public:
+    /// Asks to save, takes everything down and ends the event loop; or gives up, and leaves everything as it was.
+    void Teardown();
+
+private:
+    void OnQuitRequest(const DMessagePtr& message);
+
+    // ---- Messages (DPivaneApp.messages.cpp) -------------------------------------------------------------------------
+public:
+    void Handle(const DMessagePtr& message) override;
+
+    // ---- Reactions to observed values (DPivaneApp.values.cpp) -------------------------------------------------------
+public:
+    void TargetValueChanged(const DMessagePtr& message) override;
+    void TargetRemoved(DNode* /*target*/) override {}
+
+private:
+    /// Takes the monitor layer's and the amp's settings as the input preset, and writes it to its file. Main thread.
+    void SaveInputPreset();
+
+    /// The live input's settings, kept while input monitoring is off. Main thread.
+    DMessagePtr mInputPreset;
+    bool mAmpWasBypassed = true;
+
+    // ---- Commands (DPivaneApp.commands.cpp) -------------------------------------------------------------------------
+public:
+    void HandleCommand(const std::string& command, const DMessagePtr& message) override;
+    void OpenHelp(const std::string& topic);
+
+private:
+    /// Passes a command on to the guided tour, if one runs.
+    void TellTour(const DMessagePtr& message);
+
+    // ---- The work folder (DPivaneApp.workfolder.cpp) ----------------------------------------------------------------
+public:
+    std::string GetSongWorkFolder();
+    std::string GetSongFilePath();
+    std::string GetRiffListPath();
+    void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
+    /// Warns the user when there is too little room.
+    bool CheckDiskSpace();
+
+    // ---- Saving songs (DPivaneApp.save.cpp) -------------------------------------------------------------------------
+public:
+    void SaveSong(const DMessagePtr& message);
+    void SaveSongAs(const DMessagePtr& message);
+    bool SaveSongFiles();
+    /// Clears the saving flag.
+    void SaveWorkingCopy(const DMessagePtr& message);
+    void WriteSongFile();
+    void WriteRiffFile(DRiffBay& riff, const std::string& path);
+    /// Whether the caller may go on and discard the song.
+    bool AskToSaveIfDirty(bool tearingDown);
+    void MarkModified(const std::string& path) override;
+
+    // ---- Opening and closing songs (DPivaneApp.songs.cpp) -----------------------------------------------------------
+public:
+    void OpenSong(const DMessagePtr& message);
+    void CloseSong(bool showStatus);
+    void RemoteNewSong(const DMessagePtr& message);
+    void RemoteOpenLinkSong(const DMessagePtr& message);
+    void LoadSong(const DMessagePtr& message);
+    void LoadDefaultSong(const std::string& reason, const DMessagePtr& message);
+    void RemoteRecoverSongAfterCrash(const DMessagePtr& message);
+    bool RemoteLoadAllRiffs();
+    void CreateSongLayersRiff();
+
+    // ---- Riffs and layers (DPivaneApp.riffs.cpp) --------------------------------------------------------------------
+public:
+    void NewRiff(const DMessagePtr& message);
+    void CopyRiff(const DMessagePtr& message);
+    void DeleteRiff(const DMessagePtr& message);
+    void DeleteLayer(const DMessagePtr& message);
+    void DuplicateLayer(const DMessagePtr& message);
+    bool UniqueRiffName(std::string& name, bool replaceFolder);
+    DRiffBay* LoadRiff(const std::string& path, const DMessagePtr& settings);
+    void SaveRiff(const DMessagePtr& message);
+    void SaveAllRiffs();
+    void ValidateRiffSettings(const DMessagePtr& settings, const std::string& riffPath);
+    void ClearBrickLoading(const DMessagePtr& message);
+    bool CheckCreatorAccount();
+
+    // ---- Riff files (DPivaneApp.rifffiles.cpp) ----------------------------------------------------------------------
+public:
+    void OpenRiff(const DMessagePtr& message);
+    void RemoteImportRiff(const std::string& path);
+    void RemoteSaveRiff(const DMessagePtr& message);
+    void ExportRiffToFGR();
+
+    // ---- Loop slots and presets (DPivaneApp.presets.cpp) ------------------------------------------------------------
+public:
+    DMultiRexBay* GetCurrentRexBay() const;
+    void OpenRexFile(const DMessagePtr& message);
+    void ClearRexSlot(const DMessagePtr& message);
+    void FindMissingRexFile(const DMessagePtr& message);
+    void OpenEffectPreset(const DMessagePtr& message);
+    void SaveEffectPreset(const DMessagePtr& message);
+    void OpenBackupPreset(const DMessagePtr& message);
+    void SaveBackupPreset(const DMessagePtr& message);
+    static std::string GetEffectPresetFolder();
+    static std::string GetBackupPresetFolder();
+    static std::string GetFactoryEffectPresetFolder();
+    static std::string GetFactoryBackupPresetFolder();
+
+    // ---- Input monitoring (DPivaneApp.monitor.cpp). Main thread. ----------------------------------------------------
+public:
+    void SetInputMonitoring(const std::string& value);
+    /// Takes the value from a notice of the "inputmonitor" node.
+    void RemoteSetInputMonitoring(const DMessagePtr& notice);
+
+    // ---- Export and mix-down (DPivaneApp.render.cpp) ----------------------------------------------------------------
+public:
+    void ExportCurrentRiffToWAV();
+    void ExportAllRiffsToWAV();
+    void ExportRiffByIndex();
+    void MixDownSong(const DMessagePtr& message);
+
+private:
+    void OnRenderCancelled(const DMessagePtr& message);
+    void OnRenderFinished(const DMessagePtr& message);
+
+    // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp) -----------------------------------------
+public:
+    bool StartPublishingClient();
+    void StopPublishingClient();
+    void RemotePublishSong(const DMessagePtr& options);
+    void RemoteLaunchNotice(const DMessagePtr& message);
+
+private:
+    /// The "songbeam" command.
+    void OnSongbeam(const DMessagePtr& message);
+
+    std::unique_ptr<DNetworkLooper> mPublisher;
+
+    // ---- Import from a mobile recorder (DPivaneApp.mobile.cpp) ------------------------------------------------------
+public:
+    void iOSDeviceImport(const std::string& deviceAddress);
+
+    // ---- Opening a shared song (DPivaneApp.linksong.cpp) ------------------------------------------------------------
+public:
+    void LoadLinkSong(const DMessagePtr& message);
+    void CreateRiffBridge();
+
+    // ---- Connections coming and going (DPivaneApp.network.cpp) ------------------------------------------------------
+public:
+    /// Whether the riff bridge exists and is connected. Any thread.
+    bool IsSessionConnected() const;
+
+private:
+    /// Null before the main window opens and after teardown.
+    DCollaborationTrackerClient* mTracker = nullptr;
+    std::unique_ptr<DNetworkLooper> mPing;
+};
+
+} // namespace marrowfen
