@@ -2,11 +2,14 @@
 #include "engine/DStereoMixerBay.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
+#include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "foundation/parameters/DControlFloatNode.h"
 #include "foundation/parameters/DPresetManager.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
+#include "support/TestEnvironment.h"
+#include "support/backing/DrumSessions.h"
 #include "support/dsp/Signals.h"
 #include "support/foundation/AllocationCounter.h"
 #include "support/riffs/RiffRig.h"
@@ -113,6 +116,42 @@ TEST_F(RiffTest, TwentyFourLayersPlayBackWhatWentInWithoutAllocating)
     const AllocationCounter allocations;
     mRig.RunBlocks(200);
     EXPECT_EQ(allocations.GetCount(), 0u);
+}
+
+TEST(RiffLoopBack, ARecordedClickLinesUpWithTheMetronome)
+{
+    const std::string sounds = MakeScratchFolder();
+    WritePulseParts(sounds, {{"Pulse", {{10}, {40, 50, "fill"}}}});
+    DSearchPath::Get(kSearchPathMetronomes)->AddFolder(sounds + '/');
+    const auto clickFrames = [](const StereoSignal& heard) {
+        std::vector<int64_t> frames;
+        for (const Pulse& pulse : FindPulses(heard.left))
+            frames.push_back(pulse.frame);
+        return frames;
+    };
+
+    for (const int block : {128, 441, 2048}) {
+        SCOPED_TRACE(block);
+        RiffRig rig(block);
+        rig.SetLatency(block + 37, block + 100);
+        DRiffBay& riff = rig.AddRiff();
+        riff.OneShotNode().SetValue(kSwitchOn);
+        riff.GetMetronome()->SetPower(true);
+        riff.GetMetronome()->PartNode().SetValue("Pulse");
+        rig.Settle();
+
+        // The cable from the output to the input.
+        StereoSignal cable = StereoSignal::Constant(2 * block + 137, 0, 0);
+        riff.GetTransport()->Record();
+        for (size_t frame = 0; frame < kLoopFrames * 9 / 8; frame += block)
+            cable.Append(rig.Process(cable.Slice(frame, block)));
+        rig.StopAndRewind(riff);
+
+        const std::vector<int64_t> metronome = {0, 22050, 44100, 66150};
+        EXPECT_EQ(clickFrames(cable.Slice(2 * block + 137, kLoopFrames)), metronome);
+        riff.GetMetronome()->SetPower(false);
+        EXPECT_EQ(clickFrames(rig.PlayLoop(riff)), metronome);
+    }
 }
 
 TEST_F(RiffTest, TellsItsObserversOfEachLayerAndLocksTheTempoWhileItHasOne)

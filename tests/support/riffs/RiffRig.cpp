@@ -12,6 +12,7 @@ RiffRig::RiffRig(int blockFrames)
     : EngineRig(blockFrames), mWorkFolder(MakeScratchFolder() + "/"), mMonitor(Add<DRiffLayerBay>("mlyr", 0, false))
 {
     App().AddChild(fileLoop);
+    App().AddChild(drumLoader);
 }
 
 std::string RiffRig::RiffFolder(const std::string& name) const
@@ -24,13 +25,13 @@ std::string RiffRig::RiffFolder(const std::string& name) const
 std::unique_ptr<DRiffBay> RiffRig::MakeRiff(const std::string& name, bool songLayers)
 {
     return std::make_unique<DRiffBay>(name, &fileLoop, mWorkFolder, RiffFolder(name), &mMonitor, kLayersPerRiff,
-                                      songLayers, true);
+                                      songLayers, mUseFloat);
 }
 
 DRiffBay& RiffRig::AddRiff(const std::string& name, bool songLayers)
 {
     auto& riff =
-        Add<DRiffBay>(name, &fileLoop, mWorkFolder, RiffFolder(name), &mMonitor, kLayersPerRiff, songLayers, true);
+        Add<DRiffBay>(name, &fileLoop, mWorkFolder, RiffFolder(name), &mMonitor, kLayersPerRiff, songLayers, mUseFloat);
     if (!songLayers) {
         riff.GetTransport()->SetLength(1);
         riff.GetMetronome()->SetPower(false);

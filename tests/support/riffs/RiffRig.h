@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backing/drums/DDrumLoader.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/RiffsMessages.h"
 #include "riffs/layers/DRiffLayerBay.h"
@@ -7,12 +8,13 @@
 
 namespace marrowfen::test {
 
-/// A base of its own, so that the loop is there until the last riff has gone.
-struct FileLoopHolder {
+/// A base of its own, so that the loops are there until the last riff has gone.
+struct DiskLoops {
     DLooper fileLoop{"filelooper"};
+    DDrumLoader drumLoader;
 };
 
-/// The engine with a work folder, a file loop and a monitor layer: all that a riff needs.
+/// The engine with a work folder, a file loop, a drum loader and a monitor layer: all that a riff needs.
 ///
 ///     RiffRig rig;
 ///     DRiffBay& riff = rig.AddRiff();
@@ -20,7 +22,7 @@ struct FileLoopHolder {
 ///     EXPECT_EQ(rig.PlayLoop(riff), ...);
 ///
 /// Until FileLoop().Run() is called, disk work is done at once by whoever asks for it, so no block ever misses.
-class RiffRig : private FileLoopHolder, public EngineRig {
+class RiffRig : private DiskLoops, public EngineRig {
 public:
     explicit RiffRig(int blockFrames = kDefaultBlockFrames);
 
@@ -28,7 +30,9 @@ public:
     const std::string& WorkFolder() const { return mWorkFolder; }
     DRiffLayerBay& Monitor() { return mMonitor; }
 
-    /// As the application makes one, with float takes in a folder named after it. It is not in the engine.
+    /// Whether the riffs made from now on record floats, as they do at first, or 16 bits.
+    void SetUseFloat(bool useFloat) { mUseFloat = useFloat; }
+    /// As the application makes one, with its takes in a folder named after it. It is not in the engine.
     std::unique_ptr<DRiffBay> MakeRiff(const std::string& name, bool songLayers = false);
     /// A riff of one bar, two seconds long, with its backing switched off, between the rig's input and output.
     DRiffBay& AddRiff(const std::string& name = "riff1", bool songLayers = false);
@@ -47,6 +51,7 @@ private:
 
     const std::string mWorkFolder;
     DRiffLayerBay& mMonitor;
+    bool mUseFloat = true;
 };
 
 } // namespace marrowfen::test
