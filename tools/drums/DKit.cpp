@@ -88,6 +88,11 @@ Sound Panned(const Samples& samples, double gain, double pan)
 
 } // namespace
 
+double GainOf(double decibels)
+{
+    return std::pow(10.0, decibels / 20);
+}
+
 Stroke DKit::StrokeFor(const skin::DStatement& row, char force, int earlier) const
 {
     const auto drum = mDrums.find(row.Kind());
@@ -108,7 +113,7 @@ Sound DKit::Render(const Stroke& stroke) const
         Tuned(ReadSample(mFolder + "/" + drum.Word(1) + "-" + take.layer + ".wav"), drum.NumberOption("tune", 0));
     AlignAttack(samples);
     FadeOut(samples, drum.NumberOption("ring", 1));
-    const double gain = std::pow(10.0, (drum.NumberOption("level", 0) + take.decibels) / 20);
+    const double gain = GainOf(drum.NumberOption("level", 0) + take.decibels);
     return Panned(samples, gain, drum.NumberOption("pan", 0));
 }
 

@@ -7,6 +7,8 @@
 
 namespace marrowfen::drums {
 
+double GainOf(double decibels);
+
 /// A drum, and how it is struck.
 struct Stroke {
     std::string drum;

@@ -3,7 +3,6 @@
 #include "Files.h"
 #include "Pattern.h"
 
-#include <cmath>
 #include <iostream>
 
 namespace marrowfen::drums {
@@ -40,7 +39,7 @@ std::string AddSection(const DKit& kit, const DStatement& part, size_t number, s
     if (!entries.emplace(name + kLoopSuffix, loop.file).second)
         section.Fail("there is a " + name + " already");
 
-    const std::string gain = std::to_string(std::pow(10.0, section.NumberOption("level", 0) / 20));
+    const std::string gain = std::to_string(GainOf(section.NumberOption("level", 0)));
     const std::string key = "DrumSection" + std::to_string(number);
     return Item(key + ".rexfile", Quoted(name)) + Item(key + ".length", std::to_string(loop.ticks)) +
            Item(key + ".intensity", intensity) + Item(key + ".gain", gain) + Item(key + ".pan", "0.5") +

@@ -86,6 +86,15 @@ TEST_F(ShippedDrums, NoGrooveClipsAtItsDefaultGain)
     }
 }
 
+TEST_F(ShippedDrums, ACrashRingsOnPastTheHitsThatFollowIt)
+{
+    bay.PartNode().SetValue("Straight Rock");
+    Set(bay, "drummer.Intensity", 100);
+    Play(4, 1);
+    const StereoSignal afterTheStop = Render(3 * kBeatFrames);
+    EXPECT_GT(Decibels(afterTheStop.Slice(2 * kBeatFrames, kBeatFrames)), -60);
+}
+
 /// The first frame from which on something louder than what came before is heard.
 size_t Onset(const StereoSignal& signal, size_t beatFrame)
 {

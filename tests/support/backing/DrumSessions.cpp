@@ -5,6 +5,7 @@
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/ZipFiles.h"
 #include "support/TestEnvironment.h"
+#include "support/backing/WaveBytes.h"
 
 #include <cmath>
 
@@ -15,17 +16,6 @@ namespace {
 constexpr int kPulseFrames = 32;
 constexpr int kLoopFrames = 64;
 
-template <class... Values>
-std::string Bytes(Values... values)
-{
-    return (std::string(reinterpret_cast<const char*>(&values), sizeof values) + ...);
-}
-
-std::string Chunk(const std::string& name, const std::string& body)
-{
-    return name + Bytes(static_cast<uint32_t>(body.size())) + body;
-}
-
 std::string PulseLoop(int level)
 {
     std::string samples;
@@ -33,9 +23,7 @@ std::string PulseLoop(int level)
         const auto sample = static_cast<int16_t>(frame < kPulseFrames ? level * 32768 / 100 : 0);
         samples += Bytes(sample, sample);
     }
-    const std::string format = Bytes(uint16_t{1}, uint16_t{2}, 44100, 44100 * 4, uint16_t{4}, uint16_t{16});
-    const std::string oneBeat = Bytes(0, 0, 0.0f, 1, uint16_t{4}, uint16_t{4}, 120.0f);
-    return Chunk("RIFF", "WAVE" + Chunk("fmt ", format) + Chunk("acid", oneBeat) + Chunk("data", samples));
+    return WaveFile(FormatChunk(2) + AcidChunk(1) + Chunk("data", samples));
 }
 
 } // namespace
