@@ -4,6 +4,14 @@
 
 namespace marrowfen {
 
+// From a layer panel to its riff view.
+inline constexpr int32_t kMsgLayerEffectsSwitched = 2317; ///< kKeyLayer and kKeyEffectsState.
+inline constexpr int32_t kMsgLayerPanelChanged = 2319;
+
+/// The payload of a dragged layer: kKeyFullPath, kKeyLayerFileName, kKeyStartOffset, kKeyRiffLengthInSamples, the
+/// layer's path under kKeyPath, and its saved values.
+inline constexpr int32_t kMsgLayerDrag = 2323;
+
 // Commands to the application, from the song panel.
 inline constexpr char kCmdNewSong[] = "newsong";
 inline constexpr char kCmdOpenSong[] = "opensong";
@@ -30,6 +38,9 @@ inline constexpr char kCmdHelpMore[] = "more";
 inline constexpr char kCmdHelpSelect[] = "helpselect"; ///< Followed by a blank and the page's number.
 
 // Item keys.
+
+inline constexpr char kKeyEffectsState[] = "state";
+inline constexpr char kKeyRiffLengthInSamples[] = "rifflengthinsamples";
 
 /// Marks a command that the main window hands back to the application, once its own queue has been drained.
 inline constexpr char kKeyDelayedOpen[] = "delayedopen";
