@@ -36,12 +36,11 @@ DRiffBay& AddFullRiff(RiffRig& rig, int bars)
     return riff;
 }
 
-/// On every layer, and with settings under which it has work to do.
-void SwitchOn(DRiffBay& riff, const EffectKind& kind)
+void SwitchOnEverywhere(DRiffBay& riff, const char* effectName, const EffectSettings& settings = {})
 {
     for (int number = 0; number < kLayersPerRiff; ++number) {
-        auto& effect = *riff.GetLayer(number)->FindNode<DEffectBay>(kind.name);
-        ApplySettings(effect, kind.busy);
+        auto& effect = *riff.GetLayer(number)->FindNode<DEffectBay>(effectName);
+        ApplySettings(effect, settings);
         effect.SetBypass(false);
     }
 }
@@ -55,7 +54,7 @@ void MeasurePlayback()
     RiffRig rig(kBlockFrames);
     DRiffBay& riff = AddFullRiff(rig, 2);
     for (size_t kind = 0; kind < kEffectsOfALayer; ++kind)
-        SwitchOn(riff, EffectKinds()[kind]);
+        SwitchOnEverywhere(riff, EffectKinds()[kind].name, EffectKinds()[kind].busy);
     InstallPulseSession("Kit", {{"Groove", {{10}, {20, 50, "fill"}}}});
     riff.GetDrummerBay()->SelectDrummer("Kit", "Groove", 50);
     riff.GetDrummerBay()->GetDrummer()->SetPower(true);
@@ -111,9 +110,10 @@ void MeasureMixdown()
 
     RiffRig rig;
     DRiffBay& riff = AddFullRiff(rig, kBarsInAMinute);
-    for (const EffectKind& kind : EffectKinds())
-        if (const std::string_view name = kind.name; name == "Eq" || name == "Compressor" || name == "Reverb")
-            SwitchOn(riff, kind);
+    // Two bands, as SoX is given.
+    SwitchOnEverywhere(riff, "Eq", {{"LowShelfFreq", "110"}, {"PeakFreq", "700"}, {"PeakGain", "6"}});
+    SwitchOnEverywhere(riff, "Compressor");
+    SwitchOnEverywhere(riff, "Reverb");
     rig.Settle();
 
     const int64_t frames = riff.GetTransport()->LengthInSamples();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace TDSP {
 
@@ -16,6 +17,23 @@ constexpr float kParametricQ = 1.2f;
 unsigned SamplesIn(float ms, float sampleRate)
 {
     return WholeSamples(ms * sampleRate * kSecondsPerMillisecond);
+}
+
+struct LowpassLane {
+    TFirstOrderFilter::Section* section;
+    float* samples;
+};
+
+// The filters take each sample in turn, so that the processor works on one while another waits for its last result.
+// They run on copies, which the samples cannot alias and which therefore stay in registers.
+template <size_t... kLane>
+void RunLanes(const LowpassLane* lanes, size_t frames, std::index_sequence<kLane...>)
+{
+    TFirstOrderFilter::Section sections[] = {*lanes[kLane].section...};
+    float* const samples[] = {lanes[kLane].samples...};
+    for (size_t i = 0; i < frames; ++i)
+        ((samples[kLane][i] = sections[kLane].Lowpass(samples[kLane][i])), ...);
+    ((*lanes[kLane].section = sections[kLane]), ...);
 }
 
 } // namespace
@@ -183,26 +201,21 @@ void TFeedbackDelayNetwork::DampLines()
     }
 }
 
-// The filters take each sample in turn, so that the processor works on one while another waits for its last result.
 void TFeedbackDelayNetwork::RunLowpasses()
 {
-    struct Lane {
-        TFirstOrderFilter::Section* section;
-        float* samples;
-    };
-    std::array<Lane, kMaxLines> lanes;
+    constexpr size_t kLanesAtOnce = 4;
+    std::array<LowpassLane, kMaxLines> lanes;
     size_t laneCount = 0;
     for (auto& line : mLines) {
         if (line->lowpassCutoff != 0.0f)
             lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData()};
     }
-    if (laneCount == 0)
-        return;
 
-    for (size_t i = 0; i < mScratch->GetSize(); ++i) {
-        for (size_t lane = 0; lane < laneCount; ++lane)
-            lanes[lane].samples[i] = lanes[lane].section->Lowpass(lanes[lane].samples[i]);
-    }
+    size_t lane = 0;
+    for (; lane + kLanesAtOnce <= laneCount; lane += kLanesAtOnce)
+        RunLanes(&lanes[lane], mScratch->GetSize(), std::make_index_sequence<kLanesAtOnce>());
+    for (; lane < laneCount; ++lane)
+        RunLanes(&lanes[lane], mScratch->GetSize(), std::make_index_sequence<1>());
 }
 
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
