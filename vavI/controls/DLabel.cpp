@@ -1,26 +1,10 @@
 #include "controls/DLabel.h"
 
 #include "controls/ControlsMessages.h"
+#include "controls/Typing.h"
 #include "foundation/parameters/DControlNode.h"
 
 namespace marrowfen {
-
-namespace {
-
-bool IsDigit(char key)
-{
-    return key >= '0' && key <= '9';
-}
-
-// Names end up in file names and in meta text, so most punctuation is refused.
-bool IsAllowed(char key)
-{
-    constexpr std::string_view kOthers = "\b\t\r\x1b\x1c\x1d\x1e\x1f !#%'()+,-.:;=?_~";
-    const bool isLetter = (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
-    return isLetter || IsDigit(key) || kOthers.find(key) != kOthers.npos;
-}
-
-} // namespace
 
 DLabel::DLabel(const std::string& name, DPanelResourcePtr resource, int index, int flags)
     : DPanelControl(name, std::move(resource), index),
@@ -175,7 +159,7 @@ void DLabel::MoveCaret(CaretMove move)
 
 void DLabel::KeyDown(char key)
 {
-    if (!IsAllowed(key))
+    if (!IsTypable(key))
         return;
     if (key >= kCharLeft && key <= kCharDown) {
         if (!HasFlag(LabelPassword) && key <= kCharRight)

@@ -1,5 +1,6 @@
 #include "controls/DLabel.h"
 
+#include "controls/Typing.h"
 #include "windowing/graphics/DGraphicsContext.h"
 
 #include <algorithm>
@@ -13,19 +14,9 @@ constexpr char kMaskCharacter = '*';
 constexpr float kLeastTextInset = 0.2f;
 constexpr float kTextLineWidth = 0.1f;
 constexpr float kCaretWidth = 0.2f;
-constexpr int kTicksPerBlink = 10;
 
 // The part of its rectangle that a scrolling text may fill.
 constexpr float kScrollLimit = 0.8f;
-
-// Where the last UTF-8 character of a text that is not empty begins.
-size_t LastCharacter(const std::string& text)
-{
-    size_t start = text.size() - 1;
-    while (start > 0 && (text[start] & 0xC0) == 0x80)
-        --start;
-    return start;
-}
 
 } // namespace
 
@@ -87,8 +78,8 @@ std::string DLabel::CutToFit(std::string text) const
 {
     if (text.size() <= 2 || WidthOf(text) <= mTextRect.width)
         return text;
-    while (LastCharacter(text) > 0 && WidthOf(text + kEllipsis) > mTextRect.width)
-        text.resize(LastCharacter(text));
+    while (CharacterBefore(text, text.size()) > 0 && WidthOf(text + kEllipsis) > mTextRect.width)
+        text.resize(CharacterBefore(text, text.size()));
     return text + kEllipsis;
 }
 

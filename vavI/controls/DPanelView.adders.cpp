@@ -2,9 +2,14 @@
 
 #include "controls/DCommandButton.h"
 #include "controls/DControlCreator.h"
+#include "controls/DIndicator.h"
+#include "controls/DMeter.h"
+#include "controls/DNestedPopupLabel.h"
 #include "controls/DScalableSpinner.h"
 #include "controls/DScrollKnob.h"
+#include "controls/DSimpleButton.h"
 #include "controls/DSwitchKnob.h"
+#include "controls/icons/DIconButton.h"
 
 namespace marrowfen {
 
@@ -24,6 +29,39 @@ void DPanelView::AddCommandButton(const std::string& name, const std::string& pa
     auto button = MakeControl<DCommandButton>("CommandButton", name, path);
     button->SetCommand(command, actsOnPress);
     AddControl(std::move(button));
+}
+
+void DPanelView::AddButton(const std::string& name, const std::string& path, const std::string& on,
+                           const std::string& off, bool actsOnPress)
+{
+    AddButtonWithString(name, path, on, off, "", actsOnPress);
+}
+
+void DPanelView::AddButtonWithString(const std::string& name, const std::string& path, const std::string& on,
+                                     const std::string& off, const std::string& special, bool actsOnPress)
+{
+    auto button = MakeControl<DSimpleButton>("Button", name, path);
+    button->SetOnString(on);
+    button->SetOffString(off);
+    button->SetSpecialString(special);
+    button->SetSendOnPress(actsOnPress);
+    AddControl(std::move(button));
+}
+
+void DPanelView::AddIconButton(const std::string& name, const std::string& path, bool placement)
+{
+    auto button = MakeControl<DIconButton>("Button", name, path);
+    button->SetInLayerPanel(placement);
+    AddControl(std::move(button));
+}
+
+void DPanelView::AddIndicator(const std::string& name, const std::string& path, const std::string& on,
+                              const std::string& off)
+{
+    auto indicator = MakeControl<DIndicator>("Indicator", name, path);
+    indicator->SetOnString(on);
+    indicator->SetOffString(off);
+    AddControl(std::move(indicator));
 }
 
 void DPanelView::AddKnob(const std::string& name, const std::string& path)
@@ -54,6 +92,33 @@ void DPanelView::AddLabelWithText(const std::string& name, const std::string& pa
     label->SetEditable(editable);
     label->SetNextView(nextView);
     ApplyLabelStyle(*label);
+    AddControl(std::move(label));
+}
+
+void DPanelView::AddMeter(const std::string& name, const std::string& path)
+{
+    AddControl(MakeControl<DMeter>("Meter", name, path));
+}
+
+void DPanelView::AddMeterWithLevels(const std::string& name, const std::string& path, const std::vector<float>& levels,
+                                    float rise, float fall)
+{
+    AddControl(MakeControl<DMeter>("Meter", name, path, levels, rise, fall));
+}
+
+void DPanelView::AddTextListControl(const std::string& name, const std::string& path)
+{
+    auto label = MakeControl<DNestedPopupLabel>("TextListControl", name, path);
+    ApplyLabelStyle(*label);
+    AddControl(std::move(label));
+}
+
+void DPanelView::AddTextControl(const std::string& name, const std::string& path, char separator, bool tracksValue)
+{
+    auto label = MakeControl<DNestedPopupLabel>("TextControl", name, path);
+    ApplyLabelStyle(*label);
+    label->SetMenuSeparator(separator);
+    label->SetTracksValue(tracksValue);
     AddControl(std::move(label));
 }
 

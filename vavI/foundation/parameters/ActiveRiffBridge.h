@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace marrowfen {
 
 class DNode;
@@ -9,5 +11,8 @@ DNode* ActiveRiffBridge();
 
 /// The bridge is borrowed: set null before it disconnects.
 void SetActiveRiffBridge(DNode* bridge);
+
+/// Whether a node belongs to a riff or to the song layers, which is what a session shares.
+bool IsRiffPath(std::string_view path);
 
 } // namespace marrowfen

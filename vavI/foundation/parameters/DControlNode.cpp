@@ -4,14 +4,6 @@
 
 namespace marrowfen {
 
-namespace {
-
-// Prefixes rather than whole components: riffs are named "riff" followed by a number.
-constexpr std::string_view kRiffPathPrefix = ".app.lb.riff";
-constexpr std::string_view kSongLayersPathPrefix = ".app.lb.TAPERIFF";
-
-} // namespace
-
 DControlNode::DControlNode(std::string_view name, std::string_view typeName, bool usePool)
     : DNode(name, typeName), mDisabled("disabled"), mUsePool(usePool), mNotices(usePool)
 {
@@ -88,8 +80,7 @@ void DControlNode::FinishEdit(const DMessagePtr& message)
 
 DNode* DControlNode::BridgeForReports() const
 {
-    const bool belongsToRiff = Path().starts_with(kRiffPathPrefix) || Path().starts_with(kSongLayersPathPrefix);
-    return belongsToRiff ? ActiveRiffBridge() : nullptr;
+    return IsRiffPath(Path()) ? ActiveRiffBridge() : nullptr;
 }
 
 } // namespace marrowfen

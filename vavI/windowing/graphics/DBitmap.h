@@ -27,6 +27,8 @@ public:
 
     /// Lets go of the image, unless it is only shared.
     void Clear();
+    /// Lets go of a shared image too.
+    void Reset() { Adopt(nullptr); }
 
     /// Throws when a file cannot be loaded. An archive entry that cannot be loaded only leaves no image.
     void Load(const std::string& path);

@@ -6,17 +6,17 @@ namespace marrowfen {
 
 namespace {
 
-bool IsStrictlyInside(DPoint point, const DRect& rect)
-{
-    return point.x > rect.x && point.x < rect.Right() && point.y > rect.y && point.y < rect.Bottom();
-}
-
 DPoint PositionOf(const DMessage& message)
 {
     return message.FindPoint(kKeyPosition).value_or(DPoint{});
 }
 
 } // namespace
+
+bool IsStrictlyInside(DPoint point, const DRect& rect)
+{
+    return point.x > rect.x && point.x < rect.Right() && point.y > rect.y && point.y < rect.Bottom();
+}
 
 void DView::Handle(const DMessagePtr& message)
 {

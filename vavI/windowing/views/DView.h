@@ -30,6 +30,9 @@ enum class BackgroundStyle { Fill, Box, RoundedBox, Outline };
 enum class ImagePlacement { TopLeft, Centred, Stretched, StretchedAcross, StretchedDown };
 enum class CaretMove { Left = 1, Right, Up, Down, DeleteForward };
 
+/// How the mouse hits things: an edge is outside.
+bool IsStrictlyInside(DPoint point, const DRect& rect);
+
 /// What a view draws under its content. An image replaces the style.
 struct DViewBackground {
     bool drawn = false;

@@ -1,0 +1,59 @@
+#include "controls/DUrlBitmapCache.h"
+
+#include "foundation/DThread.h"
+#include "foundation/ScopeGuard.h"
+#include "network/ServiceAddresses.h"
+#include "network/http/DHTTPStream.h"
+#include "windowing/graphics/DBitmap.h"
+
+#include <atomic>
+
+namespace marrowfen {
+
+struct DUrlBitmapCache::Download {
+    explicit Download(const std::string& address) : thread("urlbitmap", [this, address] { Fetch(address); }) {}
+
+    void Fetch(const std::string& address)
+    {
+        const ScopeGuard finish([this] { finished = true; });
+        if (DHTTPStream stream(address); !stream.Failed())
+            picture.LoadFromStream(stream);
+        // An error page must not stand in for the picture for good.
+        if (!picture.IsValid())
+            DHTTPStream::Evict(address);
+    }
+
+    DBitmap picture; // The thread's own until it has finished.
+    std::atomic<bool> finished = false;
+    DThread thread;
+};
+
+DUrlBitmapCache::DUrlBitmapCache() = default;
+DUrlBitmapCache::~DUrlBitmapCache() = default;
+
+DUrlBitmapCache& DUrlBitmapCache::Instance()
+{
+    static DUrlBitmapCache cache;
+    return cache;
+}
+
+DUrlBitmapCache::Status DUrlBitmapCache::GetBitmap(const std::string& address, DBitmap& bitmap)
+{
+    bitmap.Reset();
+    const std::string url = UserIconUrlFromReference(address);
+    if (url.empty())
+        return Status::Failed;
+    std::unique_ptr<Download>& download = mDownloads[url];
+    if (!download)
+        download = std::make_unique<Download>(url);
+    if (!download->finished)
+        return Status::Pending;
+    if (!download->picture.IsValid()) {
+        mDownloads.erase(url);
+        return Status::Failed;
+    }
+    bitmap.Reference(download->picture);
+    return Status::Ready;
+}
+
+} // namespace marrowfen

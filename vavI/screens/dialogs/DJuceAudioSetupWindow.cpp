@@ -1,0 +1,191 @@
+#include "screens/dialogs/DJuceAudioSetupWindow.h"
+
+#include "engine/DLooperBay.h"
+#include "engine/device/DJuceAudioBay.h"
+#include "foundation/Format.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/files/DPreferences.h"
+
+#include <algorithm>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr DCommandId kDeviceChosen = CommandId("oudv");
+constexpr DCommandId kOutputsChosen = CommandId("ouch");
+constexpr DCommandId kBufferSizeChosen = CommandId("buff");
+constexpr DCommandId kBitDepthChosen = CommandId("bitd");
+constexpr DCommandId kDrumStreamingChosen = CommandId("drms");
+constexpr DCommandId kTemporaryFolderWanted = CommandId("slrp");
+
+constexpr int kIntegerItem = 1;
+constexpr int kFloatItem = 2;
+
+DDialogLayout SetupLayout()
+{
+    using enum DControlKind;
+    using enum DJuceAudioSetupWindow::Control;
+    return {.title = "Audio Setup",
+            .width = 520,
+            .controls = {
+                {.kind = PopUp, .number = kDevice, .caption = "Audio device", .command = kDeviceChosen},
+                {.kind = PopUp, .number = kOutputs, .caption = "Outputs", .command = kOutputsChosen},
+                {.kind = PopUp, .number = kBufferSize, .caption = "Buffer size", .command = kBufferSizeChosen},
+                {.kind = Text, .number = kInputLatency, .caption = "Input latency"},
+                {.kind = Text, .number = kOutputLatency, .caption = "Output latency"},
+                {.kind = Text, .number = kTotalLatency, .caption = "Total latency"},
+                {.kind = RadioGroup,
+                 .number = kBitDepth,
+                 .caption = "Record in",
+                 .command = kBitDepthChosen,
+                 .items = {"16-bit", "32-bit float"}},
+                {.kind = CheckBox,
+                 .number = kDrumStreaming,
+                 .text = "Stream drummer sessions",
+                 .command = kDrumStreamingChosen},
+                {.kind = SideButton, .text = "Temporary Folder...", .command = kTemporaryFolderWanted},
+                {.kind = DefaultButton, .text = "OK", .command = kButtonOK},
+            }};
+}
+
+} // namespace
+
+DJuceAudioSetupWindow::DJuceAudioSetupWindow(DJuceAudioBay& bay, DWindow* parent, DNode& target, bool useFloat,
+                                             bool drumStreaming)
+    : DGenericDialog(SetupLayout()), mBay(bay), mTarget(target), mUseFloat(useFloat), mDrumStreaming(drumStreaming)
+{
+    ShowSheet(parent);
+}
+
+void DJuceAudioSetupWindow::Show()
+{
+    RefreshControls();
+    DGenericDialog::Show();
+}
+
+void DJuceAudioSetupWindow::Close()
+{
+    if (!IsOpen())
+        return;
+    DGenericDialog::Close();
+    mTarget.SendMessage(&mTarget, MakeMessage(kMsgAudioSetupClosed));
+}
+
+void DJuceAudioSetupWindow::RefreshControls()
+{
+    const std::vector<int>& sizes = mBay.GetBufferSizes();
+    std::vector<std::string> sizeNames;
+    for (const int frames : sizes)
+        sizeNames.push_back(Format("%d frames", frames));
+    const auto size = std::find(sizes.begin(), sizes.end(), mBay.FrameCount());
+
+    FillPopupMenu(kDevice, mBay.GetDeviceNames(), mBay.GetDeviceIndex());
+    FillPopupMenu(kOutputs, mBay.GetOutputChannelNames(), mBay.GetOutputChannel() / 2);
+    FillPopupMenu(kBufferSize, sizeNames, size == sizes.end() ? 0 : static_cast<int>(size - sizes.begin()));
+    SetValue(kBitDepth, mUseFloat ? kFloatItem : kIntegerItem);
+    SetValue(kDrumStreaming, mDrumStreaming);
+    UpdateLatencyDisplay();
+}
+
+void DJuceAudioSetupWindow::FillPopupMenu(Control popup, const std::vector<std::string>& items, int selected)
+{
+    SetItems(popup, items);
+    SetValue(popup, selected);
+}
+
+void DJuceAudioSetupWindow::UpdateLatencyDisplay()
+{
+    const int input = mBay.InputLatency();
+    const int output = mBay.OutputLatency();
+    SetText(kInputLatency, Format("%d samples", input));
+    SetText(kOutputLatency, Format("%d samples", output));
+    SetText(kTotalLatency,
+            Format("%g milliseconds", static_cast<float>(input + output) / (mBay.SampleRate() * 0.001f)));
+}
+
+void DJuceAudioSetupWindow::HandleCommand(DCommandId command)
+{
+    switch (command) {
+    case kDeviceChosen:
+        return ChooseDevice();
+    case kOutputsChosen:
+        return mBay.SetOutputChannel(std::max(GetValue(kOutputs), 0));
+    case kBufferSizeChosen:
+        return ChooseBufferSize();
+    case kBitDepthChosen:
+        return ChooseBitDepth();
+    case kDrumStreamingChosen:
+        return ChooseDrumStreaming();
+    case kTemporaryFolderWanted:
+        return ChooseTemporaryFolder();
+    default:
+        return;
+    }
+}
+
+void DJuceAudioSetupWindow::ChooseDevice()
+{
+    const int index = GetValue(kDevice);
+    if (index < 0)
+        return;
+    // Also when the device will not open: the controls must show what the bay has, not what was asked for.
+    const ScopeGuard refresh([this] { RefreshControls(); });
+    const std::string name = GetItems(kDevice)[static_cast<size_t>(index)];
+    mTarget.TargetValueChanged(MakeMessage(kMsgValueChanged, {{kPathOutputDevice, name}}));
+}
+
+void DJuceAudioSetupWindow::ChooseBufferSize()
+{
+    const int index = GetValue(kBufferSize);
+    if (index < 0 || index >= std::ssize(mBay.GetBufferSizes()))
+        return;
+    const int frames = mBay.GetBufferSizes()[static_cast<size_t>(index)];
+    const ScopeGuard refresh([this] { RefreshControls(); });
+
+    DLooperBay* engine = mBay.GetLooperBay();
+    if (engine)
+        engine->StopAudio();
+    mBay.Stop();
+    ReopenDevice(frames);
+    if (engine)
+        engine->SetDriver(&mBay);
+    if (DPreferences* preferences = DPreferences::Instance())
+        preferences->SetUserSettings(MakeMessage(kMsgReadState, {{kPrefBufferSize, frames}}));
+}
+
+void DJuceAudioSetupWindow::ReopenDevice(int frames)
+{
+    // Opening a device chooses its first channels, but this is the same device with the same cables.
+    const ScopeGuard keepChannels([this, input = mBay.GetInputChannel(), pair = mBay.GetOutputChannel() / 2] {
+        mBay.SetInputChannel(input);
+        mBay.SetOutputChannel(pair);
+    });
+    // If the device refuses, the graph stays set up for the old size.
+    ScopeGuard keepSize([this, former = mBay.FrameCount()] { mBay.SetFrameCount(former); });
+    mBay.SetFrameCount(frames);
+    mBay.SetDevice(mBay.GetDeviceIndex());
+    keepSize.Dismiss();
+}
+
+void DJuceAudioSetupWindow::ChooseBitDepth()
+{
+    mUseFloat = GetValue(kBitDepth) == kFloatItem;
+    mTarget.SendMessage(&mTarget, MakeCommand(kCmdSetUseFloat, {{kKeyBitDepth, mUseFloat ? 32 : 16}}));
+}
+
+void DJuceAudioSetupWindow::ChooseDrumStreaming()
+{
+    mDrumStreaming = GetBoolValue(kDrumStreaming);
+    mTarget.SendMessage(&mTarget, MakeCommand(kCmdSetShouldDrumStream, {{kKeyShouldDrumStream, mDrumStreaming}}));
+}
+
+void DJuceAudioSetupWindow::ChooseTemporaryFolder()
+{
+    // The target may destroy this window as soon as it hears that it has closed.
+    DNode& target = mTarget;
+    Close();
+    target.SendMessage(&target, MakeCommand(kCmdSelectTempPath));
+}
+
+} // namespace marrowfen
