@@ -33,7 +33,7 @@ bool DCurrentRiffSelectorView::MayEdit(const DRiffBay& riff) const
         return true;
     const auto collaboration = DCollaboration::Current();
     const bool isAnothers = collaboration->IsConnected() && riff.GetCreator() != collaboration->SignedInUserName();
-    return !riff.IsSongLayers() && !isAnothers;
+    return !riff.IsSongLayersRiff() && !isAnothers;
 }
 
 } // namespace marrowfen
