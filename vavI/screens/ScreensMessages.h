@@ -12,6 +12,9 @@ inline constexpr int32_t kMsgLayerPanelChanged = 2319;
 /// layer's path under kKeyPath, and its saved values.
 inline constexpr int32_t kMsgLayerDrag = 2323;
 
+/// The payload of a dragged riff: one of kKeyDraggedRiff, kKeyCopiedRiff and kKeyMovedRiff.
+inline constexpr int32_t kMsgRiffDrag = 2306;
+
 // Commands to the application, from the song panel.
 inline constexpr char kCmdNewSong[] = "newsong";
 inline constexpr char kCmdOpenSong[] = "opensong";
@@ -32,6 +35,9 @@ inline constexpr char kCmdClearRex[] = "clearrex"; ///< Followed by the slot's n
 inline constexpr char kCmdOpenRex[] = "openrex";   ///< Likewise.
 inline constexpr char kCmdWalkThrough[] = "walkthrough";
 
+// From the tour.
+inline constexpr char kCmdEndWalkThrough[] = "endwalkthrough";
+
 // Commands to the riff screen, from the help panel.
 inline constexpr char kCmdHelpIndex[] = "index";
 inline constexpr char kCmdHelpMore[] = "more";
@@ -42,11 +48,29 @@ inline constexpr char kCmdHelpSelect[] = "helpselect"; ///< Followed by a blank 
 inline constexpr char kKeyEffectsState[] = "state";
 inline constexpr char kKeyRiffLengthInSamples[] = "rifflengthinsamples";
 
+// Of a dragged riff.
+inline constexpr char kKeyDraggedRiff[] = "dragriff"; ///< Out of a brick.
+inline constexpr char kKeyCopiedRiff[] = "copyriff";  ///< The same with the secondary button.
+inline constexpr char kKeyMovedRiff[] = "moveriff";   ///< Out of the song timeline.
+inline constexpr char kKeyDragBrick[] = "dragbrick";
+
+// Of a brick's request for a riff.
+inline constexpr char kKeyBrickView[] = "brickview";
+inline constexpr char kKeyCopyLayer[] = "copylayer";
+inline constexpr char kKeyListColumn[] = "column";
+inline constexpr char kKeyListRow[] = "row";
+
+/// Of a value notice to the riff list: no brick is to wait for a riff any longer.
+inline constexpr char kKeyClearAll[] = "clear_all";
+
 /// Marks a command that the main window hands back to the application, once its own queue has been drained.
 inline constexpr char kKeyDelayedOpen[] = "delayedopen";
 
 // Node paths.
 inline constexpr char kPathAbout[] = ".app.about"; ///< kAboutOn opens the about page.
+inline constexpr char kPathInputMonitor[] = ".app.inputmonitor";
+inline constexpr char kPathAmpPlugin[] = ".app.lb.AMP.plugin";
+inline constexpr char kPathMainView[] = ".app.Fretgrove.winvu.pivanemainview";
 inline constexpr char kPathMonitorLayer[] = ".app.lb.mlyr";
 inline constexpr char kPathMonitorEffectEdit[] = ".app.lb.mlyr.fxedit";
 
