@@ -1,0 +1,155 @@
+#include "engine/DInputBay.h"
+#include "engine/DLooperBay.h"
+#include "engine/DOutputBay.h"
+#include "engine/device/DJuceAudioBay.h"
+#include "foundation/Format.h"
+#include "foundation/files/DPreferences.h"
+#include "screens/dialogs/DJuceAudioSetupWindow.h"
+#include "support/engine/JackProbe.h"
+#include "support/engine/JackServer.h"
+#include "support/foundation/MessageRecorder.h"
+#include "support/windowing/ApplicationFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+using testing::ElementsAre;
+using Window = DJuceAudioSetupWindow;
+
+/// A base of its own, so that the server is there before any thread.
+struct AudioInterface {
+    JackServer server;
+    std::optional<JackProbe> probe{4};
+};
+
+class AudioSetup : protected AudioInterface, public ApplicationFixture {
+protected:
+    /// Changes the device when asked, as the application does.
+    struct Target : MessageRecorder {
+        void TargetValueChanged(const DMessagePtr& notice) override { choose(notice->StringOr(kPathOutputDevice)); }
+        std::function<void(const std::string&)> choose;
+    };
+
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        DPreferences::Create();
+        mDevice.SetFrameCount(512);
+        mDevice.Setup();
+        mDevice.SelectDeviceByName(JackProbe::kDeviceName);
+        LoopInputToOutput();
+        mTarget.choose = [this](const std::string& name) { mDevice.SelectDeviceByName(name); };
+        Open();
+    }
+
+    void TearDown() override
+    {
+        mSetup.reset();
+        mEngine.StopAudio();
+        DPreferences::Destroy();
+        ApplicationFixture::TearDown();
+    }
+
+    void LoopInputToOutput()
+    {
+        mEngine.AddBay(mInput);
+        mEngine.AddBay(mOutput);
+        mEngine.Connect("input", "input1", "output", "output1");
+        mEngine.Connect("input", "input2", "output", "output2");
+        mOutput.AddBay(mDevice);
+        mInput.AddBay(mDevice.InputBay());
+        mEngine.SetDriver(&mDevice);
+        mOutput.SetTargetBay(&mDevice);
+        mInput.SetSourceBay(mDevice.InputBay());
+    }
+
+    void Open()
+    {
+        mSetup = std::make_unique<Window>(mDevice, mWindow.get(), mTarget, false, true);
+        ASSERT_TRUE(PumpUntilDialog("Audio Setup"));
+    }
+
+    void Choose(Window::Control popup, int item, const char (&command)[5])
+    {
+        mSetup->SetValue(popup, item);
+        mSetup->SendCommand(CommandId(command));
+    }
+
+    DLooperBay mEngine{"lb"};
+    DInputBay mInput{"input", 2};
+    DOutputBay mOutput{"output", 2};
+    DJuceAudioBay mDevice{"juceaudiobay"};
+    Target& mTarget = *mApp.MakeChild<Target>();
+    std::unique_ptr<Window> mSetup;
+};
+
+TEST_F(AudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannels)
+{
+    EXPECT_EQ(mSetup->GetItems(Window::kDevice)[mSetup->GetValue(Window::kDevice)], JackProbe::kDeviceName);
+    EXPECT_EQ(mSetup->GetItems(Window::kBufferSize)[mSetup->GetValue(Window::kBufferSize)], "256 frames");
+    mUser.KeepScreenshot("audio-setup", mSetup->GetBounds().Inset(-24, -24));
+    mUser.Click(mSetup->GetControlBounds(Window::kOutputs).Center());
+    ASSERT_TRUE(PumpUntilMenus(1));
+    mUser.Key("Down Return");
+    ASSERT_TRUE(PumpUntil([&] { return mDevice.GetOutputChannel() == 2; }));
+    mDevice.SetInputChannel(1);
+    mEngine.Run();
+
+    // The server offers no size but its own.
+    constexpr int frames = 256;
+    Choose(Window::kBufferSize, 0, "buff");
+    EXPECT_EQ(mDevice.FrameCount(), frames);
+    EXPECT_EQ(DPreferences::Instance()->GetUserSettings()->Int64Or(kPrefBufferSize, 0), frames);
+    EXPECT_EQ(mDevice.GetInputChannel(), 1);
+    EXPECT_EQ(mDevice.GetOutputChannel(), 2);
+    EXPECT_EQ(mSetup->GetValue(Window::kOutputs), 1);
+    EXPECT_EQ(mSetup->GetText(Window::kInputLatency), Format("%d samples", mDevice.InputLatency()));
+    EXPECT_FALSE(mEngine.IsRunning());
+
+    const int64_t later = mDevice.GetFramesDelivered() + 8 * frames;
+    mEngine.Run();
+    ASSERT_TRUE(WaitUntil([&] { return mDevice.GetFramesDelivered() > later; }));
+    const StereoSignal signal = StereoSignal::Noise(3000);
+    EXPECT_EQ(probe->RoundTrip(signal, 2).Frames(), 0u) << "the first pair is silent";
+    EXPECT_TRUE(probe->Recording(2).Trimmed() == signal);
+}
+
+TEST_F(AudioSetup, ADeviceThatWillNotReopenKeepsItsBufferSize)
+{
+    probe.reset();
+    EXPECT_THROW(Choose(Window::kBufferSize, 0, "buff"), DException);
+    EXPECT_EQ(mDevice.FrameCount(), 512);
+    EXPECT_FALSE(DPreferences::Instance()->GetUserSettings()->Has(kPrefBufferSize));
+}
+
+TEST_F(AudioSetup, OtherChoicesGoToTheTargetWhichHearsOfEveryWayOut)
+{
+    Choose(Window::kBitDepth, 2, "bitd");
+    mUser.Click(mSetup->GetControlBounds(Window::kDrumStreaming).Origin() + DPoint{8, 12});
+    ASSERT_TRUE(PumpUntil([&] { return mTarget.Count(kMsgCommand) == 2; }));
+    EXPECT_THAT(mTarget.Commands(), ElementsAre(kCmdSetUseFloat, kCmdSetShouldDrumStream));
+    EXPECT_EQ(mTarget.Messages(kMsgCommand)[0]->Int64Or(kKeyBitDepth, -1), 32);
+    EXPECT_EQ(mTarget.Messages(kMsgCommand)[1]->Int64Or(kKeyShouldDrumStream, -1), 0);
+
+    Choose(Window::kDevice, 1 - mDevice.GetDeviceIndex(), "oudv");
+    EXPECT_EQ(mDevice.GetDeviceName(), JackServer::kSystemDeviceName);
+    EXPECT_EQ(mSetup->GetItems(Window::kOutputs).size(), 1u);
+    EXPECT_EQ(mSetup->GetValue(Window::kBitDepth), 2);
+
+    for (const char* key : {"Return", "Escape"}) {
+        mTarget.Clear();
+        mUser.Key(key);
+        EXPECT_TRUE(PumpUntil([&] { return mTarget.Codes() == std::vector{kMsgAudioSetupClosed}; })) << key;
+        Open();
+    }
+    mTarget.Clear();
+    ClickButton(CommandId("slrp"));
+    EXPECT_TRUE(PumpUntil([&] { return mTarget.Codes() == std::vector{kMsgAudioSetupClosed, kMsgCommand}; }));
+    EXPECT_THAT(mTarget.Commands(), ElementsAre(kCmdSelectTempPath));
+    EXPECT_FALSE(mSetup->IsOpen());
+}
+
+} // namespace
+} // namespace marrowfen::test
