@@ -11,11 +11,17 @@ inline constexpr int32_t kMsgStartPing = 1298;
 inline constexpr int32_t kMsgPublishingFailed = 1299;
 inline constexpr int32_t kMsgReWireStillOpen = 1300;
 
+/// The application's command to itself after a failed load: kKeyReason, and kKeySongIsReplaced.
+inline constexpr char kCmdSongFailed[] = "songfailed";
+
 // Items.
 
 inline constexpr char kKeyCommandLine[] = "CommandLine";
 inline constexpr char kKeyTeardown[] = "teardown"; ///< On a save that quitting asked for, and on the quit that follows.
 inline constexpr char kKeySavable[] = "savable";   ///< 0: the song opens as "Untitled", without a path.
+inline constexpr char kKeyOpenLink[] = "openlink"; ///< The path of a delayed open is the link of a shared song.
+inline constexpr char kKeyReason[] = "reason";
+inline constexpr char kKeySongIsReplaced[] = "replaced"; ///< An empty song has been made, so no new one is needed.
 inline constexpr char kKeyLinkAddress[] = "songurl";
 inline constexpr char kKeyCleanUpCaches[] = "cleanupcaches";
 
@@ -32,6 +38,8 @@ inline constexpr char kPrefInputMonitor[] = "InputMonitor";
 
 // Files and folders.
 
+inline constexpr char kSongPattern[] = "*.fgs";
+inline constexpr char kSongFileType[] = "Fretgrove Song File";
 inline constexpr char kDefaultSongFile[] = "default.fgs";              ///< In the resources folder.
 inline constexpr char kLinkCacheFolder[] = "com.fretgrove.caches.lnk"; ///< In the temp folder: the shared songs.
 

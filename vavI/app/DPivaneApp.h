@@ -24,6 +24,7 @@ class DPivaneWalkThrough;
 class DPivaneWindow;
 class DPluginHostWindows;
 class DRiffBay;
+class DWorkFolder;
 
 /// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
 /// graph, the main window and the loaders.
@@ -211,20 +212,66 @@ private:
     // ---- Commands (DPivaneApp.commands.cpp) -------------------------------------------------------------------------
 public:
     void HandleCommand(const std::string& command, const DMessagePtr& message) override;
+
+private:
+    bool RefusesCommand(const DMessagePtr& message);
+    /// True when the command has been put off, and will come again.
+    bool DeferWhileDrumsLoad(const DMessagePtr& message);
+    /// Passes a command on to the guided tour, if one runs.
+    void TellTour(const DMessagePtr& message);
+    void ShowLayersPage();
+    void OnNewRiff(const DMessagePtr& message);
+    void OnOpenRiff(const DMessagePtr& message);
+    void OnSaveRiff(const DMessagePtr& message);
+    void OnCopyRiff(const DMessagePtr& message);
+    void OnDeleteRiff(const DMessagePtr& message);
+    void OnDeleteAllLayers(const DMessagePtr& message);
+    void OnDuplicateLayer(const DMessagePtr& message);
+    void OnLayerLimit(const DMessagePtr& message);
+
+    // ---- Commands for the whole song (DPivaneApp.songcommands.cpp) --------------------------------------------------
+private:
+    void OnNewSong(const DMessagePtr& message);
+    void OnOpenSong(const DMessagePtr& message);
+    void OnSongFailed(const DMessagePtr& message);
+    void OnSaveSong(const DMessagePtr& message);
+    void OnSaveSongAs(const DMessagePtr& message);
+    void OnMixSong(const DMessagePtr& message);
+    void OnLogin(const DMessagePtr& message);
+    void OnLogout(const DMessagePtr& message);
+    void ChooseStartupSong(const std::string& path);
+    void StartOpen(const DMessagePtr& message);
+    void StartLoad(const DMessagePtr& message);
+    bool MaySaveSong();
+    int64_t SongLength();
+
+    // ---- Commands for the set-up, the amp, the tour and the help (DPivaneApp.studiocommands.cpp) --------------------
+public:
     void OpenHelp(const std::string& topic);
 
 private:
-    /// Passes a command on to the guided tour, if one runs.
-    void TellTour(const DMessagePtr& message);
+    void OnAudioSetup(const DMessagePtr& message);
+    void OnSelectTempPath(const DMessagePtr& message);
+    void OnSetUseFloat(const DMessagePtr& message);
+    void OnSetDrumStreaming(const DMessagePtr& message);
+    void OnAmp(const DMessagePtr& message);
+    void OnStartTour(const DMessagePtr& message);
+    void OnEndTour(const DMessagePtr& message);
+    void OnHelp(const DMessagePtr& message);
 
     // ---- The work folder (DPivaneApp.workfolder.cpp) ----------------------------------------------------------------
 public:
     std::string GetSongWorkFolder();
     std::string GetSongFilePath();
     std::string GetRiffListPath();
+    /// Without `descend` everything goes that is not open. With it, what the song does not use goes, or with `onlyEmpty`
+    /// just the empty riff folders. `forget` also drops the song's path. A shared song's folder is left alone.
     void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
     /// Warns the user when there is too little room.
     bool CheckDiskSpace();
+
+private:
+    DWorkFolder WorkFolder() const;
 
     // ---- Saving songs (DPivaneApp.save.cpp) -------------------------------------------------------------------------
 public:
@@ -237,7 +284,22 @@ public:
     void WriteRiffFile(DRiffBay& riff, const std::string& path);
     /// Whether the caller may go on and discard the song.
     bool AskToSaveIfDirty(bool tearingDown);
+    /// Any thread.
     void MarkModified(const std::string& path) override;
+
+private:
+    /// With the song-layers riff, which comes last.
+    std::vector<DRiffBay*> RiffsOfSong() const;
+    /// Those that have been written.
+    std::vector<std::string> RiffFilesOfSong() const;
+    /// Waits until every take that has ended is in its file.
+    void WaitForTakes();
+    void WriteWorkingCopy();
+    /// Empty when the user cancels.
+    std::string ChooseSongPath(bool alwaysAsk);
+    /// Tells the user of a failure.
+    bool SaveSongTo(const std::string& path);
+    void ContinueWithLocalCopy(const std::string& path, bool reopen);
 
     // ---- Opening and closing songs (DPivaneApp.songs.cpp) -----------------------------------------------------------
 public:
@@ -245,11 +307,36 @@ public:
     void CloseSong(bool showStatus);
     void RemoteNewSong(const DMessagePtr& message);
     void RemoteOpenLinkSong(const DMessagePtr& message);
+
+private:
+    /// Closes the song, and asks for the one that the request names.
+    void ReplaceSong(const DMessagePtr& request);
+    void RequestLoad(const DMessagePtr& request);
+    /// Logs out a user who is in no session.
+    void LeaveTrackerIfIdle();
+    void DestroyRiffBridge();
+    /// Removes every riff and empties the work folder.
+    void DiscardSong();
+    void WaitForMainThread();
+
+    // ---- Loading songs, and recovery (DPivaneApp.load.cpp) ----------------------------------------------------------
+public:
     void LoadSong(const DMessagePtr& message);
+    /// Where every failed load ends: the user is told the reason, and gets a new song.
     void LoadDefaultSong(const std::string& reason, const DMessagePtr& message);
     void RemoteRecoverSongAfterCrash(const DMessagePtr& message);
     bool RemoteLoadAllRiffs();
     void CreateSongLayersRiff();
+
+private:
+    void BeginLoading();
+    void EndLoading();
+    /// Without a path the song is "Untitled".
+    void NameSong(const std::string& path);
+    void UnpackSong(const std::string& path);
+    bool RestoreSong();
+    void RestoreArrangement();
+    void BuildEmptySong();
 
     // ---- Riffs and layers (DPivaneApp.riffs.cpp) --------------------------------------------------------------------
 public:

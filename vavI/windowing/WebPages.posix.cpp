@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DPath.h"
+#include "windowing/dialogs/DMessageDialog.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +71,14 @@ void OpenURLInBrowser(const std::string& address)
         DebugLog("xdg-open could not be started: error %d\n", error);
     else
         std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+}
+
+void AskToLaunchBrowser(const std::string& question, const std::string& address, DWindow* parent)
+{
+    DMessageDialog dialog(DMessageType::YesNo, "Launch Browser", question);
+    dialog.ShowBlocking(parent);
+    if (dialog.Result() == DDialogResult::Yes)
+        OpenURLInBrowser(address);
 }
 
 } // namespace marrowfen

@@ -1,0 +1,145 @@
+#include "app/DWorkFolder.h"
+
+#include "foundation/DException.h"
+#include "foundation/files/DOpenFile.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/FileHelpers.h"
+#include "support/TestEnvironment.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+class WorkFolderTest : public testing::Test {
+protected:
+    void Put(const std::string& name, const std::string& text = "data")
+    {
+        DPath::CreateFolder(FolderOf(work.Path() + name));
+        WriteTextFileSafely(work.Path() + name, text);
+    }
+
+    /// A riff whose layers are these files of the work folder.
+    std::string PutRiff(const std::string& name, const std::vector<std::string>& layers)
+    {
+        const DMessagePtr values = MakeMessage();
+        for (size_t index = 0; index < layers.size(); ++index) {
+            Put(layers[index]);
+            values->SetString(".app.lb." + name + ".recorder.layer" + std::to_string(index) + ".fullpath", layers[index]);
+        }
+        const std::string file = work.RiffFolder(name) + name + ".rif";
+        DPath::CreateFolder(FolderOf(file));
+        WriteRiffValues(file, values, ".app.lb." + name);
+        return file;
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> files;
+        ListFilesRecursive(work.Path() + "*", files);
+        for (std::string& file : files)
+            file.erase(0, work.Path().size());
+        return files;
+    }
+
+    const std::string temp = MakeScratchFolder() + "/";
+    const std::string song = temp + "Song.fgs";
+    const DWorkFolder work = DWorkFolder::OfLocalSong(temp);
+};
+
+TEST_F(WorkFolderTest, ASharedSongsNameIsOneFolderOfTheCache)
+{
+    const std::string cache = temp + "com.fretgrove.caches.lnk/";
+    EXPECT_EQ(DWorkFolder::OfSharedSong(temp, "Band/Jam 1").Path(), cache + "Jam 1/");
+    for (const char* name : {"", "/", "Band/..", "."}) {
+        const std::string path = DWorkFolder::OfSharedSong(temp, name).Path();
+        ASSERT_TRUE(path.starts_with(cache)) << name;
+        EXPECT_TRUE(IsPathComponent(path.substr(cache.size(), path.size() - cache.size() - 1))) << path;
+    }
+}
+
+TEST_F(WorkFolderTest, AFileGivesWayToTheRiffListAndAFolderThatCannotBeMadeIsReported)
+{
+    Put("riffs");
+    EXPECT_TRUE(IsDirectory(work.RiffList()));
+
+    Put("blocked");
+    const DWorkFolder none = DWorkFolder::OfLocalSong(work.Path() + "blocked/");
+    EXPECT_THAT(none.Path(), IsEmpty());
+    EXPECT_THROW(none.RiffList(), DException);
+}
+
+TEST_F(WorkFolderTest, ARiffFilesKeysBeginWithItsOwnName)
+{
+    const std::string file = temp + "Verse.rif";
+    WriteRiffValues(file, MakeMessage(kMsgReadState, {{".app.lb.riff3.title", "Slow"}}), ".app.lb.riff3");
+    EXPECT_EQ(ReadMessageFile(file)->StringOr(".Verse.title"), "Slow");
+
+    WriteRiffValues(file, MakeMessage(kMsgReadState, {{".app.lb.riff3.title", "Fast"}}), ".app.lb.riff3");
+    EXPECT_EQ(ReadMessageFile(file)->StringOr(".Verse.title"), "Fast");
+}
+
+TEST_F(WorkFolderTest, PruningKeepsWhatTheSongNamesOrHasOpenOrMayRecordInto)
+{
+    Put("song.sng");
+    // The second layer was dragged over from a riff that has since been deleted.
+    const std::string riff = PutRiff("riff1", {"riffs/riff1/a.psi", "riffs/riff2/dragged.psi"});
+    PutRiff("riff2", {"riffs/riff2/deleted.psi"});
+    PutRiff("riff3", {});
+    Put("riffs/riff3/prepared.psi", "");
+    Put("riffs/riff1/prepared.psi", "");
+    Put("riffs/riff1/discarded.psi");
+    Put("riffs/riff1/running.psi");
+    const DOpenFile running(work.Path() + "riffs/riff1/running.psi");
+
+    work.Prune({riff});
+    EXPECT_THAT(Files(), UnorderedElementsAre("song.sng", "riffs/riff1/riff1.rif", "riffs/riff1/a.psi",
+                                              "riffs/riff1/prepared.psi", "riffs/riff1/running.psi",
+                                              "riffs/riff2/dragged.psi"));
+    EXPECT_FALSE(DPath::Exists(work.RiffFolder("riff3")));
+}
+
+TEST_F(WorkFolderTest, NothingIsPrunedOnTheWordOfARiffFileThatCannotBeRead)
+{
+    const std::string riff = PutRiff("riff1", {"riffs/riff1/a.psi"});
+    DPath::Delete(riff);
+    EXPECT_THROW(work.Prune({riff}), DException);
+    EXPECT_THAT(Files(), ElementsAre("riffs/riff1/a.psi"));
+}
+
+TEST_F(WorkFolderTest, ASongIsStoredUncompressedAndUnpackedIntoAnEmptiedFolder)
+{
+    const std::string take(100'000, 'x');
+    Put("song.sng");
+    PutRiff("riff1", {});
+    Put("riffs/riff1/a.psi", take);
+    Put("riffs/riff1/prepared.psi", "");
+    ASSERT_TRUE(work.Pack(song));
+    EXPECT_GT(GetFileSize(song), std::ssize(take));
+
+    PutRiff("riff7", {"riffs/riff7/leftover.psi"});
+    ASSERT_TRUE(work.Unpack(song));
+    EXPECT_THAT(Files(), UnorderedElementsAre("song.sng", "riffs/riff1/riff1.rif", "riffs/riff1/a.psi"));
+    EXPECT_EQ(ReadTextFileString(work.Path() + "riffs/riff1/a.psi"), take);
+}
+
+TEST_F(WorkFolderTest, AMissingOrDamagedSongDoesNotUnpack)
+{
+    EXPECT_FALSE(work.Unpack(song));
+
+    Put("song.sng", "the arrangement");
+    ASSERT_TRUE(work.Pack(song));
+    FILE* file = std::fopen(song.c_str(), "r+b");
+    constexpr long kInsideFirstEntry = 42;
+    std::fseek(file, kInsideFirstEntry, SEEK_SET);
+    std::fputc('!', file);
+    std::fclose(file);
+    EXPECT_FALSE(work.Unpack(song));
+}
+
+} // namespace
+} // namespace marrowfen::test

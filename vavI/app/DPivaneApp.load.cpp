@@ -1,0 +1,224 @@
+// Loading a song into the empty studio: from its file, or from what a crash left in the work folder. Jobs, all of them.
+
+#include "app/DPivaneApp.h"
+
+#include "app/DWorkFolder.h"
+#include "engine/DControlBay.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/DSearchPath.h"
+#include "foundation/files/FileHelpers.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/song/DRiffSwitcher.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kUntitled[] = "Untitled";
+
+struct SavedRiff {
+    std::string file;
+    DMessagePtr values;
+};
+
+std::vector<SavedRiff> ReadSavedRiffs()
+{
+    std::vector<std::string> folders, files;
+    DSearchPath::Get(kSearchPathRiffs)->FindAll("*", folders);
+    for (const std::string& folder : folders)
+        if (IsDirectory(folder))
+            DPath::Glob(WithTrailingSlash(folder) + "*" + kRiffMessageExtension, files);
+
+    std::vector<SavedRiff> riffs;
+    for (const std::string& file : files)
+        riffs.push_back({file, ReadMessageFile(file)});
+    return riffs;
+}
+
+} // namespace
+
+void DPivaneApp::LoadSong(const DMessagePtr& message)
+{
+    BeginLoading();
+    const std::string path = message->StringOr(kKeyPath);
+    NameSong(message->Int32Or(kKeySavable, 1) != 0 ? path : std::string());
+    PushStatus("LOADING SONG : " + BaseNameOf(path));
+    DebugLog("LOADING SONG %s\n", path);
+
+    try {
+        UnpackSong(path);
+        RestoreSong();
+    } catch (const std::exception& error) {
+        return LoadDefaultSong(error.what(), message);
+    }
+
+    EndLoading();
+    DebugLog("SONG LOADED\n");
+    ClearModified();
+    UpdateWindowTitle();
+    PopStatus();
+    WriteWorkingCopy();
+    PostNotBusy("LoadSong");
+}
+
+void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
+{
+    DebugLog("REMOTE RECOVER SONG\n");
+    BeginLoading();
+    NameSong({});
+    try {
+        if (DPath::Exists(GetSongFilePath()))
+            DebugLog("REMOTE RECOVER SONG RESTORING.\n");
+        // A crash before the first working copy leaves no riff file, and a song needs a riff to record into.
+        if (!RestoreSong())
+            NewRiff(MakeMessage());
+    } catch (const std::exception&) {
+        DException::Log(DException::FromCurrent());
+        DebugLog("REMOTE RECOVER SONG FAILED AN EXCEPTION OCCURED.\n");
+        return LoadDefaultSong("Cannot Recover Song From The Temporary Items Folder.", message);
+    }
+
+    EndLoading();
+    // It is in no song file, so quitting must ask.
+    MarkModified(Path());
+    PopStatus();
+    PostNotBusy("RemoteRecoverSongAfterCrash");
+}
+
+void DPivaneApp::LoadDefaultSong(const std::string& reason, const DMessagePtr& message)
+{
+    StopTransports();
+    EndLoading();
+    mSong.modified = false;
+    const std::string path = message->StringOr(kKeyPath);
+    if (message->Has(kKeyPath))
+        DebugLog("APPLICATION LOAD CANCELLED %s Song Path:%s\n", reason, path);
+    SetBusy(true);
+    PopStatus();
+    NameSong({});
+
+    const DMessagePtr failure = MakeCommand(kCmdSongFailed, {{kKeyReason, reason}});
+    if (path == GetResourcesFolder() + kDefaultSongFile) {
+        BuildEmptySong();
+        failure->SetString(kKeyReason,
+                           "Fretgrove Default Song Template Corrupted. You should contact Marrowfen support.");
+        // Asking for a new song would only bring us back here.
+        failure->SetInt64(kKeySongIsReplaced, 1);
+    } else {
+        StartAudio();
+    }
+    PostNotBusy("LoadCancelled");
+    SendToSelf(failure);
+}
+
+bool DPivaneApp::RemoteLoadAllRiffs()
+{
+    PushStatus("LOADING RIFFS...");
+    const ScopeGuard popStatus([this] { PopStatus(); });
+    SetBusy(true);
+
+    DRiffBay* lastRiff = nullptr;
+    bool hasSongLayers = false;
+    // All are read before any is built, so that an unreadable file leaves no half of a song.
+    for (const SavedRiff& saved : ReadSavedRiffs()) {
+        DRiffBay* riff = LoadRiff(saved.file, saved.values);
+        if (riff && riff->IsSongLayersRiff())
+            hasSongLayers = true;
+        else if (riff)
+            lastRiff = riff;
+        // The next riff's title is made unique among those that the switcher has.
+        WaitForEngine();
+    }
+    if (!hasSongLayers)
+        CreateSongLayersRiff();
+    mGraph.switcher->PostSelectRiff(lastRiff);
+    return lastRiff != nullptr;
+}
+
+void DPivaneApp::CreateSongLayersRiff()
+{
+    const DWorkFolder work = WorkFolder();
+    const std::string folder = work.RiffFolder(kSongLayersRiffName);
+    DPath::CreateFolder(folder);
+    auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mFileLoop.get(), work.Path(), folder,
+                                           mGraph.monitor.get(), kLayerLimit, /*songLayers=*/true, mUseFloat);
+
+    const std::string tempoKey = std::string(kPathSongLayersRiff) + ".transport.tempo";
+    const int64_t tempo = mGraph.switcher->GetLoopTransport()->GetTempo();
+    mGraph.switcher->PostAddRiff(std::move(riff), MakeMessage(kMsgReadMeta, {{tempoKey, tempo}}));
+}
+
+// The steps.
+
+void DPivaneApp::BeginLoading()
+{
+    mSong.loading = true;
+    mSong.everLoaded = true;
+    mSong.modified = false;
+}
+
+void DPivaneApp::EndLoading()
+{
+    mSong.loading = false;
+    mSong.opening = false;
+}
+
+void DPivaneApp::NameSong(const std::string& path)
+{
+    mSong.path.Set(path);
+    mSongName.SetValue(path.empty() ? kUntitled : BaseNameOf(path));
+    UpdateWindowTitle();
+}
+
+/// What it throws is worded for the user.
+void DPivaneApp::UnpackSong(const std::string& path)
+{
+    if (!CheckDiskSpace())
+        throw DException("Failed to decompress song no diskspace available.");
+    if (!WorkFolder().Unpack(path))
+        throw DException("Failed to decompress song data.");
+    if (!mRun.hasLeftovers && !DPath::Exists(GetSongFilePath()))
+        throw DException("Failed to find the song playlist.");
+}
+
+/// Whether the song has an ordinary riff.
+bool DPivaneApp::RestoreSong()
+{
+    const bool hasRiff = RemoteLoadAllRiffs();
+    StartAudio();
+    RestoreArrangement();
+    return hasRiff;
+}
+
+/// The switcher's answer is what tells the application and the views that a song has been loaded, and what ends the
+/// launch. So it is asked to read even when there is no file.
+void DPivaneApp::RestoreArrangement()
+{
+    const std::string file = GetSongFilePath();
+    const DMessagePtr values = DPath::Exists(file) ? ReadMessageFile(file) : MakeMessage();
+    values->SetWhat(kMsgReadMeta);
+
+    // That answer leads to commands, which must no longer be refused.
+    mSong.opening = false;
+    SendMessage(mGraph.masterGain.get(), values);
+    SendMessage(mGraph.switcher.get(), values);
+    WaitForEngine();
+}
+
+void DPivaneApp::BuildEmptySong()
+{
+    BeginLoading();
+    const ScopeGuard done([this] { EndLoading(); });
+    DiscardSong();
+    CreateSongLayersRiff();
+    WaitForEngine();
+    NewRiff(MakeMessage());
+    StartAudio();
+    RestoreArrangement();
+    WriteWorkingCopy();
+}
+
+} // namespace marrowfen

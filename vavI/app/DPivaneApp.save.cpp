@@ -1,0 +1,227 @@
+// Saving: the working copy that a crash is recovered from, and the song file.
+
+#include "app/DPivaneApp.h"
+
+#include "app/DWorkFolder.h"
+#include "app/WaitForQueuedMessages.h"
+#include "collaboration/DCollaborationTrackerClient.h"
+#include "collaboration/DRiffBridge.h"
+#include "engine/DControlBay.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/PathNames.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "screens/ScreensMessages.h"
+#include "screens/main/DPivaneWindow.h"
+#include "windowing/dialogs/DFileDialog.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kKeySaveAs[] = "saveas";
+constexpr size_t kShortestSongPath = 2;
+
+std::string RiffFileOf(const DRiffBay& riff)
+{
+    return riff.GetFolder() + riff.Name() + kRiffMessageExtension;
+}
+
+} // namespace
+
+void DPivaneApp::MarkModified(const std::string& path)
+{
+    // The live input's settings are the musician's, not the song's.
+    if (mSong.loading || mRun.quitting || path.starts_with(kPathMonitorLayer))
+        return;
+    if (!mSong.modified.exchange(true) && GetMainWindow())
+        UpdateWindowTitle();
+}
+
+// The files of the work folder.
+
+void DPivaneApp::WriteSongFile()
+{
+    const DMessagePtr values = MakeMessage(kMsgReadState);
+    mSongName.WriteMeta(values);
+    mGraph.masterGain->WriteMeta(values);
+    mGraph.switcher->WriteMeta(values);
+    WriteSongValues(GetSongFilePath(), values);
+}
+
+void DPivaneApp::WriteRiffFile(DRiffBay& riff, const std::string& path)
+{
+    const DMessagePtr values = MakeMessage(kMsgReadState);
+    riff.WriteMeta(values);
+    WriteRiffValues(path, values, riff.Path());
+}
+
+std::vector<DRiffBay*> DPivaneApp::RiffsOfSong() const
+{
+    if (!mGraph.switcher)
+        return {};
+    std::vector<DRiffBay*> riffs = mGraph.switcher->GetRiffs();
+    if (DRiffBay* songLayers = mGraph.switcher->GetSongLayersRiff())
+        riffs.push_back(songLayers);
+    return riffs;
+}
+
+std::vector<std::string> DPivaneApp::RiffFilesOfSong() const
+{
+    std::vector<std::string> files;
+    for (const DRiffBay* riff : RiffsOfSong())
+        if (const std::string file = RiffFileOf(*riff); DPath::IsFile(file))
+            files.push_back(file);
+    return files;
+}
+
+void DPivaneApp::WaitForTakes()
+{
+    WaitForEngine();
+    if (mFileLoop)
+        WaitForQueuedMessages(*mFileLoop);
+}
+
+void DPivaneApp::SaveWorkingCopy(const DMessagePtr&)
+{
+    const ScopeGuard done([this] { mSong.saving = false; });
+    WriteWorkingCopy();
+}
+
+void DPivaneApp::WriteWorkingCopy()
+{
+    if (DRiffBridge::Connected())
+        return;
+    WaitForTakes();
+    // Every riff, not just the current one: the musician may have moved on between a take and the stop.
+    for (DRiffBay* riff : RiffsOfSong())
+        WriteRiffFile(*riff, RiffFileOf(*riff));
+    WriteSongFile();
+    CleanSongWorkFolder(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/true);
+}
+
+// The song file.
+
+bool DPivaneApp::SaveSongFiles()
+{
+    const std::string path = mSong.path.Get();
+    if (path.size() < kShortestSongPath)
+        return false;
+
+    // Nothing is deleted until all is written, so the work folder can be recovered from at any moment.
+    WaitForTakes();
+    SaveAllRiffs();
+    WriteSongFile();
+    WorkFolder().PruneRiffFiles(RiffFilesOfSong());
+    CleanSongWorkFolder(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/false);
+    SetUserPath(kPrefSongPath, FolderOf(path));
+
+    PushStatus("COMPRESSING FILES...");
+    if (!WorkFolder().Pack(path))
+        return false;
+    ClearModified();
+    UpdateWindowTitle();
+    PopStatus();
+    return true;
+}
+
+void DPivaneApp::SaveSong(const DMessagePtr& message)
+{
+    const bool tearingDown = message->Has(kKeyTeardown);
+    if (tearingDown)
+        SetBusy(true);
+    mSong.saving = mSong.savingFile = true;
+    PushStatus("SAVING SONG...");
+    const ScopeGuard done([this] {
+        PopStatus();
+        UpdateWindowTitle();
+        mSong.saving = mSong.savingFile = false;
+    });
+
+    const std::string path = ChooseSongPath(message->Has(kKeySaveAs));
+    if (path.empty() || !SaveSongTo(path)) {
+        if (tearingDown)
+            SetBusy(false);
+        return;
+    }
+
+    if (mSong.saveSuppressed)
+        ContinueWithLocalCopy(path, /*reopen=*/!tearingDown);
+    if (tearingDown) {
+        ClearStatus();
+        SendToSelf(MakeMessage(kMsgCloseRequest, {{kKeyTeardown, 1}}));
+    }
+}
+
+void DPivaneApp::SaveSongAs(const DMessagePtr& message)
+{
+    message->SetInt64(kKeySaveAs, 1);
+    SaveSong(message);
+}
+
+std::string DPivaneApp::ChooseSongPath(bool alwaysAsk)
+{
+    if (const std::string path = mSong.path.Get(); !alwaysAsk && DPath::Exists(path))
+        return path;
+    return ShowSaveDialog("Save Song", GetUserPath(kPrefSongPath), kSongPattern, kSongFileType, GetMainWindow());
+}
+
+bool DPivaneApp::SaveSongTo(const std::string& path)
+{
+    mSong.path.Set(path);
+    // A shared song's name is also that of its work folder.
+    if (!DRiffBridge::Connected())
+        mSongName.SetValue(BaseNameOf(path));
+
+    try {
+        if (SaveSongFiles())
+            return true;
+    } catch (const std::exception&) {
+        DException::Log(DException::FromCurrent());
+    }
+    ClearStatus();
+    DebugLog("REMOTE SAVE SONG: failed to save %s\n", path);
+    ShowNotice("Failed to Save", "Fretgrove was unable to save your song. Please check the file permissions or use "
+                                 "Save As to select another file name.");
+    return false;
+}
+
+void DPivaneApp::ContinueWithLocalCopy(const std::string& path, bool reopen)
+{
+    CloseSong(/*showStatus=*/true);
+    if (mTracker)
+        mTracker->Logout();
+    mSong.saveSuppressed = false;
+    ClearModified();
+    if (reopen)
+        RequestLoad(MakeMessage(kMsgCommand, {{kKeyPath, path}, {kKeySavable, 1}}));
+}
+
+bool DPivaneApp::AskToSaveIfDirty(bool tearingDown)
+{
+    if (!mSong.modified || mSong.saveSuppressed || !mWindow)
+        return true;
+    if (!mWindow->IsVisible())
+        mWindow->Show();
+
+    const DDialogResult answer = DFileDialog::AskSaveChanges("Save Changes?", mSongName.Value(), *this);
+    if (answer != DDialogResult::Yes && answer != DDialogResult::Cancel)
+        return true;
+
+    if (answer == DDialogResult::Yes) {
+        if (tearingDown && mSongLoader) {
+            // This quit is given up. The save asks for another once it has succeeded.
+            PostJob(&DPivaneApp::SaveSong, MakeMessage(kMsgData, {{kKeyTeardown, 1}}));
+            return false;
+        }
+        SaveSong(MakeMessage());
+        if (!mSong.modified)
+            return true;
+    }
+    PostNotBusy("AskToSaveIfDirty");
+    return false;
+}
+
+} // namespace marrowfen

@@ -1,0 +1,184 @@
+// The commands that concern the whole song. Each decides whether it may run now, and leaves the work to a job.
+
+#include "app/DPivaneApp.h"
+
+#include "app/DWorkFolder.h"
+#include "collaboration/DRiffBridge.h"
+#include "foundation/DebugLog.h"
+#include "foundation/files/DPath.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "screens/ScreensMessages.h"
+#include "screens/main/DPivaneWindow.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kDrumSessionExtension[] = ".mrd";
+constexpr char kCannotOpenSong[] = "Cannot Open Song";
+constexpr char kSessionKeepsSong[] = "Cannot Open a Song. A Jamlace Session is active. Please Logout.";
+
+} // namespace
+
+void DPivaneApp::OnNewSong(const DMessagePtr&)
+{
+    StopTransports();
+    if (DRiffBridge::Connected())
+        return ShowNotice(kCannotOpenSong, kSessionKeepsSong);
+    if (!AskToSaveIfDirty(/*tearingDown=*/false))
+        return;
+
+    ShowLayersPage();
+    LeaveTrackerIfIdle();
+    StartLoaders();
+    // The window stays busy until the new song has loaded, which is well after this job.
+    SetBusy(true);
+    PostJob(&DPivaneApp::RemoteNewSong);
+}
+
+void DPivaneApp::OnOpenSong(const DMessagePtr& message)
+{
+    if (message->Has(kKeyDelayedOpen))
+        return StartLoad(message);
+
+    ShowLayersPage();
+    LeaveTrackerIfIdle();
+    const std::string path = message->StringOr(kKeyPath);
+    const bool isDrumSession = path.ends_with(kDrumSessionExtension);
+    const bool isBusy = mWindow && mWindow->IsBusy();
+
+    if (DRiffBridge::Connected()) {
+        if (!isBusy && isDrumSession)
+            ShowNotice("Cannot Install an Stickwell",
+                       "Cannot Install an Stickwell. A Jamlace Session is active. Please Logout.");
+        else if (!isBusy)
+            ShowNotice(kCannotOpenSong, kSessionKeepsSong);
+    } else if (isDrumSession) {
+        if (!mSong.loading)
+            InstallDrumSession(path);
+    } else if (!mRun.launchSongChosen && path.ends_with(kSongExtension)) {
+        ChooseStartupSong(path);
+    } else if (!mSong.loading && !isBusy) {
+        StartOpen(message);
+    }
+}
+
+void DPivaneApp::ChooseStartupSong(const std::string& path)
+{
+    if (DPath::Exists(path)) {
+        DebugLog("APPLICATION: Setting %s as startup song.\n", path);
+        mRun.startupSong.Set(path);
+    }
+    mRun.launchSongChosen = true;
+}
+
+void DPivaneApp::StartOpen(const DMessagePtr& message)
+{
+    StopTransports();
+    if (!AskToSaveIfDirty(/*tearingDown=*/false))
+        return;
+    SetBusy(true);
+    StartLoaders();
+    PostJob(&DPivaneApp::OpenSong, message);
+}
+
+void DPivaneApp::StartLoad(const DMessagePtr& message)
+{
+    SetBusy(true);
+    StopTransports();
+    StartLoaders();
+    mSong.opening = true;
+    PostJob(message->Has(kKeyOpenLink) ? &DPivaneApp::LoadLinkSong : &DPivaneApp::LoadSong, message);
+}
+
+void DPivaneApp::OnSongFailed(const DMessagePtr& message)
+{
+    SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
+    if (const auto reason = message->FindString(kKeyReason))
+        ShowNotice(kCannotOpenSong, "Cannot Open this Song. The Song format cannot be read or written.\n\n" + *reason);
+    ClearModified();
+    if (!message->Has(kKeySongIsReplaced))
+        SendToSelf(MakeCommand(kCmdNewSong));
+}
+
+// Saving and mixing.
+
+void DPivaneApp::OnSaveSong(const DMessagePtr& message)
+{
+    if (!MaySaveSong() || !(mSong.modified || mSong.saveSuppressed))
+        return;
+    StopTransports();
+    PostLockedJob(&DPivaneApp::SaveSong, MakeMessage(), "Save Song");
+    TellTour(message);
+}
+
+void DPivaneApp::OnSaveSongAs(const DMessagePtr&)
+{
+    if (!MaySaveSong())
+        return;
+    StopTransports();
+    PostLockedJob(&DPivaneApp::SaveSongAs, MakeMessage(), "Save Song As");
+}
+
+bool DPivaneApp::MaySaveSong()
+{
+    if (IsDrumLoaderBusy()) {
+        ShowNotice("Cannot Save Song", "Cannot Save a Song while loading an Stickwell.");
+        return false;
+    }
+    if (mSong.saveSuppressed &&
+        !AskYesOrNo("Disconnect and Save Locally?",
+                    "Jamlace songs are continuously saved to the server.\nIf you save the song locally, you will be "
+                    "disconnected.\nDo you want to save a copy locally?")) {
+        PopStatus();
+        return false;
+    }
+    // A save of the working copy is no reason to refuse: the musician who stops and saves at once always meets one.
+    return !mSong.savingFile;
+}
+
+void DPivaneApp::OnMixSong(const DMessagePtr& message)
+{
+    if (SongLength() == 0)
+        return ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
+    SetBusy(true);
+    StopTransports();
+    PostJob(&DPivaneApp::MixDownSong);
+    TellTour(message);
+}
+
+int64_t DPivaneApp::SongLength()
+{
+    const auto length = std::make_shared<std::atomic<int64_t>>(0);
+    DRiffSwitcher& switcher = *mGraph.switcher;
+    switcher.Post([&switcher, length] { *length = switcher.UpdateSongLength(); });
+    WaitForEngine();
+    return *length;
+}
+
+// The Jamlace session. The tracker client does the logging in and out, and tells us.
+
+void DPivaneApp::OnLogin(const DMessagePtr&)
+{
+    mSong.leavingSession = false;
+    StopTransports();
+}
+
+void DPivaneApp::OnLogout(const DMessagePtr& message)
+{
+    mSong.loading = false;
+    ClearStatus();
+    if (DRiffBridge* bridge = DRiffBridge::Connected())
+        bridge->ClearSynchronising();
+    StopTransports();
+    if (message->Has(kKeyDelayed))
+        return PushStatus("LOGGING OUT...");
+
+    mSong.leavingSession = false;
+    if (!mSong.saveSuppressed)
+        return PostNotBusy("logout");
+    ClearModified();
+    PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(), "New Song");
+}
+
+} // namespace marrowfen

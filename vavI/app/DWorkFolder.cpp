@@ -1,0 +1,161 @@
+#include "app/DWorkFolder.h"
+
+#include "app/AppMessages.h"
+#include "foundation/DException.h"
+#include "foundation/DMetaText.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/FileHelpers.h"
+#include "foundation/files/ZipFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kLocalSongFolder[] = "com.fretgrove.caches.rcs";
+constexpr char kRiffListName[] = "riffs";
+constexpr char kSuffixLayerFile[] = ".fullpath";
+
+DWorkFolder Create(const std::string& path)
+{
+    return DWorkFolder(DPath::CreateFolder(path) ? path : std::string());
+}
+
+std::vector<std::string> EntriesOf(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    if (!folder.empty())
+        DPath::Glob(folder + "*", entries);
+    return entries;
+}
+
+std::string Normalised(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal();
+}
+
+/// The working copy is saved at every stop, and most of its files have not changed by then.
+void WriteIfChanged(const std::string& file, const DMessagePtr& values)
+{
+    if (!DPath::IsFile(file) || ReadTextFileString(file) != DMetaText::Format(values))
+        WriteMessageFile(file, values);
+}
+
+} // namespace
+
+DWorkFolder DWorkFolder::OfLocalSong(const std::string& tempFolder)
+{
+    return Create(tempFolder + kLocalSongFolder + "/");
+}
+
+DWorkFolder DWorkFolder::OfSharedSong(const std::string& tempFolder, const std::string& songName)
+{
+    const DStringList pieces = Tokenize(songName, '/');
+    return Create(tempFolder + kLinkCacheFolder + "/" + ToPathComponent(pieces.empty() ? "" : pieces.back()) + "/");
+}
+
+std::string DWorkFolder::RiffList() const
+{
+    const std::string name = mPath + kRiffListName;
+    if (!mPath.empty() && DPath::IsFile(name) && !DPath::Delete(name))
+        throw DException("Unable to delete RiffListPath!");
+    if (mPath.empty() || !DPath::CreateFolder(name))
+        throw DException("Unable to create RiffListPath!");
+    return name + "/";
+}
+
+bool DWorkFolder::Unpack(const std::string& songFile) const
+{
+    Empty();
+    return !mPath.empty() && ExtractArchive(songFile, mPath);
+}
+
+bool DWorkFolder::Pack(const std::string& songFile) const
+{
+    return ZipFolder(mPath, songFile, /*compress=*/false);
+}
+
+void DWorkFolder::Empty() const
+{
+    for (const std::string& entry : EntriesOf(mPath))
+        DPath::Delete(entry);
+}
+
+void DWorkFolder::RemoveEmptyRiffFolders() const
+{
+    for (const std::string& folder : EntriesOf(mPath)) {
+        if (!IsDirectory(folder))
+            continue;
+        // The system refuses a folder that holds anything, even a take that has only just been begun.
+        std::error_code notEmpty;
+        for (const std::string& riffFolder : EntriesOf(folder))
+            if (IsDirectory(riffFolder))
+                std::filesystem::remove(riffFolder, notEmpty);
+    }
+}
+
+void DWorkFolder::Prune(const std::vector<std::string>& riffFiles) const
+{
+    const std::set<std::string> needed = FilesNamedBy(riffFiles);
+    const auto isOfRiff = [&](const std::string& file) {
+        return std::ranges::any_of(riffFiles, [&](const std::string& riff) { return FolderOf(riff) == FolderOf(file); });
+    };
+    for (const std::string& file : FindFiles("*")) {
+        // An empty file beside a riff may be a take that is being prepared, and is not yet marked as open.
+        const bool mayBecomeTake = GetFileSize(file) == 0 && isOfRiff(file);
+        if (!needed.contains(Normalised(file)) && !mayBecomeTake)
+            DPath::Delete(file);
+    }
+    RemoveEmptyRiffFolders();
+}
+
+void DWorkFolder::PruneRiffFiles(const std::vector<std::string>& riffFiles) const
+{
+    const std::set<std::string> needed = FilesNamedBy(riffFiles);
+    for (const std::string& file : FindFiles(std::string("*") + kRiffMessageExtension))
+        if (!needed.contains(Normalised(file)))
+            DPath::Delete(file);
+}
+
+std::set<std::string> DWorkFolder::FilesNamedBy(const std::vector<std::string>& riffFiles) const
+{
+    std::set<std::string> files = {Normalised(SongFile())};
+    for (const std::string& riffFile : riffFiles) {
+        const DMessagePtr values = ReadMessageFile(riffFile);
+        if (values->Has(kKeyBadMetaData))
+            throw DException("Could not read back " + riffFile);
+        files.insert(Normalised(riffFile));
+        for (const auto& [key, item] : values->Items())
+            if (key.ends_with(kSuffixLayerFile))
+                files.insert(Normalised(mPath + values->StringOr(key)));
+    }
+    return files;
+}
+
+std::vector<std::string> DWorkFolder::FindFiles(const std::string& pattern) const
+{
+    std::vector<std::string> files;
+    if (!mPath.empty())
+        ListFilesRecursive(mPath + pattern, files);
+    return files;
+}
+
+void WriteRiffValues(const std::string& file, const DMessagePtr& values, const std::string& riffPath)
+{
+    values->SetString("riffdoc.savepath", file);
+    values->ReplaceKeyPrefix(riffPath, "." + BaseNameOf(file));
+    WriteIfChanged(file, values);
+}
+
+void WriteSongValues(const std::string& file, const DMessagePtr& values)
+{
+    // Part of the format, though nothing fills or reads them.
+    values->SetString("productname", "");
+    values->SetString("productversion", "");
+    WriteIfChanged(file, values);
+}
+
+} // namespace marrowfen

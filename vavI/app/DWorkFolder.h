@@ -1,0 +1,64 @@
+#pragma once
+
+#include "foundation/DMessage.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace marrowfen {
+
+inline constexpr char kSongExtension[] = ".fgs";
+inline constexpr char kRiffMessageExtension[] = ".rif";
+
+/// The folder in which a song lies unpacked while it is open. The engine records into it and plays from it, a song file
+/// is a zip of it, and after a crash it is all that there is to recover from.
+///
+///     song.sng                    the name, the master gain and the arrangement
+///     riffs/riff1/riff1.rif       a riff's saved values
+///     riffs/riff1/*.psi           its takes
+///
+/// It holds nothing but its path, so any thread may use it. No operation deletes a file that is open (see DOpenFile).
+class DWorkFolder {
+public:
+    /// The path ends with "/". An empty one is a folder that could not be made: nothing is ever deleted there.
+    explicit DWorkFolder(std::string path) : mPath(std::move(path)) {}
+
+    /// These two create the folder. All ordinary songs use the same one; each shared song has its own.
+    static DWorkFolder OfLocalSong(const std::string& tempFolder);
+    static DWorkFolder OfSharedSong(const std::string& tempFolder, const std::string& songName);
+
+    const std::string& Path() const { return mPath; }
+    std::string SongFile() const { return mPath + "song.sng"; }
+    /// Creates it when it is missing. Throws DException.
+    std::string RiffList() const;
+    std::string RiffFolder(const std::string& riffName) const { return RiffList() + riffName + "/"; }
+
+    /// Replaces whatever the folder holds with the song file's contents.
+    [[nodiscard]] bool Unpack(const std::string& songFile) const;
+    /// On failure the song file is as it was.
+    [[nodiscard]] bool Pack(const std::string& songFile) const;
+
+    void Empty() const;
+    void RemoveEmptyRiffFolders() const;
+    /// Deletes all but the song message file, these riff files and the layer files that they name. Throws DException,
+    /// with nothing deleted, when one of the riff files cannot be read.
+    void Prune(const std::vector<std::string>& riffFiles) const;
+    /// Deletes the other riff files, and nothing else.
+    void PruneRiffFiles(const std::vector<std::string>& riffFiles) const;
+
+private:
+    std::set<std::string> FilesNamedBy(const std::vector<std::string>& riffFiles) const;
+    std::vector<std::string> FindFiles(const std::string& pattern) const;
+
+    std::string mPath;
+};
+
+/// Writes a riff's saved values, whose keys begin with `riffPath`, under keys that begin with the file's base name.
+/// Throws DException, and leaves the old file whole.
+void WriteRiffValues(const std::string& file, const DMessagePtr& values, const std::string& riffPath);
+
+/// Writes the values of a song, in the same way.
+void WriteSongValues(const std::string& file, const DMessagePtr& values);
+
+} // namespace marrowfen
