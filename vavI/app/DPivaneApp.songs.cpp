@@ -12,7 +12,7 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
-#include "network/DownloadCache.h"
+#include "network/http/DownloadCache.h"
 #include "riffs/DJuntBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
