@@ -1,4 +1,4 @@
-#include "controls/ControlsMessages.h"
+#include "collaboration/CollaborationMessages.h"
 #include "controls/DUrlBitmapCache.h"
 #include "controls/icons/DIconButton.h"
 #include "foundation/files/AppFolders.h"
@@ -103,7 +103,7 @@ TEST_F(Icon, AMusiciansPictureArrivesInASessionAndAClickOpensTheirProfile)
 
     Click(Centre("Icon"), kSecondaryButton);
     Click(Centre("Icon"));
-    ASSERT_EQ(tracker.Commands(), std::vector<std::string>{kCmdLaunchLinkMember});
+    ASSERT_EQ(tracker.Commands(), std::vector<std::string>{kCmdShowMemberProfile});
     EXPECT_EQ(tracker.Last(kMsgCommand)->StringOr(kKeyCreator), "ann");
 }
 

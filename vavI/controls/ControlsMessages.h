@@ -13,9 +13,6 @@ inline constexpr char kKeyNextView[] = "nextview";
 /// In a text button's command: the page to open when nobody takes the command.
 inline constexpr char kKeyUrl[] = "url";
 
-/// To the tracker client: opens the profile of the musician under kKeyCreator.
-inline constexpr char kCmdLaunchLinkMember[] = "launchlinkmember";
-
 // Keys of a control description.
 inline constexpr char kKeyControlName[] = "Name";
 inline constexpr char kKeyOnString[] = "OnString";

@@ -1,6 +1,6 @@
 #include "controls/icons/DIconButton.h"
 
-#include "controls/ControlsMessages.h"
+#include "collaboration/CollaborationMessages.h"
 #include "controls/icons/DMatrixBitmapSelectorView.h"
 #include "controls/icons/LayerIcons.h"
 #include "foundation/UserAccount.h"
@@ -138,7 +138,7 @@ void DIconButton::MouseUp(DPoint, int)
     if (!std::exchange(mMemberPageArmed, false) || !icon || ChoiceCount() > 1)
         return;
     SendMessage(DCollaboration::Current()->TrackerClient(),
-                MakeCommand(kCmdLaunchLinkMember, {{kKeyCreator, UserNameFromIconReference(icon->GetValue())}}));
+                MakeCommand(kCmdShowMemberProfile, {{kKeyCreator, UserNameFromIconReference(icon->GetValue())}}));
 }
 
 void DIconButton::OpenGrid()
