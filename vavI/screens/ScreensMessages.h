@@ -8,6 +8,9 @@ namespace marrowfen {
 inline constexpr int32_t kMsgLayerEffectsSwitched = 2317; ///< kKeyLayer and kKeyEffectsState.
 inline constexpr int32_t kMsgLayerPanelChanged = 2319;
 
+/// A riff view has its riff send this back (kKeyTarget is the view), to know that it has heard all the riff had to say.
+inline constexpr int32_t kMsgRiffEcho = 2399;
+
 /// The payload of a dragged layer: kKeyFullPath, kKeyLayerFileName, kKeyStartOffset, kKeyRiffLengthInSamples, the
 /// layer's path under kKeyPath, and its saved values.
 inline constexpr int32_t kMsgLayerDrag = 2323;
@@ -71,6 +74,7 @@ inline constexpr char kPathAbout[] = ".app.about"; ///< kAboutOn opens the about
 inline constexpr char kPathInputMonitor[] = ".app.inputmonitor";
 inline constexpr char kPathAmpPlugin[] = ".app.lb.AMP.plugin";
 inline constexpr char kPathMainView[] = ".app.Fretgrove.winvu.pivanemainview";
+inline constexpr char kPathStatus[] = ".app.status";
 inline constexpr char kPathMonitorLayer[] = ".app.lb.mlyr";
 inline constexpr char kPathMonitorEffectEdit[] = ".app.lb.mlyr.fxedit";
 

@@ -15,6 +15,8 @@ public:
     DSelectorPanelView(const std::string& name, DPanelResourcePtr barResource, DPanelResourcePtr buttonResource,
                        std::string selectionPath);
 
+    /// For a bar that lies outside its selector view. It takes effect when the target is next set.
+    void SetSelectionPath(const std::string& path) { mSelectionPath = path; }
     /// Of the node whose choices the menu tabs offer.
     void SetChoicePath(const std::string& path) { mChoicePath = path; }
     void SetDrawsBackdrop(bool draws) { mDrawsBackdrop = draws; }
@@ -41,7 +43,7 @@ private:
     void PlaceTabs();
 
     const DPanelResourcePtr mButtonResource;
-    const std::string mSelectionPath;
+    std::string mSelectionPath;
     std::string mChoicePath;
     std::vector<DSelectorButton*> mPlainTabs;
     std::vector<DSelectorButton*> mMenuTabs;

@@ -37,7 +37,6 @@ private:
     using Point = DTimeValueList::Point;
 
     DTransportNode* Transport() const;
-    void CopyBreakpoints();
     int64_t TimeAt(float x) const;
     float XOf(int64_t time) const;
     float YOf(float value) const;

@@ -49,12 +49,13 @@ public:
     void TargetChanged() override;
 
 private:
-    void LoadPictures();
     void AdoptEffectSelector();
 
     DControlStringNode* EffectEditNode() const { return mEffectEdit.Get<DControlStringNode>(); }
     void SetEffectEditing(bool editing);
     void EffectEditingChanged(const std::string& state);
+    void SetChildShown(DView* child, bool shown);
+    void TellRiffView(const DMessagePtr& message);
     void ShowEffectTabs(bool show);
     void ShowInfo(bool show);
     void BuildInfoBox();
@@ -62,6 +63,7 @@ private:
     void RemoveInfoBox();
 
     void SetControlsDisabled(bool disabled);
+    void LoadMessageIcon();
     void DrawMessage();
 
     void StopTracking();
@@ -84,7 +86,6 @@ private:
     DBarGraphAutomationView* mAutomation = nullptr;
 
     std::optional<DPoint> mPressPoint; // While a press may still become a drag.
-    DBitmap mDragHandle;
 };
 
 } // namespace marrowfen

@@ -51,11 +51,10 @@ private:
 
     void LoadWallpaper();
     void ObserveStatus();
-    const DTransportNode& ShownTransport() const;
-    Span CurrentSpan() const;
-    void SetRunning(bool running);
-    void SpanChanged();
-    bool UpdatePlayhead();
+    DTransportNode& ShownTransport();
+    Span CurrentSpan();
+    void UpdatePlayhead();
+    DRect PlayheadRect() const;
 
     void RenderRuler();
     float GridX(int64_t line, int64_t lineCount) const;
@@ -73,7 +72,6 @@ private:
 
     DNodeRef mStatusNode;
     std::string mStatusText = "STARTING UP...";
-    bool mRunning = false;
 
     DTransportNode mDummyTransport; // Shown until a real one is bound.
 };

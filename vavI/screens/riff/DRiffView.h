@@ -57,6 +57,8 @@ public:
     void TargetChanged() override;
 
 private:
+    static constexpr char kLayerIndexesName[] = "layerindexes";
+
     /// While a panel is dragged, the stack scrolls if the pointer rests on an edge of its visible part.
     enum class Strip { None, Top, Bottom };
 
@@ -72,6 +74,10 @@ private:
     void Reveal(const DRiffLayerPanelView* panel);
     void RenumberLayers();
     void ReorderLayers();
+    void SortByTable(const std::vector<int32_t>& table);
+    bool TableAgrees(const std::vector<int32_t>& table) const;
+    void DoubtTable(DRiffBay& riff, std::vector<int32_t> table);
+    void RiffCaughtUp();
     void DeleteLayerView(const DView* panel);
 
     // What the riff, the panels and the bridge report.
@@ -83,9 +89,10 @@ private:
     void CloseEffectEditor();
     void CoupleTabBar(DRiffLayerPanelView& panel);
     void FinishSync();
-    void ConfirmDeleteAll(const DMessage& command);
+    void ConfirmDeleteAll(const DMessagePtr& command);
 
     // Dragging.
+    DRect VisibleRect() const;
     DRect StripRect(Strip strip) const;
     void AutoScroll();
     int NearestLayer() const;
@@ -105,10 +112,12 @@ private:
     DRiffLayerPanelView* mCurrentPanel = nullptr;
     float mPanelHeight = 3.0f;
 
+    std::vector<int32_t> mDoubtedTable; // Empty unless the table was found not to fit the panels.
     bool mSyncing = false;
     std::vector<int> mPendingLayers;
 
     bool mDragging = false;
+    bool mAwaitsDrop = false;
     DPoint mLastPointer;
     Strip mActiveStrip = Strip::None;
     float mScrollStep = 0;
