@@ -1,6 +1,6 @@
 #pragma once
 
-#include "riffs/RiffsMessages.h"
+#include "riffs/song/SongMessages.h"
 
 namespace marrowfen {
 

@@ -10,6 +10,9 @@ class DWindow;
 /// peers, and the desktop would run anything that it is asked to open.
 bool IsOpenableURL(const std::string& address);
 
+/// The address of the help file that comes with the application, at an anchor if one is given.
+std::string HelpFileURL(const std::string& anchor = {});
+
 /// Shows an address in the default browser, if it is openable. Reports nothing. Any thread.
 void OpenURLInBrowser(const std::string& address);
 

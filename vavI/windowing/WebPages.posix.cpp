@@ -33,9 +33,13 @@ bool IsHelpFile(const std::string& address)
 {
     if (!StartsWith(address, kFileScheme))
         return false;
+    // The anchor begins at the last "#", unless that is in the name of a folder.
+    std::string path = address.substr(kFileScheme.size());
+    if (const size_t last = path.find_last_of("#/"); last != std::string::npos && path[last] == '#')
+        path.erase(last);
     for (const std::string& folder : {DPath::ApplicationFolder(), DPath::ResourcesFolder()}) {
         std::error_code missing;
-        if (std::filesystem::equivalent(address.substr(kFileScheme.size()), folder + kHelpFile, missing))
+        if (std::filesystem::equivalent(path, folder + kHelpFile, missing))
             return true;
     }
     return false;
@@ -48,6 +52,11 @@ bool IsOpenableURL(const std::string& address)
     const bool hasControlCharacter =
         std::any_of(address.begin(), address.end(), [](unsigned char byte) { return byte < ' ' || byte == 0x7F; });
     return !hasControlCharacter && (IsWebAddress(address) || IsHelpFile(address));
+}
+
+std::string HelpFileURL(const std::string& anchor)
+{
+    return std::string(kFileScheme) + DPath::ResourcesFolder() + kHelpFile + (anchor.empty() ? "" : "#" + anchor);
 }
 
 void OpenURLInBrowser(const std::string& address)

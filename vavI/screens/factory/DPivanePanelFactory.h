@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DPanelResource.h"
+#include "foundation/Geometry.h"
 #include "windowing/graphics/DBitmap.h"
 
 #include <map>
@@ -31,6 +32,9 @@ public:
     explicit DPivanePanelFactory(std::string resourceFolder);
 
     const std::string& GetResourceFolder() const { return mResourceFolder; }
+
+    /// Where a tab bar lies in its selector.
+    static constexpr DPoint kTabBarPosition{0.1f, 0};
 
     static constexpr float LabelFontSize() { return 1.2f; }
     /// For the labels that are added afterwards. Alignment 0 is left and 1 is centred.
@@ -69,7 +73,8 @@ public:
 
     // The effects.
 
-    /// Fills an empty selector with the seven effect panels and the preset panel, and sizes it to hold them.
+    /// Fills an empty selector with the seven effect panels and the preset panel, and sizes it to hold them. It must
+    /// be in a window, since a panel has no size until then.
     void CreateEffectView(DSelectorView& editor, bool withBar, bool withPluginTab);
     std::unique_ptr<DSelectorPanelView> CreateEffectSelector(bool withPluginTab);
     std::unique_ptr<DPanelView> CreateEffectPresetPanel();
@@ -82,6 +87,8 @@ public:
     std::unique_ptr<DPanelView> CreateEqPanel();
 
 private:
+    static constexpr char kRiffLayerArchive[] = "riff_layer.zip";
+
     const DPanelResourcePtr& Resource(const std::string& archive);
     std::unique_ptr<DPanelView> MakePanel(const std::string& name, const std::string& archive);
     std::unique_ptr<DSelectorPanelView> MakeSelectorBar(const std::string& name, const std::string& selectionPath);

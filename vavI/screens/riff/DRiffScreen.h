@@ -53,6 +53,7 @@ private:
     void ObserveApplication();
 
     void ShowTab(const std::string& tab);
+    void ShowView(DView& view);
     void FitContent();
     DView* ScrollTarget();
     void UpdateScrollAlias();
@@ -63,6 +64,7 @@ private:
     void CurrentRiffChanged(DRiffBay* riff);
     void RiffRemoved(const DMessage& message);
 
+    void FollowAboutSwitch(const DMessage& notice);
     void OpenHelpInBrowser() const;
     void ShowHelpIndex();
     void ShowHelpPage(int page);
