@@ -35,6 +35,11 @@ inline constexpr char kPrefExportPath[] = "ExportPath";
 inline constexpr char kPrefUseFloat[] = "UseFloat";
 inline constexpr char kPrefShouldDrumStream[] = "ShouldDrumStream";
 inline constexpr char kPrefInputMonitor[] = "InputMonitor";
+inline constexpr char kPrefDeviceName[] = "DeviceName";
+inline constexpr char kPrefInputDeviceName[] = "InputDeviceName";
+inline constexpr char kPrefInputChannel[] = "InputChannel";
+inline constexpr char kPrefInputStereo[] = "InputStereo";
+inline constexpr char kPrefOutputChannel[] = "OutputChannel";
 
 // Files and folders.
 

@@ -14,6 +14,7 @@ class DJuceAudioBay;
 class DJuntBay;
 class DLimiterBay;
 class DLooperBay;
+class DNode;
 class DOutputBay;
 class DRiffLayerBay;
 class DRiffSwitcher;
@@ -31,9 +32,12 @@ struct DAudioGraph {
     ~DAudioGraph();
 
     /// Makes the looper bay and its two ends, which is all that a driver needs.
-    void BuildEnds();
+    void BuildEnds(DNode& parent);
     /// Makes and connects everything between the ends. The engine must be stopped.
     void BuildStudio(int64_t tailLength);
+    /// Puts one of the two drivers below between the ends. The engine must be stopped.
+    void AttachDriver(DDriverBay& driver);
+    void RemoveDriver();
     /// Destroys every bay, the looper bay last. The engine must be stopped.
     void Release();
 
@@ -59,6 +63,9 @@ struct DAudioGraph {
     /// The monitor layer's, disabled while input monitoring is off.
     DControlFloatNode* monitorGain = nullptr;
     DControlFloatNode* monitorPan = nullptr;
+
+private:
+    void BuildMonitorLayer();
 };
 
 } // namespace marrowfen

@@ -17,6 +17,8 @@ namespace marrowfen {
 
 class DCollaborationTrackerClient;
 class DDrumLoader;
+class DInstanceLock;
+class DJuceAudioBay;
 class DJuceAudioSetupWindow;
 class DMultiRexBay;
 class DNetworkLooper;
@@ -47,6 +49,9 @@ public:
     /// Null when there is none.
     static DPivaneApp* Instance();
 
+    /// From now on the files that other instances hand over are opened. The lock must outlive the application.
+    void ReceiveDocumentsFrom(const DInstanceLock& lock) { mInstanceLock = &lock; }
+
     std::string GetProductName() const override;
     std::string GetVersion() const override;
     std::string GetBuild() const override;
@@ -73,6 +78,7 @@ private:
     DRunState mRun;
     DSongState mSong;
     DUserPaths mUserPaths;
+    const DInstanceLock* mInstanceLock = nullptr;
     std::atomic<bool> mUseFloat = false;
     /// Whether a shared song's drum sessions come from the server.
     std::atomic<bool> mDrumStreaming = false;
@@ -94,7 +100,7 @@ public:
     void ClearStatus() override;
     void UpdateWindowTitle();
     void ClearModified();
-    /// Shows the error. The program goes on, unless it has not got as far as its window.
+    /// An error that reaches the main loop ends the run: it leaves Run, and the work folder stays for recovery.
     bool HandleException(const DException& exception) override;
 
 protected:
@@ -102,6 +108,9 @@ protected:
     void Idle() override;
 
 private:
+    std::string SongTitle() const;
+    bool IsAtWork() const;
+
     DStatusStack mStatus;
     int mBusyIdleCalls = 0;
 
@@ -120,6 +129,17 @@ public:
     void StopLoaders();
 
 private:
+    void RunJob(Job job, const DMessagePtr& argument);
+    void ReleaseAfterFailedJob();
+    /// Lets the queued jobs finish. Main thread.
+    void StopSongLoader();
+    template <class Loader>
+    std::unique_ptr<Loader> TakeLoader(std::unique_ptr<Loader>& loader)
+    {
+        const std::lock_guard lock(mLoadersMutex);
+        return std::move(loader);
+    }
+
     void SendToSelf(const DMessagePtr& message);
     /// Has the message handled again on the next tick. Main thread.
     void RetryOnNextTick(const DMessagePtr& message);
@@ -130,9 +150,9 @@ private:
     void PostNotBusy(const std::string& source);
     /// Lets the window ask to quit again.
     void AllowClosing();
-    /// Stops the song and the riff, if there is a switcher. A job returns once the engine has handled the stop.
+    /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop.
     void StopTransports();
-    /// For a job: waits until the engine has handled everything that was sent to it so far.
+    /// Waits until the engine has handled everything that was sent to it so far.
     void WaitForEngine();
     bool IsDrumLoaderBusy() const;
     /// A message box over the main window. Both wait for the answer.
@@ -144,6 +164,7 @@ private:
     std::unique_ptr<DLooper> mSongLoader;
     std::unique_ptr<DDrumLoader> mDrumLoader;
     std::unique_ptr<DLooper> mFileLoop;
+    std::atomic<int> mRunningJobs = 0;
     std::vector<DMessagePtr> mRetries;
 
     // ---- Audio (DPivaneApp.audio.cpp). The main thread or a job, one at a time. -------------------------------------
@@ -159,9 +180,11 @@ public:
 private:
     void ConfigureBays();
     void InstallDevice();
-    void ShowDeviceSettings();
+    void OpenDevice(DJuceAudioBay& device, const std::string& name);
+    /// Leaves audio stopped. When the device will not open, says why and stays on the old one.
+    bool SwitchDevice(const std::string& name);
+    void ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings);
     void RecoverFromFailedStart();
-    void ReleaseAudioGraph();
 
     DAudioGraph mGraph;
     DControlStringNode mOutputDevice{"outdevice", "none"};
@@ -178,8 +201,10 @@ private:
     void OnWindowReady(const DMessagePtr& message);
     void FinishLaunch();
     bool ObtainAgreement();
+    void LeaveWithoutAgreement();
     void OpenFirstSong(bool firstLaunch);
     void OnSongLoaded(const DMessagePtr& message);
+    void SendOnceSongIsOpen(const DMessagePtr& message);
     void EndLaunch();
 
     bool mWindowIsReady = false;
@@ -190,11 +215,34 @@ public:
     void Teardown();
 
 private:
+    enum class WorkFolderFate { Emptied, Kept };
+
     void OnQuitRequest(const DMessagePtr& message);
+    void GiveUpQuitting(std::string_view logLine);
+    void TakeDown(WorkFolderFate workFolder);
+    void TakeDownWindows();
+    void TakeDownSong();
+    void TakeDownTracker();
+    void EmptyWorkFolder();
 
     // ---- Messages (DPivaneApp.messages.cpp) -------------------------------------------------------------------------
 public:
     void Handle(const DMessagePtr& message) override;
+
+private:
+    void OnCommandLineFile(const DMessagePtr& message);
+    void OnWindowMoved(const DMessagePtr& message);
+    void OnStatusRequest(const DMessagePtr& message);
+    void OnBusyRequest(const DMessagePtr& message);
+    void OnStoreRequest(const DMessagePtr& message);
+    void OnLoopFileMissing(const DMessagePtr& message);
+    void OnTransportsStopped(const DMessagePtr& message);
+    void OnAudioSetupClosed(const DMessagePtr& message);
+    void OnReWireTransportRequest(const DMessagePtr& message);
+    void OnReWireStillOpen(const DMessagePtr& message);
+    void OnCurrentRiffChanged(const DMessagePtr& message);
+    void OnRiffToDelete(const DMessagePtr& message);
+    void DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder);
 
     // ---- Reactions to observed values (DPivaneApp.values.cpp) -------------------------------------------------------
 public:
@@ -202,12 +250,26 @@ public:
     void TargetRemoved(DNode* /*target*/) override {}
 
 private:
-    /// Takes the monitor layer's and the amp's settings as the input preset, and writes it to its file. Main thread.
+    void AboutChanged(const std::string& value);
+    void OfferMonitorIcons(bool loggedIn);
+    void InputMonitorChanged(const DMessagePtr& notice);
+    void EffectEditChanged(const std::string& value);
+    void StereoChanged(const std::string& value);
+    void InputChannelChanged();
+    void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
+
+    void InputPresetChanged();
+    void SaveInputPresetOnceSettled();
+    /// Takes the monitor layer's and the amp's settings as the input preset, and writes it to its file. Does nothing
+    /// while the layer is suspended. Main thread.
     void SaveInputPreset();
+    void RestoreInputMonitor(const DMessagePtr& settings);
 
     /// The live input's settings, kept while input monitoring is off. Main thread.
     DMessagePtr mInputPreset;
     bool mAmpWasBypassed = true;
+    /// In ticks; 0 while the file is up to date.
+    int mInputPresetDueIn = 0;
 
     // ---- Commands (DPivaneApp.commands.cpp) -------------------------------------------------------------------------
 public:
@@ -420,6 +482,19 @@ public:
     bool IsSessionConnected() const;
 
 private:
+    void OnStartPing(const DMessagePtr& message);
+    void ClosePing();
+    void OnConnected(const DMessagePtr& message);
+    void OnConnectionLost(const DMessagePtr& message);
+    bool IsSessionsConnection(const DNode* client) const;
+    void OnSessionLost(int32_t error);
+    void LeaveLostSession(bool hadSharedSong);
+    void OnMusicianJoined(const DMessagePtr& message);
+    void OnOpenSongLink(const DMessagePtr& message);
+    void OnPublishingFailed(const DMessagePtr& message);
+    void SyncStepAnnounced(const std::string& step, const DMessagePtr& notice);
+    void FinishSynchronising();
+
     /// Null before the main window opens and after teardown.
     DCollaborationTrackerClient* mTracker = nullptr;
     std::unique_ptr<DNetworkLooper> mPing;

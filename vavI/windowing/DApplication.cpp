@@ -78,8 +78,9 @@ void DApplication::Stop(bool)
 void DApplication::OnTimer()
 {
     Tick();
-    ProcessMessages();
+    // First, so that the launch, which begins with a message, knows what the user wants opened.
     OpenPendingDocuments();
+    ProcessMessages();
 }
 
 void DApplication::OpenDocuments(const std::vector<std::string>& paths)

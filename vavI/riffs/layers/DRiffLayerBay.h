@@ -50,6 +50,8 @@ public:
     void SetOriginalCreator(const std::string& name) { mOriginalCreator->SetValue(name); }
     void SetUserIcon(const std::string& userName);
     DControlStringNode* GetIconNode() const { return mIcon; }
+    /// The file names of the pictures that ship with the program.
+    static const std::vector<std::string>& StockIcons();
 
     /// A locked layer ignores kCmdDeleteLayer.
     bool IsLocked() const;

@@ -9,10 +9,8 @@
 
 namespace marrowfen {
 
-namespace {
-
 /// Listed once: a song has hundreds of strips, and the icons ship with the program.
-const std::vector<std::string>& LayerIcons()
+const std::vector<std::string>& DRiffLayerBay::StockIcons()
 {
     static const std::vector<std::string> icons = [] {
         std::vector<std::string> paths;
@@ -24,8 +22,6 @@ const std::vector<std::string>& LayerIcons()
     return icons;
 }
 
-} // namespace
-
 void DRiffLayerBay::BuildIdentity()
 {
     const bool inSession = DCollaboration::IsSessionActive();
@@ -35,7 +31,7 @@ void DRiffLayerBay::BuildIdentity()
     mCreator = MakeChild<DControlStringNode>("creator", creator);
     mOriginalCreator = MakeChild<DControlStringNode>("originalcreator", creator);
     if (!inSession)
-        mIcon->SetChoices(LayerIcons());
+        mIcon->SetChoices(StockIcons());
 }
 
 void DRiffLayerBay::SetTitle(const std::string& title)

@@ -1,0 +1,193 @@
+#include "app/DPivaneApp.h"
+
+#include "app/Settings.h"
+#include "effects/vst/DVSTEffectBay.h"
+#include "engine/DLooperBay.h"
+#include "engine/DTestDriverBay.h"
+#include "engine/device/DJuceAudioBay.h"
+#include "foundation/DebugLog.h"
+#include "riffs/layers/DRiffLayerBay.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "screens/dialogs/DJuceAudioSetupWindow.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kPrefTailLength[] = "TailLength";
+constexpr int64_t kDefaultTailLength = 44100;
+constexpr int kDefaultBlockFrames = 1024;
+constexpr char kDeviceErrorTitle[] = "Audio Device Error";
+
+bool TrySelect(DJuceAudioBay& device, const std::string& name)
+{
+    try {
+        return device.SelectDeviceByName(name) && device.GetDeviceName() == name;
+    } catch (const DException& error) {
+        DException::Report(error);
+        return false;
+    }
+}
+
+} // namespace
+
+void DPivaneApp::ConfigureBays()
+{
+    DebugLog("CONFIGURING BAYS\n");
+    mGraph.BuildEnds(*this);
+
+    // A trial run, so that a device that will not start is dealt with before anything is built on it.
+    InstallDriverBay(true);
+    StopLooperBay();
+
+    mGraph.BuildStudio(UserSettings()->Int64Or(kPrefTailLength, kDefaultTailLength));
+    mGraph.switcher->AddObserver(this);
+    mGraph.monitor->AddObserver(this);
+    mGraph.amp->AddObserver(this);
+
+    mGraph.looper->RunMessageLoop();
+    DebugLog("BAYS CONFIGURED\n");
+}
+
+void DPivaneApp::InstallDriverBay(bool restart)
+{
+    DebugLog("INSTALLING AUDIO DRIVER BAY\n");
+    try {
+        InstallDevice();
+    } catch (...) {
+        DException::Log(DException::FromCurrent());
+        mGraph.RemoveDriver();
+        return UseSilentDriver(restart);
+    }
+    if (restart)
+        StartAudio();
+}
+
+void DPivaneApp::InstallDevice()
+{
+    const DMessagePtr settings = UserSettings();
+    const std::string name = settings->StringOr(kPrefDeviceName);
+    const int frames = settings->Int32Or(kPrefBufferSize, 0);
+
+    auto device = std::make_unique<DJuceAudioBay>("juceaudiobay");
+    device->SetFrameCount(frames > 0 ? frames : kDefaultBlockFrames);
+    device->Setup();
+    OpenDevice(*device, name);
+
+    // The stored channels mean nothing on another device. A user who has never chosen one is still on the same.
+    const bool sameDevice = name.empty() || name == device->GetDeviceName();
+    ApplyChannelSettings(*device, sameDevice ? *settings : DMessage());
+
+    mGraph.device = std::move(device);
+    mGraph.AttachDriver(*mGraph.device);
+}
+
+/// Having no device is a state of affairs; having one that cannot be used needs explaining.
+void DPivaneApp::OpenDevice(DJuceAudioBay& device, const std::string& name)
+{
+    try {
+        if (device.SelectDeviceByName(name))
+            return;
+    } catch (const DException& error) {
+        SendToSelf(MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
+        // In silent mode there is no audio set-up to choose another device in, so the default gets its turn.
+        if (name.empty() || !device.SelectDeviceByName({}))
+            throw;
+        return;
+    }
+    throw DException("No Audio Device found");
+}
+
+/// The bay itself stays, since the audio set-up window is showing it.
+bool DPivaneApp::SwitchDevice(const std::string& name)
+{
+    if (!mGraph.device)
+        return false;
+    DJuceAudioBay& device = *mGraph.device;
+    const std::string former = device.GetDeviceName();
+    StopLooperBay();
+    StopTransports();
+
+    const bool switched = TrySelect(device, name);
+    if (!switched)
+        TrySelect(device, former);
+    ApplyChannelSettings(device, *UserSettings());
+    mGraph.looper->SetDriver(&device);
+    return switched;
+}
+
+void DPivaneApp::ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings)
+{
+    const std::string stereo = settings.StringOr(kPrefInputStereo, kSwitchOn);
+    const int input = settings.Int32Or(kPrefInputChannel, 0);
+    const int output = settings.Int32Or(kPrefOutputChannel, 0);
+
+    device.SetStereoInput(stereo == kSwitchOn);
+    device.SetInputChannel(input);
+    device.SetOutputChannel(output);
+
+    mInputDevice.SetChoices(device.GetDeviceNames());
+    mOutputDevice.SetChoices(device.GetDeviceNames());
+    mInputChannel.SetChoices(device.GetInputChannelNames());
+    mOutputChannel.SetChoices(device.GetOutputChannelNames());
+    mInputChannel.SetIndex(device.GetInputChannel());
+    mOutputChannel.SetIndex(output);
+    mStereo.SetValue(stereo);
+}
+
+void DPivaneApp::UseSilentDriver(bool restart)
+{
+    DebugLog("USING SILENT DRIVER\n");
+    mGraph.silentDriver = std::make_unique<DTestDriverBay>("testdriverbay");
+    mGraph.silentDriver->SetFrameCount(kDefaultBlockFrames);
+    mGraph.silentDriver->SetPacedByClock(true);
+    mGraph.AttachDriver(*mGraph.silentDriver);
+    if (restart)
+        StartAudio();
+}
+
+void DPivaneApp::StartAudio()
+{
+    if (mGraph.looper->IsRunning()) {
+        DebugLog("AUDIO ALREADY RUNNING\n");
+        StopLooperBay();
+    }
+    DebugLog("STARTING AUDIO\n");
+    try {
+        mGraph.looper->Run();
+        return;
+    } catch (...) {
+        DException::Log(DException::FromCurrent());
+    }
+    RecoverFromFailedStart();
+}
+
+void DPivaneApp::RecoverFromFailedStart()
+{
+    const bool tryAgain = AskYesOrNo(kDeviceErrorTitle,
+                                     "The audio device had a an error while starting up.\n"
+                                     " Press Yes to try again, or press No to use Fretgrove in silent mode.");
+    RemoveDriverBay();
+    if (tryAgain)
+        InstallDriverBay(true);
+    else
+        UseSilentDriver(true);
+}
+
+void DPivaneApp::RemoveDriverBay()
+{
+    DebugLog("REMOVING DRIVER BAY\n");
+    if (!mGraph.Driver())
+        return;
+    StopLooperBay();
+    StopTransports();
+    mGraph.RemoveDriver();
+}
+
+void DPivaneApp::StopLooperBay()
+{
+    if (mGraph.looper && mGraph.looper->IsRunning())
+        mGraph.looper->StopAudio();
+}
+
+} // namespace marrowfen

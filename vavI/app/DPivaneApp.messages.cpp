@@ -1,0 +1,208 @@
+#include "app/DPivaneApp.h"
+
+#include "app/Caches.h"
+#include "backing/BackingMessages.h"
+#include "collaboration/CollaborationMessages.h"
+#include "effects/EffectsMessages.h"
+#include "engine/EngineMessages.h"
+#include "engine/device/DJuceAudioBay.h"
+#include "foundation/DebugLog.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/DPath.h"
+#include "network/NetworkMessages.h"
+#include "network/ServiceAddresses.h"
+#include "riffs/DCollaboration.h"
+#include "riffs/DJuntBay.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "riffs/song/SongMessages.h"
+#include "screens/dialogs/DJuceAudioSetupWindow.h"
+#include "screens/tour/DPivaneWalkThrough.h"
+#include "windowing/WebPages.h"
+#include "windowing/WindowingMessages.h"
+
+namespace marrowfen {
+
+namespace {
+
+void DeleteFolderWithoutRiffs(const std::string& folder)
+{
+    std::vector<std::string> riffFiles;
+    DPath::Glob(folder + "*.rif", riffFiles);
+    if (riffFiles.empty())
+        DPath::Delete(folder);
+}
+
+} // namespace
+
+void DPivaneApp::Handle(const DMessagePtr& message)
+{
+    static constexpr std::pair<int32_t, Job> kHandlers[] = {
+        {kMsgCommandLineFile, &DPivaneApp::OnCommandLineFile},
+        {kMsgCloseRequest, &DPivaneApp::OnQuitRequest},
+        {kMsgWindowMoved, &DPivaneApp::OnWindowMoved},
+        {kMsgWindowReady, &DPivaneApp::OnWindowReady},
+        {kMsgConnected, &DPivaneApp::OnConnected},
+        {kMsgConnectionLost, &DPivaneApp::OnConnectionLost},
+        {kMsgMusicianJoined, &DPivaneApp::OnMusicianJoined},
+        {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
+        {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
+        {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
+        {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
+        {kMsgGetMoreDrums, &DPivaneApp::OnStoreRequest},
+        {kMsgGetMoreAmps, &DPivaneApp::OnStoreRequest},
+        {kMsgRexFileMissing, &DPivaneApp::OnLoopFileMissing},
+        {kMsgReWireStop, &DPivaneApp::OnReWireTransportRequest},
+        {kMsgReWirePlay, &DPivaneApp::OnReWireTransportRequest},
+        {kMsgReWireSeek, &DPivaneApp::OnReWireTransportRequest},
+        {kMsgOpenSongLink, &DPivaneApp::OnOpenSongLink},
+        {kMsgPushStatus, &DPivaneApp::OnStatusRequest},
+        {kMsgPopStatus, &DPivaneApp::OnStatusRequest},
+        {kMsgClearStatus, &DPivaneApp::OnStatusRequest},
+        {kMsgLockWindow, &DPivaneApp::OnBusyRequest},
+        {kMsgUnlockWindow, &DPivaneApp::OnBusyRequest},
+        {kMsgStartPing, &DPivaneApp::OnStartPing},
+        {kMsgPublishingFailed, &DPivaneApp::OnPublishingFailed},
+        {kMsgReWireStillOpen, &DPivaneApp::OnReWireStillOpen},
+        {kMsgRiffToDelete, &DPivaneApp::OnRiffToDelete},
+        {kMsgCurrentRiff, &DPivaneApp::OnCurrentRiffChanged},
+        {kMsgSongPlaylistRead, &DPivaneApp::OnSongLoaded},
+    };
+
+    mBusyIdleCalls = 0;
+    if (mRun.quitting)
+        return DebugTrace("APPLICATION: HANDLE DISMISSED HANDLE TEARDOWN");
+    for (const auto& [code, handler] : kHandlers)
+        if (code == message->What())
+            return (this->*handler)(message);
+    DApplication::Handle(message);
+}
+
+void DPivaneApp::OnCommandLineFile(const DMessagePtr& message)
+{
+    const std::string path = DPath::NativeFilePath(message->StringOr(kKeyCommandLine));
+    if (ToLower(path).ends_with(".mrd") && DPath::Exists(path))
+        InstallDrumSession(path);
+}
+
+void DPivaneApp::OnWindowMoved(const DMessagePtr&)
+{
+    if (mTour && !mRun.launching)
+        mTour->Reposition();
+}
+
+void DPivaneApp::OnStatusRequest(const DMessagePtr& message)
+{
+    if (message->What() == kMsgPushStatus) {
+        if (const auto text = message->FindString(kKeyStatus))
+            PushStatus(*text);
+        return;
+    }
+    // The upload's own text stays until the bridge takes it down.
+    if (IsSessionConnected() && DCollaboration::Current()->IsImporting())
+        return;
+    if (message->What() == kMsgPopStatus)
+        PopStatus();
+    else
+        ClearStatus();
+}
+
+void DPivaneApp::OnBusyRequest(const DMessagePtr& message)
+{
+    SetBusy(message->What() == kMsgLockWindow);
+}
+
+void DPivaneApp::OnStoreRequest(const DMessagePtr& message)
+{
+    OpenURLInBrowser(message->What() == kMsgGetMoreDrums ? DrumStoreUrl() : AmpStoreUrl());
+}
+
+void DPivaneApp::OnLoopFileMissing(const DMessagePtr& message)
+{
+    PostJob(&DPivaneApp::FindMissingRexFile, message);
+}
+
+/// Every stop brings the work folder up to date, which is what a recovery finds after a crash.
+void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
+{
+    if (!(mSong.modified || IsSessionConnected()) || mSong.loading || !mSongLoader)
+        return;
+    // The save that is under way may have passed the riff that has just got a take.
+    if (mSong.saving.exchange(true))
+        return RetryOnNextTick(message);
+
+    if (!CheckDiskSpace()) {
+        mSong.saving = false;
+        DeleteLinkCache();
+        return Teardown();
+    }
+    PostJob(&DPivaneApp::SaveWorkingCopy);
+    if (mInputMonitor.Equals(kSwitchOn))
+        InputPresetChanged();
+}
+
+void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)
+{
+    DebugLog("PIVANEJUCEAUDIOSETUPCOMPLETE\n");
+    mAudioSetupWindow.reset();
+    // The window has set the outputs on the device itself; going through the node has them stored.
+    if (mGraph.device)
+        mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
+    StartAudio();
+}
+
+void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)
+{
+    DRiffSwitcher& switcher = *mGraph.switcher;
+    if (message->What() == kMsgReWireStop)
+        StopTransports();
+    else if (message->What() == kMsgReWirePlay)
+        SendMessageTo(kPathLoopTransportMode, MakeMessage(kMsgReadState, {{kPathLoopTransportMode, kModePlay}}));
+    else if (const auto ticks = message->FindInt64(kKeyReWirePosition))
+        switcher.Post([&switcher, ticks] {
+            if (DTransportNode* transport = switcher.GetTransport())
+                transport->SetTickPosition(*ticks);
+        });
+}
+
+void DPivaneApp::OnReWireStillOpen(const DMessagePtr&)
+{
+    ShowNotice("ReWire", "Please quit all ReWire applications first.");
+}
+
+void DPivaneApp::OnCurrentRiffChanged(const DMessagePtr& message)
+{
+    // The riff is looked up on the engine's thread, by when it may have been removed.
+    mGraph.tempoDetector->Post([detector = mGraph.tempoDetector.get(), message] {
+        if (const auto* riff = message->GetNode<DRiffBay>(kKeyRiff))
+            detector->Watch(detector, riff->GetTransport());
+    });
+}
+
+void DPivaneApp::OnRiffToDelete(const DMessagePtr& message)
+{
+    const auto* riff = message->GetNode<DRiffBay>(kKeyRiff);
+    if (!riff)
+        return;
+    const std::string file = riff->GetFolder() + riff->Name() + ".rif";
+    if (!DPath::Exists(file))
+        return;
+    if (DPath::Delete(file))
+        DeleteFolderOnceClosed(DNodeRef(riff), riff->GetFolder());
+    else
+        ShowNotice("Delete Riff Failed", "Fretgrove couldn't delete the riff completely.");
+}
+
+/// The riff holds its files open until it dies, with the last notice of its removal, and then closes them on the file
+/// loop. Layers that a duplicate still plays stay open, and so stay.
+void DPivaneApp::DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder)
+{
+    if (riff)
+        return RetryOnNextTick(MakeFunctionMessage([this, riff, folder] { DeleteFolderOnceClosed(riff, folder); }));
+
+    const std::lock_guard lock(mLoadersMutex);
+    if (mFileLoop)
+        mFileLoop->Post([folder] { DeleteFolderWithoutRiffs(folder); });
+}
+
+} // namespace marrowfen

@@ -1,0 +1,88 @@
+#include "app/DPivaneApp.h"
+
+#include "app/Caches.h"
+#include "collaboration/DRiffBridge.h"
+#include "engine/DAudioFileDriverBay.h"
+#include "riffs/DCollaboration.h"
+#include "screens/main/DPivaneWindow.h"
+#include "windowing/WindowingMessages.h"
+#include "windowing/dialogs/DGenericDialog.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr char kTitlePrefix[] = "Fretgrove - ";
+/// Idle is called about once a second.
+constexpr int kMostBusyIdleCalls = 36;
+
+} // namespace
+
+void DPivaneApp::PushStatus(const std::string& text)
+{
+    if (!mRun.quitting)
+        mStatus.Push(text);
+}
+
+void DPivaneApp::PopStatus()
+{
+    if (!mRun.quitting)
+        mStatus.Pop();
+}
+
+void DPivaneApp::ClearStatus()
+{
+    if (!mRun.quitting)
+        mStatus.Clear();
+}
+
+void DPivaneApp::UpdateWindowTitle()
+{
+    if (!mRun.quitting)
+        SendMessage(GetMainWindow(), MakeMessage(kMsgSetWindowTitle, {{kKeyTitle, kTitlePrefix + SongTitle()}}));
+}
+
+std::string DPivaneApp::SongTitle() const
+{
+    if (const DRiffBridge* bridge = DRiffBridge::Connected())
+        return bridge->SongTitle() + " - Jamlace Active";
+    return mSongName.Value() + (mSong.modified ? "*" : "");
+}
+
+void DPivaneApp::ClearModified()
+{
+    mSong.modified = false;
+    UpdateWindowTitle();
+}
+
+void DPivaneApp::Idle()
+{
+    if (mRun.quitting || !mWindow || !mWindow->IsBusy() || IsAtWork()) {
+        mBusyIdleCalls = 0;
+        return;
+    }
+    if (++mBusyIdleCalls < kMostBusyIdleCalls)
+        return;
+    mBusyIdleCalls = 0;
+    AllowClosing();
+    ClearStatus();
+    SetBusy(false);
+}
+
+/// These can all take minutes without a single message, and need the user kept out meanwhile.
+bool DPivaneApp::IsAtWork() const
+{
+    const bool rendering = mGraph.waveOut && !mGraph.waveOut->IsSuspended();
+    const bool synchronising = IsSessionConnected() && DCollaboration::Current()->IsSynchronising();
+    return mRunningJobs > 0 || rendering || synchronising || DGenericDialog::Frontmost();
+}
+
+bool DPivaneApp::HandleException(const DException&)
+{
+    mRun.quitting = true;
+    DeleteCaches();
+    ClearMessages();
+    return false;
+}
+
+} // namespace marrowfen

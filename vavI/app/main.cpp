@@ -1,0 +1,69 @@
+#include "app/DInstanceLock.h"
+#include "app/DLaunchError.h"
+#include "app/DPivaneApp.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPreferences.h"
+#include "windowing/MainLoop.h"
+#include "windowing/dialogs/DMessageDialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace marrowfen;
+
+namespace {
+
+/// Absolute, since they may be handed to an instance that was started in another folder.
+std::vector<std::string> FilesToOpen(int argc, char* argv[])
+{
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i)
+        if (*argv[i] != '\0')
+            paths.push_back(std::filesystem::absolute(argv[i]).string());
+    return paths;
+}
+
+int Fail(const std::string& title, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    if (MainLoop::HasDisplay())
+        DMessageDialog(DMessageType::Error, title, text).ShowBlocking(nullptr);
+    return EXIT_FAILURE;
+}
+
+void Run(const std::vector<std::string>& files)
+{
+    const DInstanceLock lock(GetTempFolder());
+    if (lock.IsHeldByAnother()) {
+        if (files.empty() || !lock.HandOver(files))
+            throw DLaunchError(kProductName, "Fretgrove is already running.");
+        return;
+    }
+    if (!MainLoop::HasDisplay())
+        throw DLaunchError(kProductName, "There is no display to open the window on.");
+
+    DPivaneApp application;
+    application.ReceiveDocumentsFrom(lock);
+    application.OpenDocuments(files);
+    application.Run();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    PreferencesStartup();
+    MainLoop::Start();
+    try {
+        DPreferences::Create();
+        Run(FilesToOpen(argc, argv));
+        return EXIT_SUCCESS;
+    } catch (const DLaunchError& error) {
+        return Fail(error.Title(), error.Message());
+    } catch (...) {
+        return Fail("Fretgrove Error", DException::FromCurrent().Message()
+                                           + "\n\nFretgrove has to quit. If a song was open, you can recover it when "
+                                             "you start Fretgrove again.");
+    }
+}
