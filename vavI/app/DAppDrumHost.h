@@ -18,7 +18,10 @@ public:
 
     bool CanStreamDrums() const override { return mDrumStreaming && IsConnected(); }
     bool IsLoadingSharedSong() const override { return IsConnected() && DCollaboration::Current()->IsLoading(); }
-    bool IsUploadingImportedLayers() const override { return IsConnected() && DCollaboration::Current()->IsImporting(); }
+    bool IsUploadingImportedLayers() const override
+    {
+        return IsConnected() && DCollaboration::Current()->IsImporting();
+    }
     bool IsLoadingSong() const override { return mLoadingSong; }
     std::string WebServerAddress() const override { return GetWebServerURL(); }
     std::string DrumSearchAddress() const override { return GetDrumServerSearchURL(); }

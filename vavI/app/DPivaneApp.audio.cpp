@@ -164,9 +164,9 @@ void DPivaneApp::StartAudio()
 
 void DPivaneApp::RecoverFromFailedStart()
 {
-    const bool tryAgain = AskYesOrNo(kDeviceErrorTitle,
-                                     "The audio device had a an error while starting up.\n"
-                                     " Press Yes to try again, or press No to use Fretgrove in silent mode.");
+    const bool tryAgain =
+        AskYesOrNo(kDeviceErrorTitle, "The audio device had a an error while starting up.\n"
+                                      " Press Yes to try again, or press No to use Fretgrove in silent mode.");
     RemoveDriverBay();
     if (tryAgain)
         InstallDriverBay(true);

@@ -326,8 +326,9 @@ public:
     std::string GetSongWorkFolder();
     std::string GetSongFilePath();
     std::string GetRiffListPath();
-    /// Without `descend` everything goes that is not open. With it, what the song does not use goes, or with `onlyEmpty`
-    /// just the empty riff folders. `forget` also drops the song's path. A shared song's folder is left alone.
+    /// Without `descend` everything goes that is not open. With it, what the song does not use goes, or with
+    /// `onlyEmpty` just the empty riff folders. `forget` also drops the song's path. A shared song's folder is left
+    /// alone.
     void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
     /// Warns the user when there is too little room.
     bool CheckDiskSpace();

@@ -23,6 +23,7 @@ namespace {
 /// Followed by the version, so that each version asks once.
 constexpr char kPrefAgreedTo[] = "3LicenseAgreedTo_";
 constexpr char kPrefFirstLaunch[] = "FirstLaunch";
+constexpr char kPrefShowTour[] = "ShowTutorialOnLaunch";
 constexpr char kAgreementTitle[] = "License Agreement";
 
 constexpr const char* kDemoSongs[] = {"DemoSongMultitrack.fgs", "DemoSongHuge.fgs", "DemoSongMedium.fgs",
@@ -123,9 +124,9 @@ void DPivaneApp::LeaveWithoutAgreement()
 void DPivaneApp::OpenFirstSong(bool firstLaunch)
 {
     // This comes before any other song, which would take the leftovers' place in the work folder.
-    const bool recover = mRun.hasLeftovers
-                         && AskYesOrNo("Recover Files", "Fretgrove did not exit correctly. \n"
-                                                        "Would you like to try to recover the last song file?");
+    const bool recover =
+        mRun.hasLeftovers && AskYesOrNo("Recover Files", "Fretgrove did not exit correctly. \n"
+                                                         "Would you like to try to recover the last song file?");
     const std::string startupSong = mRun.startupSong.Take();
     mRun.launchSongChosen = true;
     SetBusy(true);
@@ -155,7 +156,7 @@ void DPivaneApp::OnSongLoaded(const DMessagePtr&)
         ClearModified();
 
     if (mRun.launching) {
-        if (!restoresMonitor && settings->Int64Or(kPrefShowTutorialOnLaunch, 1) == 1)
+        if (!restoresMonitor && settings->Int64Or(kPrefShowTour, 1) == 1)
             SendOnceSongIsOpen(MakeCommand(kCmdWalkThrough));
         SendOnceSongIsOpen(MakeMessage(kMsgStartPing));
     } else {

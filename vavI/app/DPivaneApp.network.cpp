@@ -86,7 +86,8 @@ void DPivaneApp::OnConnectionLost(const DMessagePtr& message)
 /// A collaboration step that fails blames the application itself.
 bool DPivaneApp::IsSessionsConnection(const DNode* client) const
 {
-    return client && (client == this || client == DRiffBridge::Current() || (mTracker && client == mTracker->Connection()));
+    return client &&
+           (client == this || client == DRiffBridge::Current() || (mTracker && client == mTracker->Connection()));
 }
 
 void DPivaneApp::OnSessionLost(int32_t error)

@@ -62,8 +62,8 @@ int main(int argc, char* argv[])
     } catch (const DLaunchError& error) {
         return Fail(error.Title(), error.Message());
     } catch (...) {
-        return Fail("Fretgrove Error", DException::FromCurrent().Message()
-                                           + "\n\nFretgrove has to quit. If a song was open, you can recover it when "
-                                             "you start Fretgrove again.");
+        return Fail("Fretgrove Error", DException::FromCurrent().Message() +
+                                           "\n\nFretgrove has to quit. If a song was open, you can recover it when "
+                                           "you start Fretgrove again.");
     }
 }

@@ -1,11 +1,11 @@
 // Who made a layer and what it looks like. In a Jamlace session the icon is always its original creator's picture.
 
+#include "riffs/layers/DRiffLayerBay.h"
 #include "foundation/UserAccount.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
 #include "riffs/DCollaboration.h"
-#include "riffs/layers/DRiffLayerBay.h"
 
 namespace marrowfen {
 
