@@ -4,11 +4,12 @@
 
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "collaboration/DRiffBridge.h"
+#include "foundation/DebugLog.h"
+#include "riffs/song/SongMessages.h"
 #include "screens/ScreensMessages.h"
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
-#include "screens/tour/DPivaneWalkThrough.h"
 #include "screens/main/DPivaneWindow.h"
-#include "riffs/song/SongMessages.h"
+#include "screens/tour/DPivaneWalkThrough.h"
 
 namespace marrowfen {
 
@@ -97,8 +98,11 @@ void DPivaneApp::HandleCommand(const std::string& command, const DMessagePtr& me
 
 bool DPivaneApp::RefusesCommand(const DMessagePtr& message)
 {
-    if (mRun.quitting || mSong.opening)
+    if (mRun.quitting || mSong.opening) {
+        DebugTrace(mRun.quitting ? "APPLICATION: COMMAND DISMISSED TEARDOWN"
+                                 : "APPLICATION: COMMAND DISMISSED OPENING SONG");
         return true;
+    }
 
     const DRiffBridge* bridge = DRiffBridge::Connected();
     if (!bridge || !(bridge->IsSynchronising() || bridge->IsApplyingServerChanges()))

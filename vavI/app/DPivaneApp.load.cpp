@@ -6,6 +6,7 @@
 #include "engine/DControlBay.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/UUID.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
@@ -36,6 +37,14 @@ std::vector<SavedRiff> ReadSavedRiffs()
     for (const std::string& file : files)
         riffs.push_back({file, ReadMessageFile(file)});
     return riffs;
+}
+
+/// The new song that follows a failed recovery empties the work folder, which has the only copy of the takes.
+/// Gives the words that tell the user where they have gone.
+std::string SetAside(const DWorkFolder& work)
+{
+    const std::string file = GetSongsFolder() + "Unrecovered " + CreateUUIDString() + kSongExtension;
+    return work.Pack(file) ? "\n\nIts files have been kept in " + file : std::string();
 }
 
 } // namespace
@@ -78,7 +87,8 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
         DebugLog("REMOTE RECOVER SONG FAILED AN EXCEPTION OCCURED.\n");
-        return LoadDefaultSong("Cannot Recover Song From The Temporary Items Folder.", message);
+        return LoadDefaultSong("Cannot Recover Song From The Temporary Items Folder." + SetAside(WorkFolder()),
+                               message);
     }
 
     EndLoading();
@@ -201,8 +211,6 @@ void DPivaneApp::RestoreArrangement()
     const DMessagePtr values = DPath::Exists(file) ? ReadMessageFile(file) : MakeMessage();
     values->SetWhat(kMsgReadMeta);
 
-    // That answer leads to commands, which must no longer be refused.
-    mSong.opening = false;
     SendMessage(mGraph.masterGain.get(), values);
     SendMessage(mGraph.switcher.get(), values);
     WaitForEngine();

@@ -205,6 +205,9 @@ bool DPivaneApp::AskToSaveIfDirty(bool tearingDown)
         return true;
     if (!mWindow->IsVisible())
         mWindow->Show();
+    // Quitting has stopped the recording but drops the notice of it, and the question may never be answered.
+    if (tearingDown)
+        PostJob(&DPivaneApp::SaveWorkingCopy);
 
     const DDialogResult answer = DFileDialog::AskSaveChanges("Save Changes?", mSongName.Value(), *this);
     if (answer != DDialogResult::Yes && answer != DDialogResult::Cancel)

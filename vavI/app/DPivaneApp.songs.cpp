@@ -3,6 +3,7 @@
 
 #include "app/DPivaneApp.h"
 
+#include "app/Caches.h"
 #include "app/DWorkFolder.h"
 #include "app/WaitForQueuedMessages.h"
 #include "collaboration/DCollaborationTrackerClient.h"
@@ -11,8 +12,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
-#include "foundation/files/FileHelpers.h"
-#include "network/http/DownloadCache.h"
+#include "foundation/files/PathNames.h"
 #include "riffs/DJuntBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
@@ -69,8 +69,7 @@ void DPivaneApp::RemoteNewSong(const DMessagePtr& message)
     mSong.fromMobileDevice = false;
 
     if (message->Has(kKeyCleanUpCaches))
-        for (const char* cache : {kLinkCacheFolder, kDownloadCacheName})
-            DeleteTree(GetTempFolder() + cache, /*inBackground=*/true);
+        DeleteCaches();
 }
 
 void DPivaneApp::RemoteOpenLinkSong(const DMessagePtr& message)

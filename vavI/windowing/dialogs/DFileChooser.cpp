@@ -22,8 +22,6 @@ constexpr DCommandId kEntryOpened = CommandId("eopn");
 constexpr DCommandId kNameEdited = CommandId("name");
 constexpr DCommandId kGoUp = CommandId("up  ");
 constexpr DCommandId kNewFolder = CommandId("nfld");
-/// Not one of the closing commands, since the name may turn out to be a folder or a mistake.
-constexpr DCommandId kAccept = CommandId("acpt");
 
 constexpr size_t kExtensionLength = 3;
 
@@ -36,12 +34,16 @@ DDialogLayout ChooserLayout(DFileChooser::Kind kind, const std::string& title)
         .width = 620,
         .controls = {
             {.kind = PopUp, .number = DFileChooser::kPlaces, .caption = "Folder", .command = kPlaceChosen},
-            {.kind = List, .number = DFileChooser::kEntries, .command = kEntrySelected, .lines = 11, .openCommand = kEntryOpened},
+            {.kind = List,
+             .number = DFileChooser::kEntries,
+             .command = kEntrySelected,
+             .lines = 11,
+             .openCommand = kEntryOpened},
             {.kind = EditField, .number = DFileChooser::kName, .caption = "Name", .command = kNameEdited},
             {.kind = Text, .number = DFileChooser::kComplaint},
             {.kind = SideButton, .text = "Up", .command = kGoUp},
             {.kind = Button, .text = "Cancel", .command = kButtonCancel},
-            {.kind = DefaultButton, .text = verb, .command = kAccept},
+            {.kind = DefaultButton, .text = verb, .command = DFileChooser::kAccept},
         }};
     if (kind != Kind::Open)
         layout.controls.push_back({.kind = SideButton, .text = "New Folder...", .command = kNewFolder});
@@ -92,7 +94,9 @@ std::string Quoted(const std::string& path)
 
 DFileChooser::DFileChooser(Kind kind, const std::string& title, std::string startPath,
                            std::vector<std::string> patterns)
-    : DGenericDialog(ChooserLayout(kind, title)), mKind(kind), mStartPath(std::move(startPath)),
+    : DGenericDialog(ChooserLayout(kind, title)),
+      mKind(kind),
+      mStartPath(std::move(startPath)),
       mPatterns(std::move(patterns))
 {
 }
@@ -273,12 +277,13 @@ void DFileChooser::AcceptForSaving(std::string path)
 bool DFileChooser::MayReplace(const std::string& path)
 {
     // Cancel is the default, so that a Return pressed twice costs nobody a song.
-    DQuestionDialog question({.title = "Replace File?",
-                              .controls = {
-                                  {.kind = Text, .text = Quoted(path) + " already exists. Do you want to replace it?", .lines = 2},
-                                  {.kind = Button, .text = "Replace", .command = kButtonYes},
-                                  {.kind = DefaultButton, .text = "Cancel", .command = kButtonCancel},
-                              }});
+    DQuestionDialog question(
+        {.title = "Replace File?",
+         .controls = {
+             {.kind = Text, .text = Quoted(path) + " already exists. Do you want to replace it?", .lines = 2},
+             {.kind = Button, .text = "Replace", .command = kButtonYes},
+             {.kind = DefaultButton, .text = "Cancel", .command = kButtonCancel},
+         }});
     question.ShowBlocking(GetParent());
     return question.Result() == DDialogResult::Yes && IsOpen();
 }

@@ -13,6 +13,8 @@ public:
     static constexpr int kEntries = 2;
     static constexpr int kName = 3;
     static constexpr int kComplaint = 4;
+    /// Not one of the closing commands, since the name may turn out to be a folder or a mistake.
+    static constexpr DCommandId kAccept = CommandId("acpt");
 
     DFileChooser(Kind kind, const std::string& title, std::string startPath, std::vector<std::string> patterns);
 
