@@ -69,7 +69,7 @@ void DPivaneApp::Idle()
     SetBusy(false);
 }
 
-/// These can all take minutes without a single message, and need the user kept out meanwhile.
+/// These can all take minutes without a single message, and the user must be kept out meanwhile.
 bool DPivaneApp::IsAtWork() const
 {
     const bool rendering = mGraph.waveOut && !mGraph.waveOut->IsSuspended();

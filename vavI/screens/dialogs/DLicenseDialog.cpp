@@ -11,7 +11,7 @@ DDialogLayout LicenseLayout()
             .width = 620,
             .controls = {
                 {.kind = ScrollingText, .number = DLicenseDialog::kTerms, .lines = 20},
-                {.kind = Button, .text = "Decline", .command = kButtonCancel},
+                {.kind = Button, .text = "Decline", .command = kButtonNot},
                 {.kind = Button, .text = "Agree", .command = kButtonOK},
             }};
 }
@@ -28,7 +28,7 @@ void DLicenseDialog::Show()
 
 void DLicenseDialog::HandleCommand(DCommandId command)
 {
-    if (command == kButtonOK || command == kButtonCancel)
+    if (command == kButtonOK || command == kButtonNot)
         mAgreed = command == kButtonOK;
 }
 
