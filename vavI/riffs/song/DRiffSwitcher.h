@@ -71,16 +71,18 @@ public:
     void PostRemoveRiff(DRiffBay* riff, int64_t clientId);
     void PostSelectRiff(DRiffBay* riff);
     void PostSongPosition(int64_t samples);
+    /// Empties the song, and waits until the engine has done so.
+    void RemoveAllRiffs();
+    /// Gives the samples up to the end of the last edit or of the song layers, and makes the song transport that long,
+    /// rounded up to whole bars.
+    int64_t UpdateSongLength();
 
     // The song.
 
     void AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues);
     /// With `notify`, another riff becomes current if need be, and the observers get the playlist and kMsgRiffToDelete.
     void RemoveRiff(DRiffBay* riff, bool notify, int64_t clientId);
-    void RemoveAllRiffs();
     void SelectRiff(DRiffBay* riff);
-    /// Gives the samples up to the end of the last edit or of the song layers, and makes the song transport that long.
-    int64_t UpdateSongLength();
     /// With `resume`, a song that was playing plays on from there.
     void SetSongPosition(int64_t position, bool resume);
 
@@ -105,19 +107,126 @@ public:
     void Process() override;
 
 private:
+    using DTransportWatcher::LoopModeChanged;
+
+    /// A riff is cued this many blocks before it starts, so that its layers have come from the disk by then.
+    static constexpr int64_t kLookAheadBlocks = 64;
+
+    // Which riff sounds, and which is seen.
+    void BuildLeadInRiff();
+    void SetPlayingRiff(DRiffBay* riff, bool stopPrevious);
+    void OpenRiff(DRiffBay& riff, bool stopPrevious);
+    void ReleaseTailRiff();
+    void CueRiff(DRiffBay* riff, int64_t framesEarly);
+    void SwitchToRiff(DRiffBay* riff, int64_t framesEarly);
+    void SilenceAllRiffs();
+    void ShowRiff(DRiffBay* riff);
+    void AnnounceCurrentRiff(DRiffBay* riff);
+    bool IsSongLayersCurrent() const { return mCurrentRiff && mCurrentRiff == mSongLayersRiff; }
+    void SyncLoopTransport();
+    void FollowCurrentRiff(const DMessagePtr& message);
+    void FollowCurrentRiffMode(const std::string& mode);
+    void ApplySongLayersMute();
+    void ApplySongLayersSolo();
+
+    // Riffs coming and going.
+    void HandleAddRiff(const DMessage& message);
+    void HandleRemoveRiff(const DMessage& message);
+    void PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues);
+    void WireRiff(DRiffBay& riff);
+    void EnlistRiff(std::shared_ptr<DRiffBay> riff);
+    std::shared_ptr<DRiffBay> DelistRiff(DRiffBay& riff);
+    void ForgetRiff(DRiffBay& riff);
+    void AnnounceRemoval(const std::shared_ptr<DRiffBay>& riff, bool notify, int64_t clientId);
+    void EmptySong();
+    bool IsInSong(const DRiffBay* riff) const;
+    void ContinueLoopOn(DRiffBay& riff);
+
+    // The arrangement.
+    const DRiffPlaylist& ActivePlaylist() const { return mUseExportPlaylist ? mExportPlaylist : mSongPlaylist; }
+    void AddSongEdit(DRiffBay& riff, const DMessage& message);
+    void RemoveSongEdit(int64_t start);
+    void ShiftSongPosition(int64_t delta);
+    DMessagePtr MakePlaylistNotice(int32_t what) const;
+    void ReportPlaylistChange();
+    void RiffTitleChanged(const DMessagePtr& message);
+    void RiffTransportChanged(const DMessagePtr& message);
+
+    // Starting and stopping.
+    void LoopModeChanged(const std::string& mode);
+    void TapeModeChanged(const std::string& mode);
+    void SongModeChanged(const std::string& mode);
+    void TogglePlay();
+    void ToggleRecord();
+    bool IsLoopRecording() const { return mLoopTransport.ModeIs(kModeRecord); }
+    bool IsReadyToRecord();
+    bool CheckRiffLock();
+    void StartLoopPlay();
+    void LeaveSongForLoop();
+    void StopNow();
+    void FinishPendingStop();
+    void FinishStop();
+    void FinishLoopPlay();
+    void FinishSongPlay(bool songLayers);
+    void ReportRecordSettings();
+    void PostStatus(std::string_view text);
+    void PostClearStatus();
+
+    // Counting in.
+    DStringList OfferLeadIns();
+    void UpdateLeadInList();
+    bool AffectsLeadIn(const DMessage& notice) const;
+    void PrepareLeadIn();
+    DRiffBay* FindLeadInRiff(const std::string& title) const;
+    void StartInstrumentCountIn();
+    void StartRiffCountIn(DRiffBay& leadIn);
+    void AbandonCountIn();
+    void LoopStep(int64_t frames);
+    void TakeNextLeadInEdit(int64_t position, int64_t frames);
+
+    // Playing the song.
+    void StartSongPlay();
+    void StartTapePlay();
+    bool LocateSongRiff(bool show);
+    void SongStep(int64_t frames);
+    void PrepareNextEdit(DRiffBay* next, int64_t framesEarly);
+    void EnterNextEdit(DRiffBay* next, int64_t framesEarly);
+    void FastForward();
+    void Rewind();
+
     DControlStringNode mTapeMute{"tapemute", kSwitchOff};
     DControlStringNode mTapeSolo{"tapesolo", kSwitchOff};
     DAliasNode mCurrentRiffAlias{"currentriffalias"};
     DTransportNode mLoopTransport;
     DTransportNode mSongTransport;
+    DFunkyObserverNode<DRiffSwitcher> mTransportObserver;
+    DFunkyObserverNode<DRiffSwitcher> mTitleObserver;
+
+    /// Held by the engine's thread to change these three, and by other threads to read them.
+    mutable DLock mSongLock{"song"};
+    std::vector<std::shared_ptr<DRiffBay>> mRiffs;
+    std::shared_ptr<DRiffBay> mSongLayersOwner;
+    DRiffPlaylist mSongPlaylist;
+
+    DRiffPlaylist mExportPlaylist;
+    /// What is still to come of a count-in, on the loop transport's time line.
+    DRiffPlaylist mLeadInPlaylist;
+    std::atomic<bool> mUseExportPlaylist = false;
 
     std::unique_ptr<DRiffBay> mLeadInRiff;
     std::atomic<DRiffBay*> mSongLayersRiff = nullptr;
     std::atomic<DRiffBay*> mCurrentRiff = nullptr;
     std::atomic<DRiffBay*> mPlayingRiff = nullptr;
-    DRiffPlaylist mExportPlaylist;
+    /// Already in position for the next switch.
+    DRiffBay* mQueuedRiff = nullptr;
+    /// Played before the last switch, and sounds on to its end.
+    DRiffBay* mTailRiff = nullptr;
+
     std::atomic<PlayState> mPlayState = PlayState::Stopped;
     std::atomic<int64_t> mTailLength = 0;
+    /// Where the song stops. Set once it is past its last edit.
+    std::optional<int64_t> mTailEnd;
+    int64_t mLatency = 0;
     std::atomic<bool> mReady = false;
 };
 

@@ -1,0 +1,384 @@
+#include "riffs/song/DRiffSwitcher.h"
+
+#include "backing/drums/DDrummerBay.h"
+#include "effects/EffectsMessages.h"
+#include "foundation/DLooper.h"
+#include "riffs/DCollaboration.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/song/RiffControl.h"
+
+#include <charconv>
+
+namespace marrowfen {
+
+namespace {
+
+/// The children of a riff that say how the riff list shows it.
+constexpr const char* kListedNodes[] = {"title", "listcolumn", "listrow"};
+
+/// "Verse" becomes "Verse(1)", and "Verse(9)" becomes "Verse(10)".
+std::string NextNumberedTitle(const std::string& title)
+{
+    constexpr size_t kLongestBareTitle = 3;
+    if (title.size() > kLongestBareTitle && title.ends_with(')')) {
+        const size_t open = title.find_last_not_of("0123456789", title.size() - 2);
+        if (open != std::string::npos && title[open] == '(') {
+            uint32_t number = 0;
+            const auto parsed = std::from_chars(&title[open + 1], &title.back(), number);
+            if (parsed.ec != std::errc::result_out_of_range)
+                return title.substr(0, open + 1) + std::to_string(uint64_t{number} + 1) + ")";
+        }
+    }
+    return title + "(1)";
+}
+
+DMessagePtr MakeOwningMessage(int32_t what, const std::shared_ptr<DRiffBay>& riff)
+{
+    DMessagePtr message = MakeMessage(what, {{kKeyRiff, riff.get()}});
+    message->SetObject(kKeyRiffOwner, riff);
+    return message;
+}
+
+/// Has a shared song's server told of the riff. True when another musician made it.
+bool ShareRiff(DRiffBay& riff, DMessage& savedValues)
+{
+    const auto session = DCollaboration::Current();
+    if (!session->IsConnected())
+        return false;
+    const int64_t clientId = savedValues.Int64Or(kKeyClientId, session->ClientId());
+    savedValues.SetInt64(kKeyClientId, clientId);
+    session->BridgeRiff(&riff, std::make_shared<DMessage>(savedValues));
+    return clientId != session->ClientId();
+}
+
+void DropDrumLoader(DRiffBay& riff)
+{
+    if (DDrummerBay* drums = riff.GetDrummerBay())
+        drums->GetDrummer()->SetLoader(nullptr);
+}
+
+} // namespace
+
+std::vector<DRiffBay*> DRiffSwitcher::GetRiffs() const
+{
+    const DScopedLock lock(mSongLock);
+    std::vector<DRiffBay*> riffs;
+    for (const auto& riff : mRiffs)
+        riffs.push_back(riff.get());
+    return riffs;
+}
+
+size_t DRiffSwitcher::GetRiffCount() const
+{
+    const DScopedLock lock(mSongLock);
+    return mRiffs.size();
+}
+
+DRiffBay* DRiffSwitcher::FindRiffByName(std::string_view name) const
+{
+    const DScopedLock lock(mSongLock);
+    const auto found = std::ranges::find(mRiffs, name, &DRiffBay::Name);
+    return found == mRiffs.end() ? nullptr : found->get();
+}
+
+bool DRiffSwitcher::IsInSong(const DRiffBay* riff) const
+{
+    const auto isRiff = [&](const auto& other) { return other.get() == riff; };
+    return riff && (riff == mSongLayersRiff || std::ranges::any_of(mRiffs, isRiff));
+}
+
+std::string DRiffSwitcher::MakeUniqueTitle(std::string title, const DRiffBay* riff) const
+{
+    const DScopedLock lock(mSongLock);
+    const auto hasTitle = [&](const auto& other) { return other.get() != riff && other->TitleNode().Equals(title); };
+    while (std::ranges::any_of(mRiffs, hasTitle))
+        title = NextNumberedTitle(title);
+    return title;
+}
+
+// Adding.
+
+void DRiffSwitcher::PostAddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues)
+{
+    if (riff && mPlayState != PlayState::Stopped)
+        StopTransports();
+    PostRiff(kMsgAddRiff, std::move(riff), savedValues);
+}
+
+void DRiffSwitcher::PostRiffMessage(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues)
+{
+    PostRiff(kMsgAddCopiedRiff, std::move(riff), savedValues);
+}
+
+void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues)
+{
+    if (!riff)
+        return;
+    const DMessagePtr message = MakeOwningMessage(what, riff);
+    // A copy, since reading rewrites some of the values and the caller may still be using them.
+    message->SetMessage(kKeyRiffMessage, savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage());
+    SendMessage(this, message);
+}
+
+void DRiffSwitcher::HandleAddRiff(const DMessage& message)
+{
+    const auto* riff = message.FindObject<std::shared_ptr<DRiffBay>>(kKeyRiffOwner);
+    if (!riff)
+        return;
+    const auto session = DCollaboration::Current();
+    if (message.What() == kMsgAddRiff && session->IsConnected() && session->IsLoading())
+        SendMessageTo(kPathApp, MakeMessage(kMsgLockWindow, {{kKeySource, "PivaneApp::Handle SWITCHERADDRIFF"}}));
+    AddRiff(*riff, message.GetMessage(kKeyRiffMessage));
+}
+
+void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues)
+{
+    if (!riff)
+        return;
+    if (!savedValues)
+        savedValues = MakeMessage();
+    FinishPendingStop();
+    if (riff->IsSongLayersRiff() && mSongLayersRiff)
+        RemoveRiff(mSongLayersRiff, /*notify=*/false, kLocalOrigin);
+
+    GetParentBay()->AddBay(*riff);
+    const bool isRemote = ShareRiff(*riff, *savedValues);
+    riff->ReadMeta(savedValues);
+    WireRiff(*riff);
+    EnlistRiff(riff);
+    NotifyObservers(MakeMessage(kMsgRiffAdded, {{kKeyRiff, riff.get()}}));
+
+    if (isRemote) {
+        ParkRiff(*riff);
+    } else if (!riff->IsSongLayersRiff()) {
+        // Its lead-in is not checked yet: while a song is being opened, the riff that it names may be still to come.
+        OpenRiff(*riff, /*stopPrevious=*/true);
+        OfferLeadIns();
+        ShowRiff(riff.get());
+        SyncLoopTransport();
+    }
+}
+
+void DRiffSwitcher::WireRiff(DRiffBay& riff)
+{
+    const std::string& name = riff.Name();
+    riff.SetSwitcherChannel(GetChannel(AddChannel(name, /*stereo=*/true)));
+
+    DBay& parent = *GetParentBay();
+    parent.Connect("AMP", "channel1", name, "inputLeft");
+    parent.Connect("AMP", "channel2", name, "inputRight");
+    parent.Connect(name, "outputLeft", Name(), name + "Left");
+    parent.Connect(name, "outputRight", Name(), name + "Right");
+}
+
+void DRiffSwitcher::EnlistRiff(std::shared_ptr<DRiffBay> owner)
+{
+    DRiffBay& riff = *owner;
+    {
+        const DScopedLock lock(mSongLock);
+        if (riff.IsSongLayersRiff()) {
+            mSongLayersOwner = std::move(owner);
+            mSongLayersRiff = &riff;
+        } else {
+            mRiffs.push_back(std::move(owner));
+        }
+    }
+
+    if (riff.IsSongLayersRiff()) {
+        TakeTempoAndMeter(mSongTransport, *riff.GetTransport());
+        DisableLeadIn(riff);
+        ApplySongLayersSolo();
+    } else {
+        for (const char* name : kListedNodes)
+            if (DNode* node = riff.FindChild(name))
+                node->AddObserver(&mTitleObserver);
+    }
+    riff.GetTransport()->AddObserver(&mTransportObserver);
+}
+
+// Removing.
+
+void DRiffSwitcher::PostRemoveRiff(DRiffBay* riff, int64_t clientId)
+{
+    if (!riff)
+        return;
+    StopTransports();
+    SendMessage(this, MakeMessage(kMsgRemoveRiff, {{kKeyRiff, riff}, {kKeyClientId, clientId}}));
+}
+
+void DRiffSwitcher::HandleRemoveRiff(const DMessage& message)
+{
+    auto* riff = message.GetNode<DRiffBay>(kKeyRiff);
+    if (!IsInSong(riff))
+        return;
+    RemoveRiff(riff, /*notify=*/true, message.Int64Or(kKeyClientId, kLocalOrigin));
+
+    // If every musician in a session replaced the last riff, the song would get one from each.
+    const auto session = DCollaboration::Current();
+    if (mRiffs.empty() && !(session->IsConnected() && session->MusicianCount() > 1))
+        SendMessageTo(kPathApp, MakeCommand(kCmdNewRiff));
+}
+
+void DRiffSwitcher::RemoveRiff(DRiffBay* riff, bool notify, int64_t clientId)
+{
+    // A stop leaves no riff queued, sounding on or waiting in a count-in.
+    StopNow();
+    SilenceAllRiffs();
+    if (!IsInSong(riff))
+        return;
+
+    const bool wasActive = riff == mCurrentRiff || riff == mPlayingRiff;
+    const std::shared_ptr<DRiffBay> removed = DelistRiff(*riff);
+    ForgetRiff(*riff);
+
+    GetParentBay()->RemoveBay(riff);
+    riff->DisconnectAllPorts();
+    riff->Detach();
+    riff->SetSwitcherChannel(nullptr);
+    RemoveChannel(riff->Name());
+
+    if (wasActive && notify && !mRiffs.empty())
+        SelectRiff(mRiffs.front().get());
+    else if (notify)
+        UpdateLeadInList();
+    UpdateSongLength();
+    AnnounceRemoval(removed, notify, clientId);
+}
+
+std::shared_ptr<DRiffBay> DRiffSwitcher::DelistRiff(DRiffBay& riff)
+{
+    riff.GetTransport()->RemoveObserver(&mTransportObserver);
+    for (const char* name : kListedNodes)
+        if (DNode* node = riff.FindChild(name))
+            node->RemoveObserver(&mTitleObserver);
+
+    const DScopedLock lock(mSongLock);
+    mSongPlaylist.RemoveItem(&riff);
+    if (riff.IsSongLayersRiff()) {
+        mSongLayersRiff = nullptr;
+        return std::exchange(mSongLayersOwner, nullptr);
+    }
+    const auto found = std::ranges::find_if(mRiffs, [&](const auto& other) { return other.get() == &riff; });
+    std::shared_ptr<DRiffBay> owner = std::move(*found);
+    mRiffs.erase(found);
+    return owner;
+}
+
+void DRiffSwitcher::ForgetRiff(DRiffBay& riff)
+{
+    riff.GetTransport()->Stop();
+    mExportPlaylist.RemoveItem(&riff);
+    if (mPlayingRiff == &riff)
+        mPlayingRiff = nullptr;
+    if (mCurrentRiff == &riff) {
+        mCurrentRiff = nullptr;
+        mCurrentRiffAlias.SetTarget(nullptr);
+    }
+}
+
+void DRiffSwitcher::AnnounceRemoval(const std::shared_ptr<DRiffBay>& riff, bool notify, int64_t clientId)
+{
+    const auto session = DCollaboration::Current();
+    const DMessagePtr removal = MakeOwningMessage(kMsgRiffRemoved, riff);
+    removal->SetString(kKeyRiffName, riff->IsSongLayersRiff() ? kSongLayersRiffName : riff->Name());
+    if (clientId > 0 || session->IsConnected())
+        removal->SetInt64(kKeyClientId, clientId > 0 ? clientId : session->ClientId());
+    NotifyObservers(removal);
+
+    if (notify) {
+        NotifyObservers(MakePlaylistNotice(kMsgSongPlaylistChanged));
+        NotifyObservers(MakeOwningMessage(kMsgRiffToDelete, riff));
+    }
+    if (session->IsConnected())
+        session->UnbridgeRiff(riff.get());
+}
+
+void DRiffSwitcher::RemoveAllRiffs()
+{
+    const DLooper* loop = Looper();
+    if (!loop || !loop->IsRunning() || loop->IsLoopThread())
+        return EmptySong();
+
+    // Held until the engine has let go of them, so that closing their files is never left to the audio thread.
+    std::vector<std::shared_ptr<DRiffBay>> riffs;
+    {
+        const DScopedLock lock(mSongLock);
+        riffs = mRiffs;
+        riffs.push_back(mSongLayersOwner);
+    }
+
+    // Signalled when the function is freed, which it also is when it is dropped unrun.
+    const auto done = std::make_shared<DSemaphore>("song emptied");
+    Post([this, signal = std::shared_ptr<void>(nullptr, [done](void*) { done->Signal(); })] { EmptySong(); });
+    done->Wait();
+}
+
+void DRiffSwitcher::EmptySong()
+{
+    StopNow();
+    {
+        const DScopedLock lock(mSongLock);
+        mSongPlaylist.Clear();
+    }
+    NotifyObservers(MakePlaylistNotice(kMsgSongPlaylistChanged));
+    MarkModified(Path());
+
+    while (DRiffBay* riff = mRiffs.empty() ? GetSongLayersRiff() : mRiffs.back().get()) {
+        DropDrumLoader(*riff);
+        RemoveRiff(riff, /*notify=*/false, kLocalOrigin);
+    }
+    if (mLeadInRiff)
+        DropDrumLoader(*mLeadInRiff);
+    StopAndRewind(mLoopTransport);
+    StopAndRewind(mSongTransport);
+}
+
+// Selecting.
+
+void DRiffSwitcher::PostSelectRiff(DRiffBay* riff)
+{
+    if (riff)
+        SendMessage(this, MakeMessage(kMsgSelectRiff, {{kKeyRiff, riff}}));
+}
+
+void DRiffSwitcher::SelectRiff(DRiffBay* riff)
+{
+    if (!IsInSong(riff))
+        return;
+    FinishPendingStop();
+    const PlayState state = mPlayState;
+    if (state == PlayState::Loop && !riff->IsSongLayersRiff())
+        return ContinueLoopOn(*riff);
+
+    const int64_t songPosition = mSongTransport.GetSamplePosition();
+    if (state != PlayState::Stopped) {
+        StopNow();
+        riff->GetTransport()->SetSamplePosition(0);
+    }
+    if (!riff->IsSongLayersRiff())
+        SetPlayingRiff(riff, /*stopPrevious=*/true);
+    ShowRiff(riff);
+    SyncLoopTransport();
+
+    if (state == PlayState::Song && riff->IsSongLayersRiff())
+        SetSongPosition(songPosition, /*resume=*/false);
+    if (state != PlayState::Stopped)
+        mLoopTransport.Play();
+}
+
+void DRiffSwitcher::ContinueLoopOn(DRiffBay& riff)
+{
+    AbandonCountIn();
+    mLoopTransport.Play();
+    mLoopTransport.SetSamplePosition(0);
+    if (DRiffBay* playing = mPlayingRiff)
+        playing->GetTransport()->SetSamplePosition(0);
+
+    riff.SetPosition(kPrimeNow, 0);
+    riff.GetTransport()->Play();
+    SetPlayingRiff(&riff, /*stopPrevious=*/true);
+    ShowRiff(&riff);
+    SyncLoopTransport();
+}
+
+} // namespace marrowfen

@@ -1,0 +1,84 @@
+#include "riffs/song/RiffControl.h"
+
+#include "backing/drums/DDrummerBay.h"
+#include "engine/DStereoMixerChannel.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/song/SongMessages.h"
+
+namespace marrowfen {
+
+namespace {
+
+template <class Change>
+void ChangeLength(DTransportNode& transport, Change change)
+{
+    const bool fixed = transport.IsLengthFixed();
+    transport.SetLengthFixed(false);
+    change();
+    transport.SetLengthFixed(fixed);
+}
+
+} // namespace
+
+void SilenceRiff(DRiffBay& riff)
+{
+    riff.Suspend();
+    riff.GetSwitcherChannel()->SetMute(true);
+}
+
+void ParkRiff(DRiffBay& riff)
+{
+    riff.GetTransport()->Stop();
+    SilenceRiff(riff);
+    if (DDrummerBay* drums = riff.GetDrummerBay())
+        drums->GetDrummer()->ReleaseSlices();
+}
+
+void StopAndRewind(DTransportNode& transport)
+{
+    transport.Stop();
+    transport.SetSamplePosition(0);
+}
+
+void DisableLeadIn(DRiffBay& riff)
+{
+    DControlStringNode& leadIn = riff.LeadInNode();
+    leadIn.SetDisabled(false);
+    leadIn.SetChoices({kLeadInNotAvailable});
+    leadIn.SetValue(kLeadInNotAvailable);
+    leadIn.SetDisabled(true);
+}
+
+void TakeMode(DTransportNode& transport, const std::string& mode)
+{
+    if (mode == kModeStop)
+        transport.Stop();
+    else if (mode == kModePlay)
+        transport.Play();
+    else if (mode == kModeRecord)
+        transport.Record();
+    else
+        transport.SetMode(mode);
+}
+
+void TakeTempoAndMeter(DTransportNode& transport, const DTransportNode& source)
+{
+    transport.SetTempo(source.GetTempo());
+    transport.SetTimeSignature(source.GetTimeSigNumerator(), source.GetTimeSigDenominator());
+}
+
+void TakeLength(DTransportNode& transport, int64_t bars)
+{
+    ChangeLength(transport, [&] { transport.SetLength(bars); });
+}
+
+void TakeLengthCovering(DTransportNode& transport, int64_t samples)
+{
+    ChangeLength(transport, [&] {
+        transport.SetLengthFromSamples(samples);
+        if (transport.LengthInSamples() < samples)
+            transport.LengthNode().SetValue(transport.GetLength() + 1);
+    });
+}
+
+} // namespace marrowfen

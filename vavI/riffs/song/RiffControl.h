@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace marrowfen {
+
+class DRiffBay;
+class DTransportNode;
+
+// The switcher's small steps on one riff or transport, for the engine's thread.
+
+// The first argument of DRiffBay::SetPosition.
+inline constexpr bool kPrimeLater = true;
+inline constexpr bool kPrimeNow = false;
+
+/// Suspends the riff and mutes its channel, which would otherwise repeat the riff's last block.
+void SilenceRiff(DRiffBay& riff);
+/// Stops and silences the riff, and cuts off its drummer.
+void ParkRiff(DRiffBay& riff);
+void StopAndRewind(DTransportNode& transport);
+/// Leaves the song-layers riff's "leadin" with one disabled choice.
+void DisableLeadIn(DRiffBay& riff);
+
+/// SetMode, but the transport moves or stands at once, before its notice comes back.
+void TakeMode(DTransportNode& transport, const std::string& mode);
+void TakeTempoAndMeter(DTransportNode& transport, const DTransportNode& source);
+
+// These two also change a length that is fixed against the user.
+void TakeLength(DTransportNode& transport, int64_t bars);
+/// The fewest bars that hold all of the samples.
+void TakeLengthCovering(DTransportNode& transport, int64_t samples);
+
+} // namespace marrowfen
