@@ -51,13 +51,13 @@ void DDrumScreen::Timer()
 
 void DDrumScreen::LoadPicture()
 {
-    mPicture = std::make_unique<DBitmap>();
+    mPicture.Reset();
     mDownloading = false;
     if (!IsRemotePath(mPicturePath))
-        LoadIfReadable(mPicturePath, *mPicture);
+        LoadIfReadable(mPicturePath, mPicture);
     else if (DCollaboration::Current()->IsConnected())
         mDownloading =
-            DUrlBitmapCache::Instance().GetBitmap(mPicturePath, *mPicture) == DUrlBitmapCache::Status::Pending;
+            DUrlBitmapCache::Instance().GetBitmap(mPicturePath, mPicture) == DUrlBitmapCache::Status::Pending;
     SetTimer(mDownloading);
     Invalidate();
 }
@@ -66,9 +66,9 @@ void DDrumScreen::Draw(const DRect&)
 {
     DGraphicsContext& context = *GraphicsContext();
     if (HasPicture()) {
-        const DRect whole{0, 0, static_cast<float>(mPicture->Width()), static_cast<float>(mPicture->Height())};
-        context.DrawBitmapRect(*mPicture, whole, WindowFrame());
-    } else if (mPicture && !mDownloading) {
+        const DRect whole{0, 0, static_cast<float>(mPicture.Width()), static_cast<float>(mPicture.Height())};
+        context.DrawBitmapRect(mPicture, whole, WindowFrame());
+    } else if (Target() && !mDownloading) {
         DGraphicsState state = DrawingState();
         state.fillColor = state.strokeColor = kTextColor;
         const DScopedState pushed(context, state);

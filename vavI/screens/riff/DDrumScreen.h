@@ -10,7 +10,7 @@ class DDrumScreen : public DPanelControl {
 public:
     DDrumScreen(const std::string& name, DPanelResourcePtr resource, int index);
 
-    bool HasPicture() const { return mPicture && mPicture->IsValid(); }
+    bool HasPicture() const { return mPicture.IsValid(); }
 
     void TargetValueChanged(const DMessagePtr& notice) override;
     void Draw(const DRect& update) override;
@@ -21,7 +21,7 @@ private:
     void LoadPicture();
 
     std::string mPicturePath;
-    std::unique_ptr<DBitmap> mPicture; // Null until the screen has been given a path.
+    DBitmap mPicture;
     bool mDownloading = false;
 };
 
