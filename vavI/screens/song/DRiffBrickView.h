@@ -32,7 +32,6 @@ public:
     void SendCopyRiff(DRiffBay* riff, bool placeHere);
     void SendCopyLayer(const DMessage& layer, bool placeHere);
 
-    void TargetRemoved(DNode* node) override;
     void TargetValueChanged(const DMessagePtr& notice) override;
     void AttachedToWindow() override;
     void Draw(const DRect& update) override;

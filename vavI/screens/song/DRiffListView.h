@@ -21,7 +21,7 @@ class DRiffListView : public DPanelControl {
 public:
     static constexpr size_t kColumns = 6;
     static constexpr size_t kMinimumRows = 3;
-    /// A stored place below this many rows comes from a damaged song.
+    /// A stored row beyond these comes from a damaged song.
     static constexpr int64_t kMaximumStoredRows = 256;
 
     DRiffListView(const std::string& name, DPanelResourcePtr resource, int index);
@@ -61,6 +61,7 @@ private:
     void SetCurrentBrick(DRiffBrickView* brick);
     void RemoveRiff(DRiffBay* riff);
     void ColumnRowChanged(const DMessagePtr& notice);
+    void MoveToStoredBrick(DRiffBrickView& from);
 
     void EndSynchronisation();
     void FinishReplay(DRiffBay& riff);

@@ -44,9 +44,8 @@ public:
 private:
     enum class Gesture { None, Scrubbing, BlockPressed, BlockMoving, DropPreview };
 
-    void ShowPlaylist(const DRiffPlaylist& playlist);
-    void WatchTitle(DRiffBay& riff);
     void Refresh();
+    void ForgetRiff(DRiffBay* riff);
     bool UpdateSongExtent();
     bool UpdatePlayhead();
     int64_t PositionAt(float x) const;
@@ -54,6 +53,7 @@ private:
 
     // Gestures.
     bool CarriesRiff() const { return mGesture == Gesture::BlockMoving || mGesture == Gesture::DropPreview; }
+    void SetGesture(Gesture gesture);
     void Scrub(float x);
     void EndScrub();
     void PressBlock(float x);
@@ -82,6 +82,7 @@ private:
     float mGhostX = 0;          // In pixels.
     DRiffPlaylist mPlaylist;
     std::unique_ptr<DBitmapContext> mOffscreen;
+    bool mOffscreenStale = true;
     float mPlayheadX = 0;
     int64_t mExtent = 0;
     DFont mLabelFont;
