@@ -4,6 +4,7 @@
 #include "foundation/DNode.h"
 #include "screens/tour/TourSteps.h"
 
+#include <functional>
 #include <map>
 #include <span>
 
@@ -48,8 +49,6 @@ public:
 private:
     void LoadLanguage(const std::string& language);
     std::string Translate(const std::string& key) const;
-    void BuildSteps();
-    void BuildAudioSetupSteps();
     void ObserveNodes();
 
     bool Awaits(std::string_view condition) const;
@@ -63,11 +62,12 @@ private:
     void DismissBubble(int delayMs);
     void ShowBubble(int delayMs);
     void OfferFirstStepChoices();
+    std::function<void()> BubbleAction(std::function<void()> action);
     DPoint AnchorPoint() const;
 
     DWindow& mWindow;
     std::vector<std::string> mLanguages;
-    std::string mLanguage;
+    std::string mLanguage = "english";
     std::map<std::string, std::string> mTexts;
     std::span<const DTourStep> mSteps;
     size_t mStep = 0;

@@ -5,7 +5,7 @@
 namespace marrowfen {
 
 /// Where a bubble lies, seen from the point that it is about. A centred one has no arrow.
-enum class BubblePlacement { Centred = 0, Above = 1, Below = 2, Left = 4, Right = 8 };
+enum class BubbleSide { Centred = 0, Above = 1, Below = 2, Left = 4, Right = 8 };
 
 // What ends a step, besides a command to the application or the choice of a tab of the riff screen.
 inline constexpr char kUntilContinue[] = "Continue";
@@ -21,6 +21,7 @@ inline constexpr char kUntilInputMonitor[] = "Hardware";
 inline constexpr char kUntilEffectsShown[] = "EffectsShow";
 inline constexpr char kUntilAmp[] = "Amp";
 inline constexpr char kUntilEffectsHidden[] = "EffectsHide";
+inline constexpr char kUntilExit[] = "Finished";
 
 struct DTourStep {
     /// Of the step's text in a language file.
@@ -28,7 +29,7 @@ struct DTourStep {
     const char* condition;
     /// The path of a control below the main view; empty for the main view itself.
     const char* target;
-    BubblePlacement placement;
+    BubbleSide placement;
     bool offersAudioHelp = false;
 };
 
