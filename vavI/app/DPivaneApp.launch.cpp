@@ -23,7 +23,6 @@ namespace {
 /// Followed by the version, so that each version asks once.
 constexpr char kPrefAgreedTo[] = "3LicenseAgreedTo_";
 constexpr char kPrefFirstLaunch[] = "FirstLaunch";
-constexpr char kPrefShowTour[] = "ShowTutorialOnLaunch";
 constexpr char kAgreementTitle[] = "License Agreement";
 
 constexpr const char* kDemoSongs[] = {"DemoSongMultitrack.fgs", "DemoSongHuge.fgs", "DemoSongMedium.fgs",

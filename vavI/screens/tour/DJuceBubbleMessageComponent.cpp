@@ -1,6 +1,7 @@
 #include "screens/tour/DJuceBubbleMessageComponent.h"
 
 #include "windowing/platform/Desktop.juce.h"
+#include "windowing/platform/WindowShape.juce.h"
 
 namespace marrowfen {
 

@@ -13,6 +13,9 @@ namespace marrowfen {
 class DJuceBubbleMessageComponent;
 class DWindow;
 
+/// 1, or not set: the tour starts with the program.
+inline constexpr char kPrefShowTour[] = "ShowTutorialOnLaunch";
+
 /// The guided tour: one speech bubble after another, each pointing at a control of the main window. A step ends with
 /// Continue, or when the user does what it asks.
 ///

@@ -306,11 +306,10 @@ void DPivaneWalkThrough::OfferFirstStepChoices()
 
     juce::ToggleButton& box = mBubble->launchCheckBox;
     box.setButtonText("Show Tutorial On Launch");
-    box.setToggleState(DPreferences::Instance()->GetUserSettings()->Int64Or(kPrefShowTutorial, 1) == 1,
+    box.setToggleState(DPreferences::Instance()->GetUserSettings()->Int64Or(kPrefShowTour, 1) == 1,
                        juce::dontSendNotification);
     box.onClick = [&box] {
-        DPreferences::Instance()->SetUserSettings(
-            MakeMessage(kMsgReadState, {{kPrefShowTutorial, box.getToggleState()}}));
+        DPreferences::Instance()->SetUserSettings(MakeMessage(kMsgReadState, {{kPrefShowTour, box.getToggleState()}}));
     };
 }
 
