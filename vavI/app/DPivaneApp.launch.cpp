@@ -15,6 +15,7 @@
 #include "screens/ScreensMessages.h"
 #include "screens/dialogs/DLicenseDialog.h"
 #include "screens/main/DPivaneWindow.h"
+#include "screens/tour/DPivaneWalkThrough.h"
 
 namespace marrowfen {
 
