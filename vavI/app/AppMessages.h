@@ -24,6 +24,7 @@ inline constexpr char kKeyReason[] = "reason";
 inline constexpr char kKeySongIsReplaced[] = "replaced"; ///< An empty song has been made, so no new one is needed.
 inline constexpr char kKeyLinkAddress[] = "songurl";
 inline constexpr char kKeyCleanUpCaches[] = "cleanupcaches";
+inline constexpr char kKeyFileToImport[] = "filepath"; ///< Has "openriff" skip its dialog.
 
 // Preferences.
 

@@ -3,12 +3,15 @@
 #include "app/AppMessages.h"
 #include "app/AppState.h"
 #include "app/DAudioGraph.h"
+#include "app/DRender.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/parameters/DControlStringNode.h"
 #include "windowing/DApplication.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,9 @@ class DPivaneWalkThrough;
 class DPivaneWindow;
 class DPluginHostWindows;
 class DRiffBay;
+struct SongSpan;
+enum class DExportOption;
+enum class DMixFormat;
 class DWorkFolder;
 
 /// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
@@ -98,6 +104,12 @@ public:
     void PushStatus(const std::string& text) override;
     void PopStatus() override;
     void ClearStatus() override;
+    /// Pushes the text, and pops it when the result goes out of scope.
+    auto ShowStatus(const std::string& text)
+    {
+        PushStatus(text);
+        return ScopeGuard([this] { PopStatus(); });
+    }
     void UpdateWindowTitle();
     void ClearModified();
     /// An error that reaches the main loop ends the run: it leaves Run, and the work folder stays for recovery.
@@ -414,7 +426,19 @@ public:
     void SaveAllRiffs();
     void ValidateRiffSettings(const DMessagePtr& settings, const std::string& riffPath);
     void ClearBrickLoading(const DMessagePtr& message);
+    /// Whether the user may make riffs. Any thread, as is the one before.
     bool CheckCreatorAccount();
+
+private:
+    static std::string RiffPathOf(const std::string& name);
+    bool IsRiffNameTaken(const std::string& name) const;
+    std::shared_ptr<DRiffBay> MakeRiff(const std::string& name, const std::string& folder, bool songLayers);
+    /// The current riff, when the message names none.
+    DRiffBay* RiffNamedBy(const DMessage& message) const;
+    void AddDefaultRiff(const std::string& name);
+    void AddRiffLike(DRiffBay& model, const std::string& name, const DMessagePtr& command);
+    void AddDuplicate(DRiffBay& source, const std::string& name, const DMessage& command);
+    bool BelongsToAnotherMusician(const std::string& creator) const;
 
     // ---- Riff files (DPivaneApp.rifffiles.cpp) ----------------------------------------------------------------------
 public:
@@ -422,6 +446,16 @@ public:
     void RemoteImportRiff(const std::string& path);
     void RemoteSaveRiff(const DMessagePtr& message);
     void ExportRiffToFGR();
+
+private:
+    enum class ImportOutcome { Done, Uploading, NoName };
+
+    std::string ChooseFileToImport();
+    ImportOutcome ImportRiffs(const std::string& path);
+    bool MayReplaceSongLayers(const std::string& path);
+    void AddImportedRiff(const std::shared_ptr<DRiffBay>& riff, const DMessagePtr& settings);
+    void ReportNamelessImport();
+    bool Export(DExportOption option);
 
     // ---- Loop slots and presets (DPivaneApp.presets.cpp) ------------------------------------------------------------
 public:
@@ -438,22 +472,70 @@ public:
     static std::string GetFactoryEffectPresetFolder();
     static std::string GetFactoryBackupPresetFolder();
 
+private:
+    void OpenLoop(DMultiRexBay* bay, int slot, const std::string& path);
+    std::string LocateLoop(const std::string& missingPath);
+    /// Shows the notice when the action throws.
+    void RunOrExplain(const std::function<void()>& action, const std::string& title, const std::string& text);
+
     // ---- Input monitoring (DPivaneApp.monitor.cpp). Main thread. ----------------------------------------------------
 public:
     void SetInputMonitoring(const std::string& value);
     /// Takes the value from a notice of the "inputmonitor" node.
     void RemoteSetInputMonitoring(const DMessagePtr& notice);
 
-    // ---- Export and mix-down (DPivaneApp.render.cpp) ----------------------------------------------------------------
+private:
+    void StartMonitoring();
+    void StopMonitoring();
+    void BypassAmp();
+
+    /// What is in force, which the "inputmonitor" node only asks for.
+    bool mMonitoring = false;
+
+    // ---- Rendering and the mix-down (DPivaneApp.render.cpp) ---------------------------------------------------------
 public:
-    void ExportCurrentRiffToWAV();
-    void ExportAllRiffsToWAV();
-    void ExportRiffByIndex();
     void MixDownSong(const DMessagePtr& message);
 
 private:
+    /// Runs on the main thread once a render has ended, its file is closed and audio runs again. It is told whether the
+    /// file is complete, and must see to ReleaseAfterRender.
+    using RenderSequel = std::function<void(bool complete)>;
+
+    /// From a job, as its last step. The window stays busy and the status shown until the render has ended.
+    void StartRender(std::unique_ptr<DRender> render, const std::string& status, RenderSequel sequel = nullptr);
     void OnRenderCancelled(const DMessagePtr& message);
     void OnRenderFinished(const DMessagePtr& message);
+    void EndRender(bool complete);
+    /// Abandons the render, if one runs, without its sequel.
+    void DropRender();
+    /// Clears the status line and frees the window.
+    void ReleaseAfterRender();
+
+    /// These two answer whether they have started a render.
+    bool MixToFile(DMixFormat format);
+    bool MixToRiff();
+    bool CheckSongFitsRiff(const SongSpan& span);
+    void ImportMix(const DMessagePtr& message);
+
+    /// Set by the job that starts a render, and the main thread's from then on.
+    std::unique_ptr<DRender> mRender;
+    RenderSequel mRenderSequel;
+    bool mImportingMix = false;
+
+    // ---- Export to WAV files (DPivaneApp.export.cpp). Jobs. ---------------------------------------------------------
+public:
+    /// True when the export goes on with a render, whose end will release the window.
+    bool ExportCurrentRiffToWAV();
+    bool ExportAllRiffsToWAV();
+
+private:
+    struct ExportRun;
+
+    bool ExportToWAV(const std::string& title, const std::vector<DRiffBay*>& riffs);
+    /// Exports from the run's index on, up to the first riff whose drums must be rendered.
+    bool ExportRiffByIndex(ExportRun run);
+    void RenderDrums(DRiffBay& riff, const ExportRun& run);
+    void ContinueExport(const DMessagePtr& message);
 
     // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp) -----------------------------------------
 public:

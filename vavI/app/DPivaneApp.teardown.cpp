@@ -3,7 +3,6 @@
 #include "backing/DReWireBay.h"
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "effects/vst/DVSTEffectBay.h"
-#include "engine/DAudioFileDriverBay.h"
 #include "foundation/DebugLog.h"
 #include "riffs/DJuntBay.h"
 #include "riffs/song/DRiffSwitcher.h"
@@ -109,8 +108,7 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     mRun.quitting = true;
     DGenericDialog::SetShuttingDown(true);
     StopSongLoader();
-    if (mGraph.waveOut)
-        mGraph.waveOut->Stop();
+    DropRender();
     if (mInputPresetDueIn > 0)
         SaveInputPreset();
 

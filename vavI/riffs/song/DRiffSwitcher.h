@@ -62,6 +62,7 @@ public:
     void SetReady(bool ready) { mReady = ready; }
     /// How long the song sounds on after its end.
     void SetTailLength(int64_t samples) { mTailLength = samples; }
+    int64_t GetTailLength() const { return mTailLength; }
     /// The stop is complete when the engine has handled the transports' notices; at once if its loop does not run.
     void StopTransports();
     /// Stops playing and adds the riff, which reads the saved values (they may be null) and becomes current.

@@ -1,0 +1,96 @@
+// Hearing the live input through the amp and the monitor layer's effects, rather than through the audio interface.
+
+#include "app/DPivaneApp.h"
+
+#include "app/Settings.h"
+#include "effects/vst/DVSTEffectBay.h"
+#include "foundation/DebugLog.h"
+#include "foundation/parameters/DControlFloatNode.h"
+#include "riffs/layers/DRiffLayerBay.h"
+#include "windowing/dialogs/DMessageDialog.h"
+
+namespace marrowfen {
+
+namespace {
+
+bool AskToMonitor(DWindow* parent)
+{
+    DMessageDialog question(DMessageType::Suppressible, "Hardware Monitoring",
+                            "Would you like to disable Hardware Monitoring? \n\nIf so, you will be able to use "
+                            "Fretgrove effects and Amp plug-ins on the live input, but it will increase the latency. \n"
+                            "(If the latency is too high, the BufferSize may be adjusted in the AudioSetup.)");
+    question.ShowBlocking(parent);
+    return question.Result() == DDialogResult::Yes;
+}
+
+void SwitchMonitorLayer(const DAudioGraph& graph, bool on)
+{
+    DRiffLayerBay& layer = *graph.monitor;
+    layer.SetEffectsDisabled(false);
+    layer.SetMute(!on);
+    // Between two blocks, since it reaches the mixer channel.
+    layer.Post([&layer, on] { on ? layer.Resume() : layer.Suspend(); });
+    graph.monitorGain->SetDisabled(!on);
+    graph.monitorPan->SetDisabled(!on);
+}
+
+} // namespace
+
+void DPivaneApp::RemoteSetInputMonitoring(const DMessagePtr& notice)
+{
+    if (const auto value = notice->FindString(mInputMonitor.Path()))
+        SetInputMonitoring(*value);
+}
+
+void DPivaneApp::SetInputMonitoring(const std::string& value)
+{
+    DebugLog("INPUT MONITORING %s\n", value);
+    // A declined question comes back here as "off". The suspended layer has no effects to save, and would save that.
+    const bool on = value == kSwitchOn;
+    if (on == mMonitoring)
+        return;
+
+    if (!on) {
+        StopMonitoring();
+    } else if (AskToMonitor(GetMainWindow())) {
+        StartMonitoring();
+    } else {
+        mInputMonitor.SetValue(kSwitchOff);
+        return BypassAmp();
+    }
+    StoreSetting(kPrefInputMonitor, value);
+    DebugLog("INPUT MONITORING DONE\n");
+}
+
+void DPivaneApp::StartMonitoring()
+{
+    mMonitoring = true;
+    SwitchMonitorLayer(mGraph, true);
+    WaitForEngine();
+    if (const DMessagePtr preset = std::exchange(mInputPreset, nullptr)) {
+        mGraph.monitor->ReadLayerSettings(preset);
+        mGraph.amp->ReadMeta(preset);
+        mAmpWasBypassed = !mGraph.amp->IsSwitchedOn();
+    }
+    if (!mAmpWasBypassed)
+        mGraph.amp->SetBypass(false);
+}
+
+void DPivaneApp::StopMonitoring()
+{
+    // First, so that the preset has the amp as the musician left it.
+    SaveInputPreset();
+    mMonitoring = false;
+    BypassAmp();
+    mGraph.monitor->SetEffectEditing(false);
+    SwitchMonitorLayer(mGraph, false);
+}
+
+void DPivaneApp::BypassAmp()
+{
+    mAmpWasBypassed = !mGraph.amp->IsSwitchedOn();
+    if (!mAmpWasBypassed)
+        mGraph.amp->SetBypass(true);
+}
+
+} // namespace marrowfen
