@@ -44,7 +44,8 @@ void StudioFixture::AddApplicationNodes()
 void StudioFixture::AddStudioBays()
 {
     mRig.Add<DJuntBay>("junt");
-    mRig.Add<DVSTEffectBay>("AMP");
+    mRig.Add<DVSTEffectBay>("AMP").SetBypass(true);
+    mRig.ConnectInput("AMP", "channel1", "channel2");
     mRig.Add<DControlBay>("mastergain", 1.0f);
     mRig.Engine().Connect("mastergain", "export", "rs", "mastergain");
     mRig.ConnectOutput("rs", "MixLeft", "MixRight");
