@@ -1,0 +1,216 @@
+#include "riffs/recorder/DRiffRecorderBay.h"
+#include "support/foundation/CountAllocations.h"
+#include "support/riffs/RecorderRig.h"
+#include "support/riffs/SongRig.h"
+
+#include <gtest/gtest.h>
+
+namespace marrowfen::test {
+namespace {
+
+using PlayState = DRiffSwitcher::PlayState;
+
+constexpr int64_t kBar = 44100; // Of a riff of the rig's default shape.
+constexpr float kTolerance = 1e-4f;
+
+/// Records a pass of noise, and gives what the riff then sounds like by itself.
+StereoSignal FillWithNoise(SongRig& rig, DRiffBay& riff, unsigned seed)
+{
+    const int64_t length = riff.GetTransport()->LengthInSamples();
+    rig.Record(riff, StereoSignal::Noise(length, 0.3f, seed));
+    rig.loop.SetMode(kModePlay);
+    StereoSignal heard = rig.Render(length);
+    rig.Stop();
+    EXPECT_GT(heard.Peak(), 0.1f);
+    return heard;
+}
+
+TEST(SongPlay, RiffsOfAnyTempoAndMeterFollowEachOtherToTheSample)
+{
+    for (const int block : {64, 441, 512, 4096}) {
+        SCOPED_TRACE(block);
+        SongRig rig(block);
+        DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2", {173000, 7, 8, 1});
+        DRiffBay& c = rig.NewRiff("riff3", {311500, 3, 4, 2});
+        const StereoSignal soundA = FillWithNoise(rig, a, 1), soundB = FillWithNoise(rig, b, 2);
+        const StereoSignal soundC = FillWithNoise(rig, c, 3);
+        rig.Arrange({&a, &b, &b, &c, &b, &a, &c});
+        StereoSignal expected;
+        for (const StereoSignal* part : {&soundA, &soundB, &soundB, &soundC, &soundB, &soundA, &soundC})
+            expected.Append(*part);
+        expected.Append(StereoSignal::Constant(100, 0, 0));
+
+        // From the start, from just before a switch, and from the start again.
+        for (const int64_t from : {int64_t{0}, kBar - 10, int64_t{0}}) {
+            rig.switcher.PostSongPosition(from);
+            rig.song.SetMode(kModePlay);
+            const StereoSignal rest = expected.Slice(from, expected.Frames());
+            EXPECT_EQ(FirstDifference(rig.Render(rest.Frames()), rest, kTolerance), -1) << "from " << from;
+            EXPECT_EQ(rig.switcher.GetCurrentRiff(), &c);
+            EXPECT_TRUE(rig.RunUntil([&] { return rig.switcher.GetPlayState() == PlayState::Stopped; }));
+        }
+    }
+}
+
+TEST(SongPlay, TheExportPlaylistStandsInForTheSongAndEndsAfterTheTail)
+{
+    SongRig rig(441);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2", {240000, 4, 4, 2});
+    const StereoSignal sound = FillWithNoise(rig, b, 1);
+    rig.Arrange({&a, &a, &a, &a, &a});
+    rig.switcher.AddExportRiff(&b);
+    rig.switcher.UseExportPlaylist(true);
+    rig.switcher.SetTailLength(2 * 441);
+
+    rig.song.SetMode(kModePlay);
+    EXPECT_EQ(FirstDifference(rig.Render(2 * kBar), sound, kTolerance), -1);
+    rig.RunBlocks();
+    EXPECT_FALSE(rig.song.IsStopped());
+    rig.RunBlocks();
+    EXPECT_TRUE(rig.song.IsStopped());
+
+    rig.switcher.UseExportPlaylist(false);
+    EXPECT_GE(rig.song.LengthInSamples(), 5 * kBar);
+}
+
+TEST(SongPlay, AllocatesNothingBetweenSwitches)
+{
+    SongRig rig(128);
+    DRiffBay& a = rig.NewRiff("riff1");
+    rig.Arrange({&a, &a});
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks(20);
+    EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(500); }), 0u);
+}
+
+TEST(SongPlay, AnEmptySongDoesNotStart)
+{
+    SongRig rig;
+    rig.NewRiff("riff1");
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks();
+    EXPECT_TRUE(rig.song.IsStopped());
+    EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Stopped);
+}
+
+TEST(SongPlay, FastForwardAndRewindGoEditByEdit)
+{
+    SongRig rig;
+    DRiffBay& a = rig.NewRiff("riff1");
+    rig.Arrange({&a, &a, &a});
+    const std::tuple<int64_t, const char*, int64_t> cases[] = {
+        {0, kCmdFastForward, kBar},       {kBar + 5, kCmdFastForward, 2 * kBar},
+        {kBar + 100, kCmdRewind, 0},      {2 * kBar + kBar / 3, kCmdRewind, 2 * kBar},
+        {2 * kBar + 9, kCmdRewind, kBar}, {3 * kBar - 9, kCmdRewind, 2 * kBar},
+    };
+    for (const auto& [from, command, to] : cases) {
+        rig.switcher.PostSongPosition(from);
+        rig.Command(command);
+        EXPECT_EQ(rig.song.GetSamplePosition(), to) << command << " from " << from;
+    }
+}
+
+TEST(SongPlay, TheMusicGoesOnWhileEarlierEditsComeAndGo)
+{
+    SongRig rig;
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    rig.Arrange({&a, &a, &b});
+    rig.switcher.PostSongPosition(2 * kBar + 500);
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks();
+    const int64_t position = rig.song.GetSamplePosition();
+    rig.Insert(a, 0);
+    EXPECT_EQ(rig.song.GetSamplePosition(), position + kBar);
+    rig.Send(MakeMessage(kMsgRemoveSongEdit, {{kKeyRiff, &a}, {kKeyEditStart, 0}}));
+    EXPECT_EQ(rig.song.GetSamplePosition(), position);
+    EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Song);
+}
+
+TEST(SongPlay, SelectingTheRiffThatPlaysLoopsIt)
+{
+    SongRig rig;
+    DRiffBay& a = rig.NewRiff("riff1");
+    const StereoSignal sound = FillWithNoise(rig, a, 1);
+    rig.Arrange({&a});
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks(5);
+    rig.switcher.PostSelectRiff(&a);
+    EXPECT_EQ(FirstDifference(rig.Render(2 * kBar).Slice(kBar, kBar), sound, kTolerance), -1);
+    EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
+}
+
+TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)
+{
+    SongRig rig(441);
+    DRiffBay &a = rig.NewRiff("riff1"), &layers = rig.NewSongLayers();
+    rig.Arrange({&a});
+    rig.Record(layers, StereoSignal::Noise(5 * kBar, 0.3f));
+    EXPECT_EQ(rig.switcher.UpdateSongLength(), 5 * kBar);
+    EXPECT_GE(rig.song.LengthInSamples(), 5 * kBar);
+
+    rig.song.SetMode(kModePlay);
+    EXPECT_GT(rig.Render(5 * kBar).Slice(5 * kBar - 500, 400).Peak(), 0.1f);
+    rig.Stop();
+
+    auto* mute = rig.switcher.FindNode<DControlStringNode>("tapemute");
+    mute->SetValue(kSwitchOn);
+    rig.song.SetMode(kModePlay);
+    EXPECT_EQ(rig.Render(kBar).Peak(), 0.0f);
+}
+
+TEST(CountIn, TheTakeBeginsExactlyTwoBarsAfterTheCount)
+{
+    // 441 divides the count, so that the switch falls between two blocks.
+    for (const int block : {64, 441, 512, 4096}) {
+        SCOPED_TRACE(block);
+        SongRig rig(block);
+        DRiffBay& a = rig.NewRiff("riff1");
+        const StereoSignal played = StereoSignal::Noise(kBar, 0.3f, 1);
+        DRiffBay& plain = rig.NewRiff("riff2");
+        const StereoSignal expected = FillWithNoise(rig, plain, 1);
+
+        a.LeadInNode().SetValue(kLeadInMetronome);
+        StereoSignal input = StereoSignal::Constant(block + 2 * kBar, 0.9f, 0.9f); // The count begins in block two.
+        input.Append(played);
+        rig.Record(a, input);
+
+        EXPECT_EQ(a.GetRecorder()->CountActiveLayers(), 1u);
+        EXPECT_EQ(rig.AppMessages().Last(kMsgPushStatus)->StringOr(kKeyStatus), "LEAD IN");
+        rig.Command(kCmdPlayToggle);
+        EXPECT_EQ(FirstDifference(rig.Render(kBar), expected, kTolerance), -1);
+    }
+}
+
+TEST(CountIn, ACountThatIsStoppedAfterTheCueLeavesNothingBehind)
+{
+    SongRig rig;
+    DRiffBay& a = rig.NewRiff("riff1");
+    a.LeadInNode().SetValue(kLeadInMetronome);
+    rig.Command(kCmdRecordToggle);
+    rig.Render(2 * kBar - 5000);
+    EXPECT_EQ(rig.switcher.GetPlayingRiff(), rig.switcher.GetLeadInRiff());
+    rig.Command(kCmdRecordToggle);
+
+    EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Stopped);
+    EXPECT_EQ(rig.switcher.GetPlayingRiff(), &a);
+    EXPECT_EQ(a.GetTransport()->GetSamplePosition(), 0);
+    EXPECT_EQ(rig.loop.GetLength(), 1);
+    EXPECT_EQ(rig.AppMessages().Last(kMsgRecordSettings)->Int64Or(kKeyRecordMinimum, 0), kBar * 4 * kLayersPerRiff);
+}
+
+TEST(CountIn, TheCountingRiffIsFoundByItsTitleAndIsRecordedOnToo)
+{
+    SongRig rig;
+    DRiffBay &gone = rig.NewRiff("riff1"), &intro = rig.NewRiff("riff2", {200000, 3, 4, 2});
+    DRiffBay &other = rig.NewRiff("riff3"), &verse = rig.NewRiff("riff4");
+    verse.LeadInNode().SetValue("riff2");
+    rig.switcher.PostRemoveRiff(&gone, kLocalOrigin);
+
+    rig.Record(verse, StereoSignal::Noise(512 + intro.GetTransport()->LengthInSamples() + kBar));
+    EXPECT_EQ(intro.GetRecordedLength(), intro.GetTransport()->LengthInSamples());
+    EXPECT_EQ(verse.GetRecordedLength(), kBar);
+    EXPECT_EQ(other.GetRecordedLength(), 0);
+}
+
+} // namespace
+} // namespace marrowfen::test
