@@ -36,6 +36,7 @@ void StudioFixture::AddApplicationNodes()
     DLooper& app = mRig.App();
     app.MakeChild<DStringNode>("about", kAboutOff);
     app.MakeChild<DStringNode>("version", "1.0.0");
+    app.MakeChild<DStringNode>("status");
     app.MakeChild<DStringNode>("inputmonitor", kSwitchOff);
     app.MakeChild<DControlStringNode>("inchannel", "Input 1");
     app.MakeChild<DControlStringNode>("stereo", kSwitchOn);

@@ -171,12 +171,13 @@ void DView::UpdateScrollers()
         DescribeAxis(*mVerticalScroller, mBounds.y, mBounds.height, mFrame.height);
 }
 
+// The notice may be the echo of a scroll that another has overtaken, so the scroller is asked where it stands now.
 void DView::FollowScroller(const DMessage& notice)
 {
-    if (const auto across = notice.FindFloat(mHorizontalScroller->Path() + kSuffixPosition))
-        ScrollTo((mBounds.width - mFrame.width) * *across, mBounds.y);
-    else if (const auto down = notice.FindFloat(mVerticalScroller->Path() + kSuffixPosition))
-        ScrollTo(mBounds.x, (mBounds.height - mFrame.height) * *down);
+    if (notice.FindFloat(mHorizontalScroller->Path() + kSuffixPosition))
+        ScrollTo((mBounds.width - mFrame.width) * mHorizontalScroller->GetPosition(), mBounds.y);
+    else if (notice.FindFloat(mVerticalScroller->Path() + kSuffixPosition))
+        ScrollTo(mBounds.x, (mBounds.height - mFrame.height) * mVerticalScroller->GetPosition());
 }
 
 } // namespace marrowfen
