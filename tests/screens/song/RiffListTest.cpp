@@ -134,9 +134,11 @@ TEST_F(RiffList, TheMenuActsOnItsOwnRiff)
 {
     DRiffBay& first = AddRiff("riff1");
     AddRiff("riff2");
+    ASSERT_TRUE(PumpUntilActive(*mWindow));
     const Meanwhile user([&] {
         ASSERT_TRUE(PumpUntilMenus(1));
-        mUser.Key("Up Return");
+        mUser.KeepScreenshot("riff-menu");
+        mUser.Key("Down Down Down Down Return");
     });
     Mouse(kMsgMouseDown, Cell(0, 0), kSecondaryButton);
     Mouse(kMsgMouseUp, Cell(0, 0), kSecondaryButton);

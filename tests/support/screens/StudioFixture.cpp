@@ -90,11 +90,19 @@ void StudioFixture::Settle()
     }
 }
 
-void StudioFixture::Mouse(int32_t what, DPoint point)
+void StudioFixture::Mouse(int32_t what, DPoint point, int buttons)
 {
     const DPoint pixel = mWindow->GetGraphicsContext()->ToDevicePoint(point);
-    mWindow->Handle(MakeMessage(what, {{kKeyPosition, pixel}, {kKeyMouseButtonState, kPrimaryButton}}));
+    mWindow->Handle(MakeMessage(what, {{kKeyPosition, pixel}, {kKeyMouseButtonState, buttons}}));
     Settle();
+}
+
+void StudioFixture::Drag(DPoint from, DPoint to, int buttons)
+{
+    Mouse(kMsgMouseDown, from, buttons);
+    Mouse(kMsgMouseMoved, from + DPoint{0.5f, 0}, buttons);
+    Mouse(kMsgMouseMoved, to, buttons);
+    Mouse(kMsgMouseUp, to, buttons);
 }
 
 void StudioFixture::Click(DPoint point)

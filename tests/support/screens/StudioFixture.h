@@ -39,7 +39,8 @@ protected:
 
     /// Runs the engine's, the application's and the window's queues until they are empty.
     void Settle();
-    void Mouse(int32_t what, DPoint point);
+    void Mouse(int32_t what, DPoint point, int buttons = kPrimaryButton);
+    void Drag(DPoint from, DPoint to, int buttons = kPrimaryButton);
     void Click(DPoint point);
     void Click(const std::string& path) { Click(View(path).WindowFrame().Center()); }
     void Wheel(const std::string& path, int delta);

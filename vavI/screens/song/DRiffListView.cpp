@@ -1,6 +1,7 @@
 #include "screens/song/DRiffListView.h"
 
 #include "collaboration/DRiffBridge.h"
+#include "foundation/files/AppFolders.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
@@ -52,11 +53,10 @@ void DRiffListView::AttachedToWindow()
     if (!mGrid.empty())
         return FitContentToRows();
 
-    DPivanePanelFactory& factory = *DPivanePanelFactory::Instance();
-    mColorGrid = std::make_unique<DBitmapContext>(DBitmap(factory.GetResourceFolder() + kColorGridEntry), false);
+    mColorGrid = std::make_unique<DBitmapContext>(DBitmap(GetResourcesFolder() + kColorGridEntry), false);
     while (RowCount() < kMinimumRows)
         AddRow();
-    mSongLayersPanel = ParentView()->AddView(factory.CreateSongLayersPanel());
+    mSongLayersPanel = ParentView()->AddView(DPivanePanelFactory::Instance()->CreateSongLayersPanel());
     Moved();
 }
 
@@ -244,8 +244,8 @@ void DRiffListView::ColumnRowChanged(const DMessagePtr& notice)
     // The riff is taken from the bricks, not from the tree, where the engine may be removing it.
     for (size_t row = 0; row < RowCount(); ++row)
         for (DRiffBrickView* brick : mGrid[row])
-            if (brick->Riff() && (notice->Has(brick->BoundPath() + ".listcolumn") ||
-                                  notice->Has(brick->BoundPath() + ".listrow")))
+            if (brick->Riff() &&
+                (notice->Has(brick->BoundPath() + ".listcolumn") || notice->Has(brick->BoundPath() + ".listrow")))
                 return MoveToStoredBrick(*brick);
 }
 
