@@ -36,6 +36,7 @@ inline constexpr char kPrefExportPath[] = "ExportPath";
 inline constexpr char kPrefUseFloat[] = "UseFloat";
 inline constexpr char kPrefShouldDrumStream[] = "ShouldDrumStream";
 inline constexpr char kPrefInputMonitor[] = "InputMonitor";
+inline constexpr char kPrefOwnsMobileDevice[] = "OwnsiOSDevice";
 inline constexpr char kPrefDeviceName[] = "DeviceName";
 inline constexpr char kPrefInputDeviceName[] = "InputDeviceName";
 inline constexpr char kPrefInputChannel[] = "InputChannel";

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ class DNetworkLooper;
 class DPivaneWalkThrough;
 class DPivaneWindow;
 class DPluginHostWindows;
+class DPublisher;
 class DRiffBay;
+struct DDeviceSong;
+struct DMobileDevice;
 struct SongSpan;
 enum class DExportOption;
 enum class DMixFormat;
@@ -537,22 +541,45 @@ private:
     void RenderDrums(DRiffBay& riff, const ExportRun& run);
     void ContinueExport(const DMessagePtr& message);
 
-    // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp) -----------------------------------------
+    // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp). Main thread, unless noted. -------------
 public:
+    /// Whether it has connected. If not, the caller stops it.
     bool StartPublishingClient();
+    /// Abandons what has not been sent, and deletes the publication's files.
     void StopPublishingClient();
-    void RemotePublishSong(const DMessagePtr& options);
+    /// A job on the publishing connection's loop.
+    void RemotePublishSong(const DMessagePtr& request);
     void RemoteLaunchNotice(const DMessagePtr& message);
+    void LaunchNotice();
 
 private:
     /// The "songbeam" command.
     void OnSongbeam(const DMessagePtr& message);
+    void OnPublishingFailed(const DMessagePtr& message);
+    void GiveUpPublishing(const char* logLine);
+    DMessagePtr FetchPublishingOptions();
+    /// True once the user has signed in; the options are then a request. Otherwise the publication is over.
+    bool AskForSongDetails(const DMessagePtr& options);
+    /// Whatever the step throws ends in kMsgPublishingFailed. Any thread.
+    void RunPublishingStep(const std::function<void()>& step);
+    void StartPublishedMix(const DMessage& request, const DMessage& choices);
+    void AwaitDelivery();
 
-    std::unique_ptr<DNetworkLooper> mPublisher;
+    /// Exists from the command until the publication has ended.
+    std::unique_ptr<DPublisher> mPublisher;
 
-    // ---- Import from a mobile recorder (DPivaneApp.mobile.cpp) ------------------------------------------------------
+    // ---- Import from a mobile recorder (DPivaneApp.mobile.cpp). For a job. ------------------------------------------
 public:
+    /// None is looked for during a Jamlace session.
+    DMobileDevice FindMobileDevice() const;
+    /// However it ends, the status line is clear and the window is not busy.
     void iOSDeviceImport(const std::string& deviceAddress);
+
+private:
+    std::optional<std::string> ChooseDeviceSong(const std::string& deviceAddress);
+    void ImportDeviceSong(const std::string& songAddress);
+    void DownloadTracks(const std::string& songAddress, const DDeviceSong& song, const std::string& folder);
+    void ReplaceSongLayers(const std::string& stagedFolder);
 
     // ---- Opening a shared song (DPivaneApp.linksong.cpp) ------------------------------------------------------------
 public:
@@ -574,7 +601,6 @@ private:
     void LeaveLostSession(bool hadSharedSong);
     void OnMusicianJoined(const DMessagePtr& message);
     void OnOpenSongLink(const DMessagePtr& message);
-    void OnPublishingFailed(const DMessagePtr& message);
     void SyncStepAnnounced(const std::string& step, const DMessagePtr& notice);
     void FinishSynchronising();
 

@@ -162,14 +162,6 @@ void DPivaneApp::OnOpenSongLink(const DMessagePtr& message)
     PostJob(&DPivaneApp::RemoteOpenLinkSong, request);
 }
 
-void DPivaneApp::OnPublishingFailed(const DMessagePtr&)
-{
-    DebugLog("SONGBEAMER INTERNAL ERROR\n");
-    StopPublishingClient();
-    SetBusy(false);
-    ShowNotice("Cannot connect to server", "Cannot connect to the Songbeamer server. Please try again later.");
-}
-
 void DPivaneApp::SyncStepAnnounced(const std::string& step, const DMessagePtr& notice)
 {
     if (step == kSyncAwaitsScreens) {

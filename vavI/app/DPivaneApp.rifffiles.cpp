@@ -11,6 +11,7 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
+#include "network/DeviceDiscovery.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/dialogs/DExportDialog.h"
@@ -38,6 +39,10 @@ std::string ExportedRiffName(const DRiffBay& riff, const std::string& destinatio
 void DPivaneApp::OpenRiff(const DMessagePtr& message)
 {
     const auto given = message->FindString(kKeyFileToImport);
+    if (const DMobileDevice device = given ? DMobileDevice() : FindMobileDevice(); !device.host.empty()) {
+        PushStatus("IOS DEVICE DETECTED WAITING...");
+        return iOSDeviceImport(device.Address());
+    }
     const std::string path = given ? *given : ChooseFileToImport();
     if (path.empty() || !DPath::Exists(path) || !CheckDiskSpace()) {
         PopStatus();
