@@ -110,6 +110,8 @@ TEST_F(SongTimeline, TheRulerMovesTheSongPosition)
     Click(At(1.5, kRuler));
     EXPECT_NEAR(static_cast<double>(transport.GetSamplePosition()), 1.5 * static_cast<double>(mBar), 1000);
     EXPECT_FALSE(transport.IsPlaying());
+    const DPoint head = OnScreen(*mWindow, At(1.5, 0.1f) - DPoint{0.3f, 0});
+    EXPECT_TRUE(PumpUntil([&] { return mUser.ColorAt(head) == DColor{120, 120, 120}; }));
     KeepScreenshot("song-timeline-playhead");
 
     Drag(At(1, kRuler), At(-0.1, kRuler));
@@ -119,6 +121,14 @@ TEST_F(SongTimeline, TheRulerMovesTheSongPosition)
     Drag(At(0.5, kRuler), At(1.2, kRuler));
     EXPECT_TRUE(transport.IsPlaying());
     EXPECT_GT(transport.GetSamplePosition(), mBar);
+
+    // The press and the release both come before the engine's next block.
+    const DPoint start = At(0.2, kRuler) - mTimeline.AbsoluteOrigin();
+    mTimeline.MouseDown(start, kPrimaryButton);
+    mTimeline.MouseUp(start, kPrimaryButton);
+    Settle();
+    EXPECT_TRUE(transport.IsPlaying());
+    EXPECT_LT(transport.GetSamplePosition(), mBar);
 }
 
 TEST_F(SongTimeline, DrawsASongShorterThanOneBar)

@@ -202,8 +202,9 @@ void DSongTimeline::Scrub(float x)
 void DSongTimeline::EndScrub()
 {
     SetGesture(Gesture::None);
-    if (DTransportNode* transport = GetTransport(); transport && mResumeAfterScrub)
-        transport->Play();
+    // In turn with the positions, since one that is still on its way would stop the song again.
+    if (auto* switcher = Target<DRiffSwitcher>(); switcher && mResumeAfterScrub)
+        switcher->Post([switcher] { switcher->GetSongTransport()->Play(); });
 }
 
 void DSongTimeline::PressBlock(float x)

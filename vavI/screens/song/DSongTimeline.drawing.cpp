@@ -21,6 +21,8 @@ constexpr uint8_t kGhostAlpha = 200;
 
 constexpr float kRulerShare = 0.45f;
 constexpr int kRulerDivisions = 8;
+/// Clear of the playhead, when that stands on the division.
+constexpr float kLabelInset = 8;
 constexpr float kWindowBars = 8;
 constexpr float kPlayheadWidth = 1.1f;
 
@@ -117,7 +119,7 @@ void DSongTimeline::DrawRulerLabels(const DRect& ruler)
         if (!transport)
             continue;
         const double seconds = static_cast<double>(mExtent) / transport->GetSampleRate() * division / kRulerDivisions;
-        mOffscreen->DrawString(DTransportNode::TimeString(seconds), {x + 2, ruler.y, step, ruler.height - 2},
+        mOffscreen->DrawString(DTransportNode::TimeString(seconds), {x + kLabelInset, ruler.y, step, ruler.height - 2},
                                mLabelFont);
     }
 }
