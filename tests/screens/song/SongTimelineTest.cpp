@@ -110,6 +110,7 @@ TEST_F(SongTimeline, TheRulerMovesTheSongPosition)
     Click(At(1.5, kRuler));
     EXPECT_NEAR(static_cast<double>(transport.GetSamplePosition()), 1.5 * static_cast<double>(mBar), 1000);
     EXPECT_FALSE(transport.IsPlaying());
+    ASSERT_TRUE(PumpUntilActive(*mWindow));
     const DPoint head = OnScreen(*mWindow, At(1.5, 0.1f) - DPoint{0.3f, 0});
     EXPECT_TRUE(PumpUntil([&] { return mUser.ColorAt(head) == DColor{120, 120, 120}; }));
     KeepScreenshot("song-timeline-playhead");
