@@ -1,8 +1,8 @@
 #include "controls/DPanelView.h"
+#include "controls/selectors/DSelectorView.h"
+#include "effects/DEchoBay.h"
 #include "foundation/DAliasNode.h"
-#include "foundation/files/AppFolders.h"
 #include "foundation/parameters/DControlScrollNode.h"
-#include "network/ServiceAddresses.h"
 #include "screens/ScreensMessages.h"
 #include "screens/riff/DDrumScreen.h"
 #include "screens/riff/DRiffScreen.h"
@@ -103,6 +103,28 @@ TEST_F(RiffScreen, PassesTheRecordersCommandsToTheLayers)
     solo.SetValue(kSwitchOn);
     Click("riffrecorder.UnSoloAll");
     EXPECT_TRUE(solo.Equals(kSwitchOff));
+}
+
+TEST_F(RiffScreen, ALayersEditorIsBuiltOnFirstUseAtTheEffectChosenBefore)
+{
+    DRiffBay& riff = AddRiff("riff1");
+    RecordLayer();
+    auto& editor = View<DSelectorView>("riffrecorder.LayerView.riff1View.EffectView");
+    editor.SelectionNode().SetValue("dly");
+    Settle();
+    EXPECT_TRUE(editor.ChildViews().empty());
+
+    Click("riffrecorder.LayerView.riff1View.rifflayerpanel.Effects");
+    Click("riffrecorder.HelpSelect");
+    Click("riffrecorder.LayerSelect");
+    EXPECT_THAT(Visible(editor), ElementsAre("dly", "effectpreset"));
+    EXPECT_EQ(editor.FindNode<DView>("dly.Feedback")->Target(), riff.GetLayer(0)->FindNode("Echo.feedback"));
+
+    // An effect's times can be turned once it runs.
+    riff.GetLayer(0)->FindNode<DEchoBay>("Echo")->SetBypass(false);
+    Settle();
+    EXPECT_FALSE(editor.FindNode<DPanelControl>("dly.DelayTime1")->IsDisabled());
+    KeepScreenshot("layer-delay");
 }
 
 TEST_F(RiffScreen, VeilsTheBackingOfTheSongLayersAndOfAnotherMusiciansRiff)

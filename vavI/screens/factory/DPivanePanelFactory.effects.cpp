@@ -16,7 +16,7 @@ using namespace bindings;
 namespace {
 
 // A tab selects the panel that has its value for a name.
-constexpr char kWahPanel[] = "wah";
+constexpr const char* kWahPanel = DPivanePanelFactory::kFirstEffectPanel;
 constexpr char kOverdrivePanel[] = "od";
 constexpr char kModulatorPanel[] = "mod";
 constexpr char kDelayPanel[] = "dly";

@@ -73,6 +73,9 @@ public:
 
     // The effects.
 
+    /// The name of the panel that a new editor shows.
+    static constexpr char kFirstEffectPanel[] = "wah";
+
     /// Fills an empty selector with the seven effect panels and the preset panel, and sizes it to hold them. It must
     /// be in a window, since a panel has no size until then.
     void CreateEffectView(DSelectorView& editor, bool withBar, bool withPluginTab);

@@ -7,6 +7,7 @@
 #include "riffs/DRiffBay.h"
 #include "screens/ScreensMessages.h"
 #include "screens/factory/DPivanePanelFactory.h"
+#include "screens/riff/DLayerEffectEditor.h"
 #include "screens/riff/DRiffView.h"
 #include "windowing/graphics/DGraphicsContext.h"
 
@@ -318,11 +319,10 @@ void DRiffScreen::RiffAdded(DRiffBay& riff)
     if (mLayersViews.contains(&riff))
         return;
 
-    auto unplaced = std::make_unique<DSelectorView>(kEffectsTab, EditorFrame());
+    auto unplaced = std::make_unique<DLayerEffectEditor>(EditorFrame());
     DRiffView* layers =
         AddView(std::make_unique<DRiffView>(DRect{0, 0, Frame().width, Frame().height}, &riff, unplaced.get()));
     DSelectorView* editor = layers->AddView(std::move(unplaced));
-    Factory().CreateEffectView(*editor, false, false);
     layers->Hide();
     editor->Hide();
 
