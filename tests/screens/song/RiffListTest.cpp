@@ -1,8 +1,9 @@
+#include "collaboration/DRiffBridge.h"
 #include "screens/ScreensMessages.h"
 #include "screens/song/DRiffBrickView.h"
 #include "screens/song/DRiffListView.h"
+#include "support/network/StandInServer.h"
 #include "support/screens/StudioFixture.h"
-#include "windowing/dialogs/DGenericDialog.h"
 
 #include <gmock/gmock.h>
 
@@ -171,6 +172,37 @@ TEST_F(RiffList, ALayerMakesANewRiffUnlessItDoesNotFit)
     EXPECT_TRUE(Brick(1, 0).IsLoading());
     AddRiffAt("riff2", 1, 0);
     EXPECT_FALSE(Brick(1, 0).IsLoading());
+}
+
+TEST_F(RiffList, InASharedSongHoldsRiffsBackAndProtectsThoseOfOthers)
+{
+    StandInServer server;
+    DRiffBridge bridge(&mRig.App());
+    bridge.Run();
+    ASSERT_EQ(bridge.Connect("127.0.0.1", server.Port()), 0);
+    bridge.AddObserver(&mList);
+
+    bridge.AnnounceSyncStep(kSyncBegan);
+    DRiffBay& first = AddRiffAt("riff1", 0, 0);
+    DRiffBay& last = AddRiffAt("riff2", 1, 0);
+    mSwitcher.PostRemoveRiff(&AddRiffAt("riff3", 2, 0), kLocalOrigin);
+    first.SetCreator("somebody else");
+    last.SetCreator(bridge.UserName());
+    Settle();
+    EXPECT_EQ(Brick(0, 0).Riff(), nullptr);
+
+    bridge.AnnounceSyncStep(kSyncEnded);
+    Settle();
+    EXPECT_EQ(Brick(0, 0).Riff(), &first);
+    EXPECT_EQ(Brick(1, 0).Riff(), &last);
+    EXPECT_EQ(Brick(2, 0).Riff(), nullptr);
+    EXPECT_EQ(mSwitcher.GetCurrentRiff(), &last);
+
+    for (const size_t column : {0, 1}) {
+        std::vector<std::string> menu;
+        Brick(column, 0).FindNode<DControlStringNode>("menuselection")->GetChoices(menu);
+        EXPECT_EQ(menu.back(), column == 0 ? "Export Riff" : "Delete Riff");
+    }
 }
 
 } // namespace
