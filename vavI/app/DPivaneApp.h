@@ -586,6 +586,9 @@ public:
     void LoadLinkSong(const DMessagePtr& message);
     void CreateRiffBridge();
 
+private:
+    bool JoinSharedSong(const std::string& songName);
+
     // ---- Connections coming and going (DPivaneApp.network.cpp) ------------------------------------------------------
 public:
     /// Whether the riff bridge exists and is connected. Any thread.

@@ -8,6 +8,7 @@
 #include "riffs/DCollaboration.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "riffs/song/SongMessages.h"
+#include "screens/ScreensMessages.h"
 #include "screens/main/DPivaneWindow.h"
 #include "windowing/WindowingMessages.h"
 
@@ -19,8 +20,6 @@ namespace {
 constexpr int64_t kSlowestPingMicroseconds = 7'000'000;
 /// The last of the progress is not downloading.
 constexpr float kDownloadedPercent = 96.9f;
-
-constexpr char kPathRiffList[] = "winvu.pivanemainview.rifflistview.RiffList";
 
 } // namespace
 

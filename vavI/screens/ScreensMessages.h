@@ -75,6 +75,7 @@ inline constexpr char kPathInputMonitor[] = ".app.inputmonitor";
 inline constexpr char kPathAmpPlugin[] = ".app.lb.AMP.plugin";
 inline constexpr char kPathMainView[] = ".app.Fretgrove.winvu.pivanemainview";
 inline constexpr char kPathStatus[] = ".app.status";
+inline constexpr char kPathRiffList[] = "winvu.pivanemainview.rifflistview.RiffList"; ///< From the main window.
 inline constexpr char kPathMonitorLayer[] = ".app.lb.mlyr";
 inline constexpr char kPathMonitorEffectEdit[] = ".app.lb.mlyr.fxedit";
 

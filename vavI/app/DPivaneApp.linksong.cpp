@@ -1,0 +1,98 @@
+#include "app/DPivaneApp.h"
+
+#include "collaboration/DCollaborationTrackerClient.h"
+#include "collaboration/DRiffBridge.h"
+#include "effects/EffectsMessages.h"
+#include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/files/PathNames.h"
+#include "foundation/parameters/ActiveRiffBridge.h"
+#include "foundation/parameters/ParameterKeys.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "screens/ScreensMessages.h"
+#include "screens/main/DPivaneWindow.h"
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int kMostAttempts = 5;
+constexpr char kSource[] = "LoadLinkSong";
+
+} // namespace
+
+void DPivaneApp::LoadLinkSong(const DMessagePtr& message)
+{
+    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
+    mSong.loading = true;
+    const ScopeGuard loaded([this] { mSong.loading = mSong.opening = false; });
+
+    const std::optional<std::string> songName = message->FindString(kKeyPath);
+    if (!songName) {
+        PostNotBusy(kSource);
+        return DebugLog("LOADING LINK SONG: FAILED NO PATH FOUND\n");
+    }
+
+    PushStatus("OPENING JAMLACE SESSION...");
+    const auto mayTry = [this] { return mTracker && mTracker->IsAuthenticated() && !mTracker->IsQuitting(); };
+    if (mayTry())
+        CreateRiffBridge();
+    for (int attempt = 0; attempt < kMostAttempts && mayTry(); ++attempt) {
+        if (JoinSharedSong(*songName))
+            return;
+        DebugLog("LOADING LINK SONG: ERROR TRY AGAIN\n");
+    }
+
+    PopStatus();
+    if (mTracker && mTracker->IsQuitting()) {
+        PostNotBusy(kSource);
+        return DebugLog("LOADING LINK SONG: ERROR DISCONNECTING\n");
+    }
+    mSong.saveSuppressed = true;
+    SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
+}
+
+/// One attempt: asks the tracker where the song is, logs in there and starts the synchronisation.
+bool DPivaneApp::JoinSharedSong(const std::string& songName)
+{
+    const DMessagePtr place = mTracker->OpenSong(MakeMessage(kMsgRemoteCall, {{kKeySongName, songName}}));
+    if (!DNetworkLooper::IsAnswer(place))
+        DebugLog("LOADING LINK SONG: DISCONNECTED\n");
+
+    DRiffBridge& bridge = *DRiffBridge::Current();
+    const int port = place->Int32Or("port", 0);
+    if (place->StringOr(kKeyCallStatus) == kStatusError || bridge.Connect(place->StringOr("server"), port) != 0)
+        return false;
+    const Credentials account = mTracker->Account();
+    if (!bridge.Login(account.userName, account.password, GetProductName())) {
+        bridge.Disconnect(false);
+        return false;
+    }
+
+    DebugLog("LOADING LINK SONG: %s\n", songName);
+    mSong.saveSuppressed = true;
+    SetActiveRiffBridge(&bridge);
+    mSongName.SetValue(songName);
+    bridge.SetRootPath(GetSongWorkFolder());
+    PushStatus("LOADING JAMLACE SONG...");
+    if (bridge.BeginSync(songName, place->StringOr(kKeyTitle)))
+        UpdateWindowTitle();
+    DebugLog("LOADING LINK SONG: OPENING SESSION\n");
+    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
+    return true;
+}
+
+// The root path is set only once the song's own folder is known: until then the server can send no file.
+void DPivaneApp::CreateRiffBridge()
+{
+    if (DRiffBridge::Current())
+        return;
+    DRiffBridge* bridge = MakeChild<DRiffBridge>(this);
+    bridge->AddObserver(this);
+    bridge->Run();
+    mGraph.switcher->AddObserver(bridge);
+    if (DNode* riffList = mWindow ? mWindow->FindNode(kPathRiffList) : nullptr)
+        bridge->AddObserver(riffList);
+}
+
+} // namespace marrowfen
