@@ -11,13 +11,13 @@ inline constexpr char kKeyDestination[] = "destination_";
 
 /// What the musician says about a song that is to be published.
 struct DSongDetails {
-    std::string title;
-    std::string artist;
-    std::string credits;
-    std::string genre;
-    std::string description;
-    std::string organization;
-    std::string copyright;
+    std::string title = {};
+    std::string artist = {};
+    std::string credits = {};
+    std::string genre = {};
+    std::string description = {};
+    std::string organization = {};
+    std::string copyright = {};
     /// Positions in the server's lists.
     int licence = 0;
     int destination = 0;
