@@ -82,14 +82,16 @@ bool StudioFixture::IsAtRest() const
            !(drumLoader && drumLoader->IsLoading());
 }
 
-void StudioFixture::ExpectDialog(const std::string& text, DCommandId button)
+void StudioFixture::ExpectDialog(const std::string& text, DCommandId button,
+                                 std::function<void(DGenericDialog&)> fillIn)
 {
-    mScript.push_back({text, button, {}});
+    mScript.push_back({text, button, std::move(fillIn)});
 }
 
 void StudioFixture::ExpectFileDialog(const std::string& title, const std::string& path)
 {
-    mScript.push_back({title, path.empty() ? kButtonCancel : DFileChooser::kAccept, path});
+    ExpectDialog(title, path.empty() ? kButtonCancel : DFileChooser::kAccept,
+                 [path](DGenericDialog& dialog) { dialog.SetText(DFileChooser::kName, path); });
 }
 
 void StudioFixture::AnswerDialog()
@@ -107,8 +109,8 @@ void StudioFixture::AnswerDialog()
     const Answer answer = mScript.front();
     mScript.pop_front();
     EXPECT_THAT(text, testing::HasSubstr(answer.text));
-    if (!answer.path.empty())
-        dialog->SetText(DFileChooser::kName, answer.path);
+    if (answer.fillIn)
+        answer.fillIn(*dialog);
     dialog->SendCommand(answer.button);
 }
 

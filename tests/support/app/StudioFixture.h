@@ -34,8 +34,9 @@ protected:
     /// Ends the application without its teardown, which leaves the work folder as a crash would.
     void Abandon() { mApp.reset(); }
 
-    /// `text` is a part of the dialog's title, or of a message box's contents.
-    void ExpectDialog(const std::string& text, DCommandId button = kButtonYes);
+    /// `text` is a part of the dialog's title, or of a message box's contents. `fillIn` comes before the button.
+    void ExpectDialog(const std::string& text, DCommandId button = kButtonYes,
+                      std::function<void(DGenericDialog&)> fillIn = {});
     /// An empty path cancels.
     void ExpectFileDialog(const std::string& title, const std::string& path);
 
@@ -53,7 +54,7 @@ private:
     struct Answer {
         std::string text;
         DCommandId button;
-        std::string path;
+        std::function<void(DGenericDialog&)> fillIn;
     };
 
     void AnswerDialog();
