@@ -1,0 +1,230 @@
+#include "app/DWorkFolder.h"
+#include "backing/drums/DDrummerBay.h"
+#include "backing/drums/DMetronome.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/DPreferences.h"
+#include "foundation/files/FileHelpers.h"
+#include "foundation/files/ZipFiles.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "screens/ScreensMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/app/StudioFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+using testing::IsEmpty;
+
+class SongsTest : public StudioFixture {
+protected:
+    /// The contents of the takes in the work folder, by path.
+    std::map<std::string, std::string> Takes()
+    {
+        std::vector<std::string> files;
+        ListFilesRecursive(App().GetSongWorkFolder() + "*.psi", files);
+        std::map<std::string, std::string> takes;
+        for (const std::string& file : files)
+            if (GetFileSize(file) > 0)
+                takes[file] = ReadFile(file);
+        return takes;
+    }
+
+    bool WorkingCopyHasTake(const std::string& riff)
+    {
+        const std::string file = App().GetRiffListPath() + riff + "/" + riff + ".rif";
+        return DPath::Exists(file) && ReadFile(file).find(".fullpath") != std::string::npos;
+    }
+
+    size_t Layers() { return CurrentRiff().GetRecorder()->CountActiveLayers(); }
+
+    void SaveNewSong()
+    {
+        ExpectFileDialog("Save Song", song);
+        Command("save");
+    }
+
+    const std::string folder = MakeScratchFolder() + "/";
+    const std::string song = folder + "Tune.fgs";
+};
+
+TEST_F(SongsTest, ANewSongIsReadyToPlayAndHasNothingToSaveOrMix)
+{
+    Launch();
+    EXPECT_EQ(Title(), "Fretgrove - Untitled");
+    EXPECT_EQ(CurrentRiff().Name(), "riff1");
+    EXPECT_NE(Switcher().GetSongLayersRiff(), nullptr);
+    EXPECT_EQ(CurrentRiff().GetDrummerBay()->DrummerNode().GetValue(), "Demo");
+    EXPECT_EQ(CurrentRiff().GetDrummerBay()->PartNode().GetValue(), "Straight Rock");
+    EXPECT_EQ(CurrentRiff().GetMetronome()->PartNode().GetValue(), "Click");
+
+    App().MarkModified(".app.lb.mlyr.gain");
+    Command("save");
+    ExpectDialog("There are no Riffs in the Song.");
+    Command("mixsong");
+}
+
+TEST_F(SongsTest, TakesAreTheSameAfterSavingTwiceAndReopening)
+{
+    Launch();
+    RecordTake();
+    EXPECT_EQ(Title(), "Fretgrove - Untitled*");
+    SaveNewSong();
+    EXPECT_EQ(Title(), "Fretgrove - Tune");
+
+    RecordTake();
+    Command("save");
+    const auto takes = Takes();
+    const size_t layers = Layers();
+    ASSERT_GE(layers, 2u);
+
+    Command("new");
+    EXPECT_THAT(Takes(), IsEmpty());
+    ExpectFileDialog("Open Song", song);
+    Command("open");
+    EXPECT_EQ(Title(), "Fretgrove - Tune");
+    EXPECT_EQ(Layers(), layers);
+    EXPECT_TRUE(Takes() == takes);
+}
+
+TEST_F(SongsTest, TheArrangementComesBackAndADeletedRiffDoesNot)
+{
+    Launch();
+    RecordTake();
+    const int64_t length = CurrentRiff().GetTransport()->LengthInSamples();
+    for (const int64_t start : {int64_t{0}, length})
+        App().SendMessage(&Switcher(),
+                          MakeMessage(kMsgAddSongEdit,
+                                      {{kKeyRiff, &CurrentRiff()}, {kKeyEditStart, start}, {kKeyEditLength, length}}));
+    Command("newriff");
+    RecordTake();
+    SaveNewSong();
+    ExpectDialog("delete this riff?");
+    Command("deleteriff");
+    Command("save");
+
+    // Opening stops what is playing.
+    Switcher().GetSongTransport()->Play();
+    Command("open", {{"path", song}});
+    EXPECT_EQ(Switcher().GetRiffCount(), 1u);
+    EXPECT_EQ(Switcher().GetSongLengthInBars(), 2);
+    EXPECT_EQ(Takes().size(), Layers());
+    EXPECT_EQ(Title(), "Fretgrove - Tune");
+}
+
+TEST_F(SongsTest, TheTakesOfASongThatCannotBeRecoveredAreKept)
+{
+    Launch();
+    RecordTake();
+    const auto takes = Takes();
+    const DWorkFolder work(App().GetSongWorkFolder());
+    ASSERT_TRUE(PumpUntil([&] { return WorkingCopyHasTake("riff1"); }));
+    Abandon();
+    WriteFile(work.RiffFolder("riff1") + "unreadable.rif/file", "x");
+
+    ExpectDialog("Fretgrove did not exit correctly.");
+    ExpectDialog("Cannot Recover Song From The Temporary Items Folder.");
+    Launch();
+    std::vector<std::string> kept;
+    DPath::Glob(GetSongsFolder() + "Unrecovered*", kept);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_TRUE(work.Unpack(kept[0]));
+    EXPECT_TRUE(Takes() == takes);
+}
+
+TEST_F(SongsTest, ASaveThatFailsLeavesTheSongFileAndTheWorkingCopyWhole)
+{
+    Launch();
+    RecordTake();
+    SaveNewSong();
+    const std::string saved = ReadFile(song);
+    RecordTake();
+    const auto takes = Takes();
+
+    // A folder stands where the last riff file is to be written.
+    const std::string blocked = App().GetRiffListPath() + "TAPERIFF/TAPERIFF.rif";
+    ASSERT_TRUE(DPath::Delete(blocked));
+    WriteFile(blocked + "/file", "x");
+    ExpectDialog("Fretgrove was unable to save your song.");
+    Command("save");
+    EXPECT_TRUE(ReadFile(song) == saved);
+    EXPECT_TRUE(Takes() == takes);
+    EXPECT_TRUE(WorkingCopyHasTake("riff1"));
+    EXPECT_TRUE(DPath::Exists(App().GetSongFilePath()));
+    EXPECT_TRUE(App().IsModified());
+
+    DPath::Delete(blocked);
+    Command("save");
+    EXPECT_FALSE(App().IsModified());
+}
+
+TEST_F(SongsTest, CancellingAnyDialogKeepsTheUnsavedWork)
+{
+    Launch();
+    RecordTake();
+
+    ExpectDialog("Save Changes?", kButtonNo);
+    ExpectFileDialog("Open Song", {});
+    Command("open");
+    ExpectDialog("Save Changes?", kButtonCancel);
+    Command("new");
+    ExpectDialog("Save Changes?", kButtonYes);
+    ExpectFileDialog("Save Song", {});
+    Command("new");
+
+    EXPECT_EQ(Title(), "Fretgrove - Untitled*");
+    EXPECT_GE(Layers(), 1u);
+}
+
+TEST_F(SongsTest, TheWorkingCopyHasTheTakesOfARiffThatIsNoLongerCurrent)
+{
+    Launch();
+    DRiffBay& first = CurrentRiff();
+    Command("newriff");
+    DRiffBay& second = CurrentRiff();
+    ASSERT_NE(&first, &second);
+
+    RecordOnePass();
+    Switcher().GetLoopTransport()->Play();
+    Switcher().PostSelectRiff(&first);
+    ASSERT_TRUE(PumpUntil([&] { return Switcher().GetCurrentRiff() == &first; }));
+    Switcher().StopTransports();
+    EXPECT_TRUE(PumpUntil([&] { return WorkingCopyHasTake(second.Name()); }));
+}
+
+TEST_F(SongsTest, ASongThatCannotBeOpenedIsExplainedAndReplacedByANewOne)
+{
+    WriteFile(song, "not an archive");
+    WriteFile(folder + "content/readme.txt", "no song in here");
+    ASSERT_TRUE(ZipFolder(folder + "content/", folder + "Hollow.fgs", true));
+
+    ExpectDialog("cannot be read or written.\n\nFailed to decompress song data.");
+    Launch(song);
+    ExpectDialog("Failed to find the song playlist.");
+    Command("open", {{"path", folder + "Hollow.fgs"}});
+
+    EXPECT_EQ(Title(), "Fretgrove - Untitled");
+    RecordTake();
+}
+
+TEST_F(SongsTest, TheSetUpsSwitchesAreStoredAndOnlyExactCommandsCount)
+{
+    Launch();
+    const auto stored = [](const char* key) { return DPreferences::Instance()->GetUserSettings()->Int64Or(key, -1); };
+    Command("setusefloat", {{"bitdepth", 32}});
+    Command("setusefloat", {{"bitdepth", 24}});
+    Command("setshoulddrumstream", {{"shoulddrumstream", 2}});
+    EXPECT_TRUE(App().GetUseFloat());
+    EXPECT_EQ(stored("UseFloat"), 1);
+    EXPECT_EQ(stored("ShouldDrumStream"), 0);
+
+    for (const char* command : {"", "SaveAs", "saveas ", "openrex", "openrex4"})
+        Command(command);
+}
+
+} // namespace
+} // namespace marrowfen::test
