@@ -47,6 +47,8 @@ TEST_F(RiffScreen, ShowsOneViewAtATimeAsTabsAndRiffsChange)
     DRiffBay& first = AddRiff("riff1");
     EXPECT_THAT(Visible(mScreen), ElementsAre("riff1View"));
 
+    Click("riffrecorder.JamlaceSelect");
+    EXPECT_THAT(Visible(mScreen), ElementsAre(kJamlaceTab));
     Click("riffrecorder.BackupsSelect");
     DRiffBay& second = AddRiff("riff2");
     EXPECT_THAT(Visible(mScreen), ElementsAre(kBackupsTab));

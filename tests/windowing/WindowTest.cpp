@@ -63,9 +63,10 @@ TEST_F(Window, ClicksAndTheWheelReachViewsInTheirOwnUnits)
     mUser.Click(At({13, 11}), MouseButton::Left, "ctrl+shift");
     mUser.Click(At({15, 11}), MouseButton::Right);
     mUser.Wheel(At({20, 20}), 3);
-    ASSERT_TRUE(PumpUntil([&] { return probe.wheel == 60; }));
-    EXPECT_THAT(probe.events, ElementsAre("down 150,30 1", "up 150,30 1", "double 150,30 1", "up 150,30 1", "down 10,10 2",
-                                          "up 10,10 2", "down 30,10 25", "up 30,10 25", "down 50,10 2", "up 50,10 2"));
+    ASSERT_TRUE(PumpUntil([&] { return probe.wheel == 3 * kWheelNotch; }));
+    EXPECT_THAT(probe.events,
+                ElementsAre("down 150,30 1", "up 150,30 1", "double 150,30 1", "up 150,30 1", "down 10,10 2",
+                            "up 10,10 2", "down 30,10 25", "up 30,10 25", "down 50,10 2", "up 50,10 2"));
 }
 
 TEST_F(Window, KeysGoToTheFocusOrElseToTheirCommands)
@@ -190,7 +191,9 @@ TEST_F(Window, ResizingLaysOutTheRootViewAndLeavesOutTheMenuBar)
     EXPECT_EQ(mWindow->GetScreenPosition(), (DPoint{100, 120}));
     EXPECT_GT(mUser.ActiveWindow()->bounds.height, 600);
 
-    const BackgroundJob job([&] { mApp.SendMessage(mWindow.get(), MakeMessage(kMsgSetWindowTitle, {{kKeyTitle, "Song"}})); });
+    const BackgroundJob job([&] {
+        mApp.SendMessage(mWindow.get(), MakeMessage(kMsgSetWindowTitle, {{kKeyTitle, "Song"}}));
+    });
     EXPECT_TRUE(PumpUntil([&] { return mUser.ActiveWindowTitle() == "Song"; }));
 }
 

@@ -68,8 +68,8 @@ inline constexpr int32_t kTertiaryButton = 4;
 inline constexpr int32_t kControlHeld = 8;
 inline constexpr int32_t kShiftHeld = 16;
 
-/// What one notch of the wheel, turned away from the user, gives in kKeyWheel.
-inline constexpr int32_t kWheelNotch = 20;
+/// What one notch of the wheel, turned away from the user, gives in kKeyWheel: half a layer's height of scrolling.
+inline constexpr int32_t kWheelNotch = 72;
 
 // The characters that keys without a glyph arrive as.
 inline constexpr char kCharHome = 1;

@@ -5,11 +5,14 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "screens/ScreensMessages.h"
+#include "screens/collaboration/DLinkView.h"
 #include "screens/factory/PanelBindings.h"
 
 namespace marrowfen {
 
 namespace {
+
+constexpr DRect kLinkViewFrame{0, 0, 80, 400};
 
 // Never deleted: its images would otherwise be freed after the graphics library has gone.
 DPivanePanelFactory* gInstance = nullptr;
@@ -57,6 +60,13 @@ std::unique_ptr<DSelectorPanelView> DPivanePanelFactory::MakeSelectorBar(const s
 void DPivanePanelFactory::SetPanelLabelFont(DPanelView& panel, int alignment)
 {
     panel.SetLabelFont(alignment, true, bindings::kPanelFont, LabelFontSize(), bindings::kLabelColor);
+}
+
+std::unique_ptr<DLinkView> DPivanePanelFactory::CreateJamlaceLinkView()
+{
+    auto view = std::make_unique<DLinkView>(kJamlaceTab, kLinkViewFrame);
+    view->SetTransparent(true);
+    return view;
 }
 
 const DBitmap& DPivanePanelFactory::RiffRecorderWallpaper()

@@ -6,6 +6,7 @@
 #include "riffs/DCollaboration.h"
 #include "riffs/DRiffBay.h"
 #include "screens/ScreensMessages.h"
+#include "screens/collaboration/DLinkView.h"
 #include "screens/factory/DPivanePanelFactory.h"
 #include "screens/riff/DLayerEffectEditor.h"
 #include "screens/riff/DRiffView.h"
@@ -75,6 +76,7 @@ void DRiffScreen::AttachedToWindow()
     DPanelControl::AttachedToWindow();
     BuildBackupsView();
     BuildRiffEffectView();
+    BuildLinkView();
     BuildHelpPanel();
     mSelection.SetChoices({kLayersTab, kBackupsTab, kEffectsTab, kJamlaceTab, kHelpTab});
 
@@ -124,6 +126,15 @@ void DRiffScreen::BuildRiffEffectView()
     DSelectorView* editor = AddView(std::make_unique<DCurrentRiffSelectorView>(kEffectsTab, EditorFrame(), "rifffx"));
     Factory().CreateEffectView(*editor, true, false);
     editor->Hide();
+}
+
+void DRiffScreen::BuildLinkView()
+{
+    auto view = Factory().CreateJamlaceLinkView();
+    view->SetScrollAlias(&mScrollAlias);
+    mLinkView = AddView(std::move(view));
+    mLinkView->SetSize(Frame().width, Frame().height);
+    mLinkView->Hide();
 }
 
 void DRiffScreen::ObserveApplication()
@@ -192,7 +203,7 @@ DView* DRiffScreen::ScrollTarget()
 {
     if (mScrollAlias.GetTarget() == VerticalScroller())
         return this;
-    return nullptr;
+    return mLinkView && mShownView == mLinkView ? mLinkView->CurrentListView() : nullptr;
 }
 
 // Only the layers and Jamlace's lists scroll. On the other tabs the scroll knob stands for nothing.
@@ -200,7 +211,10 @@ void DRiffScreen::UpdateScrollAlias()
 {
     if (!mShownView)
         return;
-    if (mShownView == mCurrentLayersView) {
+    if (mShownView == mLinkView) {
+        SetScroller(0, 1);
+        mLinkView->SetScrollAlias(&mScrollAlias);
+    } else if (mShownView == mCurrentLayersView) {
         mScrollAlias.SetTarget(VerticalScroller());
         UpdateScrollers();
     } else {
