@@ -171,6 +171,7 @@ void DPivaneApp::OpenMainWindow()
     ActivateFonts();
 
     mWindow = std::make_unique<DPivaneWindow>();
+    mWindow->SetTitle(kProductName);
     mWindow->SetBusy(true);
     mWindow->SetCloseAllowed(false);
     AddChild(*mWindow);

@@ -1,0 +1,138 @@
+// Launching and quitting, with the application inside the test's process.
+
+#include "app/Settings.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPath.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/layers/DRiffLayerBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "screens/ScreensMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/app/StudioFixture.h"
+#include "windowing/DWindow.h"
+#include "windowing/WindowingMessages.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+constexpr char kRecoveryOffer[] = "did not exit correctly";
+
+class Launching : public StudioFixture {
+protected:
+    void ForgetUser() { DPath::Delete(DPath::PreferencesFolder() + kMakerName); }
+
+    /// Leaves the work folder as a crash after one take would, and gives the take's file.
+    std::string CrashAfterATake()
+    {
+        Launch();
+        RecordTake();
+        const std::string riffFile = CurrentRiff().GetFolder() + CurrentRiff().Name() + ".rif";
+        EXPECT_TRUE(PumpUntil([&] { return ReadFile(riffFile).find("fullpath") != std::string::npos; }));
+        const std::string take = CurrentRiff().GetLayer(0)->GetFilePath();
+        Abandon();
+        return take;
+    }
+
+    size_t LayerCount() { return CurrentRiff().GetRecorder()->CountActiveLayers(); }
+    void RequestQuit() { App().SendMessage(&App(), MakeMessage(kMsgCloseRequest)); }
+};
+
+TEST_F(Launching, TheAgreementIsAskedForOnce)
+{
+    ForgetUser();
+    ExpectDialog("License Agreement", kButtonOK);
+    Launch();
+    EXPECT_EQ(Title(), "Fretgrove - Untitled");
+    EXPECT_NE(App().FindChild("WalkThrough"), nullptr);
+    EXPECT_EQ(App().FindNode<DStringNode>("status")->Value(), "");
+
+    App().Teardown();
+    Launch();
+}
+
+TEST_F(Launching, DecliningTheAgreementSparesWhatACrashLeft)
+{
+    const std::string take = CrashAfterATake();
+    ForgetUser();
+    ExpectDialog("License Agreement", kButtonNot);
+    ExpectDialog("You must agree", kButtonOK);
+    DPivaneApp().Run();
+    EXPECT_TRUE(DPath::Exists(take));
+}
+
+TEST_F(Launching, RecoveryIsOfferedEvenBeforeANamedSongOnAFirstLaunch)
+{
+    CrashAfterATake();
+    StoreSetting("FirstLaunch", 0);
+    ExpectDialog(kRecoveryOffer, kButtonYes);
+    Launch(GetResourcesFolder() + kDefaultSongFile);
+    EXPECT_EQ(LayerCount(), 1u);
+    EXPECT_TRUE(App().IsModified());
+}
+
+TEST_F(Launching, ANamedSongDoesNotMixWithDeclinedLeftovers)
+{
+    const std::string take = CrashAfterATake();
+    ExpectDialog(kRecoveryOffer, kButtonNo);
+    Launch(GetResourcesFolder() + kDefaultSongFile);
+    EXPECT_EQ(Title(), "Fretgrove - default");
+    EXPECT_EQ(LayerCount(), 0u);
+    EXPECT_FALSE(DPath::Exists(take));
+}
+
+TEST_F(Launching, InputMonitoringComesBackWithItsEffects)
+{
+    constexpr char kEcho[] = ".app.lb.mlyr.Echo.bypass";
+    Launch();
+    ExpectDialog("disable Hardware Monitoring");
+    // Opening the input's effects switches it on.
+    App().SendMessageTo(kPathMonitorEffectEdit, MakeMessage(kMsgReadState, {{kPathMonitorEffectEdit, kSwitchOn}}));
+    Settle();
+    ASSERT_FALSE(App().Graph().monitor->IsSuspended());
+    App().FindNode<DControlStringNode>(kEcho)->SetValue(kSwitchOn);
+    Settle();
+    App().Teardown();
+
+    ExpectDialog("disable Hardware Monitoring");
+    Launch();
+    EXPECT_FALSE(App().Graph().monitor->IsSuspended());
+    EXPECT_EQ(App().FindNode<DControlStringNode>(kEcho)->GetValue(), kSwitchOn);
+}
+
+TEST_F(Launching, QuittingInMidTakeAsksAndCanBeCalledOff)
+{
+    Launch();
+    RecordOnePass();
+    ExpectDialog("save", kButtonCancel);
+    RequestQuit();
+    Settle();
+    ASSERT_TRUE(App().IsRunning());
+    RecordTake();
+
+    const std::string take = CurrentRiff().GetLayer(0)->GetFilePath();
+    ExpectDialog("save", kButtonNo);
+    RequestQuit();
+    ASSERT_TRUE(PumpUntil([&] { return !App().IsRunning(); }));
+    EXPECT_FALSE(DPath::Exists(take));
+    Launch();
+}
+
+TEST_F(Launching, SavingOnTheWayOutQuitsAfterwards)
+{
+    const std::string song = MakeScratchFolder() + "/Last.fgs";
+    Launch();
+    RecordTake();
+    ExpectDialog("save", kButtonYes);
+    ExpectFileDialog("Save", song);
+    RequestQuit();
+    ASSERT_TRUE(PumpUntil([&] { return !App().IsRunning(); }));
+
+    Launch(song);
+    EXPECT_EQ(LayerCount(), 1u);
+}
+
+} // namespace
+} // namespace marrowfen::test
