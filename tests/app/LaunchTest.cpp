@@ -10,6 +10,8 @@
 #include "screens/ScreensMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/app/StudioFixture.h"
+#include "support/network/StandInServer.h"
+#include "support/network/StandInWebServer.h"
 #include "windowing/DWindow.h"
 #include "windowing/WindowingMessages.h"
 
@@ -83,6 +85,16 @@ TEST_F(Launching, ANamedSongDoesNotMixWithDeclinedLeftovers)
     EXPECT_FALSE(DPath::Exists(take));
 }
 
+TEST_F(Launching, AWebServiceThatAnswersThePingGetsTheLaunchNotice)
+{
+    const StandInWebServer web;
+    WriteServiceSettings({{"hostname", web.Host()}});
+    Launch();
+    ASSERT_TRUE(PumpUntil([&] { return !web.Requests().empty(); }));
+    EXPECT_THAT(web.Requests().back(), testing::HasSubstr("/launch/"));
+    EXPECT_EQ(App().FindChild("ping"), nullptr);
+}
+
 TEST_F(Launching, InputMonitoringComesBackWithItsEffects)
 {
     constexpr char kEcho[] = ".app.lb.mlyr.Echo.bypass";
@@ -106,14 +118,14 @@ TEST_F(Launching, QuittingInMidTakeAsksAndCanBeCalledOff)
 {
     Launch();
     RecordOnePass();
-    ExpectDialog("save", kButtonCancel);
+    ExpectDialog("Save Changes?", kButtonCancel);
     RequestQuit();
     Settle();
     ASSERT_TRUE(App().IsRunning());
     RecordTake();
 
     const std::string take = CurrentRiff().GetLayer(0)->GetFilePath();
-    ExpectDialog("save", kButtonNo);
+    ExpectDialog("Save Changes?", kButtonNo);
     RequestQuit();
     ASSERT_TRUE(PumpUntil([&] { return !App().IsRunning(); }));
     EXPECT_FALSE(DPath::Exists(take));
@@ -125,7 +137,7 @@ TEST_F(Launching, SavingOnTheWayOutQuitsAfterwards)
     const std::string song = MakeScratchFolder() + "/Last.fgs";
     Launch();
     RecordTake();
-    ExpectDialog("save", kButtonYes);
+    ExpectDialog("Save Changes?", kButtonYes);
     ExpectFileDialog("Save", song);
     RequestQuit();
     ASSERT_TRUE(PumpUntil([&] { return !App().IsRunning(); }));

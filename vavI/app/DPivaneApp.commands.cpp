@@ -21,7 +21,7 @@ constexpr int kLoopSlots = 4;
 
 struct LockedJob {
     std::string_view command;
-    DPivaneApp::Job job;
+    DPivaneApp::Operation job;
     const char* label;
 };
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,8 +46,10 @@ class DWorkFolder;
 /// thread; whatever takes long is a job, and runs on the song loader, one job at a time.
 class DPivaneApp : public DApplication {
 public:
-    /// An operation that can be posted as a job.
-    using Job = void (DPivaneApp::*)(const DMessagePtr&);
+    /// What the tables of messages and commands name.
+    using Operation = void (DPivaneApp::*)(const DMessagePtr&);
+    /// Work for a loop; usually an operation.
+    using Job = std::function<void(DPivaneApp&, const DMessagePtr&)>;
 
     static constexpr int64_t kLayerLimit = 24;
 
@@ -145,7 +148,7 @@ public:
     void StopLoaders();
 
 private:
-    void RunJob(Job job, const DMessagePtr& argument);
+    void RunJob(const Job& job, const DMessagePtr& argument);
     void ReleaseAfterFailedJob();
     /// Lets the queued jobs finish. Main thread.
     void StopSongLoader();

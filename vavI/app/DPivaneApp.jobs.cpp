@@ -76,12 +76,12 @@ void DPivaneApp::PostLockedJob(Job job, DMessagePtr argument, const std::string&
     SendMessage(mSongLoader.get(), message);
 }
 
-void DPivaneApp::RunJob(Job job, const DMessagePtr& argument)
+void DPivaneApp::RunJob(const Job& job, const DMessagePtr& argument)
 {
     ++mRunningJobs;
     const ScopeGuard done([this] { --mRunningJobs; });
     try {
-        (this->*job)(argument);
+        job(*this, argument);
     } catch (...) {
         const DException error = DException::FromCurrent();
         DException::Log(error);

@@ -37,7 +37,7 @@ void DeleteFolderWithoutRiffs(const std::string& folder)
 
 void DPivaneApp::Handle(const DMessagePtr& message)
 {
-    static constexpr std::pair<int32_t, Job> kHandlers[] = {
+    static constexpr std::pair<int32_t, Operation> kHandlers[] = {
         {kMsgCommandLineFile, &DPivaneApp::OnCommandLineFile},
         {kMsgCloseRequest, &DPivaneApp::OnQuitRequest},
         {kMsgWindowMoved, &DPivaneApp::OnWindowMoved},
