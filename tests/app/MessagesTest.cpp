@@ -84,7 +84,8 @@ TEST_F(Messages, AJobThatThrowsIsReportedAndReleasesTheWindow)
 {
     App().PushStatus("WORKING...");
     ExpectDialog("The job has failed.", kButtonOK);
-    App().PostLockedJob([](DPivaneApp&, const DMessagePtr&) { throw DException("The job has failed."); }, nullptr, "Fail");
+    App().PostLockedJob([](DPivaneApp&, const DMessagePtr&) { throw DException("The job has failed."); }, nullptr,
+                        "Fail");
     Settle();
     EXPECT_EQ(App().FindNode<DStringNode>("status")->Value(), "");
     RecordTake();

@@ -78,7 +78,8 @@ TEST(Program, ExplainsADeviceThatItCannotUse)
     const JackServer server(48000);
     PrepareDesktop();
     ChildProcess program({BuiltProgram()});
-    ASSERT_TRUE(WaitUntil([] { return TestDisplay::Get().ActiveWindowTitle() == "Fretgrove" && Contains(Logs(), "BAYS CONFIGURED"); }));
+    ASSERT_TRUE(WaitUntil(
+        [] { return TestDisplay::Get().ActiveWindowTitle() == "Fretgrove" && Contains(Logs(), "BAYS CONFIGURED"); }));
     EXPECT_THAT(Logs(), HasSubstr("USING SILENT DRIVER"));
     EXPECT_TRUE(WaitUntil([] {
         TestDisplay::Get().Key("Escape");

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <functional>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
