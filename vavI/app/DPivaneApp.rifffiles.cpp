@@ -100,6 +100,8 @@ DPivaneApp::ImportOutcome DPivaneApp::ImportRiffs(const std::string& path)
     for (const ArchivedRiff& riff : archive.Riffs()) {
         if (riff.isSongLayers && !replaceSongLayers)
             continue;
+        // The drum loader releases the window whenever it has loaded an earlier riff's part.
+        SetBusy(true);
         std::string name = kSongLayersRiffName;
         if (!riff.isSongLayers && !UniqueRiffName(name, /*replaceFolder=*/true))
             return ImportOutcome::NoName;

@@ -239,6 +239,12 @@ void DMultiRexBay::Process()
     }
 }
 
+void DMultiRexBay::OnSuspend()
+{
+    mLeft.SetBuffer(mLeftWork.get(), 0);
+    mRight.SetBuffer(mRightWork.get(), 0);
+}
+
 void DMultiRexBay::CutAtRiffEnd(const DTransportNode& transport, DBlockTicks& block)
 {
     const int64_t ticksLeft = transport.LengthInTicks() - block.position;

@@ -39,6 +39,7 @@ public:
     void Init(const DMessagePtr& settings) override;
     void Release() override;
     void Process() override;
+    void OnSuspend() override;
     void PowerChanged(bool on) override;
 
     void TempoChanged(int64_t tempo) override;

@@ -46,6 +46,7 @@ public:
     void Init(const DMessagePtr& settings) override;
     void Release() override;
     void Process() override;
+    void OnSuspend() override { Publish(0); }
     void PowerChanged(bool on) override;
 
     void LengthChanged(int64_t bars) override;

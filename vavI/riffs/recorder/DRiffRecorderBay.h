@@ -106,6 +106,7 @@ public:
     void Release() override;
     void PropagateRequest() override;
     void Process() override;
+    void OnSuspend() override { SilencePorts(); }
 
     void TransportChanged() override;
     void TempoChanged(int64_t) override { UpdateLoopLength(); }

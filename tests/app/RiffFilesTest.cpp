@@ -1,0 +1,126 @@
+// Riff archives, the settings that they bring along, and the names of exports. None of it needs a window.
+
+#include "app/DRiffArchive.h"
+#include "app/DWaveExport.h"
+#include "app/RiffSettings.h"
+#include "foundation/files/ContentFiles.h"
+#include "foundation/files/DPath.h"
+#include "support/TestEnvironment.h"
+#include "support/riffs/RiffRig.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string MakeFolder(const Files& files)
+{
+    const std::string folder = MakeScratchFolder() + "/";
+    for (const auto& [name, bytes] : files)
+        WriteFile(folder + name, bytes);
+    return folder;
+}
+
+std::string MakeArchive(const std::string& name, const Files& files)
+{
+    const std::string path = MakeScratchFolder() + "/" + name;
+    EXPECT_EQ(RunCommand("cd " + MakeFolder(files) + " && zip -qr " + path + " .").status, 0);
+    return path;
+}
+
+std::string LayerLines(const std::string& riff, int layer, const std::string& folder, const std::string& file)
+{
+    const std::string key = "\"." + riff + ".recorder.layer" + std::to_string(layer);
+    return key + "\":\"" + file + "\"\n" + key + ".fullpath\":\"" + folder + file + "\"\n";
+}
+
+TEST(RiffArchive, ASongsRiffsBringTheirLayersFromWhicheverFolderHoldsThem)
+{
+    DRiffArchive archive(
+        MakeArchive("Song.FGS", {{"song.sng", "\"a\":1"},
+                                 {"riffs/riff1/riff1.rif", LayerLines("riff1", 0, "riffs/riff1/", "a.psi")},
+                                 {"riffs/riff1/riff2.rif", LayerLines("riff2", 0, "riffs/riff1/", "a.psi")},
+                                 {"riffs/riff1/a.psi", "take"},
+                                 {"riffs/riff3/riff3.rif", LayerLines("riff3", 5, "riffs/riff1/", "a.psi")},
+                                 {"riffs/TAPERIFF/TAPERIFF.rif", "\".TAPERIFF.title\":\"x\""}}));
+    std::map<std::string, ArchivedRiff> riffs;
+    for (const ArchivedRiff& riff : archive.Riffs())
+        riffs[riff.prefix] = riff;
+    ASSERT_EQ(riffs.size(), 4u);
+    EXPECT_EQ(riffs[".riff1"].group, riffs[".riff2"].group);
+    EXPECT_NE(riffs[".riff1"].group, riffs[".riff3"].group);
+    EXPECT_TRUE(riffs[".TAPERIFF"].isSongLayers);
+    EXPECT_FALSE(riffs[".riff1"].isSongLayers);
+
+    const std::string folder = MakeFolder({});
+    const DMessagePtr values = archive.Unpack(riffs[".riff3"], folder);
+    EXPECT_EQ(ReadFile(folder + "a.psi"), "take");
+    EXPECT_FALSE(values->Has(".riff3.recorder.layer5.fullpath"));
+}
+
+TEST(RiffArchive, WhatCannotBeReadIsAnError)
+{
+    EXPECT_THROW(DRiffArchive(MakeFolder({{"x.fgr", "no zip"}}) + "x.fgr"), DException);
+    EXPECT_THROW(DRiffArchive(MakeArchive("x.fgr", {{"x.rif", "\x01\x02"}})), DException);
+}
+
+TEST(RiffArchive, AnExportPacksNothingFromOutsideTheWorkFolder)
+{
+    const std::string riff = LayerLines("Verse", 0, "riffs/riff1/", "a.psi") +
+                             LayerLines("Verse", 1, "riffs/riff1/", "a.psi") + LayerLines("Verse", 2, "../", "secret");
+    const std::string root = MakeFolder({{"secret", "!"}, {"work/riffs/riff1/a.psi", "take"}, {"Verse.rif", riff}});
+    PackRiff(root + "Verse.rif", root + "work/", root + "Verse.fgr");
+    EXPECT_EQ(RunCommand("unzip -Z1 " + root + "Verse.fgr").output, "a.psi\nVerse.rif\n");
+    EXPECT_THAT(RunCommand("unzip -p " + root + "Verse.fgr Verse.rif").output, Not(testing::HasSubstr("fullpath")));
+
+    EXPECT_THROW(PackRiff(root + "Verse.rif", root + "work/", root + "secret/Verse.fgr"), DException);
+}
+
+TEST(RiffSettings, UnusableDrumsBecomeTheDemoSwitchedOff)
+{
+    RegisterContentSearchPaths();
+    const struct {
+        const char* session;
+        const char* part;
+        bool shared;
+        const char* expected;
+    } cases[] = {
+        {"Demo", "Funk", true, "Demo Funk on /loop.wav"},
+        {"Gone", "Funk", false, "Demo Clatterhop-Cheap off /loop.wav"},
+        {"Demo", "HTML>", false, "Demo Clatterhop-Cheap off /loop.wav"},
+        {"Demo", "None", true, "Demo Clatterhop-Cheap off none"},
+    };
+    for (const auto& [session, part, shared, expected] : cases) {
+        const DMessagePtr values = MakeMessage(kMsgReadMeta, {{".r.drumbay.Drummer", session},
+                                                              {".r.drumbay.Part", part},
+                                                              {".r.drumbay.drummer.power", "on"},
+                                                              {".r.fourrex.path3", "/loop.wav"}});
+        ReplaceUnusableBacking(*values, ".r", shared);
+        EXPECT_EQ(values->StringOr(".r.drumbay.Drummer") + " " + values->StringOr(".r.drumbay.Part") + " " +
+                      values->StringOr(".r.drumbay.drummer.power") + " " + values->StringOr(".r.fourrex.path3"),
+                  expected);
+    }
+}
+
+TEST(WaveExport, NamesCarryTheTempoAndAreOnePathComponent)
+{
+    RiffRig rig;
+    const auto riff = rig.MakeRiff("riff3");
+    const struct {
+        int64_t tempo;
+        const char* title;
+        const char* expected;
+    } cases[] = {{95'000, "Verse", "095bpm_Verse3"},
+                 {120'500, "riff3", "120500bpm_riff3"},
+                 {120'000, "/../../x", "120bpm__.._.._x3"}};
+    for (const auto& [tempo, title, expected] : cases) {
+        riff->GetTransport()->SetTempo(tempo);
+        riff->SetTitle(title);
+        EXPECT_EQ(ExportNameOf(*riff), expected);
+    }
+}
+
+} // namespace
+} // namespace marrowfen::test
