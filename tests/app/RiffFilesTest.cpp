@@ -5,6 +5,7 @@
 #include "app/RiffSettings.h"
 #include "foundation/files/ContentFiles.h"
 #include "foundation/files/DPath.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "support/TestEnvironment.h"
 #include "support/riffs/RiffRig.h"
 
@@ -120,6 +121,17 @@ TEST(WaveExport, NamesCarryTheTempoAndAreOnePathComponent)
         riff->SetTitle(title);
         EXPECT_EQ(ExportNameOf(*riff), expected);
     }
+}
+
+TEST(WaveExport, ARecorderThatIsSuspendedForTheDrumsDoesNotRepeatItsLastBlock)
+{
+    RiffRig rig;
+    DRiffBay& riff = rig.AddRiff();
+    rig.RecordLayer(riff, StereoSignal::Noise(riff.GetTransport()->LengthInSamples()));
+    riff.GetTransport()->Play();
+    ASSERT_GT(rig.Render(4096).Peak(), 0.1f);
+    riff.GetRecorder()->Suspend();
+    EXPECT_EQ(rig.Render(4096).Peak(), 0.0f);
 }
 
 } // namespace
