@@ -23,6 +23,7 @@ inline constexpr char kKeyOpenLink[] = "openlink"; ///< The path of a delayed op
 inline constexpr char kKeyReason[] = "reason";
 inline constexpr char kKeySongIsReplaced[] = "replaced"; ///< An empty song has been made, so no new one is needed.
 inline constexpr char kKeyLinkAddress[] = "songurl";
+inline constexpr char kKeyHadLeftovers[] = "leftovers"; ///< For the launch notice, by when the flag has been cleared.
 inline constexpr char kKeyCleanUpCaches[] = "cleanupcaches";
 inline constexpr char kKeyFileToImport[] = "filepath"; ///< Has "openriff" skip its dialog.
 

@@ -552,7 +552,7 @@ public:
     /// A job on the publishing connection's loop.
     void RemotePublishSong(const DMessagePtr& request);
     void RemoteLaunchNotice(const DMessagePtr& message);
-    void LaunchNotice();
+    void LaunchNotice(bool hadLeftovers);
 
 private:
     /// The "songbeam" command.

@@ -57,7 +57,8 @@ void DPivaneApp::OnConnected(const DMessagePtr& message)
         ClosePing();
         const int64_t connectTime = message->Int64Or(kKeyConnectTime, 0);
         if (connectTime != 0 && connectTime < kSlowestPingMicroseconds)
-            PostJob(*this, &DPivaneApp::RemoteLaunchNotice, message);
+            PostJob(*this, &DPivaneApp::RemoteLaunchNotice,
+                    MakeMessage(kMsgData, {{kKeyHadLeftovers, mRun.hasLeftovers.load()}}));
     }
     if (isPing || mRun.launching)
         PostNotBusy("clientconnected");

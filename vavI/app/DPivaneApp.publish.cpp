@@ -202,19 +202,18 @@ void DPivaneApp::AwaitDelivery()
 
 // The launch notice.
 
-void DPivaneApp::RemoteLaunchNotice(const DMessagePtr&)
+void DPivaneApp::RemoteLaunchNotice(const DMessagePtr& message)
 {
     if (mRun.launching)
         SetBusy(true);
-    LaunchNotice();
+    LaunchNotice(message->Int64Or(kKeyHadLeftovers, 0) != 0);
     if (!mRun.launching)
         SetBusy(false);
 }
 
-void DPivaneApp::LaunchNotice()
+void DPivaneApp::LaunchNotice(bool hadLeftovers)
 {
-    const auto notice =
-        FetchLaunchNotice(LaunchNoticeUrl(GetProductName(), GetBuild(), *UserSettings(), mRun.hasLeftovers));
+    const auto notice = FetchLaunchNotice(LaunchNoticeUrl(GetProductName(), GetBuild(), *UserSettings(), hadLeftovers));
     if (!notice)
         return;
     SetBusy(false);

@@ -153,16 +153,23 @@ TEST_F(Publishing, AServerThatFailsAtAnyPointIsReportedAndTheStudioGoesOn)
     }
 }
 
-TEST_F(Publishing, TheLaunchNoticeIsOfferedOnce)
+TEST_F(Publishing, TheLaunchNoticeIsOfferedOnceAndHearsOfACrash)
 {
+    WriteServiceSettings({});
+    Launch();
+    RecordTake();
+    Abandon();
+
     StandInWebServer web;
     web.Serve("/appservice/fretgrove/launch/",
               MakeMessage(kMsgData, {{"message", "Read the news?"}, {"url", "http://web.test/"}})->ToMetaText());
     WriteServiceSettings({{"hostname", web.Host()}});
+    ExpectDialog("recover");
     ExpectDialog("Read the news?", kButtonNo);
     Launch();
+    App().ClearModified();
     Command(kCmdNewSong);
-    EXPECT_THAT(web.Requests(), testing::Contains(HasSubstr("/launch/?username=")).Times(1));
+    EXPECT_THAT(web.Requests(), testing::ElementsAre(testing::EndsWith("&rcs=true")));
 }
 
 } // namespace
