@@ -590,6 +590,8 @@ public:
 
 private:
     bool JoinSharedSong(const std::string& songName);
+    std::shared_ptr<DRiffBay> MakeSharedRiff(const std::string& name, const DMessagePtr& values);
+    void CompleteSharedSong(const DMessagePtr& message);
 
     // ---- Connections coming and going (DPivaneApp.network.cpp) ------------------------------------------------------
 public:

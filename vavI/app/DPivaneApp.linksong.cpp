@@ -1,12 +1,12 @@
 #include "app/DPivaneApp.h"
 
+#include "app/DWorkFolder.h"
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "collaboration/DRiffBridge.h"
 #include "effects/EffectsMessages.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
-#include "foundation/files/PathNames.h"
-#include "foundation/parameters/ActiveRiffBridge.h"
+#include "foundation/files/DPath.h"
 #include "foundation/parameters/ParameterKeys.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
@@ -71,14 +71,14 @@ bool DPivaneApp::JoinSharedSong(const std::string& songName)
 
     DebugLog("LOADING LINK SONG: %s\n", songName);
     mSong.saveSuppressed = true;
-    SetActiveRiffBridge(&bridge);
     mSongName.SetValue(songName);
     bridge.SetRootPath(GetSongWorkFolder());
     PushStatus("LOADING JAMLACE SONG...");
+    // Sent first, since a small song may be there, and the window free again, before this job has ended.
+    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
     if (bridge.BeginSync(songName, place->StringOr(kKeyTitle)))
         UpdateWindowTitle();
     DebugLog("LOADING LINK SONG: OPENING SESSION\n");
-    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
     return true;
 }
 
@@ -87,12 +87,31 @@ void DPivaneApp::CreateRiffBridge()
 {
     if (DRiffBridge::Current())
         return;
-    DRiffBridge* bridge = MakeChild<DRiffBridge>(this);
+    DRiffBridge* bridge = MakeChild<DRiffBridge>(this, *mGraph.switcher, mFileLoop.get(),
+                                                 std::bind_front(&DPivaneApp::MakeSharedRiff, this));
     bridge->AddObserver(this);
     bridge->Run();
-    mGraph.switcher->AddObserver(bridge);
     if (DNode* riffList = mWindow ? mWindow->FindNode(kPathRiffList) : nullptr)
         bridge->AddObserver(riffList);
+}
+
+std::shared_ptr<DRiffBay> DPivaneApp::MakeSharedRiff(const std::string& name, const DMessagePtr& values)
+{
+    const std::string folder = WorkFolder().RiffFolder(name);
+    DPath::CreateFolder(folder);
+    ValidateRiffSettings(values, RiffPathOf(name));
+    return MakeRiff(name, folder, name == kSongLayersRiffName);
+}
+
+/// A song that is new on its server comes without riffs.
+void DPivaneApp::CompleteSharedSong(const DMessagePtr&)
+{
+    if (!IsSessionConnected())
+        return;
+    if (!mGraph.switcher->GetSongLayersRiff())
+        CreateSongLayersRiff();
+    if (mGraph.switcher->GetRiffCount() == 0)
+        NewRiff(MakeMessage());
 }
 
 } // namespace marrowfen

@@ -169,6 +169,7 @@ void DPivaneApp::SyncStepAnnounced(const std::string& step, const DMessagePtr& n
     } else if (step == kSyncEnded) {
         SendMessage(mGraph.switcher.get(), MakeCommand(kCmdUpdateLeadInList));
         StartAudio();
+        PostLockedJob(&DPivaneApp::CompleteSharedSong, MakeMessage(), "Complete Song");
     } else if (const auto percent = notice->FindFloat(kKeyBatchPercent); percent && step == kSyncProgressed) {
         PushStatus(*percent >= kDownloadedPercent ? "SYNCHRONIZING..."
                                                   : Format("DOWNLOADING AUDIO FILES... %2.0f%%", *percent));
@@ -186,7 +187,7 @@ void DPivaneApp::FinishSynchronising()
     } else if (IsDrumLoaderBusy()) {
         RetryOnNextTick(MakeFunctionMessage([this] { FinishSynchronising(); }));
     } else if (bridge->IsSynchronising()) {
-        bridge->AnnounceSyncStep(kSyncEnded);
+        bridge->EndSync();
     } else if (mTracker) {
         mTracker->Logout();
     }

@@ -77,8 +77,8 @@ void DPivaneApp::RemoteImportRiff(const std::string& path)
         DException::Log(DException::FromCurrent());
         ShowNotice("Import Failed", "Fretgrove was unable to import " + FileNameOf(path) + ".\n\n" + error.what());
     }
-    if (outcome == ImportOutcome::Uploading)
-        return; // The bridge reports the end.
+    if (DRiffBridge* bridge = DRiffBridge::Connected(); bridge && outcome == ImportOutcome::Uploading)
+        return bridge->FinishImport(); // The bridge reports the end.
 
     if (DRiffBridge* bridge = DRiffBridge::Current())
         bridge->SetImporting(false);

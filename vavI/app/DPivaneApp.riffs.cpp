@@ -28,12 +28,12 @@ namespace {
 
 constexpr char kRiffTemplateFile[] = "default.fgr";
 
-/// Empty when the server gives none, or one that could not be a folder's.
+/// Empty when the server gives none, or one that could not be an ordinary riff's.
 std::string AskServerForRiffName(DRiffBridge& bridge)
 {
     const DMessagePtr reply = bridge.CallRemote("newriffname", MakeMessage(kMsgRemoteCall));
     const std::string name = reply ? reply->StringOr(kKeyRiffName) : std::string();
-    return IsPathComponent(name) ? name : std::string();
+    return DSharedSong::IsRiffName(name) && name != kSongLayersRiffName ? name : std::string();
 }
 
 std::string DescribeOwnership(DRiffLayerBay& layer)
@@ -51,7 +51,7 @@ bool DPivaneApp::UniqueRiffName(std::string& name, bool replaceFolder)
 {
     if (DRiffBridge* bridge = DRiffBridge::Connected()) {
         const std::string given = AskServerForRiffName(*bridge);
-        if (given.empty())
+        if (given.empty() || IsRiffNameTaken(given))
             return false;
         name = given;
     } else {

@@ -3,12 +3,12 @@
 #include "app/DPivaneApp.h"
 
 #include "app/DWorkFolder.h"
-#include "app/WaitForQueuedMessages.h"
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "collaboration/DRiffBridge.h"
 #include "engine/DControlBay.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
 #include "riffs/DRiffBay.h"

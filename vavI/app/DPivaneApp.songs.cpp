@@ -5,11 +5,11 @@
 
 #include "app/Caches.h"
 #include "app/DWorkFolder.h"
-#include "app/WaitForQueuedMessages.h"
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "collaboration/DRiffBridge.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/NetworkMessages.h"
-#include "riffs/RiffsMessages.h"
+#include "riffs/song/SongMessages.h"
 
 #include <cstdint>
 
@@ -13,12 +13,14 @@ inline constexpr int32_t kMsgMusicianJoined = 1161; ///< kKeyMusician.
 inline constexpr int32_t kMsgMusicianLeft = 1162;   ///< kKeyMusician.
 inline constexpr int32_t kMsgOpenSongLink = 1291;   ///< kKeySongLink.
 
-/// To the session server: asks for the song.
+/// Asks the session server for the song. It answers alike, with kKeyFileCount, and sends kMsgEndSync after the song.
 inline constexpr int32_t kMsgBeginSync = 1146;
+inline constexpr int32_t kMsgEndSync = 1147;
 
 // Item keys.
 inline constexpr char kKeyBatchPercent[] = "batch_percent";
 inline constexpr char kKeyDelayed[] = "delayed";
+inline constexpr char kKeyFileCount[] = "files";
 inline constexpr char kKeyMusician[] = "musician";
 inline constexpr char kKeyPassword[] = "password";
 inline constexpr char kKeySongLink[] = "url";

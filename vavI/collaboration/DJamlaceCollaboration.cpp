@@ -88,4 +88,18 @@ bool DJamlaceCollaboration::IsLoading() const
     return Ask(gBridge, &DRiffBridge::IsLoading, false);
 }
 
+void DJamlaceCollaboration::BridgeRiff(DRiffBay* riff, const DMessagePtr& message)
+{
+    const DScopedLock guard(gLock);
+    if (gBridge)
+        gBridge->BridgeRiff(*riff, *message);
+}
+
+void DJamlaceCollaboration::UnbridgeRiff(DRiffBay* riff)
+{
+    const DScopedLock guard(gLock);
+    if (gBridge)
+        gBridge->UnbridgeRiff(*riff);
+}
+
 } // namespace marrowfen

@@ -24,6 +24,9 @@ public:
     bool IsSynchronising() const override;
     bool IsImporting() const override;
     bool IsLoading() const override;
+
+    void BridgeRiff(DRiffBay* riff, const DMessagePtr& message) override;
+    void UnbridgeRiff(DRiffBay* riff) override;
 };
 
 } // namespace marrowfen

@@ -1,24 +1,28 @@
 #include "collaboration/DRiffBridge.h"
 
 #include "audiofiles/DWavPackStream.h"
+#include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "riffs/recorder/LayerFiles.h"
+
+#include <utility>
 
 namespace marrowfen {
 
 namespace {
 
+constexpr char kPackedExtension[] = ".wv";
 constexpr int kUploadKilobitsPerSecond = 100;
 constexpr int kChunkFrames = 16 * 1024;
 
-/// Writes a WavPack file beside a raw layer file, under the same base name.
-void PackLayerFile(const std::string& path)
+/// Writes a WavPack file beside a raw layer file, under the same base name, and gives its path.
+std::string PackLayerFile(const std::string& path)
 {
     constexpr LayerFormat kPacked{};
     const LayerFormat format = LayerFormat::OfFile(path).value();
     const auto source = OpenLayerFrames(path);
-    const std::string packedPath = FolderOf(path) + BaseNameOf(path) + ".wv";
+    const std::string packedPath = FolderOf(path) + BaseNameOf(path) + kPackedExtension;
     const auto packed = DWavPackStream::Open(packedPath, StreamMode::Write, kUploadKilobitsPerSecond, true);
 
     std::vector<float> stored(2 * kChunkFrames), left(kChunkFrames), right(kChunkFrames);
@@ -28,6 +32,7 @@ void PackLayerFile(const std::string& path)
         if (!packed || packed->Write(stored.data(), frames * kPacked.FrameSize()) == 0)
             throw DException("Could not create the file = " + packedPath);
     }
+    return packedPath;
 }
 
 } // namespace
@@ -40,9 +45,47 @@ void DRiffBridge::PrepareForNetwork(const std::string& folder)
 
     for (size_t index = 0; index < paths.size(); ++index) {
         PackLayerFile(paths[index]);
-        const float percent = 100.0f * (index + 1) / paths.size();
-        NotifyObservers(MakeMessage(kMsgValueChanged, {{Path(), kSyncProgressed}, {kKeyBatchPercent, percent}}));
+        AnnounceProgress(100.0f * (index + 1) / paths.size());
     }
+}
+
+/// Gives the file's name on the wire; an empty one when its layer has been deleted meanwhile.
+std::string DRiffBridge::Upload(const std::string& layerFile)
+{
+    // The end of a take may still be on its way to the disk.
+    if (mFileLoop)
+        WaitForQueuedMessages(*mFileLoop);
+    const DOpenFile kept(layerFile);
+    if (!DPath::IsFile(layerFile))
+        return {};
+
+    const std::string path = layerFile.ends_with(kPackedExtension) ? layerFile : PackLayerFile(layerFile);
+    if (mSharedFiles.insert(path).second) {
+        PostFile(path, MakeMessage());
+        mUploads.try_emplace(path, path);
+    }
+    return path.substr(RootPath().size());
+}
+
+void DRiffBridge::FileUploaded(const std::string& path)
+{
+    mUploads.erase(path);
+    EndImportOnceUploaded();
+}
+
+void DRiffBridge::FinishImport()
+{
+    // Behind the notices of the import's riffs, which start the uploads.
+    Post([this] {
+        mImportIsComplete = true;
+        EndImportOnceUploaded();
+    });
+}
+
+void DRiffBridge::EndImportOnceUploaded()
+{
+    if (mUploads.empty() && std::exchange(mImportIsComplete, false) && mImporting.exchange(false))
+        ReleaseWindow("DRiffBridge::FileUploaded");
 }
 
 } // namespace marrowfen

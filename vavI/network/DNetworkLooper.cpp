@@ -72,6 +72,7 @@ int DNetworkLooper::OpenSession(const std::string& host, int port)
         std::unique_ptr<DSocket> socket = DSocket::Connect(host, port);
         const std::lock_guard guard(mMutex);
         mConnected = true;
+        mLastHeard = Microseconds();
         mSessionId.clear();
         mSession = std::make_shared<Session>(*this, std::move(socket));
     } catch (const DException& error) {
@@ -103,6 +104,12 @@ std::shared_ptr<DNetworkLooper::Session> DNetworkLooper::CurrentSession() const
 {
     const std::lock_guard guard(mMutex);
     return mSession;
+}
+
+void DNetworkLooper::GiveUpConnection(int error)
+{
+    if (const auto session = CurrentSession())
+        session->connection.Fail(error);
 }
 
 void DNetworkLooper::SendToServer(const DMessage& message)
@@ -215,6 +222,7 @@ std::string DNetworkLooper::CurrentFilePath() const
 
 void DNetworkLooper::Receive(const Frame& frame, std::unique_ptr<DFileReceiver>& download)
 {
+    mLastHeard = Microseconds();
     const int32_t what = frame.message->What();
     if (what == kMsgFileBegin) {
         download = std::make_unique<DFileReceiver>(RootPath(), frame.message);

@@ -79,6 +79,11 @@ protected:
     /// After the observers have been told.
     virtual void ConnectionLost(int /*error*/) {}
 
+    /// Whether the server has sent nothing for as long as a call would wait.
+    bool IsServerSilent() const { return Microseconds() - mLastHeard > mCallLimit; }
+    /// Ends the connection as though it had been lost.
+    void GiveUpConnection(int error);
+
 private:
     struct Session;
 
@@ -93,6 +98,7 @@ private:
     const DNodeRef mTarget;
     std::atomic<bool> mConnected = false;
     std::atomic<int64_t> mCallLimit = kCallLimit;
+    std::atomic<int64_t> mLastHeard = 0;
     std::unique_ptr<DThread> mConnector;
 
     mutable std::mutex mMutex;

@@ -177,12 +177,12 @@ TEST_F(RiffList, ALayerMakesANewRiffUnlessItDoesNotFit)
 TEST_F(RiffList, InASharedSongHoldsRiffsBackAndProtectsThoseOfOthers)
 {
     StandInServer server;
-    DRiffBridge bridge(&mRig.App());
+    DRiffBridge bridge(&mRig.App(), mSwitcher, nullptr, nullptr);
     bridge.Run();
     ASSERT_EQ(bridge.Connect("127.0.0.1", server.Port()), 0);
     bridge.AddObserver(&mList);
 
-    bridge.AnnounceSyncStep(kSyncBegan);
+    bridge.BeginSync("song", "Song");
     DRiffBay& first = AddRiffAt("riff1", 0, 0);
     DRiffBay& last = AddRiffAt("riff2", 1, 0);
     mSwitcher.PostRemoveRiff(&AddRiffAt("riff3", 2, 0), kLocalOrigin);
@@ -191,7 +191,7 @@ TEST_F(RiffList, InASharedSongHoldsRiffsBackAndProtectsThoseOfOthers)
     Settle();
     EXPECT_EQ(Brick(0, 0).Riff(), nullptr);
 
-    bridge.AnnounceSyncStep(kSyncEnded);
+    bridge.EndSync();
     Settle();
     EXPECT_EQ(Brick(0, 0).Riff(), &first);
     EXPECT_EQ(Brick(1, 0).Riff(), &last);

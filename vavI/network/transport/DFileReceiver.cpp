@@ -2,6 +2,7 @@
 
 #include "foundation/DException.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
 #include "network/NetworkMessages.h"
 
@@ -14,11 +15,12 @@ namespace {
 
 constexpr int64_t kLargestFile = int64_t{1} << 31;
 
-std::string PathUnder(const std::string& rootFolder, const std::string& name)
+/// Also makes the folder that the file goes into.
+std::string PreparePath(const std::string& rootFolder, const std::string& name)
 {
-    const DStringList components = Split(name, '/');
-    if (rootFolder.empty() || !std::all_of(components.begin(), components.end(), IsPathComponent))
+    if (rootFolder.empty() || !DFileReceiver::IsFileName(name))
         throw DException(EPERM, "The server sent a file that does not belong here: " + name);
+    DPath::CreateFolder(FolderOf(rootFolder + name));
     return rootFolder + name;
 }
 
@@ -26,10 +28,16 @@ std::string PathUnder(const std::string& rootFolder, const std::string& name)
 
 DFileReceiver::DFileReceiver(const std::string& rootFolder, DMessagePtr header)
     : mHeader(std::move(header)),
-      mPath(PathUnder(rootFolder, mHeader->StringOr(kKeyFileName))),
+      mPath(PreparePath(rootFolder, mHeader->StringOr(kKeyFileName))),
       mReplacement(mPath),
       mFile(DFileStream::Create(mReplacement.Path(), StreamMode::Write))
 {
+}
+
+bool DFileReceiver::IsFileName(const std::string& name)
+{
+    const DStringList components = Split(name, '/');
+    return !name.empty() && std::all_of(components.begin(), components.end(), IsPathComponent);
 }
 
 void DFileReceiver::Append(std::string_view data)

@@ -13,6 +13,9 @@ public:
     /// Refuses a name that leaves the root folder, and every name when there is no root folder.
     DFileReceiver(const std::string& rootFolder, DMessagePtr header);
 
+    /// Whether a name from the wire leads to a file inside the root folder.
+    static bool IsFileName(const std::string& name);
+
     void Append(std::string_view data);
     void Commit();
 

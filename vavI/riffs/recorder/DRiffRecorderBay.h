@@ -160,7 +160,8 @@ private:
     std::string FindAddedFile(const DMessage& message) const;
     void ApplyAddedSettings(const DMessage& message, int index);
     void LayerFileArrived(const DMessage& message);
-    void GiveUpLayer(int index);
+    /// A file from another musician that cannot be read here is no reason to delete their layer, hence the origin.
+    void GiveUpLayer(int index, int64_t origin);
     void ReportLoaded(bool layerIsMissing) const;
 
     DNode* const mFiller;

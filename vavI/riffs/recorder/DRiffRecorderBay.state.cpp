@@ -1,5 +1,6 @@
 // Saved layers, and layers that come from another riff or another musician.
 
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "foundation/DebugLog.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DPath.h"
@@ -7,7 +8,6 @@
 #include "riffs/DCollaboration.h"
 #include "riffs/layers/DLayerHost.h"
 #include "riffs/layers/DRiffLayerBay.h"
-#include "riffs/recorder/DRiffRecorderBay.h"
 
 #include <algorithm>
 
@@ -84,10 +84,11 @@ void DRiffRecorderBay::ReadMeta(const DMessagePtr& message)
         if (!GetFreeSlot(index)) {
             layerIsMissing = true;
         } else if (!ReadSavedLayer(*message, saved, index)) {
-            GiveUpLayer(index);
+            GiveUpLayer(index, kLocalOrigin);
         } else {
             if (index != saved) {
-                message->ReplaceKeyPrefix(Host().GetLayer(saved)->Path(), kMovedPrefix + Host().GetLayer(index)->Path());
+                message->ReplaceKeyPrefix(Host().GetLayer(saved)->Path(),
+                                          kMovedPrefix + Host().GetLayer(index)->Path());
                 layerMoved = true;
             }
             Host().LayerRecorded(index, kLocalOrigin);
@@ -127,12 +128,12 @@ void DRiffRecorderBay::ReportLoaded(bool layerIsMissing) const
         SendMessageTo(kPathApp, MakeMessage(kMsgPopStatus));
 }
 
-void DRiffRecorderBay::GiveUpLayer(int index)
+void DRiffRecorderBay::GiveUpLayer(int index, int64_t origin)
 {
     // Emptied first, so that the riff's deleting of the layer takes no file with it.
     EmptySlot(*mSlots[index], FileFate::Keep);
     Host().SilenceLayer(index);
-    Host().DeleteLayer(index, kLocalOrigin, false);
+    Host().DeleteLayer(index, origin, false);
     const DScopedLock lock(mLock);
     mSlots[index]->name = kEmptySlotName;
 }
@@ -160,13 +161,14 @@ void DRiffRecorderBay::AddLayer(const DMessagePtr& message)
 
     const DScopedLock lock(mLock);
     LayerSlot& slot = *mSlots[index];
+    const int64_t origin = message->Int64Or(kKeyClientId, kLocalOrigin);
     if (!OpenLayer(slot, FindAddedFile(*message))) {
         DebugLog("OpenLayer cancel %s:layer%d\n", Path(), index);
-        return GiveUpLayer(index);
+        return GiveUpLayer(index, origin);
     }
     slot.startOffset = StartOffsetIn(*message, kKeyStartOffset);
     slot.Seek(false, mPlayPosition);
-    Host().LayerRecorded(index, message->Int64Or(kKeyClientId, kLocalOrigin));
+    Host().LayerRecorded(index, origin);
     ApplyAddedSettings(*message, index);
 }
 
@@ -209,7 +211,7 @@ void DRiffRecorderBay::LayerFileArrived(const DMessage& message)
     if (OpenLayer(slot, path))
         slot.Seek(false, mPlayPosition);
     else
-        GiveUpLayer(static_cast<int>(layerId));
+        GiveUpLayer(static_cast<int>(layerId), message.Int64Or(kKeyClientId, kLocalOrigin));
 }
 
 } // namespace marrowfen

@@ -32,6 +32,8 @@ inline constexpr char kLeadInNotAvailable[] = "Not Available";
 
 // Node names and paths.
 inline constexpr char kSongLayersRiffName[] = "TAPERIFF";
+/// Stands for the switcher's path in the keys of a playlist that goes to or comes from a server.
+inline constexpr char kServerSongPath[] = "song";
 inline constexpr char kPathSwitcher[] = ".app.lb.rs";
 inline constexpr char kPathLoopTransport[] = ".app.lb.rs.looptp";
 inline constexpr char kPathLoopTransportMode[] = ".app.lb.rs.looptp.mode";
