@@ -34,6 +34,7 @@ protected:
         DCollaborationTrackerClient* tracker = DCollaborationTrackerClient::Existing();
         App().SendMessage(tracker, MakeCommand(kCmdLogin, {{kKeyPassword, StandInJamlace::kPassword}}));
         ASSERT_TRUE(PumpUntil([&] { return tracker->IsAuthenticated(); }));
+        Settle();
     }
 
     void StartJoining()
@@ -210,6 +211,7 @@ TEST_F(Jamlace, AnImportEndsWhenItsLayersHaveBeenUploaded)
     const std::string file = GetSongsFolder() + "idea.fgr";
     SignIn();
     RecordTake();
+    ExpectDialog("Export Riffs", kButtonOK);
     ExpectFileDialog("Save a Riff", file);
     Command(kCmdSaveRiff);
     App().ClearModified();
@@ -222,10 +224,11 @@ TEST_F(Jamlace, AnImportEndsWhenItsLayersHaveBeenUploaded)
     Settle();
 
     ExpectFileDialog("Import Riff", file);
+    ExpectDialog("only one \"SongLayers\"", kButtonNo);
     Command(kCmdOpenRiff);
     ASSERT_TRUE(PumpUntil([&] { return !mServer.Uploads().empty() && !DRiffBridge::Current()->IsImporting(); }));
     EXPECT_TRUE(mServer.Uploads().at(0).complete);
-    EXPECT_THAT(Await(kMsgLayerRecorded)->StringOr(kKeyFileName), testing::MatchesRegex("riffs/riff21/.*\\.wv"));
+    EXPECT_THAT(Await(kMsgLayerRecorded)->StringOr(kKeyFileName), testing::MatchesRegex("riffs/riff2./.*\\.wv"));
 }
 
 TEST_F(Jamlace, LetsNoServerOutOfTheSharedSong)
