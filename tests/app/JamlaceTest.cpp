@@ -188,6 +188,48 @@ TEST_F(Jamlace, TakesInOtherMusiciansChangesWithoutAnEcho)
         EXPECT_THAT(mServer.Messages(echo), IsEmpty()) << echo;
 }
 
+TEST_F(Jamlace, ChangesOverToALayerFileThatIsSentAgain)
+{
+    Join();
+    const DLayerSlot& slot = *CurrentRiff().GetRecorder()->GetLayerSlot(0);
+    mService.SendLayerFile(0, 30'000);
+    CatchUp();
+    EXPECT_EQ(slot.length, 30'000);
+}
+
+TEST_F(Jamlace, ExchangesBackupPresets)
+{
+    Join();
+    const std::string power = StandInJamlace::Key("metronome.power");
+    CurrentRiff().ApplyBackup(MakeMessage(kMsgData, {{"PRESET.metronome.power", kSwitchOff}}));
+    EXPECT_EQ(Await(kMsgReadMeta)->StringOr(power), kSwitchOff);
+
+    mService.SendChange(kMsgReadMeta, {{power, kSwitchOn}, {StandInJamlace::Key("title"), "No backing"}});
+    CatchUp();
+    EXPECT_EQ(App().FindNode<DControlStringNode>(power)->GetValue(), kSwitchOn);
+    EXPECT_EQ(CurrentRiff().GetTitle(), "Verse");
+    EXPECT_EQ(mServer.Messages(kMsgReadMeta).size(), 1u);
+}
+
+TEST_F(Jamlace, ProtectsOthersWorkAndSavesTheSongAsALocalCopy)
+{
+    Join();
+    ExpectDialog("This riff was created by bob", kButtonOK);
+    Command(kCmdDeleteRiff);
+    ExpectDialog("This layer was created by bob", kButtonOK);
+    Command(kCmdDeleteLayer, {{kKeyTarget, CurrentRiff().GetLayer(0)}});
+    ExpectDialog("You must be the only musician", kButtonOK);
+    Command(kCmdOpenRiff);
+
+    ExpectDialog("continuously saved to the server");
+    ExpectFileDialog("Save Song", GetSongsFolder() + "Copy.fgs");
+    Command(kCmdSaveSong);
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "Fretgrove - Copy" && Switcher().GetCurrentRiff(); })) << Title();
+    Settle();
+    EXPECT_EQ(DRiffBridge::Current(), nullptr);
+    EXPECT_THAT(Layers(), ElementsAre(0));
+}
+
 TEST_F(Jamlace, SharesNewRiffsTheirPlaceInTheSongAndTheirRemoval)
 {
     Join();
@@ -204,6 +246,11 @@ TEST_F(Jamlace, SharesNewRiffsTheirPlaceInTheSongAndTheirRemoval)
     ExpectDialog("delete this riff");
     Command(kCmdDeleteRiff);
     EXPECT_EQ(Await(kMsgRiffRemoved)->StringOr(kKeyRiffName), "riff20");
+
+    // A duplicate plays a file that the server has already.
+    Command(kCmdCopyRiff);
+    EXPECT_EQ(Await(kMsgLayerRecorded)->StringOr(kKeyFileName), "riffs/riff7/bob0.wv");
+    EXPECT_THAT(mServer.Uploads(), IsEmpty());
 }
 
 TEST_F(Jamlace, AnImportEndsWhenItsLayersHaveBeenUploaded)

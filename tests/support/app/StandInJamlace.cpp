@@ -15,16 +15,15 @@ constexpr int kBob = 2;
 constexpr int kFirstGrant = 10;
 constexpr int kFirstNewRiff = 20;
 constexpr int kTempo = 240'000;
-constexpr int kFramesInBar = 44'100;
 
 std::string LayerFileName(int number)
 {
     return "riffs/riff7/bob" + std::to_string(number) + ".wv";
 }
 
-std::string PackedSquareWave()
+std::string PackedSquareWave(int frames)
 {
-    std::vector<int16_t> samples(2 * kFramesInBar);
+    std::vector<int16_t> samples(2 * frames);
     for (size_t index = 0; index < samples.size(); ++index)
         samples[index] = index / 200 % 2 ? 8000 : -8000;
     const std::string path = GetSongsFolder() + "square.wv";
@@ -100,9 +99,9 @@ void StandInJamlace::AnnounceLayer(int number)
                               {strip + ".originalcreator", "bob"}});
 }
 
-void StandInJamlace::SendLayerFile(int number)
+void StandInJamlace::SendLayerFile(int number, int frames)
 {
-    session.SendFile(LayerFileName(number), PackedSquareWave());
+    session.SendFile(LayerFileName(number), PackedSquareWave(frames));
 }
 
 std::string StandInJamlace::Key(const std::string& path)

@@ -13,6 +13,7 @@ public:
     static constexpr char kSongTitle[] = "Porch";
     static constexpr char kRiff[] = "riff7";
     static constexpr int kClientId = 1;
+    static constexpr int kFramesInBar = 44'100;
 
     StandInJamlace();
 
@@ -27,7 +28,7 @@ public:
     void SendChange(int32_t what, std::initializer_list<DMessageEntry> items);
     /// The two halves of a layer of Bob's, which lasts one bar.
     void AnnounceLayer(int number);
-    void SendLayerFile(int number);
+    void SendLayerFile(int number, int frames = kFramesInBar);
     /// The path of a node in kRiff.
     static std::string Key(const std::string& path);
 
