@@ -1,7 +1,7 @@
 // What the screens add to a launch, and to opening a song of twenty riffs.
 
 #include "Bench.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 using namespace marrowfen;
 using namespace marrowfen::bench;
@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kRiffs = 20;
 
-class Studio : public test::StudioFixture {
+class Studio : public test::ScreensFixture {
 public:
     /// Only the window's share: the riffs are in the song before it hears of them.
     double SecondsToShowRiffs()

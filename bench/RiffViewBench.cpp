@@ -4,7 +4,7 @@
 #include "Bench.h"
 #include "controls/DPanelView.h"
 #include "support/PrivateHome.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 #include <ctime>
 
@@ -17,7 +17,7 @@ constexpr int kRiffs = 20;
 constexpr int kLayers = 4;
 constexpr int kIdleTicks = 90;
 
-class Studio : public test::StudioFixture {
+class Studio : public test::ScreensFixture {
 public:
     void OpenSong()
     {

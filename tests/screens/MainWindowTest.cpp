@@ -1,13 +1,13 @@
 #include "controls/DPanelView.h"
 #include "screens/ScreensMessages.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 #include <gmock/gmock.h>
 
 namespace marrowfen::test {
 namespace {
 
-using MainWindow = StudioFixture;
+using MainWindow = ScreensFixture;
 
 TEST_F(MainWindow, IsExactlyAsLargeAsItsStackOfPanels)
 {

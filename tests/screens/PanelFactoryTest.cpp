@@ -9,7 +9,7 @@
 #include "screens/riff/DRiffScreen.h"
 #include "screens/riff/DRiffView.h"
 #include "support/TestEnvironment.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -22,7 +22,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-class PanelFactory : public StudioFixture {
+class PanelFactory : public ScreensFixture {
 protected:
     /// Checks every panel that is on screen below the view, and notes its name.
     void CheckPanels(const DView& view)

@@ -9,7 +9,7 @@
 #include "screens/riff/DRiffView.h"
 #include "support/controls/PanelZip.h"
 #include "support/riffs/RecorderRig.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 #include "windowing/WebPages.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +19,7 @@ namespace {
 
 using testing::ElementsAre;
 
-class RiffScreen : public StudioFixture {
+class RiffScreen : public ScreensFixture {
 protected:
     /// The names of the visible children.
     static std::vector<std::string> Visible(const DView& view)

@@ -1,12 +1,12 @@
 #include "screens/riff/DRiffTimeline.h"
 
 #include "screens/ScreensMessages.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 namespace marrowfen::test {
 namespace {
 
-class RiffTimeline : public StudioFixture {
+class RiffTimeline : public ScreensFixture {
 protected:
     /// How far along the timeline the playhead is.
     float PlayheadShare()

@@ -8,7 +8,7 @@
 #include "screens/riff/DRiffLayerPanelView.h"
 #include "screens/riff/DRiffView.h"
 #include "screens/riff/DWaveformView.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 #include "windowing/dialogs/DGenericDialog.h"
 
 #include <gmock/gmock.h>
@@ -30,7 +30,7 @@ StereoSignal Plucks(size_t frames)
     return StereoSignal::Mono(samples);
 }
 
-class RiffView : public StudioFixture {
+class RiffView : public ScreensFixture {
 protected:
     void BeginTake()
     {

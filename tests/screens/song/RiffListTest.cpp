@@ -3,14 +3,14 @@
 #include "screens/song/DRiffBrickView.h"
 #include "screens/song/DRiffListView.h"
 #include "support/network/StandInServer.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 #include <gmock/gmock.h>
 
 namespace marrowfen::test {
 namespace {
 
-class RiffList : public StudioFixture {
+class RiffList : public ScreensFixture {
 protected:
     DRiffBrickView& Brick(size_t column, size_t row) const { return *mList.BrickAt(column, row); }
     DPoint Cell(size_t column, size_t row) const { return Brick(column, row).WindowFrame().Center(); }

@@ -1,7 +1,7 @@
 #include "screens/song/DRiffBrickView.h"
 #include "screens/song/DRiffListView.h"
 #include "screens/song/DSongTimeline.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using testing::ElementsAre;
 
-class SongTimeline : public StudioFixture {
+class SongTimeline : public ScreensFixture {
 protected:
     static constexpr float kRuler = 0.2f;
     static constexpr float kLane = 0.7f;

@@ -2,7 +2,7 @@
 #include "screens/ScreensMessages.h"
 #include "screens/tour/DJuceBubbleMessageComponent.h"
 #include "screens/tour/DPivaneWalkThrough.h"
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 #include "windowing/dialogs/DMessageDialog.h"
 
 #include <gmock/gmock.h>
@@ -10,7 +10,7 @@
 namespace marrowfen::test {
 namespace {
 
-class Tour : public StudioFixture {
+class Tour : public ScreensFixture {
 protected:
     Tour()
     {

@@ -1,4 +1,4 @@
-#include "support/screens/StudioFixture.h"
+#include "support/screens/ScreensFixture.h"
 
 #include "effects/vst/DVSTEffectBay.h"
 #include "engine/DControlBay.h"
@@ -17,7 +17,7 @@ constexpr int kSettlingRounds = 6;
 
 } // namespace
 
-StudioFixture::StudioFixture()
+ScreensFixture::ScreensFixture()
 {
     AddApplicationNodes();
     AddStudioBays();
@@ -29,9 +29,9 @@ StudioFixture::StudioFixture()
     Settle();
 }
 
-StudioFixture::~StudioFixture() = default;
+ScreensFixture::~ScreensFixture() = default;
 
-void StudioFixture::AddApplicationNodes()
+void ScreensFixture::AddApplicationNodes()
 {
     DLooper& app = mRig.App();
     app.MakeChild<DStringNode>("about", kAboutOff);
@@ -42,7 +42,7 @@ void StudioFixture::AddApplicationNodes()
     app.MakeChild<DControlStringNode>("stereo", kSwitchOn);
 }
 
-void StudioFixture::AddStudioBays()
+void ScreensFixture::AddStudioBays()
 {
     mRig.Add<DJuntBay>("junt");
     mRig.Add<DVSTEffectBay>("AMP").SetBypass(true);
@@ -55,7 +55,7 @@ void StudioFixture::AddStudioBays()
     mRig.RunBlocks();
 }
 
-DRiffBay& StudioFixture::AddRiff(const std::string& name, bool songLayers)
+DRiffBay& ScreensFixture::AddRiff(const std::string& name, bool songLayers)
 {
     const std::shared_ptr<DRiffBay> riff = mRig.MakeRiff(name, songLayers);
     if (!songLayers)
@@ -65,7 +65,7 @@ DRiffBay& StudioFixture::AddRiff(const std::string& name, bool songLayers)
     return *riff;
 }
 
-void StudioFixture::RecordLayer()
+void ScreensFixture::RecordLayer()
 {
     const auto frames = static_cast<size_t>(mSwitcher.GetCurrentRiff()->GetTransport()->LengthInSamples());
     mRig.SetInput(StereoSignal::Sine(frames, 220), true);
@@ -74,7 +74,7 @@ void StudioFixture::RecordLayer()
     Click("riffrecorder.Stop");
 }
 
-DNode& StudioFixture::Existing(const DNode& base, const std::string& path)
+DNode& ScreensFixture::Existing(const DNode& base, const std::string& path)
 {
     DNode* node = base.FindNode(path);
     if (!node)
@@ -82,7 +82,7 @@ DNode& StudioFixture::Existing(const DNode& base, const std::string& path)
     return *node;
 }
 
-void StudioFixture::Settle()
+void ScreensFixture::Settle()
 {
     for (int round = 0; round < kSettlingRounds; ++round) {
         mRig.RunBlocks();
@@ -90,14 +90,14 @@ void StudioFixture::Settle()
     }
 }
 
-void StudioFixture::Mouse(int32_t what, DPoint point, int buttons)
+void ScreensFixture::Mouse(int32_t what, DPoint point, int buttons)
 {
     const DPoint pixel = mWindow->GetGraphicsContext()->ToDevicePoint(point);
     mWindow->Handle(MakeMessage(what, {{kKeyPosition, pixel}, {kKeyMouseButtonState, buttons}}));
     Settle();
 }
 
-void StudioFixture::Drag(DPoint from, DPoint to, int buttons)
+void ScreensFixture::Drag(DPoint from, DPoint to, int buttons)
 {
     Mouse(kMsgMouseDown, from, buttons);
     Mouse(kMsgMouseMoved, from + DPoint{0.5f, 0}, buttons);
@@ -105,20 +105,20 @@ void StudioFixture::Drag(DPoint from, DPoint to, int buttons)
     Mouse(kMsgMouseUp, to, buttons);
 }
 
-void StudioFixture::Click(DPoint point)
+void ScreensFixture::Click(DPoint point)
 {
     Mouse(kMsgMouseDown, point);
     Mouse(kMsgMouseUp, point);
 }
 
-void StudioFixture::Wheel(const std::string& path, int delta)
+void ScreensFixture::Wheel(const std::string& path, int delta)
 {
     const DPoint pixel = mWindow->GetGraphicsContext()->ToDevicePoint(View(path).WindowFrame().Center());
     mWindow->Handle(MakeMessage(kMsgMouseWheel, {{kKeyPosition, pixel}, {kKeyWheel, delta}}));
     Settle();
 }
 
-void StudioFixture::KeepScreenshot(const std::string& name)
+void ScreensFixture::KeepScreenshot(const std::string& name)
 {
     PumpTicks(3);
     const DPoint corner = mWindow->GetScreenPosition();

@@ -15,10 +15,10 @@ namespace marrowfen::test {
 ///
 /// Views are named by their path below the main view, as in Click("riffrecorder.Play"). Gestures go straight to the
 /// window as messages, and settle before they return.
-class StudioFixture : public testing::Test {
+class ScreensFixture : public testing::Test {
 protected:
-    StudioFixture();
-    ~StudioFixture() override;
+    ScreensFixture();
+    ~ScreensFixture() override;
 
     /// Adds a riff of one bar to the song. An ordinary riff becomes the current one.
     DRiffBay& AddRiff(const std::string& name, bool songLayers = false);
