@@ -8,6 +8,8 @@ namespace marrowfen {
 namespace {
 
 DLock gLock;
+/// Keeps the bridge while a riff joins or leaves it. That takes other locks, whose holders may be asking under gLock.
+DLock gBridgingLock;
 DCollaborationTrackerClient* gTracker = nullptr;
 DRiffBridge* gBridge = nullptr;
 
@@ -35,6 +37,7 @@ void DJamlaceCollaboration::SetTracker(DCollaborationTrackerClient* tracker)
 
 void DJamlaceCollaboration::SetBridge(DRiffBridge* bridge)
 {
+    const DScopedLock guard(gBridgingLock);
     Announce(gBridge, bridge);
 }
 
@@ -90,14 +93,14 @@ bool DJamlaceCollaboration::IsLoading() const
 
 void DJamlaceCollaboration::BridgeRiff(DRiffBay* riff, const DMessagePtr& message)
 {
-    const DScopedLock guard(gLock);
+    const DScopedLock guard(gBridgingLock);
     if (gBridge)
         gBridge->BridgeRiff(*riff, *message);
 }
 
 void DJamlaceCollaboration::UnbridgeRiff(DRiffBay* riff)
 {
-    const DScopedLock guard(gLock);
+    const DScopedLock guard(gBridgingLock);
     if (gBridge)
         gBridge->UnbridgeRiff(*riff);
 }
