@@ -12,11 +12,20 @@ namespace {
 constexpr int64_t kMaximumDenominator = 64;
 constexpr int64_t kDefaultBars = 8;
 
+// A file or a peer may go beyond what the controls offer, but not so far that lengths and positions overflow, or that a
+// block holds more beats than can be played.
+constexpr int64_t kSlowestAccepted = kMinimumTempo / 20;
+constexpr int64_t kFastestAccepted = kMaximumTempo * 10;
+constexpr int64_t kLargestMeterTerm = 128;
+constexpr int64_t kMostBarsAccepted = 100'000;
+constexpr float kLowestSampleRate = 1000;
+constexpr float kHighestSampleRate = 768'000;
+
 } // namespace
 
 void DTransportNode::SampleRateNode::SetIfUsable(float sampleRate)
 {
-    if (std::isfinite(sampleRate) && sampleRate > 0)
+    if (sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)
         SetValue(sampleRate);
 }
 
@@ -41,10 +50,11 @@ DTransportNode::DTransportNode(std::string_view name, float sampleRate, bool tra
       mSampleRate("samplerate", sampleRate),
       mTracksTicks(tracksTicks)
 {
-    // The arithmetic divides by these three. An empty song has the length 0.
-    for (DControlIntNode* divisor : {&mTempo, &mNumerator, &mDenominator})
-        divisor->RefuseValuesBelow(1);
-    mLength.RefuseValuesBelow(0);
+    // The arithmetic divides by the first three. An empty song has the length 0.
+    mTempo.RefuseValuesOutside(kSlowestAccepted, kFastestAccepted);
+    mNumerator.RefuseValuesOutside(1, kLargestMeterTerm);
+    mDenominator.RefuseValuesOutside(1, kLargestMeterTerm);
+    mLength.RefuseValuesOutside(0, kMostBarsAccepted);
     InitChoices();
 }
 

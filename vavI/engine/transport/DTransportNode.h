@@ -32,7 +32,7 @@ inline constexpr int64_t kMaximumNumerator = 16;
 ///
 /// The settings are child parameters, so that panels, files and peers reach them by path; the transport passes their
 /// notices on to its own observers (see DTransportWatcher). A tempo, time signature or sample rate that is not
-/// positive is refused, and so is a negative length.
+/// positive is refused, and so is a negative length; so are all four when they lie far beyond any musical use.
 ///
 /// Any thread may call anything. Advance and the getters, except GetMode, neither wait nor allocate.
 class DTransportNode : public DNode, public DPPQConverter {

@@ -35,7 +35,7 @@ void DControlIntNode::SetNormal(float normal)
 
 void DControlIntNode::Accept(int64_t value, float normal)
 {
-    if (value < mLowestAccepted)
+    if (value < mLowestAccepted || value > mHighestAccepted)
         return;
     mValue = value;
     mNormal = normal;
@@ -89,6 +89,12 @@ void DControlIntNode::SetScale(ToNormal toNormal, ToValue toValue)
     mToNormal = toNormal;
     mToValue = toValue;
     SetScale(ParameterScale::Callbacks);
+}
+
+void DControlIntNode::RefuseValuesOutside(int64_t lowest, int64_t highest)
+{
+    mLowestAccepted = lowest;
+    mHighestAccepted = highest;
 }
 
 void DControlIntNode::Handle(const DMessagePtr& message)

@@ -33,7 +33,7 @@ public:
     // Set-up: call these before the node is shared between threads.
     void SetScale(ParameterScale scale, bool inverted = false);
     void SetScale(ToNormal toNormal, ToValue toValue);
-    void RefuseValuesBelow(int64_t lowest) { mLowestAccepted = lowest; }
+    void RefuseValuesOutside(int64_t lowest, int64_t highest);
 
     void Handle(const DMessagePtr& message) override;
     void SetEnabled(bool enabled) override;
@@ -54,6 +54,7 @@ private:
     const int64_t mMaximum;
     const std::string mUnits;
     int64_t mLowestAccepted = INT64_MIN;
+    int64_t mHighestAccepted = INT64_MAX;
     ParameterScale mScale = ParameterScale::Linear;
     bool mInverted = false;
     ToNormal mToNormal = nullptr;

@@ -32,7 +32,7 @@ bool ParseListPairText(std::string_view text, std::vector<std::string>& first, s
         return false;
     Tokenize(WithoutBrackets(lists[0]), ',', first);
     Tokenize(WithoutBrackets(lists[1]), ',', second);
-    return first.size() == second.size();
+    return !first.empty() && first.size() == second.size();
 }
 
 std::string TrimText(std::string_view text)

@@ -11,6 +11,7 @@
 #include "foundation/files/FileHelpers.h"
 #include "riffs/DCollaboration.h"
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -41,6 +42,8 @@ constexpr Buffering kHalfBuffering{131072, 32768};
 constexpr int kLossyKilobitsPerSecond = 100;
 constexpr int kRetriesWhileArriving = 50;
 constexpr float kInt16Step = 1.0f / 32768;
+/// 120 dB above full scale: no recording gets there.
+constexpr float kLoudestSample = 1e6f;
 
 const FileKind* KindOf(const std::string& path)
 {
@@ -97,12 +100,23 @@ void Store(void* stored, int index, Sample sample)
     std::memcpy(static_cast<char*>(stored) + index * sizeof sample, &sample, sizeof sample);
 }
 
-template <class Sample>
-void Deinterleave(const void* stored, int frames, float scale, float* left, float* right)
+float ToSample(int16_t stored)
+{
+    return kInt16Step * stored;
+}
+
+/// A damaged file can hold anything, and what is no number would stay in every filter and echo that it reached.
+float ToSample(float stored)
+{
+    return std::abs(stored) <= kLoudestSample ? stored : 0.0f;
+}
+
+template <class Stored>
+void Deinterleave(const void* stored, int frames, float* left, float* right)
 {
     for (int frame = 0; frame < frames; ++frame) {
-        left[frame] = scale * Load<Sample>(stored, 2 * frame);
-        right[frame] = scale * Load<Sample>(stored, 2 * frame + 1);
+        left[frame] = ToSample(Load<Stored>(stored, 2 * frame));
+        right[frame] = ToSample(Load<Stored>(stored, 2 * frame + 1));
     }
 }
 
@@ -126,12 +140,12 @@ std::optional<LayerFormat> LayerFormat::OfFile(const std::string& path)
 void LayerFormat::Decode(const void* stored, int frames, float* left, float* right) const
 {
     if (!isFloat) {
-        Deinterleave<int16_t>(stored, frames, kInt16Step, left, right);
+        Deinterleave<int16_t>(stored, frames, left, right);
     } else if (isStereo) {
-        Deinterleave<float>(stored, frames, 1.0f, left, right);
+        Deinterleave<float>(stored, frames, left, right);
     } else {
-        std::memcpy(left, stored, frames * sizeof(float));
-        std::memcpy(right, stored, frames * sizeof(float));
+        for (int frame = 0; frame < frames; ++frame)
+            left[frame] = right[frame] = ToSample(Load<float>(stored, frame));
     }
 }
 
@@ -158,11 +172,12 @@ DLayerStreamPtr CreateTakeFile(const std::string& prefix, RecordFormat format, i
     const FileKind& kind = KindFor(format, channels);
     const std::string path = prefix + '.' + kind.extension;
     if (!kind.isPacked)
-        return Buffered(DFileStream::Create(path, StreamMode::ReadWrite), StreamMode::ReadWrite, filler, kFullBuffering);
+        return Buffered(DFileStream::Create(path, StreamMode::ReadWrite), StreamMode::ReadWrite, filler,
+                        kFullBuffering);
 
     const bool lossy = format == RecordFormat::WavPackLossy;
-    auto packed =
-        DWavPackStream::Open(path, StreamMode::Write, lossy ? kLossyKilobitsPerSecond : DWavPackStream::kLossless, true);
+    auto packed = DWavPackStream::Open(path, StreamMode::Write,
+                                       lossy ? kLossyKilobitsPerSecond : DWavPackStream::kLossless, true);
     if (!packed)
         throw DException("Unable to create the take file " + path);
     return Buffered(std::move(packed), StreamMode::ReadWrite, filler, lossy ? kHalfBuffering : kFullBuffering);
