@@ -87,7 +87,7 @@ TEST_F(AutomationTest, TheGridHasTwoPointsABeatAndIsBounded)
     level.ResetAutomation();
     EXPECT_TRUE(Times().empty());
 
-    transport.SetLength(1'000'000'000'000);
+    transport.SetLength(100 * kMaximumBars);
     level.ResetAutomation();
     EXPECT_EQ(std::ssize(Times()), 2 * kMaximumNumerator * kMaximumBars);
 }

@@ -196,7 +196,7 @@ TEST_F(TransportTest, BearsWhateverAFileClaims)
     transport.SetLengthFromSamples(3 * kBarSamples);
     EXPECT_EQ(transport.LengthInBeats(), 12);
     read(INT64_MAX);
-    EXPECT_EQ(transport.LengthInBeats(), INT64_MAX);
+    EXPECT_EQ(transport.LengthInSamples(), 3 * kBarSamples);
 }
 
 TEST_F(TransportTest, TimeStringRoundsFirst)

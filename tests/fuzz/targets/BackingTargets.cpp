@@ -49,7 +49,7 @@ bool RunLoopFile(std::string_view input)
 
 Inputs LoopFileSeeds()
 {
-    const std::string data = DataChunk(std::vector<int16_t>(128, 9000));
+    const std::string data = DataChunk(std::vector<int16_t>(128, 16000));
     const std::string floatFormat =
         Chunk("fmt ", Bytes(uint16_t{3}, uint16_t{1}, 48000, 4 * 48000, uint16_t{4}, uint16_t{32}));
     const std::string playList = Chunk("plst", Bytes(2, /*first*/ 1, 40, 1, /*second*/ 2, 20, 1));

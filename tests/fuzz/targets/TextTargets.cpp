@@ -31,7 +31,7 @@ Inputs MetaTextSeeds()
 {
     const DMessagePtr values =
         MakeMessage(kMsgData, {{".riff1.gain", -0.5f}, {".riff1.tempo", 120000}, {".riff1.title", "A \"b\"\nc"}});
-    return {values->ToMetaText(), "word : 1e3\nother:-7 last:text"};
+    return {values->ToMetaText(), R"("key" : +1.5 "other":-7)"};
 }
 
 /// The largest tables are a knob's automation.
