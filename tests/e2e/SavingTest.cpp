@@ -53,5 +53,79 @@ TEST(Saving, TakesSurviveTwoSavesAndARestart)
     studio.Quit();
 }
 
+TEST(Saving, EveryTakeUpToTheLastStopIsRecoveredAfterAKill)
+{
+    Studio studio;
+    studio.Launch();
+    RecordTwoLayers(studio);
+    const std::string workingCopy = Studio::WorkFolder() + "riffs/riff1/riff1.rif";
+    studio.WaitFor("the working copy",
+                   [&] { return ReadFile(workingCopy).find("recorder.layer1.fullpath") != std::string::npos; });
+    studio.Switch("riffrecorder.Record", true);
+    studio.Kill();
+
+    // Being killed again, with the question still open, loses nothing either.
+    studio.Start();
+    studio.WaitForDialog("Fretgrove");
+    studio.Kill();
+
+    studio.Start();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLaunch();
+    studio.WaitForSongTitle("Untitled*");
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.LayerCount(), 2);
+    const std::string song = MakeScratchFolder() + "/Rescued.fgs";
+    studio.SaveAs(song);
+    ExpectWholeTakes(song, 2);
+    studio.Quit();
+
+    studio.Launch();
+    EXPECT_EQ(studio.Process().CountInLog("REMOTE RECOVER SONG"), 0);
+    EXPECT_EQ(studio.LayerCount(), 0);
+}
+
+TEST(Saving, TheSongOutlivesTheAudioServer)
+{
+    Studio studio;
+    studio.Launch();
+    RecordTwoLayers(studio);
+    studio.Switch("riffrecorder.Play", true);
+    studio.KillServer();
+
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitUntilReady();
+    const std::string song = MakeScratchFolder() + "/Unplugged.fgs";
+    studio.SaveAs(song);
+    ExpectWholeTakes(song, 2);
+    studio.Quit();
+}
+
+TEST(Saving, ADamagedSongIsLeftAloneAndGivesWayToANewOne)
+{
+    Studio studio;
+    const std::string song = MakeScratchFolder() + "/Torn.fgs";
+    const std::string whole = ReadFile(BuildFolder() + "/Resources/default.fgs");
+    const std::string torn = whole.substr(0, whole.size() / 2);
+    WriteFile(song, torn);
+
+    studio.Start({song});
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLog("SONG LOADED");
+    studio.WaitForLaunch();
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.SongTitle(), "Untitled");
+
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Noise(10'007));
+    const std::string fresh = MakeScratchFolder() + "/Fresh.fgs";
+    studio.Click("songview.save");
+    studio.ChooseFile("Save Song", fresh);
+    studio.WaitForSongTitle("Fresh");
+    studio.Quit();
+    ExpectWholeTakes(fresh, 1);
+    EXPECT_EQ(ReadFile(song), torn);
+}
+
 } // namespace
 } // namespace marrowfen::test

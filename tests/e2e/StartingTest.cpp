@@ -1,0 +1,61 @@
+#include "e2e/fixture/SongContents.h"
+#include "e2e/fixture/Studio.h"
+#include "support/TestEnvironment.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+TEST(Starting, WithoutAnAudioDeviceASongCanStillBeMadeAndMixed)
+{
+    Studio studio(AudioSystem::Missing);
+    studio.Launch();
+    EXPECT_EQ(studio.Process().CountInLog("USING SILENT DRIVER"), 1);
+    studio.EnterNumber("riffrecorder.Length", 1);
+
+    studio.Switch("riffrecorder.Play", true);
+    const DRect ruler = FindControl("riffrecorder.TimeLine").bounds;
+    const Picture before = studio.Look(ruler);
+    studio.WaitFor("the playhead to move", [&] { return studio.Look(ruler) != before; });
+    studio.Switch("riffrecorder.Stop", true);
+
+    studio.AppendToSong(Brick(0, 0));
+    const std::string folder = MakeScratchFolder();
+    studio.MixDown(folder + "/Drums.wav");
+    EXPECT_GT(Decode(folder + "/Drums.wav").Peak(), 0.05f);
+
+    // The close box asks about the changes, and ends the program once they are saved.
+    studio.User().CloseActiveWindow();
+    studio.AnswerDialog("Save Changes?");
+    studio.ChooseFile("Save Song", folder + "/Drums.fgs");
+    studio.WaitForExit();
+    EXPECT_EQ(RiffValue(folder + "/Drums.fgs", "riff1", "transport.length"), "1");
+}
+
+TEST(Starting, ASecondInstanceLeavesTheFirstOnesWorkAloneAndHandsItItsSong)
+{
+    Studio studio;
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Noise(10'007));
+
+    Program second;
+    studio.AnswerDialog("Fretgrove");
+    EXPECT_EQ(second.Wait(), EXIT_FAILURE);
+    EXPECT_THAT(second.Output(), testing::HasSubstr("already running"));
+
+    const std::string folder = MakeScratchFolder();
+    studio.WaitUntilReady();
+    studio.SaveAs(folder + "/First.fgs");
+    EXPECT_EQ(TakesOf(folder + "/First.fgs").size(), 1u);
+
+    WriteFile(folder + "/Handed.fgs", ReadFile(BuildFolder() + "/Resources/default.fgs"));
+    EXPECT_EQ(Program({folder + "/Handed.fgs"}).Wait(), EXIT_SUCCESS);
+    studio.WaitForLog("SONG LOADED", 2);
+    studio.WaitForSongTitle("Handed");
+    studio.Quit();
+}
+
+} // namespace
+} // namespace marrowfen::test

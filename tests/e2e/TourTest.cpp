@@ -1,0 +1,126 @@
+#include "e2e/fixture/Studio.h"
+#include "foundation/StringUtilities.h"
+#include "screens/tour/TourSteps.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+namespace marrowfen::test {
+namespace {
+
+constexpr int kBubbleWidth = 300;
+// From the bottom right corner of a bubble, or of a dialog.
+constexpr DPoint kContinueButton{-150, -34};
+constexpr DPoint kExitButton{-50, -34};
+constexpr DPoint kLastDialogButton{-60, -26};
+/// In the main view, while the live effects are open.
+constexpr DPoint kAmpTabArrow{224, 524};
+
+/// A bubble has no title: it is known by its width.
+std::vector<ScreenWindow> Bubbles()
+{
+    std::vector<ScreenWindow> bubbles;
+    for (const std::string& line : Tokenize(RunCommand("xwininfo -root -children").output, '\n')) {
+        char id[32];
+        int width = 0, height = 0, x = 0, y = 0;
+        if (std::sscanf(line.c_str(), " %31s %*[^:]: %*[^)]) %dx%d+%d+%d", id, &width, &height, &x, &y) == 5 &&
+            width == kBubbleWidth && Contains(RunCommand(std::string("xwininfo -id ") + id).output, "IsViewable"))
+            bubbles.push_back({id, {float(x), float(y), float(width), float(height)}});
+    }
+    return bubbles;
+}
+
+class Tour : public testing::Test {
+protected:
+    void WaitForNextBubble(const std::string& step)
+    {
+        mStudio.WaitFor("the bubble " + step, [&] {
+            const std::vector<ScreenWindow> bubbles = Bubbles();
+            if (bubbles.size() != 1 || bubbles.front().id == mBubble.id)
+                return false;
+            mBubble = bubbles.front();
+            return true;
+        });
+    }
+
+    void ClickIn(const ScreenWindow& window, DPoint fromCorner)
+    {
+        mStudio.User().Click(DPoint{window.bounds.Right(), window.bounds.Bottom()} + fromCorner);
+    }
+
+    void SwitchOffHardwareMonitor()
+    {
+        mStudio.Click("inputpanel.Hardware");
+        mStudio.AnswerDialog("Fretgrove");
+        mStudio.WaitForLog("INPUT MONITORING DONE");
+        mStudio.WaitUntilReady();
+    }
+
+    /// What the text of a step asks for, apart from Continue.
+    std::map<std::string, std::function<void()>> Tasks()
+    {
+        const auto click = [this](const char* path) { return [this, path] { mStudio.Click(path); }; };
+        const auto light = [this](const char* path) { return [this, path] { mStudio.Switch(path, true); }; };
+        const auto turn = [this](const char* path) { return [this, path] { mStudio.Turn(FindControl(path), -20); }; };
+        const auto choose = [this](DPoint point, int entry) {
+            return [this, point, entry] { mStudio.ChooseFromMenu(point, entry); };
+        };
+        const auto command = [this](const char* path) {
+            return [this, path] {
+                mStudio.Click(path);
+                mStudio.WaitUntilReady();
+            };
+        };
+        return {
+            {"Play", light("riffrecorder.Play")},
+            {"Backups", click("riffrecorder.BackupsSelect")},
+            {"Intensity", turn("drummerpanel.Intensity")},
+            {"Part", choose(FindControl("drummerpanel.Part").bounds.Center(), 1)},
+            {"Session", choose(FindControl("drummerpanel.Session").bounds.Center(), 0)},
+            {"Tempo", turn("riffrecorder.Tempo")},
+            {"Length", turn("riffrecorder.Length")},
+            {"Layers", click("riffrecorder.LayerSelect")},
+            {"Stop", click("riffrecorder.Stop")},
+            {"Hardware", [this] { SwitchOffHardwareMonitor(); }},
+            {"EffectsShow", click("inputpanel.Effects")},
+            {"Amp", choose(kAmpTabArrow, 0)},
+            {"EffectsHide", click("inputopenpanel.Effects")},
+            {"Record", click("riffrecorder.Record")},
+            {"StopRecord", light("riffrecorder.Stop")},
+            {"Duplicate", command("rifflistview.Duplicate")},
+            {"Create", command("rifflistview.create")},
+            {"Finished", [this] { ClickIn(mBubble, kExitButton); }},
+        };
+    }
+
+    Studio mStudio{AudioSystem::Jack, UserKind::New};
+    ScreenWindow mBubble;
+};
+
+TEST_F(Tour, ANewUserCanFollowItToItsEnd)
+{
+    mStudio.Start();
+    ClickIn(mStudio.WaitForDialog("License Agreement"), kLastDialogButton);
+    mStudio.WaitForLaunch();
+
+    const auto tasks = Tasks();
+    for (const DTourStep& step : TourSteps()) {
+        WaitForNextBubble(step.key);
+        mStudio.User().KeepScreenshot(std::string("tour-") + step.key);
+        if (const auto task = tasks.find(step.key); task != tasks.end())
+            task->second();
+        if (std::string_view(step.condition) == kUntilContinue)
+            ClickIn(mBubble, kContinueButton);
+    }
+    mStudio.WaitFor("the last bubble to go", [] { return Bubbles().empty(); });
+
+    // The keyboard is the window's again.
+    mStudio.User().Key("space");
+    mStudio.WaitUntilLit("riffrecorder.Play");
+}
+
+} // namespace
+} // namespace marrowfen::test
