@@ -61,6 +61,7 @@ TEST(Saving, EveryTakeUpToTheLastStopIsRecoveredAfterAKill)
     const std::string workingCopy = Studio::WorkFolder() + "riffs/riff1/riff1.rif";
     studio.WaitFor("the working copy",
                    [&] { return ReadFile(workingCopy).find("recorder.layer1.fullpath") != std::string::npos; });
+    studio.Switch("riffrecorder.SingleShotRecord", false);
     studio.Switch("riffrecorder.Record", true);
     studio.Kill();
 
@@ -111,6 +112,7 @@ TEST(Saving, ADamagedSongIsLeftAloneAndGivesWayToANewOne)
 
     studio.Start({song});
     studio.AnswerDialog("Fretgrove");
+    EXPECT_EQ(studio.Process().CountInLog("LOAD CANCELLED Failed to decompress song data."), 1);
     studio.WaitForLog("SONG LOADED");
     studio.WaitForLaunch();
     studio.WaitUntilReady();

@@ -59,6 +59,12 @@ protected:
         mStudio.WaitUntilReady();
     }
 
+    void ChooseAmp()
+    {
+        EXPECT_GT(mBubble.bounds.Center().x, mStudio.OnScreen(kAmpTabArrow).x) << "the bubble points beside the tab";
+        mStudio.ChooseFromMenu(kAmpTabArrow, 0);
+    }
+
     /// What the text of a step asks for, apart from Continue.
     std::map<std::string, std::function<void()>> Tasks()
     {
@@ -86,7 +92,7 @@ protected:
             {"Stop", click("riffrecorder.Stop")},
             {"Hardware", [this] { SwitchOffHardwareMonitor(); }},
             {"EffectsShow", click("inputpanel.Effects")},
-            {"Amp", choose(kAmpTabArrow, 0)},
+            {"Amp", [this] { ChooseAmp(); }},
             {"EffectsHide", click("inputopenpanel.Effects")},
             {"Record", click("riffrecorder.Record")},
             {"StopRecord", light("riffrecorder.Stop")},

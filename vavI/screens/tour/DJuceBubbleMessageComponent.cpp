@@ -133,9 +133,12 @@ void DJuceBubbleMessageComponent::timerCallback()
     else if (faded > 0)
         SetWindowOpacity(*this, 1 - faded);
 
-    const bool wasVisible = isVisible();
-    setVisible(faded < 1 && Now() >= mShowTime && !isInTheWay());
-    if (isVisible() && !wasVisible)
+    const bool due = faded < 1 && Now() >= mShowTime && !isInTheWay();
+    const bool appearing = due && !isVisible();
+    if (appearing && onAppearing)
+        onAppearing();
+    setVisible(due);
+    if (appearing)
         toFront(/*shouldAlsoGainKeyboardFocus=*/false);
 }
 

@@ -35,6 +35,9 @@ public:
     /// A click on the bubble takes the keyboard from the main window; this hands it back.
     void returnKeyboard() const;
 
+    /// The last chance to point elsewhere.
+    std::function<void()> onAppearing;
+
     juce::TextButton exitButton{"Exit", "Exit"};
     juce::TextButton backButton{"Back", "Back"};
     juce::TextButton continueButton{"Continue", "Continue"};

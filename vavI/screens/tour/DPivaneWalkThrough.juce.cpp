@@ -273,6 +273,8 @@ void DPivaneWalkThrough::ShowBubble(int delayMs)
     mBubble->continueButton.onClick = BubbleAction([this] { ShowNextStep(); });
     mBubble->exitButton.onClick = BubbleAction([this] { Exit(); });
     mBubble->audioHelpButton.onClick = OpenAudioSetupHelp;
+    // The last step may have uncovered this one's target, and a tab has no place until it has been drawn.
+    mBubble->onAppearing = [this] { Reposition(); };
     if (mStep == 0)
         OfferFirstStepChoices();
 
