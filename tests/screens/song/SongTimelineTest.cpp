@@ -135,7 +135,7 @@ TEST_F(SongTimeline, TheRulerMovesTheSongPosition)
 TEST_F(SongTimeline, DrawsASongShorterThanOneBar)
 {
     DTransportNode& transport = *mSwitcher.GetSongTransport();
-    transport.SetTempo(60);
+    transport.SetTempo(1000);
     transport.SetLength(0);
     transport.SetSamplePosition(20000);
     Settle();
