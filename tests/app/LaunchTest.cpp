@@ -146,5 +146,14 @@ TEST_F(Launching, SavingOnTheWayOutQuitsAfterwards)
     EXPECT_EQ(LayerCount(), 1u);
 }
 
+TEST_F(Launching, WithoutAnAudioDeviceRecordSaysSoAndDoesNotStart)
+{
+    Launch();
+    ExpectDialog("no audio device");
+    Switcher().GetLoopTransport()->Record();
+    Settle();
+    EXPECT_TRUE(PumpUntil([&] { return Switcher().GetLoopTransport()->ModeIs(kModeStop); }));
+}
+
 } // namespace
 } // namespace marrowfen::test

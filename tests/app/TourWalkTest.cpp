@@ -84,6 +84,7 @@ TEST_F(TourWalk, CanBeFollowedToItsEndWithoutAPlugIn)
     DPreferences::Instance()->SetUserSettings(MakeMessage(kMsgReadState, {{kPrefPluginsPath, MakeScratchFolder()}}));
     DPreferences::Destroy();
     Launch();
+    PlugInGuitar();
     Command(kCmdWalkThrough);
     for (const DTourStep& step : TourSteps()) {
         ASSERT_TRUE(PumpUntil([&] { return Tour()->StepKey() == step.key && IsOnlyBubbleOnScreen(Tour()->Bubble()); }))

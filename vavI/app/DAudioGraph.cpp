@@ -86,7 +86,7 @@ void DAudioGraph::BuildStudio(int64_t tailLength)
 
     switcher = AddNew<DRiffSwitcher>(*looper, "rs");
     switcher->SetTailLength(tailLength);
-    switcher->SetReady(true);
+    switcher->SetReady(device != nullptr);
 
     tempoDetector = AddNew<DJuntBay>(*looper, "junt");
     BuildMonitorLayer();
@@ -134,6 +134,9 @@ void DAudioGraph::AttachDriver(DDriverBay& driver)
     looper->SetDriver(&driver);
     output->SetTargetBay(&driver);
     input->SetSourceBay(driver.InputBay());
+    // The silent driver has no input: a take would seem to run, and keep nothing.
+    if (switcher)
+        switcher->SetReady(device != nullptr);
 }
 
 void DAudioGraph::RemoveDriver()

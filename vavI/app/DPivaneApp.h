@@ -258,6 +258,7 @@ private:
     void OnAudioSetupClosed(const DMessagePtr& message);
     void OnReWireTransportRequest(const DMessagePtr& message);
     void OnReWireStillOpen(const DMessagePtr& message);
+    void OnNotReadyToRecord(const DMessagePtr& message);
     void OnCurrentRiffChanged(const DMessagePtr& message);
     void OnRiffToDelete(const DMessagePtr& message);
     void DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder);

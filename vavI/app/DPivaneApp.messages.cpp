@@ -55,6 +55,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgReWireStop, &DPivaneApp::OnReWireTransportRequest},
         {kMsgReWirePlay, &DPivaneApp::OnReWireTransportRequest},
         {kMsgReWireSeek, &DPivaneApp::OnReWireTransportRequest},
+        {kMsgNotReadyToRecord, &DPivaneApp::OnNotReadyToRecord},
         {kMsgOpenSongLink, &DPivaneApp::OnOpenSongLink},
         {kMsgPushStatus, &DPivaneApp::OnStatusRequest},
         {kMsgPopStatus, &DPivaneApp::OnStatusRequest},
@@ -163,6 +164,12 @@ void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)
             if (DTransportNode* transport = switcher.GetTransport())
                 transport->SetTickPosition(*ticks);
         });
+}
+
+void DPivaneApp::OnNotReadyToRecord(const DMessagePtr&)
+{
+    ShowNotice("No Audio Device", "Fretgrove has no audio device, so it cannot record. Connect your audio interface or "
+                                  "start your sound server, and start Fretgrove again.");
 }
 
 void DPivaneApp::OnReWireStillOpen(const DMessagePtr&)

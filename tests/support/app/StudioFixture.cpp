@@ -114,7 +114,6 @@ void StudioFixture::AnswerDialog()
     dialog->SendCommand(answer.button);
 }
 
-/// The silent driver has no input, and without one nothing is recorded.
 void StudioFixture::PlugInGuitar()
 {
     DInputBay& input = *mApp->Graph().input;
@@ -122,6 +121,7 @@ void StudioFixture::PlugInGuitar()
         return;
     mApp->StopLooperBay();
     input.SetSourceBay(input.MakeBay<SignalSourceBay>(kGuitar, StereoSignal::Noise(kGuitarFrames), /*looped=*/true));
+    Switcher().SetReady(true);
     mApp->StartAudio();
 }
 

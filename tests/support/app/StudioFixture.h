@@ -40,6 +40,8 @@ protected:
     /// An empty path cancels.
     void ExpectFileDialog(const std::string& title, const std::string& path);
 
+    /// Gives the silent driver an input, without which Record is refused.
+    void PlugInGuitar();
     /// Starts recording into the current riff, which is made short, and returns when it has one more layer.
     void RecordOnePass();
     /// The same, and stops.
@@ -58,7 +60,6 @@ private:
     };
 
     void AnswerDialog();
-    void PlugInGuitar();
     bool IsAtRest() const;
 
     std::unique_ptr<DPivaneApp> mApp;

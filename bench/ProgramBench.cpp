@@ -1,0 +1,124 @@
+// What a musician waits for, measured on the real program from outside: launching, opening a large song, quitting.
+
+#include "Bench.h"
+
+#include "e2e/fixture/Studio.h"
+#include "foundation/StringUtilities.h"
+#include "support/PrivateHome.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+using namespace marrowfen;
+using namespace marrowfen::test;
+
+namespace {
+
+constexpr int kLayers = 4;
+constexpr int kBars = 2;
+constexpr std::chrono::seconds kIdleTime{5};
+
+void Shell(const std::string& command)
+{
+    if (const CommandResult result = RunCommand(command); result.status != 0)
+        throw std::runtime_error(result.output);
+}
+
+/// Records one riff, and gives the folder in which its song lies unpacked.
+std::string RecordModelSong(Studio& studio)
+{
+    const std::string folder = MakeScratchFolder();
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", kBars);
+    for (unsigned layer = 1; layer <= kLayers; ++layer)
+        studio.RecordLayer(StereoSignal::Noise(10'007, 0.1f, layer));
+    studio.SaveAs(folder + "/Model.fgs");
+    studio.Quit();
+    Shell(Format("cd %s && unzip -q Model.fgs && rm Model.fgs", folder));
+    return folder;
+}
+
+/// The model's riff that many times, each with layer files of its own.
+std::string MakeSong(const std::string& model, int riffs)
+{
+    const std::string folder = MakeScratchFolder();
+    Shell(Format("cp -r %s/. %s", model, folder));
+    const std::string values = ReadFile(model + "/riffs/riff1/riff1.rif");
+    for (int number = 2; number <= riffs; ++number) {
+        const std::string name = Format("riff%d", number);
+        WriteFile(Format("%s/riffs/%s/%s.rif", folder, name, name), ReplaceAll(values, "riff1", name));
+        Shell(Format("cp %s/riffs/riff1/*.psi %s/riffs/%s", model, folder, name));
+    }
+    Shell(Format("cd %s && zip -q -0 -D -r Song.fgs song.sng riffs", folder));
+    return folder + "/Song.fgs";
+}
+
+double SecondsToOpen(Studio& studio, const std::string& song)
+{
+    constexpr char kLoaded[] = "SONG LOADED";
+    const int loaded = studio.Process().CountInLog(kLoaded);
+    studio.Click("songview.open");
+    studio.WaitForDialog("Open Song");
+    studio.User().Key("ctrl+a");
+    studio.User().Type(song);
+    return bench::SecondsFor([&] {
+        studio.User().Key("Return");
+        studio.WaitForLog(kLoaded, loaded + 1);
+        studio.WaitUntilReady();
+    });
+}
+
+double ResidentMegabytes(Program& program)
+{
+    const DStringList pages = Tokenize(ReadFile(Format("/proc/%d/statm", program.Id())), ' ');
+    return std::stod(pages.at(1)) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+double CpuSeconds(Program& program)
+{
+    clockid_t clock = 0;
+    timespec time{};
+    if (clock_getcpuclockid(program.Id(), &clock) != 0 || clock_gettime(clock, &time) != 0)
+        throw std::runtime_error("The program's processor time cannot be read.");
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+double IdleLoad(Program& program)
+{
+    const double before = CpuSeconds(program);
+    const double seconds = bench::SecondsFor([] { std::this_thread::sleep_for(kIdleTime); });
+    return (CpuSeconds(program) - before) / seconds;
+}
+
+double SecondsToQuit(Studio& studio)
+{
+    return bench::SecondsFor([&] {
+        studio.User().Key("ctrl+q");
+        studio.WaitForExit();
+    });
+}
+
+} // namespace
+
+int main()
+{
+    const PrivateHome home;
+    Studio studio;
+    const std::string model = RecordModelSong(studio);
+
+    bench::Report("launch_seconds", bench::SecondsFor([&] {
+                      studio.Start();
+                      studio.WaitForLaunch();
+                  }));
+    studio.WaitUntilReady();
+    const double openTwenty = SecondsToOpen(studio, MakeSong(model, 20));
+    bench::Report("open_20_riffs_seconds", openTwenty);
+    bench::Report("idle_cpu", IdleLoad(studio.Process()));
+    bench::Report("resident_mb_20_riffs", ResidentMegabytes(studio.Process()));
+    bench::Report("quit_seconds", SecondsToQuit(studio));
+
+    studio.Launch();
+    bench::Report("open_40_over_20_riffs", SecondsToOpen(studio, MakeSong(model, 40)) / openTwenty);
+    studio.Quit();
+}

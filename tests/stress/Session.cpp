@@ -1,0 +1,68 @@
+#include "stress/Session.h"
+
+#include "e2e/fixture/SongContents.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/FileHelpers.h"
+#include "support/TestEnvironment.h"
+
+#include <thread>
+
+namespace marrowfen::test {
+
+namespace {
+
+constexpr int kTempo = 240;
+constexpr size_t kTakeBytes = 44'100 * 4;
+/// A take is promised to be safe this long after the stop.
+constexpr std::chrono::seconds kGrace{1};
+
+Takes WholeTakesOnDisk()
+{
+    std::vector<std::string> files;
+    ListFilesRecursive(Studio::WorkFolder() + "*.psi", files);
+    Takes takes;
+    for (const std::string& file : files)
+        if (GetFileSize(file) == kTakeBytes)
+            takes.insert(ReadFile(file));
+    return takes;
+}
+
+/// A take that no layer names is as good as lost.
+bool IsLayerOf(const std::string& songFile, const std::string& take)
+{
+    return RunCommand("unzip -p " + songFile + " '*.rif' | grep -qF " + take).status == 0;
+}
+
+} // namespace
+
+Session::Session(Studio& studio, const std::string& folder) : song(folder + "/Song.fgs")
+{
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Tempo", kTempo);
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
+    studio.AppendToSong(Brick(0, 0));
+    studio.SaveAs(song);
+    savedBytes = ReadFile(song);
+
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 2));
+    std::this_thread::sleep_for(kGrace);
+    studio.WaitFor("two takes on the disk", [&] { return (takes = WholeTakesOnDisk()).size() == 2; });
+}
+
+int Session::CountMissingFrom(const std::string& file) const
+{
+    Takes missing = takes;
+    if (RunCommand("unzip -tq " + file + " song.sng riffs/riff1/riff1.rif '*.psi'").status == 0)
+        for (const auto& [name, bytes] : TakesOf(file))
+            if (IsLayerOf(file, name))
+                missing.erase(bytes);
+    return static_cast<int>(missing.size());
+}
+
+bool Session::SongIsUnchanged() const
+{
+    return DPath::IsFile(song) && ReadFile(song) == savedBytes;
+}
+
+} // namespace marrowfen::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "e2e/fixture/Studio.h"
+
+#include <set>
+
+namespace marrowfen::test {
+
+/// Takes, by their bytes.
+using Takes = std::set<std::string>;
+
+/// What every round puts at risk: a saved song with one take, and a second take that is not in the song file yet.
+struct Session {
+    /// Launches the program, and records. The song file goes into the folder.
+    Session(Studio& studio, const std::string& folder);
+
+    /// How many of the two takes a song file lacks; both when it cannot be read.
+    int CountMissingFrom(const std::string& file) const;
+    bool SongIsUnchanged() const;
+
+    const std::string song;
+    std::string savedBytes;
+    Takes takes;
+};
+
+/// Each prints its counts as lines `name value`.
+void KillAtRandom(unsigned seed);
+void FillDiskWhile(const std::string& activity);
+
+} // namespace marrowfen::test
