@@ -15,6 +15,8 @@ namespace marrowfen::test {
 namespace {
 
 constexpr char kMessageBox[] = "Fretgrove";
+constexpr char kSaveQuestion[] = "Save Changes?";
+constexpr int64_t kQuietMilliseconds = 3000;
 /// From the bottom right corner of the question.
 constexpr DPoint kReplaceButton{-150, -26};
 
@@ -37,20 +39,18 @@ private:
     const std::string mFolder = GetTempFolder();
 };
 
-/// There must be one message, and there may be more.
+/// There must be one message, and there may be more. A recording stops by itself.
 void ReadMessages(Studio& studio, const std::string& activity)
 {
     studio.WaitForDialog(kMessageBox);
     studio.User().KeepScreenshot("disk-full-" + activity);
-    const Control stop = FindControl("riffrecorder.Stop");
-    studio.WaitFor("the messages to end", [&] {
-        if (studio.User().ActiveWindowTitle() == kMessageBox)
-            studio.AnswerDialog(kMessageBox);
-        else
-            studio.Click(stop);
-        return !WaitUntil([&] { return studio.User().ActiveWindowTitle() == kMessageBox; }, 1000) &&
-               studio.ShownFrame(stop) == kFrameOn;
-    });
+    const auto isAsking = [&] { return !studio.User().ActiveWindowTitle().starts_with("Fretgrove - "); };
+    while (WaitUntil(isAsking, kQuietMilliseconds)) {
+        // With the disk nearly full, a stop also offers to save.
+        if (const std::string title = studio.User().ActiveWindowTitle(); title == kMessageBox || title == kSaveQuestion)
+            studio.AnswerDialog(title, title == kMessageBox ? "Return" : "Escape");
+    }
+    studio.WaitUntilLit("riffrecorder.Stop");
     studio.WaitUntilReady();
 }
 

@@ -10,7 +10,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/DPath.h"
-#include "foundation/files/PathNames.h"
+#include "foundation/files/FileHelpers.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
@@ -27,6 +27,17 @@ constexpr size_t kShortestSongPath = 2;
 std::string RiffFileOf(const DRiffBay& riff)
 {
     return riff.GetFolder() + riff.Name() + kRiffMessageExtension;
+}
+
+/// The new song file needs as much room as the work folder holds, beside the old one.
+bool HasRoomToSave(const std::string& workFolder, const std::string& songFolder)
+{
+    std::vector<std::string> files;
+    ListFilesRecursive(workFolder + "*", files);
+    int64_t bytes = 0;
+    for (const std::string& file : files)
+        bytes += GetFileSize(file);
+    return DPath::FreeSpace(workFolder) > 0 && DPath::FreeSpace(songFolder) > bytes;
 }
 
 } // namespace
@@ -183,8 +194,11 @@ bool DPivaneApp::SaveSongTo(const std::string& path)
     }
     ClearStatus();
     DebugLog("REMOTE SAVE SONG: failed to save %s\n", path);
-    ShowNotice("Failed to Save", "Fretgrove was unable to save your song. Please check the file permissions or use "
-                                 "Save As to select another file name.");
+    std::string text = "Fretgrove was unable to save your song. Please check the file permissions or use Save As to "
+                       "select another file name.";
+    if (!HasRoomToSave(GetSongWorkFolder(), FolderOf(path)))
+        text += "\n\nThe disk is full.";
+    ShowNotice("Failed to Save", text);
     return false;
 }
 

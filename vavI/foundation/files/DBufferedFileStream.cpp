@@ -62,6 +62,11 @@ int64_t DBufferedFileStream::Read(void* destination, int64_t count)
     return served ? count : 0;
 }
 
+bool DBufferedFileStream::HasFailed() const
+{
+    return mBuffers->HasFailed();
+}
+
 // A reader that may wait does the fill itself: it need not poll, and the fill's failure becomes its own.
 bool DBufferedFileStream::WaitAndRead(void* destination, int64_t count)
 {

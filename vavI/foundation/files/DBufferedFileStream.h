@@ -51,6 +51,9 @@ public:
     /// Ends a recording, on the filler's loop: the rest is written and the file ends there.
     virtual void Flush();
 
+    /// Whether the last disk work failed, which the filler's loop has reported. Never waits.
+    bool HasFailed() const;
+
     uint32_t GetChunkSize() const { return mChunk; }
     /// Whether a fill carries on from the start when it reaches the end. It does at first.
     void SetLooping(bool looping);

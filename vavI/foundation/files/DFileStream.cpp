@@ -148,6 +148,8 @@ int64_t DFileStream::Write(const void* source, int64_t count)
         const ssize_t result = write(mDescriptor, static_cast<const char*>(source) + done, count - done);
         if (result > 0)
             done += result;
+        else if (result < 0 && (errno == ENOSPC || errno == EDQUOT))
+            throw DException("File Write Failed. The disk is full.");
         else if (result == 0 || errno != EINTR)
             throw DException("File Write Failed.");
     }

@@ -43,6 +43,9 @@ public:
     /// True for the one caller that must now queue Work; any later request is served by that same run.
     bool ClaimWork() { return !mWorkQueued.exchange(true); }
 
+    /// Whether the last disk work failed. Any thread.
+    bool HasFailed() const { return mFailed; }
+
     // These wait for the disk, and throw what the inner stream throws.
 
     /// Does whatever is wanted. A failure that goes on is thrown only the first time.
@@ -85,7 +88,7 @@ private:
     /// Where the next byte goes, for as long as a recording is being written.
     std::optional<int64_t> mWritePosition;
     /// After a failure the inner stream stands nobody knows where.
-    bool mFailed = false;
+    std::atomic<bool> mFailed = false;
 
     mutable std::mutex mRingMutex;
     DByteRing mReadRing;

@@ -31,6 +31,9 @@ void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* r
         if (mRecordPosition >= mLoopLength)
             FinishPass(done);
     }
+    // The user has been told. Going on would only make one empty layer after another.
+    if (mRecording && mSlots[mRecordingSlot]->stream->HasFailed())
+        StopTransport();
 }
 
 void DRiffRecorderBay::WriteToTake(int frames, const float* left, const float* right)
