@@ -58,8 +58,7 @@ double SecondsToOpen(Studio& studio, const std::string& song)
 {
     constexpr char kLoaded[] = "SONG LOADED";
     const int loaded = studio.Process().CountInLog(kLoaded);
-    studio.Click("songview.open");
-    studio.WaitForDialog("Open Song");
+    studio.ClickForDialog("songview.open", "Open Song");
     studio.User().Key("ctrl+a");
     studio.User().Type(song);
     return bench::SecondsFor([&] {

@@ -56,11 +56,7 @@ void ReadMessages(Studio& studio, const std::string& activity)
 
 void MixOver(Studio& studio, const std::string& path)
 {
-    studio.Click("songview.mix");
-    studio.AnswerDialog("Mix Song");
-    studio.WaitForDialog("Save Song");
-    studio.User().Key("ctrl+a");
-    studio.User().Type(path + "\n");
+    StartMixDown(studio, path);
     const DRect question = studio.WaitForDialog("Replace File?").bounds;
     studio.User().Click(DPoint{question.Right(), question.Bottom()} + kReplaceButton);
 }

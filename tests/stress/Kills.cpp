@@ -24,11 +24,7 @@ void StartSaving(Studio& studio)
 
 void StartMixing(Studio& studio)
 {
-    studio.Click("songview.mix");
-    studio.AnswerDialog("Mix Song");
-    studio.WaitForDialog("Save Song");
-    studio.User().Key("ctrl+a");
-    studio.User().Type(MakeScratchFolder() + "/Mix.wav\n");
+    StartMixDown(studio, MakeScratchFolder() + "/Mix.wav");
 }
 
 struct Activity {

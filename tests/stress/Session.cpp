@@ -60,6 +60,15 @@ int Session::CountMissingFrom(const std::string& file) const
     return static_cast<int>(missing.size());
 }
 
+void StartMixDown(Studio& studio, const std::string& path)
+{
+    studio.ClickForDialog("songview.mix", "Mix Song");
+    studio.AnswerDialog("Mix Song");
+    studio.WaitForDialog("Save Song");
+    studio.User().Key("ctrl+a");
+    studio.User().Type(path + "\n");
+}
+
 bool Session::SongIsUnchanged() const
 {
     return DPath::IsFile(song) && ReadFile(song) == savedBytes;

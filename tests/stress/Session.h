@@ -23,6 +23,9 @@ struct Session {
     Takes takes;
 };
 
+/// Returns as soon as the name of the file has been entered.
+void StartMixDown(Studio& studio, const std::string& path);
+
 /// Each prints its counts as lines `name value`.
 void KillAtRandom(unsigned seed);
 void FillDiskWhile(const std::string& activity);

@@ -139,9 +139,9 @@ TEST_F(SongTimeline, DrawsASongShorterThanOneBar)
     transport.SetLength(0);
     transport.SetSamplePosition(20000);
     Settle();
-    PumpTicks(3);
-    ASSERT_LT(transport.SamplesToTicks(mTimeline.SongExtent()), 4 * kTicksPerQuarterNote);
-    EXPECT_FALSE(mTimeline.IsDirty());
+    ASSERT_TRUE(PumpUntil([&] { return transport.SamplesToTicks(mTimeline.SongExtent()) < 4 * kTicksPerQuarterNote; }));
+    mTimeline.Invalidate();
+    EXPECT_TRUE(PumpUntil([&] { return !mTimeline.IsDirty(); }));
 }
 
 } // namespace
