@@ -14,8 +14,6 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-constexpr int64_t kLoop = RecorderRig::kLoop;
-
 class RecorderLayers : public testing::Test, protected RecorderRig {
 protected:
     static std::vector<unsigned> Active(const DRiffRecorderBay& of)

@@ -24,8 +24,8 @@ TEST_F(MainWindow, IsExactlyAsLargeAsItsStackOfPanels)
 
 TEST(MainWindowPlace, KeepsTheTitleBarOnASmallScreen)
 {
-    EXPECT_TRUE(DPivaneWindow::PlaceOnScreen({0, 0, 1440, 900}, 900, 600) == DPoint(270, 60));
-    EXPECT_TRUE(DPivaneWindow::PlaceOnScreen({0, 0, 1024, 700}, 900, 600) == DPoint(62, 40));
+    EXPECT_TRUE(DPivaneWindow::PlaceOnScreen({0, 0, 1440, 900}, 900, 600) == (DPoint{270, 60}));
+    EXPECT_TRUE(DPivaneWindow::PlaceOnScreen({0, 0, 1024, 700}, 900, 600) == (DPoint{62, 40}));
 }
 
 TEST_F(MainWindow, LeavesClosingAndDelayedCommandsToTheApplication)
