@@ -29,5 +29,7 @@ void StartMixDown(Studio& studio, const std::string& path);
 /// Each prints its counts as lines `name value`.
 void KillAtRandom(unsigned seed);
 void FillDiskWhile(const std::string& activity);
+/// Throws when the program does not survive.
+void ActAtRandom(int seconds, unsigned seed);
 
 } // namespace marrowfen::test

@@ -22,7 +22,7 @@ constexpr char kColorGridEntry[] = "main.dat?riffbrickcolorgrid.bmp";
 constexpr char kSongTimelineFromMainView[] = ".songview.songtimeline";
 
 constexpr float kBottomTrim = 0.4f;
-constexpr float kWheelPerUnit = 120.0f;
+constexpr float kWheelPerUnit = 25.7f; // A notch is a row of bricks.
 constexpr float kScrollStripHeight = 2.0f;
 constexpr float kDragScrollStep = 1.0f;
 
