@@ -49,7 +49,7 @@ void DNetworkLooper::StartConnect(const std::string& host, int port)
 {
     DNetworkLooper::Disconnect(false);
     const std::lock_guard guard(mMutex);
-    mConnector = std::make_unique<DThread>("networkconnect", [this, host, port] {
+    mConnector = std::make_unique<DThread>("connect thread", [this, host, port] {
         const int error = OpenSession(host, port);
         if (error != 0 && !DThread::StopRequested())
             ReportLoss(error);

@@ -21,8 +21,8 @@ DConnection::DConnection(std::unique_ptr<DSocket> socket, int64_t patience, List
     : mSocket(WithSendTimeout(std::move(socket), patience)),
       mPatience(patience),
       mListener(std::move(listener)),
-      mSender("networksend", [this] { RunUntilFailure(&DConnection::SendLoop); }),
-      mReceiver("networkreceive", [this] { RunUntilFailure(&DConnection::ReceiveLoop); })
+      mSender("SendThread", [this] { RunUntilFailure(&DConnection::SendLoop); }),
+      mReceiver("RecvThread", [this] { RunUntilFailure(&DConnection::ReceiveLoop); })
 {
 }
 

@@ -17,7 +17,7 @@ constexpr int64_t kGrowthPollMilliseconds = 20;
 } // namespace
 
 DFileSender::DFileSender(DConnection& connection, std::function<void(const std::string&)> uploaded)
-    : mConnection(connection), mUploaded(std::move(uploaded)), mThread("networkfile", [this] { Run(); })
+    : mConnection(connection), mUploaded(std::move(uploaded)), mThread("FileThread", [this] { Run(); })
 {
 }
 
