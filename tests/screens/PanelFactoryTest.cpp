@@ -1,6 +1,3 @@
-#include "controls/DPanelControl.h"
-#include "controls/selectors/DSelectorButton.h"
-#include "controls/selectors/DSelectorPanelView.h"
 #include "controls/selectors/DSelectorView.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
@@ -9,11 +6,10 @@
 #include "screens/riff/DRiffScreen.h"
 #include "screens/riff/DRiffView.h"
 #include "support/TestEnvironment.h"
+#include "support/screens/PanelInspector.h"
 #include "support/screens/ScreensFixture.h"
 
 #include <gmock/gmock.h>
-
-#include <set>
 
 namespace marrowfen::test {
 namespace {
@@ -24,44 +20,10 @@ using testing::IsEmpty;
 
 class PanelFactory : public ScreensFixture {
 protected:
-    /// Checks every panel that is on screen below the view, and notes its name.
-    void CheckPanels(const DView& view)
-    {
-        if (!view.IsVisible())
-            return;
-        if (const auto* tab = dynamic_cast<const DSelectorButton*>(&view))
-            EXPECT_TRUE(dynamic_cast<DSelectorPanelView&>(*tab->Parent()).ResolvePath(tab->OnOffPath())) << tab->Path();
-        else if (const auto* panel = dynamic_cast<const DPanelView*>(&view))
-            CheckControls(*panel);
-        for (const auto& child : view.ChildViews())
-            CheckPanels(*child);
-    }
-
-    /// The riff screen shows no node, and its scroll knob has one only while there are layers to scroll.
-    bool NeedsNoNode(const DPanelControl& control) const
-    {
-        const auto& screen = View<DRiffScreen>("riffrecorder.LayerView");
-        return &control == &screen ||
-               (control.Name() == "LayerScroll" && screen.ShownView() != screen.CurrentLayersView());
-    }
-
-    void CheckControls(const DPanelView& panel)
-    {
-        mChecked.insert(panel.Name());
-        if (!panel.Controls().empty()) {
-            EXPECT_EQ(panel.Controls().size(), size_t(panel.Resource()->ControlCount())) << panel.Path();
-        }
-        for (const DPanelControl* control : panel.Controls()) {
-            EXPECT_NE(control->DescriptionIndex(), kNoControl) << control->Path() << " is not in the archive";
-            EXPECT_TRUE(control->Target() || NeedsNoNode(*control))
-                << control->Path() << " finds no node at " << control->TargetPath();
-        }
-    }
-
     void CheckWindow(const std::string& picture)
     {
         Settle();
-        CheckPanels(*mWindow->MainView());
+        mInspector.Inspect();
         KeepScreenshot(picture);
     }
 
@@ -75,7 +37,7 @@ protected:
         }
     }
 
-    std::set<std::string> mChecked;
+    PanelInspector mInspector{*mWindow->MainView()};
 };
 
 TEST_F(PanelFactory, EveryControlIsInItsArchiveAndFindsItsNode)
@@ -104,29 +66,7 @@ TEST_F(PanelFactory, EveryControlIsInItsArchiveAndFindsItsNode)
     Click("inputpanel.Effects");
     CheckWindow("input-open");
 
-    EXPECT_THAT(mChecked, testing::IsSupersetOf({"songview",
-                                                 "rifflistview",
-                                                 "songlayers",
-                                                 "riffrecorder",
-                                                 "inputpanel",
-                                                 "inputopenpanel",
-                                                 "rifflayerpanel",
-                                                 "help",
-                                                 "drummerpanel",
-                                                 "metronomepanel",
-                                                 "rewirepanel",
-                                                 "fourrexpanel",
-                                                 "backupselector",
-                                                 "backuppreset",
-                                                 "effectselector",
-                                                 "effectpreset",
-                                                 "wah",
-                                                 "od",
-                                                 "mod",
-                                                 "dly",
-                                                 "rev",
-                                                 "cmp",
-                                                 "eq"}));
+    mInspector.ExpectAllPanelsSeen();
 }
 
 TEST_F(PanelFactory, FileCommandsWaitForTheReleaseAndLoopSlotsDoNot)

@@ -18,8 +18,8 @@ constexpr DColor kChosenArrowInk{0, 0, 0, 255};
 
 // As parts of the tab's height.
 constexpr float kBaseline = 0.8f;
-constexpr float kArrowTop = 0.2f;
-constexpr float kArrowTip = 0.5f;
+constexpr float kArrowTop = 0.4f;
+constexpr float kArrowTip = 0.65f;
 constexpr float kArrowMargin = 0.1f;
 
 // On a menu tab: how far left of the lamp the command strip lies, and how far right of the arrow a click may stray.

@@ -23,6 +23,7 @@ constexpr int64_t kMostBarsWithCaption = 15;
 // The ruler is drawn in pixels.
 constexpr float kGridLineWidth = 1;
 constexpr float kLabelIndent = 3;
+constexpr float kLabelLift = 2;
 constexpr float kBeatTickShare = 1.0f / 3;
 constexpr float kLabelShare = 0.6f;
 
@@ -283,10 +284,10 @@ void DRiffTimeline::DrawBars()
         const float x = GridX(bar, mSpan.bars);
         mRuler->FillRect({x, 0, kGridLineWidth, height});
         if (!mSpan.isWindow)
-            label(Int64ToString(bar + 1), x, height - 1);
+            label(Int64ToString(bar + 1), x, height - kLabelLift);
     }
     if (!mSpan.isWindow && mSpan.bars <= kMostBarsWithCaption)
-        label("BAR", 0, std::floor((height - 1) / 2));
+        label("BAR", 0, std::floor((height - kLabelLift) / 2));
 }
 
 void DRiffTimeline::DrawPlayhead()

@@ -76,6 +76,7 @@ DRiffLayerPanelView* DRiffView::AddLayerView(DRiffLayerBay* layer, bool loading)
 
     DRiffLayerPanelView* panel = AddView(DPivanePanelFactory::Instance()->CreateRiffLayerPanel());
     mPanels[number] = mCurrentPanel = panel;
+    Invalidate(); // The outline leaves the panel that had it.
     mOrder.push_back(number);
     mPanelHeight = panel->Frame().height;
     panel->SetTransparent(true);

@@ -21,9 +21,10 @@ constexpr int kFlashAfterMiss = 80;
 constexpr int kFadePerTick = 10;
 
 constexpr float kHighlightMargin = 0.1f;
-constexpr float kOutlineWidth = 0.5f;
+constexpr float kOutlineWidth = 0.25f;
 constexpr float kInsertionLineWidth = 0.3f;
 constexpr DColor kHighlight{255, 255, 0, 80};
+constexpr DColor kOutline{242, 181, 68, 255};
 constexpr DColor kInsertionLine{0, 255, 0, 80};
 constexpr DColor kIdleStrip{80, 80, 80, 80};
 constexpr DColor kActiveStrip{180, 180, 180, 80};
@@ -177,15 +178,15 @@ void DRiffView::DrawOverChildren(const DRect&)
     DGraphicsContext& context = *GraphicsContext();
     DGraphicsState state = DrawingState();
     if (mCurrentPanel) {
-        state.strokeColor = kHighlight;
+        state.strokeColor = kOutline;
         state.lineWidth = kOutlineWidth;
         state.fillColor = mDragging ? kHighlight : kHighlight.WithAlpha(static_cast<uint8_t>(mHighlightLevel));
         const DScopedState pushed(context, state);
-        const DRect area = ToWindow(mCurrentPanel->Frame().Inset(-kHighlightMargin, -kHighlightMargin));
+        const DRect area = ToWindow(mCurrentPanel->Frame());
         if (mDragging || mHighlightLevel > 0)
-            context.FillRect(area);
-        else
-            context.StrokeRect(area);
+            context.FillRect(area.Inset(-kHighlightMargin, -kHighlightMargin));
+        else // Within the panel, so that whatever repaints the panel repaints all of the outline.
+            context.StrokeRect(area.Inset(kOutlineWidth / 2, kOutlineWidth / 2));
     }
     if (mDragging)
         DrawDragMarks(state);
