@@ -24,6 +24,7 @@ using testing::IsEmpty;
 using testing::Not;
 
 constexpr char kLost[] = "Could not connect to server";
+constexpr char kKept[] = "The song has been kept";
 constexpr char kGain[] = "layer0.gain.gain";
 
 class Jamlace : public StudioFixture {
@@ -103,6 +104,35 @@ protected:
         EXPECT_THAT(Title(), Not(HasSubstr("Jamlace")));
         EXPECT_FALSE(App().IsLoadingSong());
         RecordTake();
+    }
+
+    /// Gives the reply that the server has held back.
+    DMessagePtr RecordUnconfirmedTake()
+    {
+        Join();
+        // The end of a file names no procedure.
+        mServer.OnCall("", [](const DMessagePtr&) { return nullptr; });
+        RecordTake();
+        return MakeMessage(kMsgRemoteCall, {{kKeyCallId, Await(kMsgFileEnd)->Int64Or(kKeyCallId, 0)}});
+    }
+
+    static std::vector<std::string> SongsSetAside()
+    {
+        std::vector<std::string> files;
+        DPath::Glob(GetSongsFolder() + "Unrecovered*", files);
+        return files;
+    }
+
+    void ExpectSongSetAside(const std::vector<unsigned>& layers)
+    {
+        ExpectOwnSongAgain();
+        ASSERT_EQ(SongsSetAside().size(), 1u);
+        App().ClearModified();
+        Command(kCmdOpenSong, {{kKeyPath, SongsSetAside()[0]}});
+        EXPECT_EQ(CurrentRiff().GetTitle(), "Verse");
+        ASSERT_EQ(Layers(), layers);
+        EXPECT_EQ(CurrentRiff().GetRecorder()->GetLayerSlot(layers.back())->length, StandInJamlace::kFramesInBar);
+        EXPECT_EQ(SongLength(), 44'100);
     }
 
     StandInJamlace mService;
@@ -341,9 +371,34 @@ TEST_F(Jamlace, GivesUpAServerThatDropsInMidFile)
 TEST_F(Jamlace, GivesUpAServerThatSendsGarbage)
 {
     Join();
+    RecordTake();
+    Await(kMsgFileEnd);
+    CatchUp();
     ExpectDialog(kLost, kButtonOK);
     mServer.SendRaw("<html>Bad gateway</html>");
     ExpectOwnSongAgain();
+    EXPECT_THAT(SongsSetAside(), IsEmpty());
+}
+
+TEST_F(Jamlace, KeepsATakeThatTheLostServerHadNotConfirmed)
+{
+    RecordUnconfirmedTake();
+    ExpectDialog(kLost, kButtonOK);
+    ExpectDialog(kKept, kButtonOK);
+    mServer.DropClients();
+    ExpectSongSetAside({0, 10});
+}
+
+TEST_F(Jamlace, KeepsATakeThatLoggingOutCutsOff)
+{
+    const DMessagePtr confirmation = RecordUnconfirmedTake();
+    RecordTake();
+    ExpectDialog(kKept, kButtonOK);
+    App().SendMessage(DCollaborationTrackerClient::Existing(), MakeCommand(kCmdLogout));
+    // The upload that is under way is waited for, but not the one behind it.
+    ASSERT_TRUE(PumpUntil([&] { return !DRiffBridge::Connected(); }));
+    mServer.Send(confirmation);
+    ExpectSongSetAside({0, 10, 11});
 }
 
 } // namespace

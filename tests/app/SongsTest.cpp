@@ -48,6 +48,15 @@ protected:
         Command("save");
     }
 
+    void ExpectSetAside(const std::map<std::string, std::string>& takes)
+    {
+        std::vector<std::string> kept;
+        DPath::Glob(GetSongsFolder() + "Unrecovered*", kept);
+        ASSERT_EQ(kept.size(), 1u);
+        ASSERT_TRUE(DWorkFolder(App().GetSongWorkFolder()).Unpack(kept[0]));
+        EXPECT_TRUE(Takes() == takes);
+    }
+
     const std::string folder = MakeScratchFolder() + "/";
     const std::string song = folder + "Tune.fgs";
 };
@@ -129,11 +138,37 @@ TEST_F(SongsTest, TheTakesOfASongThatCannotBeRecoveredAreKept)
     ExpectDialog("Fretgrove did not exit correctly.");
     ExpectDialog("Cannot Recover Song From The Temporary Items Folder.");
     Launch();
-    std::vector<std::string> kept;
-    DPath::Glob(GetSongsFolder() + "Unrecovered*", kept);
-    ASSERT_EQ(kept.size(), 1u);
-    ASSERT_TRUE(work.Unpack(kept[0]));
-    EXPECT_TRUE(Takes() == takes);
+    ExpectSetAside(takes);
+}
+
+TEST_F(SongsTest, TheTakesOfADamagedRiffOutliveTheNextSave)
+{
+    Launch();
+    RecordTake();
+    const auto takes = Takes();
+    const std::string riffFile = CurrentRiff().GetFolder() + "riff1.rif";
+    ASSERT_TRUE(PumpUntil([&] { return WorkingCopyHasTake("riff1"); }));
+    Abandon();
+    WriteFile(riffFile, std::string(100, '\0'));
+
+    ExpectDialog("Fretgrove did not exit correctly.");
+    ExpectDialog("will open empty.\n\nIts files have been kept in");
+    Launch();
+    EXPECT_EQ(Layers(), 0u);
+    SaveNewSong();
+    ExpectSetAside(takes);
+}
+
+TEST_F(SongsTest, ASongOfSongLayersAloneIsRecovered)
+{
+    Launch();
+    const std::string riffList = App().GetRiffListPath();
+    Abandon();
+    ASSERT_TRUE(DPath::Delete(riffList + "riff1"));
+
+    ExpectDialog("Fretgrove did not exit correctly.");
+    Launch();
+    EXPECT_EQ(Title(), "Fretgrove - Untitled*");
 }
 
 TEST_F(SongsTest, ASaveThatFailsLeavesTheSongFileAndTheWorkingCopyWhole)

@@ -144,11 +144,11 @@ void DPivaneApp::AddValueNodes()
     }
 }
 
-/// A clean exit empties the work folder.
+/// A clean exit empties the work folder. The song layers count too: they may be all that a song has.
 void DPivaneApp::FindLeftovers()
 {
     std::vector<std::string> riffs;
-    DPath::Glob(GetRiffListPath() + "riff*", riffs);
+    DPath::Glob(GetRiffListPath() + "*", riffs);
     mRun.hasLeftovers = !riffs.empty();
     if (mRun.hasLeftovers)
         DeleteCaches();

@@ -377,6 +377,12 @@ private:
     /// Waits until every take that has ended is in its file.
     void WaitForTakes();
     void WriteWorkingCopy();
+    void WriteSongFile(const DWorkFolder& folder);
+    /// Ends the Jamlace session, if there is one. When takes have not reached its server, the song is saved under a new
+    /// name and the user is told. False when that fails, so that the cache has the only copy of them.
+    bool KeepUnsentTakes();
+    /// Gives the new song file; none on failure.
+    std::string SetSongAside(const DWorkFolder& folder);
     /// Empty when the user cancels.
     std::string ChooseSongPath(bool alwaysAsk);
     /// Tells the user of a failure.

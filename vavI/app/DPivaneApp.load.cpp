@@ -6,13 +6,14 @@
 #include "engine/DControlBay.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
-#include "foundation/UUID.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/DRiffSwitcher.h"
+
+#include <algorithm>
 
 namespace marrowfen {
 
@@ -39,12 +40,17 @@ std::vector<SavedRiff> ReadSavedRiffs()
     return riffs;
 }
 
-/// The new song that follows a failed recovery empties the work folder, which has the only copy of the takes.
+bool IsDamaged(const SavedRiff& riff)
+{
+    return riff.values->Items().empty() || riff.values->Has(kKeyBadMetaData);
+}
+
+/// For a work folder with takes that are not in the open song, which the next new song or save would delete.
 /// Gives the words that tell the user where they have gone.
 std::string SetAside(const DWorkFolder& work)
 {
-    const std::string file = GetSongsFolder() + "Unrecovered " + CreateUUIDString() + kSongExtension;
-    return work.Pack(file) ? "\n\nIts files have been kept in " + file : std::string();
+    const std::string file = work.SetAside();
+    return file.empty() ? file : "\n\nIts files have been kept in " + file;
 }
 
 } // namespace
@@ -130,10 +136,14 @@ bool DPivaneApp::RemoteLoadAllRiffs()
     const ScopeGuard popStatus([this] { PopStatus(); });
     SetBusy(true);
 
+    // All are read before any is built, so that an unreadable file leaves no half of a song.
+    const std::vector<SavedRiff> savedRiffs = ReadSavedRiffs();
+    if (std::ranges::any_of(savedRiffs, IsDamaged))
+        ShowNotice("Damaged Riff", "A riff of this song is damaged, and will open empty." + SetAside(WorkFolder()));
+
     DRiffBay* lastRiff = nullptr;
     bool hasSongLayers = false;
-    // All are read before any is built, so that an unreadable file leaves no half of a song.
-    for (const SavedRiff& saved : ReadSavedRiffs()) {
+    for (const SavedRiff& saved : savedRiffs) {
         DRiffBay* riff = LoadRiff(saved.file, saved.values);
         if (riff && riff->IsSongLayersRiff())
             hasSongLayers = true;

@@ -134,7 +134,8 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 
     if (!CheckDiskSpace()) {
         mSong.saving = false;
-        DeleteLinkCache();
+        if (KeepUnsentTakes())
+            DeleteLinkCache();
         return Teardown();
     }
     PostJob(&DPivaneApp::SaveWorkingCopy);

@@ -96,7 +96,7 @@ void DPivaneApp::OnSessionLost(int32_t error)
     DRiffBridge* bridge = DRiffBridge::Current();
     // Without a shared song, the list shows the user's own riffs.
     if (bridge && mWindow)
-        mWindow->SendMessageTo(kPathRiffList, MakeMessage(kMsgValueChanged, {{"clear_all", "clear_all"}}));
+        mWindow->SendMessageTo(kPathRiffList, MakeMessage(kMsgValueChanged, {{kKeyClearAll, kKeyClearAll}}));
 
     SetBusy(false);
     if (!mTracker || mTracker->IsQuitting() || mSong.leavingSession.exchange(true))
@@ -121,7 +121,7 @@ void DPivaneApp::LeaveLostSession(bool hadSharedSong)
 {
     StopTransports();
     ShowNotice("Cannot reach server", "Could not connect to server. Check your internet connection.");
-    // A shared song is safe on its server. Work of the user's own exists nowhere else.
+    // A shared song is on its server, and what is not will be set aside. Work of the user's own exists nowhere else.
     if (!hadSharedSong && mSong.modified)
         return ClearStatus();
 

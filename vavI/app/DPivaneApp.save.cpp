@@ -55,11 +55,16 @@ void DPivaneApp::MarkModified(const std::string& path)
 
 void DPivaneApp::WriteSongFile()
 {
+    WriteSongFile(WorkFolder());
+}
+
+void DPivaneApp::WriteSongFile(const DWorkFolder& folder)
+{
     const DMessagePtr values = MakeMessage(kMsgReadState);
     mSongName.WriteMeta(values);
     mGraph.masterGain->WriteMeta(values);
     mGraph.switcher->WriteMeta(values);
-    WriteSongValues(GetSongFilePath(), values);
+    WriteSongValues(folder.SongFile(), values);
 }
 
 void DPivaneApp::WriteRiffFile(DRiffBay& riff, const std::string& path)
@@ -111,6 +116,40 @@ void DPivaneApp::WriteWorkingCopy()
         WriteRiffFile(*riff, RiffFileOf(*riff));
     WriteSongFile();
     CleanSongWorkFolder(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/true);
+}
+
+// A shared song's takes that the server does not have.
+
+bool DPivaneApp::KeepUnsentTakes()
+{
+    DRiffBridge* bridge = DRiffBridge::Current();
+    if (!bridge)
+        return true;
+    bridge->Disconnect(/*finishCurrentFile=*/bridge->IsConnected());
+    WaitForTakes();
+    if (!bridge->HasUnsentTakes())
+        return true;
+
+    const DWorkFolder cache(bridge->RootPath());
+    const std::string file = SetSongAside(cache);
+    ShowNotice("Takes Not Uploaded",
+               "The Jamlace Session ended before all of your takes had reached the server.\n\n" +
+                   (file.empty() ? "The song could not be saved. Its files are still in " + cache.Path()
+                                 : "The song has been kept, with those takes, in " + file));
+    return !file.empty();
+}
+
+std::string DPivaneApp::SetSongAside(const DWorkFolder& folder)
+{
+    try {
+        SaveAllRiffs();
+        WriteSongFile(folder);
+        folder.PruneRiffFiles(RiffFilesOfSong());
+        return folder.SetAside();
+    } catch (const std::exception&) {
+        DException::Log(DException::FromCurrent());
+        return {};
+    }
 }
 
 // The song file.

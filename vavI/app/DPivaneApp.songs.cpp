@@ -64,21 +64,23 @@ void DPivaneApp::OpenSong(const DMessagePtr& message)
 void DPivaneApp::RemoteNewSong(const DMessagePtr& message)
 {
     DebugLog("REMOTE NEW SONG\n");
+    const bool takesAreSafe = KeepUnsentTakes();
     mSong.saveSuppressed = false;
     ReplaceSong(MakeMessage(kMsgCommand, {{kKeyPath, GetResourcesFolder() + kDefaultSongFile}, {kKeySavable, 0}}));
     mSong.fromMobileDevice = false;
 
-    if (message->Has(kKeyCleanUpCaches))
+    if (takesAreSafe && message->Has(kKeyCleanUpCaches))
         DeleteCaches();
 }
 
 void DPivaneApp::RemoteOpenLinkSong(const DMessagePtr& message)
 {
     DebugLog("REMOTE OPEN LINK SONG\n");
-    if (const std::string link = message->StringOr(kKeyLinkAddress); IsSongLink(link))
-        ReplaceSong(MakeMessage(kMsgCommand, {{kKeyOpenLink, 1}, {kKeyPath, link}}));
-    else
-        SetBusy(false);
+    const std::string link = message->StringOr(kKeyLinkAddress);
+    if (!IsSongLink(link))
+        return SetBusy(false);
+    KeepUnsentTakes();
+    ReplaceSong(MakeMessage(kMsgCommand, {{kKeyOpenLink, 1}, {kKeyPath, link}}));
 }
 
 void DPivaneApp::ReplaceSong(const DMessagePtr& request)

@@ -80,7 +80,8 @@ bool DPivaneApp::IsAtWork() const
 bool DPivaneApp::HandleException(const DException&)
 {
     mRun.quitting = true;
-    DeleteCaches();
+    if (KeepUnsentTakes())
+        DeleteCaches();
     ClearMessages();
     return false;
 }

@@ -4,6 +4,8 @@
 #include "foundation/DException.h"
 #include "foundation/DMetaText.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/UUID.h"
+#include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/ZipFiles.h"
@@ -78,6 +80,12 @@ bool DWorkFolder::Pack(const std::string& songFile) const
     return ZipFolder(mPath, songFile, /*compress=*/false);
 }
 
+std::string DWorkFolder::SetAside() const
+{
+    const std::string file = GetSongsFolder() + "Unrecovered " + CreateUUIDString() + kSongExtension;
+    return Pack(file) ? file : std::string();
+}
+
 void DWorkFolder::Empty() const
 {
     for (const std::string& entry : EntriesOf(mPath))
@@ -101,7 +109,8 @@ void DWorkFolder::Prune(const std::vector<std::string>& riffFiles) const
 {
     const std::set<std::string> needed = FilesNamedBy(riffFiles);
     const auto isOfRiff = [&](const std::string& file) {
-        return std::ranges::any_of(riffFiles, [&](const std::string& riff) { return FolderOf(riff) == FolderOf(file); });
+        return std::ranges::any_of(riffFiles,
+                                   [&](const std::string& riff) { return FolderOf(riff) == FolderOf(file); });
     };
     for (const std::string& file : FindFiles("*")) {
         // An empty file beside a riff may be a take that is being prepared, and is not yet marked as open.

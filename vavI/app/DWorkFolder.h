@@ -38,6 +38,8 @@ public:
     [[nodiscard]] bool Unpack(const std::string& songFile) const;
     /// On failure the song file is as it was.
     [[nodiscard]] bool Pack(const std::string& songFile) const;
+    /// Packs it into the songs folder under a new name, before it is lost. Gives that file; none on failure.
+    [[nodiscard]] std::string SetAside() const;
 
     void Empty() const;
     void RemoveEmptyRiffFolders() const;

@@ -4,6 +4,8 @@
 #include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/recorder/LayerFiles.h"
 
 #include <utility>
@@ -16,13 +18,18 @@ constexpr char kPackedExtension[] = ".wv";
 constexpr int kUploadKilobitsPerSecond = 100;
 constexpr int kChunkFrames = 16 * 1024;
 
+std::string PackedPathOf(const std::string& path)
+{
+    return FolderOf(path) + BaseNameOf(path) + kPackedExtension;
+}
+
 /// Writes a WavPack file beside a raw layer file, under the same base name, and gives its path.
 std::string PackLayerFile(const std::string& path)
 {
     constexpr LayerFormat kPacked{};
     const LayerFormat format = LayerFormat::OfFile(path).value();
     const auto source = OpenLayerFrames(path);
-    const std::string packedPath = FolderOf(path) + BaseNameOf(path) + kPackedExtension;
+    const std::string packedPath = PackedPathOf(path);
     const auto packed = DWavPackStream::Open(packedPath, StreamMode::Write, kUploadKilobitsPerSecond, true);
 
     std::vector<float> stored(2 * kChunkFrames), left(kChunkFrames), right(kChunkFrames);
@@ -71,6 +78,33 @@ void DRiffBridge::FileUploaded(const std::string& path)
 {
     mUploads.erase(path);
     EndImportOnceUploaded();
+}
+
+bool DRiffBridge::IsOnServer(const std::string& layerFile) const
+{
+    const std::string path = mSharedFiles.contains(layerFile) ? layerFile : PackedPathOf(layerFile);
+    return mSharedFiles.contains(path) && !mUploads.contains(path);
+}
+
+// The song itself is asked, since a take that ended after the connection did was never queued.
+bool DRiffBridge::HasUnsentTakes()
+{
+    const auto found = std::make_shared<std::atomic<bool>>(false);
+    const auto lookIn = [this, found](DRiffBay& riff) {
+        std::vector<unsigned> layers;
+        riff.GetRecorder()->GetActiveLayers(layers);
+        for (const unsigned number : layers) {
+            const std::string file = riff.GetRecorder()->GetLayerSlot(number)->Owner().FilePath();
+            if (!file.empty() && !IsOnServer(file))
+                *found = true;
+        }
+    };
+    Post([this, lookIn] {
+        for (const std::string& name : mSong.Names())
+            mSong.Visit(name, lookIn);
+    });
+    WaitForQueuedMessages(*this);
+    return *found;
 }
 
 void DRiffBridge::FinishImport()

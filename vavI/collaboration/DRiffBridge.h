@@ -42,6 +42,10 @@ public:
     /// Turns the raw layer files in and below a folder into WavPack files for upload. Throws DException.
     void PrepareForNetwork(const std::string& folder);
 
+    /// Whether the song has a layer whose file the server has not confirmed. Waits for the bridge's loop, so it is
+    /// asked once the connection has ended, and from another thread.
+    bool HasUnsentTakes();
+
     std::string SongName() const { return mSongName.Value(); }
     std::string SongTitle() const { return mSongTitle.Value(); }
     /// Given by the server at the login.
@@ -106,6 +110,7 @@ private:
 
     // Files (DRiffBridge.files.cpp).
     std::string Upload(const std::string& layerFile);
+    bool IsOnServer(const std::string& layerFile) const;
     void EndImportOnceUploaded();
 
     DSharedSong mSong;
