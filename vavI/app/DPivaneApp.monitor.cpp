@@ -27,9 +27,11 @@ void SwitchMonitorLayer(const DAudioGraph& graph, bool on)
 {
     DRiffLayerBay& layer = *graph.monitor;
     layer.SetEffectsDisabled(false);
-    layer.SetMute(!on);
-    // Between two blocks, since it reaches the mixer channel.
-    layer.Post([&layer, on] { on ? layer.Resume() : layer.Suspend(); });
+    // Between two blocks, since both reach the mixer channel.
+    layer.Post([&layer, on] {
+        layer.SetMute(!on);
+        on ? layer.Resume() : layer.Suspend();
+    });
     graph.monitorGain->SetDisabled(!on);
     graph.monitorPan->SetDisabled(!on);
 }
