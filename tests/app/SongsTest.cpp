@@ -197,6 +197,21 @@ TEST_F(SongsTest, ASaveThatFailsLeavesTheSongFileAndTheWorkingCopyWhole)
     EXPECT_FALSE(App().IsModified());
 }
 
+TEST_F(SongsTest, TheTakesAreSavedAfterTheTempFolderHasMovedOn)
+{
+    Launch();
+    RecordTake();
+    const std::string first = GetTempFolder();
+    bool wasReset = false;
+    ASSERT_TRUE(SetTempFolderPreference(MakeScratchFolder(), wasReset));
+    ForgetRememberedFolders();
+    ASSERT_NE(GetTempFolder(), first);
+
+    SaveNewSong();
+    Command("open", {{"path", song}});
+    EXPECT_EQ(Layers(), 1u);
+}
+
 TEST_F(SongsTest, CancellingAnyDialogKeepsTheUnsavedWork)
 {
     Launch();

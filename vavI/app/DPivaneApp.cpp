@@ -77,6 +77,7 @@ DPivaneApp::DPivaneApp(const std::string& launchFile) : DApplication("app")
     if (!DPreferences::Instance())
         DPreferences::Create();
     OpenLog();
+    mTempFolder = GetTempFolder();
     AddValueNodes();
 
     DPivanePanelFactory::CreateInstance(ChooseGraphicsFolder());

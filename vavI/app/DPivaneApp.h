@@ -355,6 +355,9 @@ public:
 private:
     DWorkFolder WorkFolder() const;
 
+    /// Asked for once. GetTempFolder moves on when its disk refuses a file, and the open song cannot follow it.
+    std::string mTempFolder;
+
     // ---- Saving songs (DPivaneApp.save.cpp) -------------------------------------------------------------------------
 public:
     void SaveSong(const DMessagePtr& message);

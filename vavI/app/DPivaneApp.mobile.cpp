@@ -119,7 +119,7 @@ std::optional<std::string> DPivaneApp::ChooseDeviceSong(const std::string& devic
 /// The song is not touched until everything has arrived.
 void DPivaneApp::ImportDeviceSong(const std::string& songAddress)
 {
-    const std::string imports = GetTempFolder() + kImportsFolder;
+    const std::string imports = mTempFolder + kImportsFolder;
     DPath::Delete(imports);
     if (!DPath::CreateFolder(imports))
         throw kNotStored;

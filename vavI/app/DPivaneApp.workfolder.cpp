@@ -4,7 +4,6 @@
 
 #include "app/DWorkFolder.h"
 #include "collaboration/DRiffBridge.h"
-#include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 
 namespace marrowfen {
@@ -17,8 +16,8 @@ constexpr int64_t kLeastFreeBytes = 2 * 1024 * 1024;
 
 DWorkFolder DPivaneApp::WorkFolder() const
 {
-    return DRiffBridge::Connected() ? DWorkFolder::OfSharedSong(GetTempFolder(), mSongName.Value())
-                                    : DWorkFolder::OfLocalSong(GetTempFolder());
+    return DRiffBridge::Connected() ? DWorkFolder::OfSharedSong(mTempFolder, mSongName.Value())
+                                    : DWorkFolder::OfLocalSong(mTempFolder);
 }
 
 std::string DPivaneApp::GetSongWorkFolder()
