@@ -88,6 +88,17 @@ TEST_F(Icon, TheGridOffersTheUsablePicturesAndAReleasePicksOne)
     EXPECT_FALSE(mWindow->GetPopupView());
 }
 
+TEST_F(Icon, AGridThatWouldHangOutOfTheWindowEndsAtItsEdge)
+{
+    mIcon.SetChoices(std::vector<std::string>(12, "Bass.png"));
+    DIconButton& button = ShowButton();
+    const float edge = mWindow->RootView().Frame().Bottom();
+    button.SetPosition({0, edge - button.Frame().height - mPanel->Frame().y});
+
+    button.MouseDown({}, kPrimaryButton);
+    EXPECT_FLOAT_EQ(mWindow->GetPopupView()->Frame().Bottom(), edge);
+}
+
 TEST_F(Icon, AMusiciansPictureArrivesInASessionAndAClickOpensTheirProfile)
 {
     auto& tracker = AddNode<MessageRecorder>("tracker");

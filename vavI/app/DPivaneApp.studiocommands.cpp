@@ -47,10 +47,10 @@ void DPivaneApp::OnAudioSetup(const DMessagePtr&)
 {
     StopTransports();
     if (!mGraph.device) {
-        AskToLaunchBrowser("You don't have a supported audio device connected.  Some macs require creating an Aggregate "
-                           "Audio Device in Audio Midi-Setup.  Would you like to visit the online user guide for more "
+        AskToLaunchBrowser("You don't have a supported audio device connected.  Connect one, close any program that is "
+                           "holding it, and start Fretgrove again.  Would you like to read the user guide for more "
                            "information?",
-                           UserGuideUrl() + "/Aggregating_Separate_Devices", mWindow.get());
+                           HelpAddress("/Aggregating_Separate_Devices"), mWindow.get());
     } else if (!mAudioSetupWindow) {
         mAudioSetupWindow =
             std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mWindow.get(), *this, mUseFloat, mDrumStreaming);

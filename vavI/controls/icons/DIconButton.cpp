@@ -11,6 +11,7 @@
 #include "windowing/DWindow.h"
 #include "windowing/graphics/DGraphicsContext.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace marrowfen {
@@ -151,7 +152,8 @@ void DIconButton::OpenGrid()
 
     const DRect button = WindowFrame();
     const bool downwards = mInLayerPanel && button.y < kRoomForGridAbove;
-    grid.SetPosition({button.Right(), downwards ? button.y : button.Bottom() - grid.Frame().height});
+    const float bottom = downwards ? button.y + grid.Frame().height : button.Bottom();
+    grid.SetPosition({button.Right(), std::min(bottom, Window()->RootView().Frame().Bottom()) - grid.Frame().height});
     grid.Invalidate();
 }
 
