@@ -4,6 +4,7 @@
 #include "foundation/files/DOpenFile.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
+#include "foundation/files/FileTest.h"
 #include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -29,7 +30,8 @@ protected:
         const DMessagePtr values = MakeMessage();
         for (size_t index = 0; index < layers.size(); ++index) {
             Put(layers[index]);
-            values->SetString(".app.lb." + name + ".recorder.layer" + std::to_string(index) + ".fullpath", layers[index]);
+            values->SetString(".app.lb." + name + ".recorder.layer" + std::to_string(index) + ".fullpath",
+                              layers[index]);
         }
         const std::string file = work.RiffFolder(name) + name + ".rif";
         DPath::CreateFolder(FolderOf(file));
@@ -97,9 +99,9 @@ TEST_F(WorkFolderTest, PruningKeepsWhatTheSongNamesOrHasOpenOrMayRecordInto)
     const DOpenFile running(work.Path() + "riffs/riff1/running.psi");
 
     work.Prune({riff});
-    EXPECT_THAT(Files(), UnorderedElementsAre("song.sng", "riffs/riff1/riff1.rif", "riffs/riff1/a.psi",
-                                              "riffs/riff1/prepared.psi", "riffs/riff1/running.psi",
-                                              "riffs/riff2/dragged.psi"));
+    EXPECT_THAT(Files(),
+                UnorderedElementsAre("song.sng", "riffs/riff1/riff1.rif", "riffs/riff1/a.psi",
+                                     "riffs/riff1/prepared.psi", "riffs/riff1/running.psi", "riffs/riff2/dragged.psi"));
     EXPECT_FALSE(DPath::Exists(work.RiffFolder("riff3")));
 }
 
@@ -139,6 +141,16 @@ TEST_F(WorkFolderTest, AMissingOrDamagedSongDoesNotUnpack)
     std::fputc('!', file);
     std::fclose(file);
     EXPECT_FALSE(work.Unpack(song));
+}
+
+TEST_F(WorkFolderTest, TakesAreSetAsideEvenWhereThereIsNoRoomToPackThem)
+{
+    const std::string take(10'000, 't');
+    Put("riffs/riff1/take.psi", take);
+    const FullDisk disk(1000);
+    const std::string kept = work.SetAside();
+    work.Empty();
+    EXPECT_EQ(ReadFile(kept + "/riffs/riff1/take.psi"), take);
 }
 
 } // namespace

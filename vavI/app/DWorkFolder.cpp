@@ -82,8 +82,16 @@ bool DWorkFolder::Pack(const std::string& songFile) const
 
 std::string DWorkFolder::SetAside() const
 {
-    const std::string file = GetSongsFolder() + "Unrecovered " + CreateUUIDString() + kSongExtension;
-    return Pack(file) ? file : std::string();
+    const std::string name = "Unrecovered " + CreateUUIDString();
+    if (const std::string file = GetSongsFolder() + name + kSongExtension; Pack(file))
+        return file;
+
+    // A second name for each file takes no room, so this works on a full disk too.
+    using std::filesystem::copy_options;
+    const std::string folder = GetTempFolder() + name;
+    std::error_code error;
+    std::filesystem::copy(mPath, folder, copy_options::recursive | copy_options::create_hard_links, error);
+    return error ? std::string() : folder;
 }
 
 void DWorkFolder::Empty() const

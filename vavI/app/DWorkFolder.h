@@ -38,7 +38,8 @@ public:
     [[nodiscard]] bool Unpack(const std::string& songFile) const;
     /// On failure the song file is as it was.
     [[nodiscard]] bool Pack(const std::string& songFile) const;
-    /// Packs it into the songs folder under a new name, before it is lost. Gives that file; none on failure.
+    /// Packs it into the songs folder under a new name, before it is lost. Gives that file, or else a folder that
+    /// holds the files unpacked; nothing when both fail.
     [[nodiscard]] std::string SetAside() const;
 
     void Empty() const;
