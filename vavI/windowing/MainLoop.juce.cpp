@@ -3,6 +3,10 @@
 #include "foundation/DLooper.h"
 #include "windowing/platform/Desktop.juce.h"
 
+#include <langinfo.h>
+
+#include <clocale>
+
 namespace juce {
 // JUCE's public loops either poll or can be quit only once. This step of theirs sleeps until there is work.
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -25,12 +29,26 @@ void PassOn()
         passedOn = std::current_exception();
 }
 
+/// JUCE decodes a key in the environment's locale and takes the result for UTF-8. In any other, "±" would arrive as
+/// "1".
+void DecodeKeysAsUtf8()
+{
+    const locale_t locale = newlocale(LC_ALL_MASK, "", nullptr);
+    if (!locale || std::string_view(nl_langinfo_l(CODESET, locale)) != "UTF-8")
+        setenv("LC_ALL", "C.UTF-8", 1);
+    if (locale)
+        freelocale(locale);
+}
+
 } // namespace
 
 void MainLoop::Start()
 {
     // Never shut down: by the time that static objects are destroyed, some of JUCE's own have already gone.
-    [[maybe_unused]] static const auto* const volatile toolkit = new juce::ScopedJuceInitialiser_GUI;
+    [[maybe_unused]] static const auto* const volatile toolkit = [] {
+        DecodeKeysAsUtf8();
+        return new juce::ScopedJuceInitialiser_GUI;
+    }();
 }
 
 bool MainLoop::IsMainThread()
