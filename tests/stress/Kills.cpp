@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -10,32 +11,44 @@ namespace marrowfen::test {
 
 namespace {
 
-void StartRecording(Studio& studio)
+void StartRecording(Studio& studio, const Session&)
 {
     studio.Interface().Play(StereoSignal::Noise(10'007, 0.25f, 3), 0, /*looped=*/true);
     studio.Switch("riffrecorder.SingleShotRecord", false);
     studio.Click("riffrecorder.Record");
 }
 
-void StartSaving(Studio& studio)
+void StartSaving(Studio& studio, const Session&)
 {
     studio.Click("songview.save");
 }
 
-void StartMixing(Studio& studio)
+/// The song file is replaced within a few milliseconds, which a delay counted from the click would seldom hit.
+void StartPacking(Studio& studio, const Session& session)
+{
+    StartSaving(studio, session);
+    studio.WaitFor("the new song file", [&] {
+        const std::filesystem::directory_iterator entries(std::filesystem::path(session.song).parent_path());
+        return std::distance(begin(entries), end(entries)) > 1 || !session.SongIsUnchanged();
+    });
+}
+
+void StartMixing(Studio& studio, const Session&)
 {
     StartMixDown(studio, MakeScratchFolder() + "/Mix.wav");
 }
 
 struct Activity {
     const char* name;
-    void (*start)(Studio&);
+    void (*start)(Studio&, const Session&);
     /// About as long as it lasts.
     int milliseconds;
 };
 
-constexpr Activity kActivities[] = {
-    {"recording", StartRecording, 2500}, {"saving", StartSaving, 60}, {"mixing", StartMixing, 100}};
+constexpr Activity kActivities[] = {{"recording", StartRecording, 2500},
+                                    {"saving", StartSaving, 150},
+                                    {"packing", StartPacking, 10},
+                                    {"mixing", StartMixing, 100}};
 
 std::string Recover(Studio& studio)
 {
@@ -58,7 +71,7 @@ void KillAtRandom(unsigned seed)
 
     Studio studio;
     const Session session(studio, MakeScratchFolder());
-    activity.start(studio);
+    activity.start(studio, session);
     std::this_thread::sleep_for(delay);
     studio.Kill();
 
