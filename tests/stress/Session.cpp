@@ -4,6 +4,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/WaitUntil.h"
 
 #include <thread>
 
@@ -47,7 +48,11 @@ Session::Session(Studio& studio, const std::string& folder) : song(folder + "/So
 
     studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 2));
     std::this_thread::sleep_for(kGrace);
-    studio.WaitFor("two takes on the disk", [&] { return (takes = WholeTakesOnDisk()).size() == 2; });
+    if (!WaitUntil([&] { return (takes = WholeTakesOnDisk()).size() == 2; })) {
+        studio.User().KeepScreenshot("takes-missing");
+        throw std::runtime_error("There are not two whole takes on the disk.\n" +
+                                 RunCommand("find " + Studio::WorkFolder() + " -type f -size +0 -ls").output);
+    }
 }
 
 int Session::CountMissingFrom(const std::string& file) const
