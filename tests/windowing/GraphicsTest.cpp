@@ -30,7 +30,8 @@ std::string MakePicture(const std::string& name, const std::string& options = ""
 {
     const std::string path = MakeScratchFolder() + "/" + name;
     const auto result = RunCommand("convert -size 8x4 xc:white +antialias -fill red -draw 'rectangle 0,0 3,1' "
-                                   "-fill blue -draw 'rectangle 0,2 3,3' " + options + path);
+                                   "-fill blue -draw 'rectangle 0,2 3,3' " +
+                                   options + path);
     EXPECT_EQ(result.status, 0) << result.output;
     return path;
 }
@@ -40,17 +41,33 @@ TEST(Graphics, ShapesLandWhereTheScalePutsThem)
     const DBitmap picture(MakePicture("a.png"));
     using Draw = std::function<void(DGraphicsContext&)>;
     const std::pair<Draw, DRect> cases[] = {
-        {[](auto& g) { g.FillRect({1, 2, 3, 4}); }, {10, 20, 30, 40}},
-        {[](auto& g) { g.DrawLine({2, 3}, {6, 3}); }, {10, 20, 50, 10}},
-        {[](auto& g) { g.AddRoundedRect({1, 1, 6, 4}, 1), g.FillPath(); }, {10, 10, 60, 40}},
-        {[](auto& g) { g.AddRoundedRect({2, 2, 4, 4}, 0), g.FillAndStrokePath(); }, {15, 15, 50, 50}},
+        {[](auto& g) {
+             g.FillRect({1, 2, 3, 4});
+         },
+         {10, 20, 30, 40}},
+        {[](auto& g) {
+             g.DrawLine({2, 3}, {6, 3});
+         },
+         {10, 20, 50, 10}},
+        {[](auto& g) {
+             g.AddRoundedRect({1, 1, 6, 4}, 1), g.FillPath();
+         },
+         {10, 10, 60, 40}},
+        {[](auto& g) {
+             g.AddRoundedRect({2, 2, 4, 4}, 0), g.FillAndStrokePath();
+         },
+         {15, 15, 50, 50}},
         {[&](auto& g) { g.DrawBitmapAt(picture, 1, 2); }, {10, 20, 8, 4}},
-        {[&](auto& g) { g.DrawBitmapPart(picture, {0, 0, 8, 4}, {0.04f, 0.05f, 3.26f, 2.25f}, 0); }, {0, 1, 33, 23}},
+        {[&](auto& g) {
+             g.DrawBitmapPart(picture, {0, 0, 8, 4}, {0.04f, 0.05f, 3.26f, 2.25f}, 0);
+         },
+         {0, 1, 33, 23}},
     };
     for (const auto& [draw, expected] : cases) {
         DBitmapContext surface(100, 100, nullptr, {10, 10});
         draw(surface);
-        EXPECT_EQ(Inked(surface), expected) << Inked(surface).x << " " << Inked(surface).y << " " << Inked(surface).width;
+        EXPECT_EQ(Inked(surface), expected)
+            << Inked(surface).x << " " << Inked(surface).y << " " << Inked(surface).width;
     }
 }
 
@@ -161,7 +178,8 @@ TEST(Bitmap, DamagedPicturesLeaveNoImage)
 
     const std::string path = MakeScratchFolder() + "/bad.png";
     EXPECT_THROW(bitmap.Load(path), DException);
-    for (const std::string& bytes : {std::string("no picture"), ReadFile(MakePicture("a.png")).substr(0, 30), ReadFile(MakePicture("a.jpg")).substr(0, 100)}) {
+    for (const std::string& bytes : {std::string("no picture"), ReadFile(MakePicture("a.png")).substr(0, 30),
+                                     ReadFile(MakePicture("a.jpg")).substr(0, 100)}) {
         WriteFile(path, bytes);
         EXPECT_THROW(bitmap.Load(path), DException);
     }

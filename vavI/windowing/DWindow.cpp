@@ -27,9 +27,15 @@ std::unique_ptr<DView> MakeTooltipView()
 
 DWindow::DWindow(const std::string& name, const DRect& bounds, DWindowKind kind, DCloseMode closeMode, bool resizable,
                  DWindow* sheetParent)
-    : DLooper(name), mKind(kind), mCloseMode(closeMode), mResizable(resizable), mSheetParent(sheetParent),
-      mScreenBounds(bounds), mContext(std::make_shared<DGraphicsContext>()),
-      mKeyMapper(std::make_unique<DKeyMapper>()), mRootView(std::make_unique<DView>("winvu", DRect{}))
+    : DLooper(name),
+      mKind(kind),
+      mCloseMode(closeMode),
+      mResizable(resizable),
+      mSheetParent(sheetParent),
+      mScreenBounds(bounds),
+      mContext(std::make_shared<DGraphicsContext>()),
+      mKeyMapper(std::make_unique<DKeyMapper>()),
+      mRootView(std::make_unique<DView>("winvu", DRect{}))
 {
     AddChild(*mKeyMapper);
     mRootView->SetAnchors(kAnchorAll);

@@ -61,7 +61,8 @@ void GlobFolder(const std::string& pattern, std::vector<std::string>& paths)
 {
     glob_t matches{};
     const ScopeGuard release([&] { globfree(&matches); });
-    const int result = glob(WithLiteralFolders(pattern).c_str(), GLOB_TILDE | GLOB_MARK | GLOB_NOSORT, nullptr, &matches);
+    const int result =
+        glob(WithLiteralFolders(pattern).c_str(), GLOB_TILDE | GLOB_MARK | GLOB_NOSORT, nullptr, &matches);
     if (result == GLOB_NOMATCH)
         return;
     if (result != 0)

@@ -1,6 +1,6 @@
+#include "foundation/files/DPath.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
-#include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 
 #include <cerrno>
@@ -131,9 +131,9 @@ std::string ResourcesFolder()
 std::string TemporaryFolder()
 {
     // Crash recovery may live here, and /tmp is emptied at boot, so that comes second.
-    const std::string candidates[] = {
-        BaseFolder("XDG_STATE_HOME", ".local/state/") + kMakerName + '/' + kTempDataFolderName,
-        std::string("/tmp/") + kTempDataFolderName + '-' + std::to_string(geteuid())};
+    const std::string candidates[] = {BaseFolder("XDG_STATE_HOME", ".local/state/") + kMakerName + '/' +
+                                          kTempDataFolderName,
+                                      std::string("/tmp/") + kTempDataFolderName + '-' + std::to_string(geteuid())};
     for (const std::string& folder : candidates)
         if (CreatePrivateFolder(folder))
             return folder + '/';

@@ -22,8 +22,7 @@ constexpr char kKindText[] = "text";
 constexpr char kKindReal[] = "real";
 constexpr char kKindInteger[] = "integer";
 
-constexpr std::pair<const char*, const char*> kEscapes[] = {
-    {"%", "%25"}, {"\t", "%09"}, {"\n", "%0A"}, {"\r", "%0D"}};
+constexpr std::pair<const char*, const char*> kEscapes[] = {{"%", "%25"}, {"\t", "%09"}, {"\n", "%0A"}, {"\r", "%0D"}};
 
 struct StoredValue {
     std::string kind;

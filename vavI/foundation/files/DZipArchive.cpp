@@ -82,7 +82,8 @@ DZipArchive::DZipArchive(std::string path, std::unique_ptr<DReplacementFile> rep
     : mPath(std::move(path)), mInUse(replacement ? replacement->Path() : mPath), mReplacement(std::move(replacement))
 {
     int error = 0;
-    mZip = mReplacement ? zip_open(mReplacement->Path().c_str(), 0, &error) : zip_open(mPath.c_str(), ZIP_RDONLY, &error);
+    mZip =
+        mReplacement ? zip_open(mReplacement->Path().c_str(), 0, &error) : zip_open(mPath.c_str(), ZIP_RDONLY, &error);
     if (!mZip)
         throw DException("Could not open the archive " + mPath + ": " + DescribeError(error));
     ReadDirectory();

@@ -65,8 +65,9 @@ void DeleteInBackground(const std::string& path)
     static std::vector<std::future<bool>> deletions;
 
     const std::lock_guard lock(mutex);
-    std::erase_if(deletions,
-                  [](const auto& deletion) { return deletion.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    std::erase_if(deletions, [](const auto& deletion) {
+        return deletion.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
     deletions.push_back(std::async(std::launch::async, DPath::Delete, path));
 }
 

@@ -16,8 +16,8 @@ std::mutex sZipLock;
 
 std::string EntryNameOf(const std::string& file, const std::string& root)
 {
-    const std::string relative =
-        std::filesystem::path(file).lexically_normal().lexically_relative(std::filesystem::path(root).lexically_normal());
+    const std::string relative = std::filesystem::path(file).lexically_normal().lexically_relative(
+        std::filesystem::path(root).lexically_normal());
     return relative.empty() || relative.starts_with("../") ? FileNameOf(file) : relative;
 }
 

@@ -250,7 +250,8 @@ void DRiffLayerBay::BypassAllEffects()
 bool DRiffLayerBay::AreAllEffectsBypassed() const
 {
     const auto inserts = Inserts();
-    return std::none_of(inserts.begin(), inserts.end(), [](const DEffectBay* effect) { return effect->IsSwitchedOn(); });
+    return std::none_of(inserts.begin(), inserts.end(),
+                        [](const DEffectBay* effect) { return effect->IsSwitchedOn(); });
 }
 
 void DRiffLayerBay::SetEffectsDisabled(bool disabled)

@@ -1,12 +1,12 @@
 // Effect settings that travel: presets, the A and B stores, and the monitor's sound for a new layer.
 
+#include "riffs/layers/DRiffLayerBay.h"
 #include "effects/DEffectBay.h"
 #include "engine/DControlBay.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/FileHelpers.h"
 #include "foundation/parameters/DPresetManager.h"
 #include "riffs/DCollaboration.h"
-#include "riffs/layers/DRiffLayerBay.h"
 
 namespace marrowfen {
 

@@ -1,5 +1,6 @@
 // Writing the layers as WAV files that line up with the loop.
 
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "audiofiles/DAcidizedWaveFile.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/DException.h"
@@ -9,7 +10,6 @@
 #include "foundation/files/PathNames.h"
 #include "riffs/layers/DLayerHost.h"
 #include "riffs/layers/DRiffLayerBay.h"
-#include "riffs/recorder/DRiffRecorderBay.h"
 
 #include <algorithm>
 #include <set>

@@ -1,10 +1,10 @@
 // Giving slots out, filling, sharing and emptying them.
 
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "foundation/DException.h"
 #include "foundation/DebugLog.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "riffs/RiffsMessages.h"
-#include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/recorder/DTakeFilePool.h"
 
 #include <utility>

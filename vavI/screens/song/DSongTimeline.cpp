@@ -121,7 +121,8 @@ int64_t DSongTimeline::PositionAt(float x) const
 
 float DSongTimeline::WidthOf(int64_t samples, float fullWidth) const
 {
-    return mExtent > 0 ? static_cast<float>(static_cast<double>(samples) / static_cast<double>(mExtent) * fullWidth) : 0;
+    return mExtent > 0 ? static_cast<float>(static_cast<double>(samples) / static_cast<double>(mExtent) * fullWidth)
+                       : 0;
 }
 
 // Gestures

@@ -20,10 +20,10 @@ DJuceLookAndFeel::DJuceLookAndFeel() : LookAndFeel_V4(getLightColourScheme())
     setColour(TooltipWindow::backgroundColourId, Colour(kOrange));
     for (const int id : {TooltipWindow::textColourId, TooltipWindow::outlineColourId})
         setColour(id, Colour(kOffWhite));
-    for (const int id : std::initializer_list<int>{
-             TextButton::buttonColourId, TextButton::buttonOnColourId, ComboBox::outlineColourId,
-             ComboBox::backgroundColourId, ToggleButton::textColourId, ToggleButton::tickColourId,
-             ToggleButton::tickDisabledColourId})
+    for (const int id :
+         std::initializer_list<int>{TextButton::buttonColourId, TextButton::buttonOnColourId, ComboBox::outlineColourId,
+                                    ComboBox::backgroundColourId, ToggleButton::textColourId,
+                                    ToggleButton::tickColourId, ToggleButton::tickDisabledColourId})
         setColour(id, Colours::white);
     for (const int id : {TextButton::textColourOffId, TextButton::textColourOnId})
         setColour(id, Colours::black);

@@ -18,7 +18,8 @@ enum class DControlKind {
     CheckBox,
     RadioGroup,
     PopUp,
-    /// `lines` high. Selecting a row sends `command`; a double click sends `openCommand`, or else presses the default button.
+    /// `lines` high. Selecting a row sends `command`; a double click sends `openCommand`, or else presses the default
+    /// button.
     List,
     /// A button in a row of its own.
     InlineButton,

@@ -5,8 +5,8 @@
 #include "foundation/files/DArchiveStream.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
-#include "windowing/graphics/ImageDecoders.h"
 #include "windowing/graphics/Graphics.juce.h"
+#include "windowing/graphics/ImageDecoders.h"
 
 namespace marrowfen {
 

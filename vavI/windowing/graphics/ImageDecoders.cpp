@@ -32,7 +32,9 @@ struct JpegReader {
     {
         info.err = jpeg_std_error(&errors);
         info.client_data = this;
-        errors.error_exit = [](j_common_ptr from) { std::longjmp(static_cast<JpegReader*>(from->client_data)->failed, 1); };
+        errors.error_exit = [](j_common_ptr from) {
+            std::longjmp(static_cast<JpegReader*>(from->client_data)->failed, 1);
+        };
         errors.output_message = [](j_common_ptr) {};
         if (setjmp(failed) != 0)
             return false;

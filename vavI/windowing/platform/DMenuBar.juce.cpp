@@ -16,12 +16,9 @@ struct MenuItem {
 };
 
 constexpr MenuItem kItems[] = {
-    {"File", "New Song", kMenuNew, "Ctrl+N"},
-    {"File", "Open Song...", kMenuOpen, "Ctrl+O"},
-    {"File", "Save", kMenuSave, "Ctrl+S", true},
-    {"File", "Save As...", kMenuSaveAs, "Ctrl+Shift+S"},
-    {"File", "Quit", kMenuQuit, "Ctrl+Q", true},
-    {"Help", "Fretgrove Help", kMenuHelp, "F1"},
+    {"File", "New Song", kMenuNew, "Ctrl+N"},    {"File", "Open Song...", kMenuOpen, "Ctrl+O"},
+    {"File", "Save", kMenuSave, "Ctrl+S", true}, {"File", "Save As...", kMenuSaveAs, "Ctrl+Shift+S"},
+    {"File", "Quit", kMenuQuit, "Ctrl+Q", true}, {"Help", "Fretgrove Help", kMenuHelp, "F1"},
     {"Help", "About Fretgrove", kMenuAbout},
 };
 
@@ -29,7 +26,8 @@ bool IsShortcutOf(const MenuItem& item, const juce::KeyPress& key)
 {
     // Alt is left out: the window manager takes its release for itself, and it then seems to be held.
     const juce::KeyPress pressed(key.getKeyCode(), key.getModifiers().withoutFlags(juce::ModifierKeys::altModifier), 0);
-    return *item.shortcut && pressed == juce::KeyPress::createFromDescription(juce::String(item.shortcut).replace("+", " + "));
+    return *item.shortcut &&
+           pressed == juce::KeyPress::createFromDescription(juce::String(item.shortcut).replace("+", " + "));
 }
 
 } // namespace
