@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -34,6 +35,16 @@ bool MakeSharedMemoryPrivate()
 {
     return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount("tmpfs", "/dev/shm", "tmpfs", 0, nullptr) == 0;
+}
+
+/// A process whose server was killed under its clients has been seen to hang after main had returned.
+void SkipLibraryCleanUpAtExit()
+{
+    const auto leave = [](int status, void*) {
+        std::fflush(nullptr);
+        _exit(status);
+    };
+    on_exit(leave, nullptr);
 }
 
 bool ServerAnswers()
@@ -120,6 +131,7 @@ void JackServer::Start()
 
 void JackServer::Kill()
 {
+    SkipLibraryCleanUpAtExit();
     End(SIGKILL);
 }
 
