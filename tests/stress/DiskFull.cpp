@@ -1,5 +1,6 @@
 #include "stress/Session.h"
 
+#include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "support/TestEnvironment.h"
@@ -8,6 +9,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace marrowfen::test {
@@ -17,6 +19,8 @@ namespace {
 constexpr char kMessageBox[] = "Fretgrove";
 constexpr char kSaveQuestion[] = "Save Changes?";
 constexpr int64_t kQuietMilliseconds = 3000;
+constexpr int64_t kAnswerMilliseconds = 5000;
+constexpr std::chrono::minutes kAnsweringTime{2};
 /// From the bottom right corner of the question.
 constexpr DPoint kReplaceButton{-150, -26};
 
@@ -39,17 +43,31 @@ private:
     const std::string mFolder = GetTempFolder();
 };
 
-/// There must be one message, and there may be more. A recording stops by itself.
+/// There must be one message, and there may be more: a recording stops by itself, and with the disk nearly full the
+/// stop also asks to save. The keys go to the window with the focus, and that need not be the one on top, so each
+/// answer goes to whichever window has it.
 void ReadMessages(Studio& studio, const std::string& activity)
 {
-    studio.WaitForDialog(kMessageBox);
-    studio.User().KeepScreenshot("disk-full-" + activity);
-    const auto isAsking = [&] { return !studio.User().ActiveWindowTitle().starts_with("Fretgrove - "); };
-    while (WaitUntil(isAsking, kQuietMilliseconds)) {
-        // With the disk nearly full, a stop also offers to save.
-        if (const std::string title = studio.User().ActiveWindowTitle(); title == kMessageBox || title == kSaveQuestion)
-            studio.AnswerDialog(title, title == kMessageBox ? "Return" : "Escape");
+    bool told = false;
+    const auto giveUp = std::chrono::steady_clock::now() + kAnsweringTime;
+    const auto asking = [&] { return !studio.User().ActiveWindowTitle().starts_with("Fretgrove - "); };
+    while (WaitUntil(asking, told ? kQuietMilliseconds : kTestTimeoutMilliseconds)) {
+        const std::optional<ScreenWindow> dialog = studio.User().ActiveWindow();
+        if (!dialog)
+            continue;
+        const std::string title = Trim(RunCommand("xdotool getwindowname " + dialog->id).output);
+        if (title != kMessageBox && title != kSaveQuestion)
+            studio.Fail("An unexpected window came up");
+        if (std::chrono::steady_clock::now() > giveUp)
+            studio.Fail("The messages did not end");
+        if (title == kMessageBox && !told)
+            studio.User().KeepScreenshot("disk-full-" + activity);
+        told = told || title == kMessageBox;
+        studio.User().Key(title == kMessageBox ? "Return" : "Escape");
+        (void)WaitUntil([&] { return RunCommand("xwininfo -id " + dialog->id).status != 0; }, kAnswerMilliseconds);
     }
+    if (!told)
+        studio.Fail("No message said that the disk is full");
     studio.WaitUntilLit("riffrecorder.Stop");
     studio.WaitUntilReady();
 }
