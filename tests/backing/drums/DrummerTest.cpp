@@ -1,6 +1,6 @@
 #include "DrumRig.h"
 #include "backing/DMultiRexPlayer.h"
-#include "backing/drums/DPanLaw.h"
+#include "effects/DPanLaw.h"
 #include "support/foundation/CountAllocations.h"
 
 namespace marrowfen::test {

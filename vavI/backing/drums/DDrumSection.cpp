@@ -1,7 +1,7 @@
 #include "backing/drums/DDrumSection.h"
 
 #include "backing/DMultiRexPlayer.h"
-#include "backing/drums/DPanLaw.h"
+#include "effects/DPanLaw.h"
 #include "foundation/parameters/DControlFloatNode.h"
 #include "foundation/parameters/DControlIntNode.h"
 #include "foundation/parameters/DControlStringNode.h"

@@ -2,8 +2,8 @@
 
 #include "backing/BackingMessages.h"
 #include "backing/DMultiRexPlayer.h"
-#include "backing/drums/DPanLaw.h"
 #include "dsp/TBuffer.h"
+#include "effects/DPanLaw.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
@@ -15,7 +15,7 @@ DDrummer::DDrummer(std::string_view name, bool /*flag*/)
       mGain(MakeChild<DControlFloatNode>("Gain", 0.0f, 8.0f, 1.0f, "Gain")),
       mVariation(MakeChild<DControlFloatNode>("Variation", 0.0f, 1.5f, 0.2f, "Variation")),
       mPan(MakeChild<DControlFloatNode>("Pan", -1.0f, 1.0f, 0.0f, "Pan")),
-      mPanLaw(DPanLaw::ForDrummers())
+      mPanLaw(DPanLaw::ForPanners())
 {
     mGain->SetScale(ParameterScale::SplitLogarithmic);
     for (DControlFloatNode* parameter : {mIntensity, mGain, mVariation, mPan})

@@ -1,8 +1,8 @@
 #include "backing/drums/DDrummer.h"
 
 #include "backing/DMultiRexPlayer.h"
-#include "backing/drums/DPanLaw.h"
 #include "dsp/TBuffer.h"
+#include "effects/DPanLaw.h"
 #include "engine/DLooperBay.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/parameters/DControlFloatNode.h"

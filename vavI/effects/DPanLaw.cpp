@@ -1,4 +1,4 @@
-#include "backing/drums/DPanLaw.h"
+#include "effects/DPanLaw.h"
 
 #include "dsp/TLookupTable.h"
 
@@ -20,9 +20,9 @@ DStereoGain SectionShape(float x)
     return {std::cos(angle), std::sin(angle)};
 }
 
-DStereoGain DrummerShape(float x)
+DStereoGain PannerShape(float x)
 {
-    const float farSide = std::cos(x * kQuarterTurn);
+    const auto farSide = static_cast<float>(std::cos(x * std::numbers::pi / 2));
     return x > 0 ? DStereoGain{farSide, 1.0f} : DStereoGain{1.0f, farSide};
 }
 
@@ -30,14 +30,14 @@ DStereoGain DrummerShape(float x)
 
 const DPanLaw& DPanLaw::ForSections()
 {
-    static const DPanLaw law(SectionShape, 0.0f);
-    return law;
+    static const DPanLaw* law = new DPanLaw(SectionShape, 0.0f);
+    return *law;
 }
 
-const DPanLaw& DPanLaw::ForDrummers()
+const DPanLaw& DPanLaw::ForPanners()
 {
-    static const DPanLaw law(DrummerShape, -1.0f);
-    return law;
+    static const DPanLaw* law = new DPanLaw(PannerShape, -1.0f);
+    return *law;
 }
 
 DPanLaw::DPanLaw(DStereoGain (*shape)(float), float lowest)
@@ -49,11 +49,9 @@ DPanLaw::DPanLaw(DStereoGain (*shape)(float), float lowest)
         left.SetSample(gain.left, point);
         right.SetSample(gain.right, point);
     }
-    mLeftGains = TDSP::TLookupTable::Create(left, lowest, 1.0f, TDSP::Interpolation::None, "LeftGains");
-    mRightGains = TDSP::TLookupTable::Create(right, lowest, 1.0f, TDSP::Interpolation::None, "RightGains");
+    mLeftGains = TDSP::TLookupTable::Create(left, lowest, 1.0f, TDSP::Interpolation::None, "LeftGains").release();
+    mRightGains = TDSP::TLookupTable::Create(right, lowest, 1.0f, TDSP::Interpolation::None, "RightGains").release();
 }
-
-DPanLaw::~DPanLaw() = default;
 
 DStereoGain DPanLaw::Pan(float position) const
 {
