@@ -3,6 +3,7 @@
 #include "backing/BackingMessages.h"
 #include "backing/DBlockTicks.h"
 #include "backing/DMultiRexPlayer.h"
+#include "backing/PowerSwitch.h"
 #include "dsp/TBuffer.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/DException.h"
@@ -261,11 +262,7 @@ void DMultiRexBay::CutAtRiffEnd(const DTransportNode& transport, DBlockTicks& bl
 void DMultiRexBay::PowerChanged(bool on)
 {
     DBackupBay::PowerChanged(on);
-    const DTransportNode* transport = GetTransport();
-    if (!on)
-        TransportStopped();
-    else if (transport && !transport->ModeIs(kModeStop))
-        TransportPlaying();
+    FollowPowerSwitch(*this, on);
 }
 
 void DMultiRexBay::TempoChanged(int64_t tempo)

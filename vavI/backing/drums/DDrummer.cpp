@@ -2,6 +2,7 @@
 
 #include "backing/BackingMessages.h"
 #include "backing/DMultiRexPlayer.h"
+#include "backing/PowerSwitch.h"
 #include "dsp/TBuffer.h"
 #include "effects/DPanLaw.h"
 #include "engine/transport/DTransportNode.h"
@@ -111,11 +112,7 @@ void DDrummer::ReadState(const DMessagePtr& message)
 void DDrummer::PowerChanged(bool on)
 {
     DBackupBay::PowerChanged(on);
-    const DTransportNode* transport = GetTransport();
-    if (!on)
-        TransportStopped();
-    else if (transport && !transport->ModeIs(kModeStop))
-        TransportPlaying();
+    FollowPowerSwitch(*this, on);
 }
 
 void DDrummer::TempoChanged(int64_t tempo)
