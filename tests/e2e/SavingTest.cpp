@@ -92,6 +92,10 @@ TEST(Saving, TheSongOutlivesTheAudioServer)
     studio.Launch();
     RecordTwoLayers(studio);
     studio.Switch("riffrecorder.Play", true);
+    // Only a lit button would not show that the layers really sound.
+    studio.Interface().ClearRecording();
+    ASSERT_TRUE(studio.Interface().WaitForFrames(44'100));
+    ASSERT_GT(studio.Interface().Recording().Peak(), 0.1f);
     studio.KillServer();
 
     studio.AnswerDialog("Fretgrove");
@@ -99,6 +103,12 @@ TEST(Saving, TheSongOutlivesTheAudioServer)
     const std::string song = MakeScratchFolder() + "/Unplugged.fgs";
     studio.SaveAs(song);
     ExpectWholeTakes(song, 2);
+    studio.Quit();
+
+    studio.StartServer();
+    studio.Launch({song});
+    studio.WaitForSongTitle("Unplugged");
+    EXPECT_EQ(studio.LayerCount(), 2);
     studio.Quit();
 }
 

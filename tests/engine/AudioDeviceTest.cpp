@@ -13,6 +13,7 @@
 namespace marrowfen::test {
 namespace {
 
+using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::ThrowsMessage;
@@ -124,6 +125,18 @@ TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
     device.SetInputChannel(7);
     probe.RoundTrip(kSignal);
     EXPECT_EQ(probe.Recording(2).Peak(), 0.0f);
+}
+
+TEST(AudioDevice, ACallbackThatRunsNoBlockLeavesSilenceBehind)
+{
+    // A device plays whatever its buffers held from before, which the bay must not leave to chance.
+    DJuceAudioBay device("juceaudiobay");
+    std::vector<float> left(64, 0.5f);
+    std::vector<float> right(64, -0.5f);
+    float* const outputs[] = {left.data(), right.data()};
+    device.audioDeviceIOCallback(nullptr, 0, outputs, 2, 64);
+    EXPECT_THAT(left, Each(0.0f));
+    EXPECT_THAT(right, Each(0.0f));
 }
 
 TEST(AudioDevice, BlockSizeChangesOnlyWhileStopped)

@@ -26,7 +26,6 @@ public:
     virtual ~DPort();
 
     const std::string& Name() const { return mName; }
-    PortDirection Direction() const { return mDirection; }
     bool IsImport() const { return mDirection == PortDirection::Import; }
     PortKind Kind() const { return mKind; }
     bool HasBay() const { return mBay != nullptr; }

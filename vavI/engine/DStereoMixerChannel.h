@@ -35,9 +35,6 @@ public:
     DAudioPort* LeftInput() { return &mLeft; }
     /// Null for a mono channel.
     DAudioPort* RightInput() { return mRight.get(); }
-    DControlPort* GainInput() { return &mGain; }
-    /// From 0, left, to 1, right. A stereo channel ignores it: its source has placed it already.
-    DControlPort* PanInput() { return &mPan; }
 
 private:
     friend class DStereoMixerBay;

@@ -73,7 +73,6 @@ public:
 
     /// A tag for the owner's use.
     void SetKind(int kind) { mKind = kind; }
-    int GetKind() const { return mKind; }
 
     std::string GetMode() const { return mMode.GetValue(); }
     bool ModeIs(std::string_view mode) const { return mMode.Equals(mode); }
@@ -116,10 +115,6 @@ public:
     DControlStringNode& LockNode() { return mLock; }
     DControlStringNode& ModeNode() { return mMode; }
     DControlStringNode& LoopModeNode() { return mLoopMode; }
-
-    // Text for the panels, filled by whoever owns the transport.
-    DStringNode& StatusNode() { return mStatus; }
-    DStringNode& PositionStringNode() { return mPositionString; }
 
     /// Minutes, seconds and tenths: "01:05.3".
     static std::string TimeString(double seconds);

@@ -79,10 +79,10 @@ std::unique_ptr<DPanelView> DPivanePanelFactory::CreateRexPlayerPanel()
     auto panel = MakePanel(kRexPlayerPanel, "rexplayer.zip");
     SetPanelLabelFont(*panel, DLabel::kAlignCentre);
     AddSlotCommands(*panel, "Clear", kCmdClearRex);
+    BindSeries(*panel, kRexSlots, {{"Gain#", "fourrex.gain#", Knob()}});
     AddSlotCommands(*panel, "Open", kCmdOpenRex);
     BindSeries(*panel, kRexSlots,
                {
-                   {"Gain#", "fourrex.gain#", Knob()},
                    {"Pan#", "fourrex.pan#", Knob()},
                    {"RexName#", "fourrex.rexname#", Label()},
                });

@@ -94,17 +94,21 @@ std::unique_ptr<DPanelView> DPivanePanelFactory::CreateWahPanel()
                      {"bandwidth", "AutoWah.bandwidth", Knob()},
                      {"control", "AutoWah.controlmode", SwitchKnob()},
                      {"filter", "AutoWah.filtermode", SwitchKnob()},
+                 });
+    for (int step = 0; step < kWahSteps.count; ++step)
+        panel->AddIndicator('i' + std::to_string(step), "AutoWah.stepindicator", std::to_string(step + 1), kNoValue);
+    Bind(*panel, {
                      {"range", "AutoWah.range", Knob()},
                      {"sensitivity", "AutoWah.sensitivity", Knob()},
+                 });
+    BindSeries(*panel, kWahSteps, {{"seq#", "AutoWah.seq#", Knob()}});
+    Bind(*panel, {
                      {"speed", "AutoWah.speed", Knob()},
                      {"speedtemposync", "AutoWah.speed.temposync", Toggle()},
                      {"stepseight", "AutoWah.steps", Choice("eight")},
                      {"stepsfour", "AutoWah.steps", Choice("four")},
                      {"stepssix", "AutoWah.steps", Choice("six")},
                  });
-    BindSeries(*panel, kWahSteps, {{"seq#", "AutoWah.seq#", Knob()}});
-    for (int step = 0; step < kWahSteps.count; ++step)
-        panel->AddIndicator('i' + std::to_string(step), "AutoWah.stepindicator", std::to_string(step + 1), kNoValue);
     return panel;
 }
 
@@ -153,17 +157,12 @@ std::unique_ptr<DPanelView> DPivanePanelFactory::CreateModulatorPanel()
 std::unique_ptr<DPanelView> DPivanePanelFactory::CreateDelayPanel()
 {
     auto panel = MakePanel(kDelayPanel, "tapfold.zip");
-    Bind(*panel, {
-                     {"Damping", "Echo.damping", Knob()},
-                     {"Feedback", "Echo.feedback", Knob()},
-                     {"Mix", "Echo.mix.mix", Knob()},
-                 });
-    BindSeries(*panel, kEchoTaps,
-               {
-                   {"DelayTime#", "Echo.delay#", Knob()},
-                   {"Level#", "Echo.level#", Knob()},
-                   {"TempoSync#", "Echo.delay#.temposync", Toggle()},
-               });
+    Bind(*panel, {{"Damping", "Echo.damping", Knob()}});
+    BindSeries(*panel, kEchoTaps, {{"DelayTime#", "Echo.delay#", Knob()}});
+    Bind(*panel, {{"Feedback", "Echo.feedback", Knob()}});
+    BindSeries(*panel, kEchoTaps, {{"Level#", "Echo.level#", Knob()}});
+    Bind(*panel, {{"Mix", "Echo.mix.mix", Knob()}});
+    BindSeries(*panel, kEchoTaps, {{"TempoSync#", "Echo.delay#.temposync", Toggle()}});
     return panel;
 }
 
