@@ -110,6 +110,28 @@ TEST(SongPlay, FastForwardAndRewindGoEditByEdit)
     }
 }
 
+TEST(SongPlay, EveryPlayCuesTheNextRiffAheadOfItsSwitch)
+{
+    SongRig rig;
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    rig.Arrange({&a, &b});
+    for (int play = 1; play <= 2; ++play) {
+        SCOPED_TRACE(play);
+        rig.song.SetMode(kModePlay);
+        rig.Render(kBar / 2);
+        // Cued, it waits before its start with its layers read in, and needs no disk at the switch.
+        EXPECT_LT(b.GetTransport()->GetSamplePosition(), 0);
+        rig.Stop();
+
+        // Looped on its own, it is no longer where the cue had put it.
+        rig.switcher.PostSelectRiff(&b);
+        rig.loop.SetMode(kModePlay);
+        rig.RunBlocks();
+        rig.Stop();
+        EXPECT_GE(b.GetTransport()->GetSamplePosition(), 0);
+    }
+}
+
 TEST(SongPlay, TheMusicGoesOnWhileEarlierEditsComeAndGo)
 {
     SongRig rig;
