@@ -92,7 +92,6 @@ public:
     /// Puts one pass of the riff in front.
     void AddExportRiff(DRiffBay* riff);
     void RemoveExportRiff();
-    void ClearExportPlaylist() { mExportPlaylist.Clear(); }
     void UseExportPlaylist(bool on);
 
     void Handle(const DMessagePtr& message) override;
