@@ -1,5 +1,9 @@
 #include "foundation/files/DPreferences.h"
+#include "foundation/parameters/DControlFloatNode.h"
+#include "foundation/parameters/DControlStringNode.h"
 #include "screens/ScreensMessages.h"
+#include "screens/song/DRiffBrickView.h"
+#include "screens/song/DRiffListView.h"
 #include "screens/tour/DJuceBubbleMessageComponent.h"
 #include "screens/tour/DPivaneWalkThrough.h"
 #include "support/screens/ScreensFixture.h"
@@ -119,6 +123,34 @@ TEST_F(Tour, FollowsWhatTheUserDoes)
         Click(control);
         ASSERT_EQ(mTour.StepKey(), step) << control;
     }
+}
+
+TEST_F(Tour, TheDrumStepsAreAboutTheRiffOnTheRecorder)
+{
+    DRiffBay& first = *mSwitcher.GetCurrentRiff();
+    DRiffBay& second = AddRiff("riff2");
+    const auto change = [&](DRiffBay& riff, const std::string& path) {
+        if (path == "drumbay.drummer.Intensity")
+            riff.FindNode<DControlFloatNode>(path)->SetValue(80.0f);
+        else
+            riff.FindNode<DControlStringNode>(path)->SetValue("changed");
+        Settle();
+    };
+    mTour.Start(false);
+    SkipTo("Intensity");
+    change(first, "drumbay.drummer.Intensity");
+    EXPECT_EQ(mTour.StepKey(), "Intensity");
+    change(second, "drumbay.drummer.Intensity");
+    ASSERT_EQ(mTour.StepKey(), "Part");
+
+    Click(View<DRiffListView>("rifflistview.RiffList").BrickAt(0, 0)->WindowFrame().Center());
+    ASSERT_EQ(mSwitcher.GetCurrentRiff(), &first);
+    change(second, "drumbay.Part");
+    EXPECT_EQ(mTour.StepKey(), "Part");
+    change(first, "drumbay.Part");
+    ASSERT_EQ(mTour.StepKey(), "Session");
+    change(first, "drumbay.Drummer");
+    EXPECT_EQ(mTour.StepKey(), "Drumscreen");
 }
 
 TEST_F(Tour, TheAudioSetupBubbleStepsAsideForADialog)

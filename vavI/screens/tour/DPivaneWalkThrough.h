@@ -53,6 +53,7 @@ private:
     void LoadLanguage(const std::string& language);
     std::string Translate(const std::string& key) const;
     void ObserveNodes();
+    void ObserveDrums();
 
     bool Awaits(std::string_view condition) const;
     void AdvanceOn(std::string_view condition);
@@ -72,6 +73,8 @@ private:
     std::vector<std::string> mLanguages;
     std::string mLanguage = "english";
     std::map<std::string, std::string> mTexts;
+    /// Of the riff whose drums the steps are about; empty while there is none.
+    std::string mCurrentRiffPath;
     std::span<const DTourStep> mSteps;
     size_t mStep = 0;
     size_t mPreviousStep = 0;

@@ -1,6 +1,7 @@
 #include "screens/tour/DPivaneWalkThrough.h"
 
 #include "engine/transport/DTransportNode.h"
+#include "foundation/DAliasNode.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
 #include "foundation/files/FileHelpers.h"
@@ -29,11 +30,15 @@ constexpr int kPauseMs = 1000;
 
 constexpr char kPathSelectedView[] = ".app.Fretgrove.winvu.pivanemainview.riffrecorder.LayerView.SelectedView";
 
+/// Any change of the node meets the condition. These belong to the drum machine of the riff that the recorder shows.
+constexpr std::pair<const char*, const char*> kDrumConditions[] = {
+    {".drumbay.Drummer", kUntilDrummer},
+    {".drumbay.Part", kUntilPart},
+    {".drumbay.drummer.Intensity", kUntilIntensity},
+};
+
 /// Any change of the node meets the condition.
 constexpr std::pair<const char*, const char*> kChangeConditions[] = {
-    {".app.lb.riff1.drumbay.Drummer", kUntilDrummer},
-    {".app.lb.riff1.drumbay.Part", kUntilPart},
-    {".app.lb.riff1.drumbay.drummer.Intensity", kUntilIntensity},
     {kPathMonitorEffectEdit, kUntilEffectsShown},
     {kPathMonitorEffectEdit, kUntilEffectsHidden},
     {kPathAmpPlugin, kUntilAmp},
@@ -131,14 +136,28 @@ void DPivaneWalkThrough::ObserveNodes()
 {
     if (auto* transport = FindNode<DTransportNode>(kPathLoopTransport); transport != GetTransport())
         Watch(this, transport);
-    const auto observe = [this](const char* path) {
+    const auto observe = [this](const std::string& path) {
         if (DNode* node = FindNode(path))
             node->AddObserver(this);
     };
     observe(kPathSelectedView);
     observe(kPathInputMonitor);
+    observe(kPathCurrentRiffAlias);
     for (const auto& [path, condition] : kChangeConditions)
         observe(path);
+    ObserveDrums();
+}
+
+void DPivaneWalkThrough::ObserveDrums()
+{
+    const auto* alias = FindNode<DAliasNode>(kPathCurrentRiffAlias);
+    const DNode* riff = alias ? alias->GetTarget() : nullptr;
+    mCurrentRiffPath = riff ? riff->Path() : "";
+    if (!riff)
+        return;
+    for (const auto& [path, condition] : kDrumConditions)
+        if (DNode* node = FindNode(mCurrentRiffPath + path))
+            node->AddObserver(this);
 }
 
 void DPivaneWalkThrough::Handle(const DMessagePtr& message)
@@ -158,6 +177,12 @@ void DPivaneWalkThrough::TargetValueChanged(const DMessagePtr& notice)
         return AdvanceOn(*tab);
     if (const auto monitor = notice->FindString(kPathInputMonitor))
         return FollowInputMonitor(*monitor);
+    if (notice->Has(kPathCurrentRiffAlias))
+        return ObserveDrums();
+    // A riff that was current before is still observed, but no longer counts.
+    for (const auto& [path, condition] : kDrumConditions)
+        if (!mCurrentRiffPath.empty() && notice->Has(mCurrentRiffPath + path) && Awaits(condition))
+            return ShowNextStep();
     for (const auto& [path, condition] : kChangeConditions)
         if (notice->Has(path) && Awaits(condition))
             return ShowNextStep();
