@@ -18,7 +18,6 @@ public:
 
     /// In logical units from the left edge.
     float PlayheadX() const { return mPlayheadX; }
-    const std::string& StatusText() const { return mStatusText; }
 
     /// Throws if the skin's wallpapers are missing.
     void AttachedToWindow() override;

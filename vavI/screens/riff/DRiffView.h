@@ -40,9 +40,8 @@ public:
 
     /// The numbers of the layers shown, from the top.
     const std::vector<int>& Order() const { return mOrder; }
-    /// Both may be null.
+    /// Null for a layer without a panel.
     DRiffLayerPanelView* PanelOf(const DRiffLayerBay* layer) const;
-    DRiffLayerPanelView* CurrentPanel() const { return mCurrentPanel; }
 
     void Handle(const DMessagePtr& message) override;
     void TargetValueChanged(const DMessagePtr& notice) override;
