@@ -91,6 +91,21 @@ TEST_F(Tour, ExitShowsTheLastStepFirstAndBackReturns)
     EXPECT_THAT(Commands(), testing::Contains(kCmdEndWalkThrough));
 }
 
+TEST_F(Tour, ChoosingALanguageShowsTheFirstStepAgainInIt)
+{
+    mTour.Start(false);
+    const DJuceBubbleMessageComponent* first = mTour.Bubble();
+    juce::ComboBox& chooser = Bubble().languageChooser;
+    ASSERT_EQ(chooser.getNumItems(), 1);
+    EXPECT_EQ(chooser.getItemText(0), "english");
+    EXPECT_EQ(chooser.getTextWhenNothingSelected(), "Language");
+
+    chooser.setSelectedItemIndex(0);
+    ASSERT_TRUE(PumpUntil([&] { return mTour.Bubble() && mTour.Bubble() != first; }));
+    EXPECT_EQ(mTour.StepKey(), "Welcome");
+    EXPECT_EQ(Bubble().languageChooser.getNumItems(), 1);
+}
+
 TEST_F(Tour, ADismissedBubbleMovesTheTourNoFurther)
 {
     mTour.Start(false);
