@@ -223,6 +223,14 @@ TEST_F(FileHelpersTest, ReplaceFileMovesInOneStepOrNotAtAll)
     EXPECT_EQ(ReadFile(destination), "new");
     EXPECT_EQ(Shell("stat -c %a song.fgs").output, "600\n");
     EXPECT_EQ(FilesIn(), std::set<std::string>{"song.fgs"});
+
+    // On one volume nothing is copied, so not even a full disk can leave the song half written.
+    const std::string larger = Put("larger", Noise(5000));
+    {
+        const FullDisk full(100);
+        EXPECT_TRUE(ReplaceFile(larger, destination));
+    }
+    EXPECT_EQ(ReadFile(destination), Noise(5000));
 }
 
 TEST_F(FileHelpersTest, MessageFiles)
