@@ -186,6 +186,9 @@ TEST_F(FileStreamTest, ReadsWritesSeeksAndTruncates)
     EXPECT_EQ(Take(*reader, 100), "");
     EXPECT_FALSE(reader->Supports(StreamCapability::Write));
     EXPECT_EQ(ErrorOf([&] { reader->Write("x", 1); }), "File Write Failed.");
+    // The system's full device refuses a write as a full disk does.
+    EXPECT_EQ(ErrorOf([&] { DFileStream::Open("/dev/full", StreamMode::Write)->Write("x", 1); }),
+              "File Write Failed. The disk is full.");
 
     const auto writer = DFileStream::Open(path, StreamMode::Write);
     writer->Write("ab", 2);
