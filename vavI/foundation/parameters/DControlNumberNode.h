@@ -12,8 +12,8 @@ namespace marrowfen {
 /// What the float and the integer parameters share: a value, its normal, the range of the knob, a scale, and the
 /// messages that set, save and restore them.
 ///
-/// `Derived` supplies SetValue, SetNormal, ValueToNormal and NormalToValue, and calls reach its own versions, virtual
-/// or not.
+/// `Derived` supplies SetValue, SetNormal and ValueToNormal. The messages reach its own versions, and through them any
+/// override that a further subclass makes.
 template <typename Derived, typename Value>
 class DControlNumberNode : public DControlNode {
 public:
