@@ -141,7 +141,6 @@ public:
     void SetSmallNormal(float value);
 
     bool IsSmall() const { return mSmall; }
-    SmallKind GetSmallKind() const { return mInline.kind; }
     const std::string& SmallName() const { return mInline.name; }
 
 private:

@@ -43,7 +43,6 @@ struct DRect {
     {
         return point.x >= x && point.x < Right() && point.y >= y && point.y < Bottom();
     }
-    constexpr bool Intersects(const DRect& other) const { return !Intersection(other).IsEmpty(); }
 
     constexpr DRect Offset(DPoint by) const { return {x + by.x, y + by.y, width, height}; }
     constexpr DRect Inset(float dx, float dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }

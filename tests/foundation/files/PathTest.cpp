@@ -186,6 +186,9 @@ TEST_F(FileStreamTest, ReadsWritesSeeksAndTruncates)
     EXPECT_EQ(Take(*reader, 100), "");
     EXPECT_FALSE(reader->Supports(StreamCapability::Write));
     EXPECT_EQ(ErrorOf([&] { reader->Write("x", 1); }), "File Write Failed.");
+    // The system's full device refuses a write as a full disk does.
+    EXPECT_EQ(ErrorOf([&] { DFileStream::Open("/dev/full", StreamMode::Write)->Write("x", 1); }),
+              "File Write Failed. The disk is full.");
 
     const auto writer = DFileStream::Open(path, StreamMode::Write);
     writer->Write("ab", 2);
@@ -223,6 +226,14 @@ TEST_F(FileHelpersTest, ReplaceFileMovesInOneStepOrNotAtAll)
     EXPECT_EQ(ReadFile(destination), "new");
     EXPECT_EQ(Shell("stat -c %a song.fgs").output, "600\n");
     EXPECT_EQ(FilesIn(), std::set<std::string>{"song.fgs"});
+
+    // On one volume nothing is copied, so not even a full disk can leave the song half written.
+    const std::string larger = Put("larger", Noise(5000));
+    {
+        const FullDisk full(100);
+        EXPECT_TRUE(ReplaceFile(larger, destination));
+    }
+    EXPECT_EQ(ReadFile(destination), Noise(5000));
 }
 
 TEST_F(FileHelpersTest, MessageFiles)

@@ -13,30 +13,16 @@ constexpr float kTolerance = 0.001f;
 
 DControlFloatNode::DControlFloatNode(std::string_view name, float minimum, float maximum, float start,
                                      std::string units, bool usePool, bool alwaysNotify)
-    : DControlNode(name, "DCFN", usePool),
+    : DControlNumberNode(name, "DCFN", usePool, minimum, maximum, start),
       mStart(start),
       mAlwaysNotify(alwaysNotify),
-      mUnits(std::move(units)),
-      mMinimum(minimum),
-      mMaximum(maximum),
-      mValue(start),
-      mNormal(ValueToNormal(start))
+      mUnits(std::move(units))
 {
+    mNormal = ValueToNormal(start);
 }
 
 DControlFloatNode::DControlFloatNode(const DControlFloatNode& other)
-    : DControlNode(other),
-      mStart(other.mStart),
-      mAlwaysNotify(other.mAlwaysNotify),
-      mUnits(other.mUnits.Copy()),
-      mMinimum(other.GetMinimum()),
-      mMaximum(other.GetMaximum()),
-      mScale(other.mScale.load()),
-      mInverted(other.mInverted.load()),
-      mToNormal(other.mToNormal.load()),
-      mToValue(other.mToValue.load()),
-      mValue(other.GetValue()),
-      mNormal(other.GetNormal())
+    : DControlNumberNode(other), mStart(other.mStart), mAlwaysNotify(other.mAlwaysNotify), mUnits(other.mUnits.Copy())
 {
 }
 
@@ -98,33 +84,9 @@ void DControlFloatNode::SetMaximum(float maximum)
     SetNormal(ValueToNormal(mValue));
 }
 
-void DControlFloatNode::SetScale(ParameterScale scale, bool inverted)
-{
-    mScale = scale;
-    mInverted = inverted;
-    mNormal = ValueToNormal(mValue);
-}
-
-void DControlFloatNode::SetScale(Mapping toNormal, Mapping toValue)
-{
-    mToNormal = toNormal;
-    mToValue = toValue;
-    SetScale(ParameterScale::Callbacks);
-}
-
 void DControlFloatNode::SetUnits(std::string units)
 {
     mUnits.Set(std::move(units));
-}
-
-float DControlFloatNode::Base() const
-{
-    return mInverted ? mMaximum : mMinimum;
-}
-
-float DControlFloatNode::Range() const
-{
-    return mInverted ? mMinimum - mMaximum : mMaximum - mMinimum;
 }
 
 float DControlFloatNode::ValueToNormal(float value) const
@@ -175,42 +137,6 @@ float DControlFloatNode::NormalToSplitLog(float normal) const
     return static_cast<float>(std::exp2(2.0 * normal) - 1.0);
 }
 
-void DControlFloatNode::Handle(const DMessagePtr& message)
-{
-    switch (message->What()) {
-    case kMsgSetNormal:
-        if (const auto normal = message->FindNormal(Path()))
-            SetNormal(*normal);
-        break;
-    case kMsgUserChangeEnded:
-        FinishEdit(message);
-        break;
-    default:
-        DControlNode::Handle(message);
-    }
-}
-
-void DControlFloatNode::SetEnabled(bool enabled)
-{
-    SetOwnEnabled(enabled);
-}
-
-void DControlFloatNode::WriteValue(DMessage& message) const
-{
-    message.SetFloat(Path(), mValue);
-}
-
-void DControlFloatNode::WriteMeta(const DMessagePtr& message)
-{
-    WriteValue(*message);
-}
-
-void DControlFloatNode::ReadMeta(const DMessagePtr& message)
-{
-    if (const auto value = message->FindFloat(Path()))
-        SetValue(*value);
-}
-
 void DControlFloatNode::WriteState(const DMessagePtr& message)
 {
     DNode::WriteState(message);
@@ -219,17 +145,6 @@ void DControlFloatNode::WriteState(const DMessagePtr& message)
     message->SetFloat(Path() + kSuffixNormal, mNormal);
     message->SetFloat(Path() + kSuffixNormalStart, ValueToNormal(mStart));
     message->SetString(Path() + kSuffixUnits, mUnits.Copy());
-}
-
-void DControlFloatNode::ReadState(const DMessagePtr& message)
-{
-    if (IsDisabled())
-        return;
-    DNode::ReadState(message);
-    if (const auto value = message->FindFloat(Path()))
-        SetValue(*value);
-    else if (const auto normal = message->FindNormal(Path()))
-        SetNormal(*normal);
 }
 
 } // namespace marrowfen

@@ -12,13 +12,9 @@ constexpr float kTolerance = 0.03f;
 
 DControlIntNode::DControlIntNode(std::string_view name, int64_t minimum, int64_t maximum, int64_t value,
                                  std::string units, bool usePool)
-    : DControlNode(name, "DCIN", usePool),
-      mMinimum(minimum),
-      mMaximum(maximum),
-      mUnits(std::move(units)),
-      mValue(value),
-      mNormal(ValueToNormal(value))
+    : DControlNumberNode(name, "DCIN", usePool, minimum, maximum, value), mUnits(std::move(units))
 {
+    mNormal = ValueToNormal(value);
 }
 
 void DControlIntNode::SetValue(int64_t value)
@@ -56,7 +52,7 @@ float DControlIntNode::ValueToNormal(int64_t value) const
     case ParameterScale::Logarithmic:
         return DefinedNormal(std::log10(offset + 1) / std::log10(static_cast<double>(Range()) + 1));
     case ParameterScale::Callbacks:
-        return mToNormal(value, *this);
+        return mToNormal.load()(value, *this);
     default:
         return static_cast<float>(value);
     }
@@ -71,24 +67,10 @@ int64_t DControlIntNode::NormalToValue(float normal) const
         return TruncateToInt64(static_cast<double>(Base()) +
                                std::pow(10.0, normal * std::log10(static_cast<double>(Range()) + 1)) - 1);
     case ParameterScale::Callbacks:
-        return mToValue(normal, *this);
+        return mToValue.load()(normal, *this);
     default:
         return TruncateToInt64(normal);
     }
-}
-
-void DControlIntNode::SetScale(ParameterScale scale, bool inverted)
-{
-    mScale = scale;
-    mInverted = inverted;
-    mNormal = ValueToNormal(mValue);
-}
-
-void DControlIntNode::SetScale(ToNormal toNormal, ToValue toValue)
-{
-    mToNormal = toNormal;
-    mToValue = toValue;
-    SetScale(ParameterScale::Callbacks);
 }
 
 void DControlIntNode::RefuseValuesOutside(int64_t lowest, int64_t highest)
@@ -97,59 +79,12 @@ void DControlIntNode::RefuseValuesOutside(int64_t lowest, int64_t highest)
     mHighestAccepted = highest;
 }
 
-void DControlIntNode::Handle(const DMessagePtr& message)
-{
-    switch (message->What()) {
-    case kMsgSetNormal:
-        if (const auto normal = message->FindNormal(Path()))
-            SetNormal(*normal);
-        break;
-    case kMsgUserChangeEnded:
-        FinishEdit(message);
-        break;
-    default:
-        DControlNode::Handle(message);
-    }
-}
-
-void DControlIntNode::SetEnabled(bool enabled)
-{
-    SetOwnEnabled(enabled);
-}
-
-void DControlIntNode::WriteValue(DMessage& message) const
-{
-    message.SetInt64(Path(), mValue);
-}
-
-void DControlIntNode::WriteMeta(const DMessagePtr& message)
-{
-    WriteValue(*message);
-}
-
-void DControlIntNode::ReadMeta(const DMessagePtr& message)
-{
-    if (const auto value = message->FindInt64(Path()))
-        SetValue(*value);
-}
-
 void DControlIntNode::WriteState(const DMessagePtr& message)
 {
     DNode::WriteState(message);
     WriteValue(*message);
     message->SetFloat(Path() + kSuffixNormal, mNormal);
     message->SetString(Path() + kSuffixUnits, mUnits);
-}
-
-void DControlIntNode::ReadState(const DMessagePtr& message)
-{
-    if (IsDisabled())
-        return;
-    DNode::ReadState(message);
-    if (const auto value = message->FindInt64(Path()))
-        SetValue(*value);
-    else if (const auto normal = message->FindNormal(Path()))
-        SetNormal(*normal);
 }
 
 } // namespace marrowfen

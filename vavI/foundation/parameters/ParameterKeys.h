@@ -12,7 +12,6 @@ inline constexpr char kSuffixNormalStart[] = ".normalstart";
 inline constexpr char kSuffixPosition[] = ".position";
 inline constexpr char kSuffixSize[] = ".size";
 inline constexpr char kSuffixStart[] = ".start";
-inline constexpr char kSuffixTempoSync[] = ".temposync";
 inline constexpr char kSuffixTemporal[] = ".temporal";
 inline constexpr char kSuffixUnits[] = ".units";
 
