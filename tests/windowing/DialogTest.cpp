@@ -184,6 +184,7 @@ TEST_F(Dialog, JobsAreReleasedWithoutTheLoopWhenTheWindowOrTheApplicationEnds)
         const BackgroundJob shown(askTwice);
         ASSERT_TRUE(PumpUntilDialog());
         const BackgroundJob notYetShown(askTwice);
+        ASSERT_TRUE(WaitUntil([&] { return notYetShown.IsAsleep(); }));
         end();
         EXPECT_TRUE(WaitUntil([&] { return shown.IsFinished() && notYetShown.IsFinished(); }));
     }

@@ -20,7 +20,12 @@ public:
     void AttachedToWindow() override { Note("attached"); }
     void DetachedFromWindow() override { Note("detached"); }
     void Shown() override { Note("shown"); }
-    void Hidden() override { Note("hidden"); }
+    void Hidden() override
+    {
+        Note("hidden");
+        if (const auto action = onHidden)
+            action();
+    }
     void Draw(const DRect& update) override
     {
         lastUpdate = update;
@@ -48,6 +53,7 @@ public:
     DPoint lastPoint;
     DRect lastUpdate;
     std::function<void()> onMouseDown;
+    std::function<void()> onHidden;
 
 private:
     void Note(const std::string& event) { mLog += Name() + " " + event + "; "; }
@@ -226,6 +232,13 @@ TEST_F(ViewTest, AHandlerMayDeleteTheViewThatWasToComeNext)
     parent.onMouseDown = [&] { parent.RemoveView(&child); };
     Press({2, 2});
     EXPECT_EQ(TakeLog(), "parent down; child detached; ");
+
+    Probe& first = Add(parent, "first", {0, 0, 5, 5});
+    Probe& second = Add(parent, "second", {5, 0, 5, 5});
+    std::unique_ptr<DView> removed;
+    first.onHidden = [&] { removed = parent.RemoveView(&second); };
+    parent.Hide();
+    EXPECT_EQ(TakeLog(), "first hidden; second detached; parent hidden; ");
 }
 
 TEST_F(ViewTest, EveryPaintDrawsAllThatItMeetsClippedToTheParent)

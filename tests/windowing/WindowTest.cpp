@@ -173,7 +173,9 @@ TEST_F(Window, AViewRemovedDuringATickIsNotCalled)
 {
     ProbeView& first = AddProbe();
     ProbeView* second = &AddProbe();
-    first.onTimer = [&] { mWindow->RootView().RemoveView(std::exchange(second, nullptr)); };
+    // Kept alive, so that a call to it would show.
+    std::unique_ptr<DView> removed;
+    first.onTimer = [&] { removed = mWindow->RootView().RemoveView(std::exchange(second, nullptr)); };
     second->onTimer = [] { FAIL(); };
     first.SetTimer(true);
     second->SetTimer(true);

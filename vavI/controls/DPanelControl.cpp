@@ -4,6 +4,7 @@
 #include "windowing/graphics/DBitmapContext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace marrowfen {
 
@@ -150,6 +151,28 @@ void DPanelControl::SendToTarget(const DMessagePtr& message)
 DMessagePtr DPanelControl::MakeEditMessage(int code, const std::string& nodePath) const
 {
     return MakeMessage(code, {{kKeyControlNode, nodePath}, {kKeyPanel, Path()}});
+}
+
+void DPanelControl::BeginVerticalDrag(DPoint point)
+{
+    SetMouseListener(true);
+    SetCursor(CursorType::ResizeUpDown);
+    mDraggingVertically = true;
+    mLastDragY = point.y;
+}
+
+bool DPanelControl::EndVerticalDrag()
+{
+    if (!std::exchange(mDraggingVertically, false))
+        return false;
+    SetMouseListener(false);
+    SetCursor(CursorType::Arrow);
+    return true;
+}
+
+float DPanelControl::TakeRise(DPoint point)
+{
+    return std::exchange(mLastDragY, point.y) - point.y;
 }
 
 } // namespace marrowfen

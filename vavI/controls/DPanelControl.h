@@ -63,6 +63,14 @@ protected:
     /// A message that begins or ends an edit of the node with this path.
     DMessagePtr MakeEditMessage(int code, const std::string& nodePath) const;
 
+    /// A drag up and down: the control hears the pointer wherever it goes, and the cursor shows the way.
+    void BeginVerticalDrag(DPoint point);
+    /// False when no drag was going on.
+    bool EndVerticalDrag();
+    bool IsDraggingVertically() const { return mDraggingVertically; }
+    /// How far the pointer has gone up since the press or the last call, in logical units.
+    float TakeRise(DPoint point);
+
 private:
     std::string mTargetPath;
     DPanelResourcePtr mResource;
@@ -71,6 +79,8 @@ private:
     std::unique_ptr<DBitmapContext> mMask;
     int mMaskFrame = -1;
     bool mDisabled = false;
+    bool mDraggingVertically = false;
+    float mLastDragY = 0.0f;
 };
 
 } // namespace marrowfen

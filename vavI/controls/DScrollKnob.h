@@ -11,7 +11,6 @@ public:
     DScrollKnob(const std::string& name, DPanelResourcePtr resource, int index);
 
     virtual void ShowSpecialFrame(float hiddenFraction);
-    int SpecialFrame() const { return mSpecialFrame; }
 
     void SendNormal(float normal) override;
     void Handle(const DMessagePtr& message) override;

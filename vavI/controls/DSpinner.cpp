@@ -82,11 +82,8 @@ void DSpinner::MouseDown(DPoint point, int)
             return;
         CommitTyping();
         EndEditing();
-    } else if (!HasDisabledLook() && !mDragging) {
-        SetMouseListener(true);
-        SetCursor(CursorType::ResizeUpDown);
-        mDragging = true;
-        mLastY = point.y;
+    } else if (!HasDisabledLook() && !IsDraggingVertically()) {
+        BeginVerticalDrag(point);
         SendBeginEdit();
     }
 }
@@ -94,23 +91,23 @@ void DSpinner::MouseDown(DPoint point, int)
 // Also when the node was disabled meanwhile: the drag must not outlast the button.
 void DSpinner::MouseUp(DPoint, int)
 {
-    if (!IsEditing() && StopDragging())
+    if (!IsEditing() && EndVerticalDrag())
         SendEndEdit();
 }
 
 void DSpinner::MouseMoved(DPoint point, int)
 {
-    if (!mDragging || IsEditing())
+    if (!IsDraggingVertically() || IsEditing())
         return;
     const float before = std::floor(mDragPosition);
-    mDragPosition += (std::exchange(mLastY, point.y) - point.y) * mDragScale;
+    mDragPosition += TakeRise(point) * mDragScale;
     if (const float after = std::floor(mDragPosition); after != before)
         Step(after > before ? 1 : -1);
 }
 
 void DSpinner::TargetChanged()
 {
-    StopDragging();
+    EndVerticalDrag();
     AbandonEditing();
     if (const auto* parameter = Target<DControlIntNode>()) {
         mMinimum = parameter->GetMinimum();
@@ -143,15 +140,6 @@ int64_t DSpinner::NearestIndex(int64_t value) const
 {
     const auto nearer = [value](int64_t a, int64_t b) { return std::abs(a - value) < std::abs(b - value); };
     return std::min_element(mValues.begin(), mValues.end(), nearer) - mValues.begin();
-}
-
-bool DSpinner::StopDragging()
-{
-    if (!std::exchange(mDragging, false))
-        return false;
-    SetMouseListener(false);
-    SetCursor(CursorType::Arrow);
-    return true;
 }
 
 } // namespace marrowfen

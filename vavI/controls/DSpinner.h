@@ -50,7 +50,6 @@ private:
     void Step(int direction);
     void SendValue(int64_t value);
     int64_t NearestIndex(int64_t value) const;
-    bool StopDragging();
 
     int mDivisor = 1;
     int mStep = 1;
@@ -58,9 +57,7 @@ private:
     int64_t mMaximum = 0;
     std::vector<int64_t> mValues;
     int64_t mSelectedIndex = 0;
-    bool mDragging = false;
     float mDragPosition = 0.0f; // A step is taken whenever its whole part changes.
-    float mLastY = 0.0f;
     float mDragScale = 0.5f;
 };
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace marrowfen {
 
@@ -60,29 +59,26 @@ void DSwitchKnob::Draw(const DRect&)
 
 void DSwitchKnob::MouseDown(DPoint point, int)
 {
-    if (mDragging || !HitTest(point))
+    if (IsDraggingVertically() || !HitTest(point))
         return;
-    SetMouseListener(true);
+    BeginVerticalDrag(point);
     SendBeginEdit();
-    SetCursor(CursorType::ResizeUpDown);
-    mDragging = true;
-    mLastY = point.y;
     Invalidate();
 }
 
 void DSwitchKnob::MouseUp(DPoint, int)
 {
-    if (StopDragging())
+    if (EndVerticalDrag())
         SendEndEdit();
 }
 
 void DSwitchKnob::MouseMoved(DPoint point, int)
 {
-    if (!mDragging)
+    if (!IsDraggingVertically())
         return;
     const int oldIndex = IndexAt(mPosition);
     const float lastFrame = static_cast<float>(FrameCount(ImageKind::Visual)) - kShortOfAFrame;
-    mPosition += (std::exchange(mLastY, point.y) - point.y) * kChoicesPerUnit;
+    mPosition += TakeRise(point) * kChoicesPerUnit;
     mPosition = std::max(std::min({mPosition, lastFrame, static_cast<float>(mHighestIndex)}), 0.0f);
     if (IndexAt(mPosition) != oldIndex)
         SendToTarget(MakeMessage(kMsgReadState, {{BoundPath() + kSuffixIndex, IndexAt(mPosition)}}));
@@ -90,18 +86,9 @@ void DSwitchKnob::MouseMoved(DPoint point, int)
 
 void DSwitchKnob::TargetChanged()
 {
-    StopDragging();
+    EndVerticalDrag();
     if (Target())
         TargetValueChanged(TargetState());
-}
-
-bool DSwitchKnob::StopDragging()
-{
-    if (!std::exchange(mDragging, false))
-        return false;
-    SetMouseListener(false);
-    SetCursor(CursorType::Arrow);
-    return true;
 }
 
 } // namespace marrowfen

@@ -22,14 +22,10 @@ public:
     void TargetChanged() override;
 
 private:
-    bool StopDragging();
-
-    bool mDragging = false;
     DBitmap mVisual;
     int mShownFrame = 0;
     int mHighestIndex = 0;
     float mPosition = 0.0f; // In choices: its whole part is the chosen index.
-    float mLastY = 0.0f;
 };
 
 } // namespace marrowfen

@@ -5,6 +5,9 @@
 #include "windowing/dialogs/DGenericDialog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace marrowfen::test {
 
@@ -101,6 +104,7 @@ Meanwhile::~Meanwhile() = default;
 
 BackgroundJob::BackgroundJob(std::function<void()> work)
     : mThread([this, work = std::move(work)] {
+          mThreadId = gettid();
           work();
           mFinished = true;
       })
@@ -115,6 +119,16 @@ BackgroundJob::~BackgroundJob()
     mThread.join();
     if (stuck)
         DGenericDialog::SetShuttingDown(false);
+}
+
+bool BackgroundJob::IsAsleep() const
+{
+    // The third field of a thread's status is its state, 'S' while it waits.
+    std::ifstream status("/proc/self/task/" + std::to_string(mThreadId) + "/stat");
+    std::string line;
+    std::getline(status, line);
+    const size_t nameEnd = line.rfind(')');
+    return mThreadId != 0 && nameEnd != std::string::npos && line.compare(nameEnd, 3, ") S") == 0;
 }
 
 bool BackgroundJob::PumpUntilFinished() const

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <sys/types.h>
 #include <thread>
 
 namespace marrowfen {
@@ -58,10 +59,13 @@ public:
     ~BackgroundJob();
 
     bool IsFinished() const { return mFinished; }
+    /// True while the work sleeps, as it does when it waits for a dialog.
+    bool IsAsleep() const;
     [[nodiscard]] bool PumpUntilFinished() const;
 
 private:
     std::atomic<bool> mFinished = false;
+    std::atomic<pid_t> mThreadId = 0;
     std::thread mThread;
 };
 

@@ -93,12 +93,6 @@ void DGenericDialog::HideControl(int number)
     }
 }
 
-void DGenericDialog::FocusControl(int number)
-{
-    if (DPlatformControl* control = FindControl(number))
-        control->Focus();
-}
-
 DRect DGenericDialog::GetBounds() const
 {
     return mWindow ? mWindow->GetScreenBounds() : DRect{};

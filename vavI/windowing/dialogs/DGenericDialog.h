@@ -62,7 +62,6 @@ public:
     void DisableControl(int number);
     bool IsControlEnabled(int number) const;
     void HideControl(int number);
-    void FocusControl(int number);
 
     /// Where the dialog, a control, or the button that sends a command is in screen pixels; empty if it is not shown.
     DRect GetBounds() const;

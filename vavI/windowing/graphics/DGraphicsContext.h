@@ -30,7 +30,6 @@ public:
 
     /// Borrows a surface until the next call; null detaches.
     virtual void AttachContext(DPlatformContext* context);
-    bool IsAttached() const { return mContext != nullptr; }
 
     void SetScale(DPoint scale) { mScale = scale; }
     DPoint GetScale() const { return mScale; }

@@ -168,6 +168,8 @@ private:
         g.fillRect(ButtonBar());
         g.setColour(Palette::kLine);
         g.fillRect(ButtonBar().withHeight(1));
+        // A sheet has no title bar, and its edge would vanish into a light panel behind it.
+        g.drawRect(getLocalBounds(), 1);
 
         g.setColour(Palette::kCaption);
         g.setFont(DLookAndFeel::TextFont());

@@ -135,7 +135,6 @@ public:
     void ScrollTo(float x, float y);
     void SetScrollPosition(float x, float y);
     void SetScrollable(bool horizontal, bool vertical);
-    DControlScrollNode* HorizontalScroller() const { return mHorizontalScroller.get(); }
     DControlScrollNode* VerticalScroller() const { return mVerticalScroller.get(); }
 
     // Visibility and drawing
