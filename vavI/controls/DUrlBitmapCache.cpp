@@ -4,6 +4,7 @@
 #include "foundation/ScopeGuard.h"
 #include "network/ServiceAddresses.h"
 #include "network/http/DHTTPStream.h"
+#include "network/http/DHTTPTransfer.h"
 #include "windowing/graphics/DBitmap.h"
 
 #include <atomic>
@@ -28,7 +29,12 @@ struct DUrlBitmapCache::Download {
     DThread thread;
 };
 
-DUrlBitmapCache::DUrlBitmapCache() = default;
+// Its downloads may still be running when it is destroyed at exit, so the network must last longer.
+DUrlBitmapCache::DUrlBitmapCache()
+{
+    DHTTPTransfer::Start();
+}
+
 DUrlBitmapCache::~DUrlBitmapCache() = default;
 
 DUrlBitmapCache& DUrlBitmapCache::Instance()

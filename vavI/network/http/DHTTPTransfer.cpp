@@ -17,11 +17,16 @@ constexpr int64_t kLargestBody = int64_t{1} << 30;
 
 CURL* MakeRequest()
 {
-    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
-    return started == CURLE_OK ? curl_easy_init() : nullptr;
+    return DHTTPTransfer::Start() ? curl_easy_init() : nullptr;
 }
 
 } // namespace
+
+bool DHTTPTransfer::Start()
+{
+    static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return started;
+}
 
 DHTTPTransfer::DHTTPTransfer(const std::string& address) : mRequest(MakeRequest()), mDriver(curl_multi_init())
 {

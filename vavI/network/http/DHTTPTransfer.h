@@ -11,6 +11,9 @@ class DHTTPTransfer {
 public:
     /// Waits for the start of the body.
     explicit DHTTPTransfer(const std::string& address);
+    /// Sets up the network libraries, once. Their clean-up at exit runs before that of anything made earlier, so an
+    /// object that may still be downloading when the program ends calls this before it is made.
+    static bool Start();
     DHTTPTransfer(const DHTTPTransfer&) = delete;
     DHTTPTransfer& operator=(const DHTTPTransfer&) = delete;
     ~DHTTPTransfer();
