@@ -153,5 +153,22 @@ TEST_F(Envelope, ASongLongLayerIsShownAndEditedThroughAMovingWindow)
     EXPECT_NEAR(mNode.AutomationValueAt(mTransport.SamplesToTicks(kLate)), 0.3f, 0.001f);
 }
 
+TEST_F(Envelope, ALayerFileThatCannotBeOpenedYetIsAnalysedOnceItCan)
+{
+    const std::string file = MakeScratchFolder() + "/take.psi";
+    ASSERT_TRUE(DPath::CreateFolder(file));
+    auto* waveform =
+        mWindow->AddView(std::make_unique<DWaveformView>("waveform", DRect{0, 0, 40, 10}, file, 0, nullptr));
+    waveform->Hide();
+    waveform->SetTarget(&mNode);
+    waveform->Show();
+    Tick();
+    EXPECT_FALSE(waveform->IsAnalysing());
+
+    ASSERT_TRUE(DPath::Delete(file));
+    WriteFile(file, ReadFile(WriteLayer("loud.psi", std::vector<float>(mTransport.LengthInSamples(), 0.5f))));
+    EXPECT_TRUE(WaitUntil([&] { return Tick(), ColorAt({20, 5}).blue > ColorAt({20, 5}).red + 60; }));
+}
+
 } // namespace
 } // namespace marrowfen::test

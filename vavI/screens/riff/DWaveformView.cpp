@@ -2,11 +2,13 @@
 
 #include "engine/transport/DControlAutoFloatNode.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/DException.h"
 #include "screens/riff/DBarGraphAutomationView.h"
 #include "windowing/graphics/DBitmapContext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace marrowfen {
 
@@ -68,9 +70,17 @@ void DWaveformView::StopAnalysis()
     Invalidate();
 }
 
+// A file that is there but cannot be opened yet is tried again at the next tick. Thrown on, the error would end the
+// program, which is too much for a missing overview.
 void DWaveformView::StartAnalysis()
 {
-    mAnalysis = std::make_unique<DAudioFileAnalysisLooper>(mFilePath, kBlockFrames, mStartFrame);
+    try {
+        mAnalysis = std::make_unique<DAudioFileAnalysisLooper>(mFilePath, kBlockFrames, mStartFrame);
+    } catch (const DException& error) {
+        if (!std::exchange(mOpenFailed, true))
+            DException::Log(error);
+        return;
+    }
     mAnalysis->Run();
     mAnalysisStarted = true;
 }

@@ -51,6 +51,7 @@ private:
     DNodeRef mAutomatedNode;
 
     bool mAnalysisStarted = false;
+    bool mOpenFailed = false;                            // Said once in the log.
     std::unique_ptr<DAudioFileAnalysisLooper> mAnalysis; // Only while it runs, so that the file can be deleted.
     std::vector<DAudioFileAnalysisLooper::Entry> mEntries;
     std::unique_ptr<DBitmapContext> mOverview; // Of the visible range alone; null when that has to be rendered.
