@@ -2,12 +2,12 @@
 
 #include "effects/vst/DPluginHostUI.h"
 #include "effects/vst/DVSTEffectBay.h"
-#include "foundation/ScopeGuard.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/dsp/Signals.h"
+#include "support/effects/PluginLeaks.h"
 #include "support/engine/EngineRig.h"
 #include "support/foundation/AllocationCounter.h"
 
@@ -15,10 +15,6 @@
 #include <gmock/gmock.h>
 
 #include <deque>
-
-// There only under LeakSanitizer.
-extern "C" [[gnu::weak]] void __lsan_disable();
-extern "C" [[gnu::weak]] void __lsan_enable();
 
 namespace marrowfen::test {
 namespace {
@@ -145,13 +141,7 @@ TEST_F(PluginHostTest, ListsFilesAndBundlesOfTheFolderThatTheUserChooses)
 
 TEST_F(PluginHostTest, EveryInstalledPluginPlaysWhateverItsChannels)
 {
-    // Some of them never free the plans of their Fourier transforms.
-    if (__lsan_disable)
-        __lsan_disable();
-    const ScopeGuard watchLeaksAgain([] {
-        if (__lsan_enable)
-            __lsan_enable();
-    });
+    const IgnorePluginLeaks theirs;
     for (const char* folder : {kDefaultPluginFolder, "/usr/lib/lxvst"}) {
         UseFolder(folder);
         const PluginCatalogue catalogue = PluginCatalogue::Scan();

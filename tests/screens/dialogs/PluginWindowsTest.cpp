@@ -2,6 +2,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
 #include "screens/dialogs/DPluginHostWindows.h"
+#include "support/effects/PluginLeaks.h"
 #include "support/engine/EngineRig.h"
 #include "support/windowing/ApplicationFixture.h"
 #include "windowing/dialogs/DMessageDialog.h"
@@ -48,6 +49,7 @@ protected:
 
 TEST_F(PluginWindows, APluginDrawsItsOwnEditorInAWindowThatHidesAndComesBack)
 {
+    const IgnorePluginLeaks theirs;
     Start("ZamTube-vst.so");
     mAmp->ShowEditor(mWindows.MainWindow());
     ASSERT_TRUE(PumpUntil([&] { return mUser.ActiveWindowTitle() == "ZamTube-vst"; }));
