@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace TDSP {
 
@@ -22,18 +21,47 @@ unsigned SamplesIn(float ms, float sampleRate)
 struct LowpassLane {
     TFirstOrderFilter::Section* section;
     float* samples;
+    /// Applied after the lowpass.
+    float gain;
 };
 
-// The filters take each sample in turn, so that the processor works on one while another waits for its last result.
-// They run on copies, which the samples cannot alias and which therefore stay in registers.
-template <size_t... kLane>
-void RunLanes(const LowpassLane* lanes, size_t frames, std::index_sequence<kLane...>)
+/// Four lanes in one register.
+using FourLanes = float __attribute__((vector_size(16)));
+constexpr size_t kLanesInARegister = 4;
+
+// Each filter waits for its last result, so the lanes run side by side, each register's four in one instruction. The
+// flush and the gain are the steps before and after the lowpass, taken while the sample is at hand.
+template <size_t kRegisters>
+void RunLanes(const LowpassLane* lanes, size_t frames)
 {
-    TFirstOrderFilter::Section sections[] = {*lanes[kLane].section...};
-    float* const samples[] = {lanes[kLane].samples...};
+    FourLanes coefficients[kRegisters];
+    FourLanes states[kRegisters];
+    FourLanes gains[kRegisters];
+    for (size_t lane = 0; lane < kRegisters * kLanesInARegister; ++lane) {
+        coefficients[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].section->coefficient;
+        states[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].section->state;
+        gains[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].gain;
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t group = 0; group < kRegisters; ++group) {
+            const LowpassLane* four = lanes + group * kLanesInARegister;
+            const FourLanes x = FlushDenormal(
+                FourLanes{four[0].samples[i], four[1].samples[i], four[2].samples[i], four[3].samples[i]});
+            const FourLanes y = TFirstOrderFilter::LowpassStep(x, coefficients[group], states[group]) * gains[group];
+            for (size_t lane = 0; lane < kLanesInARegister; ++lane)
+                four[lane].samples[i] = y[lane];
+        }
+    }
+    for (size_t lane = 0; lane < kRegisters * kLanesInARegister; ++lane)
+        lanes[lane].section->state = states[lane / kLanesInARegister][lane % kLanesInARegister];
+}
+
+void RunLane(const LowpassLane& lane, size_t frames)
+{
+    TFirstOrderFilter::Section section = *lane.section;
     for (size_t i = 0; i < frames; ++i)
-        ((samples[kLane][i] = sections[kLane].Lowpass(samples[kLane][i])), ...);
-    ((*lanes[kLane].section = sections[kLane]), ...);
+        lane.samples[i] = section.Lowpass(FlushDenormal(lane.samples[i])) * lane.gain;
+    *lane.section = section;
 }
 
 } // namespace
@@ -186,36 +214,43 @@ void TFeedbackDelayNetwork::ReadLines(unsigned frames)
     for (auto& line : mLines) {
         line->output->SetLength(frames);
         line->ring.Read(*line->output, line->delay - frames);
-        line->output->FlushDenormals();
     }
 }
 
+// Flush, first-order lowpass, parametric lowpass and decay gain, in this order, for each line that has them.
 void TFeedbackDelayNetwork::DampLines()
 {
     RunLowpasses();
     for (auto& line : mLines) {
-        if (line->parametricCutoff != 0.0f)
+        const bool parametric = line->parametricCutoff != 0.0f;
+        if (line->lowpassCutoff == 0.0f)
+            line->output->FlushDenormals();
+        if (parametric)
             line->parametric.Lowpass(line->parametricCutoff, kParametricQ, *line->output, *line->output);
-        if (line->decayGain != 1.0f)
+        if ((parametric || line->lowpassCutoff == 0.0f) && line->decayGain != 1.0f)
             line->output->Scale(line->decayGain);
     }
 }
 
 void TFeedbackDelayNetwork::RunLowpasses()
 {
-    constexpr size_t kLanesAtOnce = 4;
     std::array<LowpassLane, kMaxLines> lanes;
     size_t laneCount = 0;
     for (auto& line : mLines) {
+        // A gain of 1 changes no sample. The parametric lowpass comes before the gain.
+        const float gain = line->parametricCutoff != 0.0f ? 1.0f : line->decayGain;
         if (line->lowpassCutoff != 0.0f)
-            lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData()};
+            lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData(), gain};
     }
 
     size_t lane = 0;
-    for (; lane + kLanesAtOnce <= laneCount; lane += kLanesAtOnce)
-        RunLanes(&lanes[lane], mScratch->GetSize(), std::make_index_sequence<kLanesAtOnce>());
+    const size_t frames = mScratch->GetSize();
+    for (; lane + 2 * kLanesInARegister <= laneCount; lane += 2 * kLanesInARegister)
+        RunLanes<2>(&lanes[lane], frames);
+    for (; lane + kLanesInARegister <= laneCount; lane += kLanesInARegister)
+        RunLanes<1>(&lanes[lane], frames);
     for (; lane < laneCount; ++lane)
-        RunLanes(&lanes[lane], mScratch->GetSize(), std::make_index_sequence<1>());
+        RunLane(lanes[lane], frames);
 }
 
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
