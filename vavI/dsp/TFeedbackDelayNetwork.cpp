@@ -1,5 +1,6 @@
 #include "dsp/TFeedbackDelayNetwork.h"
 
+#include "dsp/SampleLoops.h"
 #include "dsp/TDelay.h"
 #include "dsp/TFirstOrderFilter.h"
 #include "dsp/TParametricFilter.h"
@@ -255,23 +256,53 @@ void TFeedbackDelayNetwork::RunLowpasses()
 
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
 {
-    mScratch->CopyRange(input, offset, offset + mScratch->GetSize(), 0);
-    mScratch->Scale(line.inputGain);
+    std::array<Share, kMaxLines> shares;
+    size_t count = 0;
     for (size_t from = 0; from < mLines.size(); ++from) {
         if (line.feedback[from] != 0.0f)
-            mScratch->AddScaled(*mLines[from]->output, line.feedback[from]);
+            shares[count++] = {line.feedback[from], mLines[from]->output->GetData()};
     }
+    const float inputGain = line.inputGain;
+    MapSamples(
+        mScratch->GetData(), mScratch->GetSize(), [=](float x) { return x * inputGain; }, input.GetData() + offset);
+    AddShares(shares.data(), count);
     line.ring.Write(*mScratch);
 }
 
 void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output,
                                      unsigned offset)
 {
-    mScratch->MultiplyScalar(*mLines[firstLine]->output, mOutputGain);
-    for (unsigned j = firstLine + 1; j < firstLine + lineCount; ++j)
-        mScratch->AddScaled(*mLines[j]->output, mOutputGain);
-    mScratch->MixIn(input, mDirectGain, mScratch->GetSize(), 0, offset);
+    std::array<Share, kMaxLines + 1> shares;
+    for (unsigned j = 1; j < lineCount; ++j)
+        shares[j - 1] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
+    shares[lineCount - 1] = {mDirectGain, input.GetData() + offset};
+    const float outputGain = mOutputGain;
+    MapSamples(
+        mScratch->GetData(), mScratch->GetSize(), [=](float y) { return y * outputGain; },
+        mLines[firstLine]->output->GetData());
+    AddShares(shares.data(), lineCount);
     output.CopyRange(*mScratch, 0, mScratch->GetSize(), offset);
+}
+
+// Adds each share in turn, as AddScaled would, but two in each pass over the scratch buffer.
+void TFeedbackDelayNetwork::AddShares(const Share* shares, size_t count)
+{
+    float* sum = mScratch->GetData();
+    const size_t frames = mScratch->GetSize();
+    size_t share = 0;
+    for (; share + 2 <= count; share += 2) {
+        const float firstGain = shares[share].gain;
+        const float secondGain = shares[share + 1].gain;
+        const auto addTwo = [=](float s, float first, float second) {
+            return (s + firstGain * first) + secondGain * second;
+        };
+        MapSamples(sum, frames, addTwo, sum, shares[share].samples, shares[share + 1].samples);
+    }
+    if (share < count) {
+        const float gain = shares[share].gain;
+        MapSamples(
+            sum, frames, [=](float s, float x) { return s + gain * x; }, sum, shares[share].samples);
+    }
 }
 
 } // namespace TDSP
