@@ -77,6 +77,8 @@ struct TFeedbackDelayNetwork::Line {
     }
 
     void SetDelay(unsigned samples) { delay = std::clamp(samples, 1u, ring.GetLength()); }
+    /// The first-order lowpass applies the decay gain too, unless the parametric one comes between them.
+    bool LowpassTakesTheGain() const { return lowpassCutoff != 0.0f && parametricCutoff == 0.0f; }
 
     TDelay ring;
     std::unique_ptr<TBuffer> output;
@@ -218,17 +220,17 @@ void TFeedbackDelayNetwork::ReadLines(unsigned frames)
     }
 }
 
-// Flush, first-order lowpass, parametric lowpass and decay gain, in this order, for each line that has them.
+// Flush, first-order lowpass, parametric lowpass and decay gain, in this order, for each line that has them. The
+// first-order lowpass flushes its input.
 void TFeedbackDelayNetwork::DampLines()
 {
     RunLowpasses();
     for (auto& line : mLines) {
-        const bool parametric = line->parametricCutoff != 0.0f;
         if (line->lowpassCutoff == 0.0f)
             line->output->FlushDenormals();
-        if (parametric)
+        if (line->parametricCutoff != 0.0f)
             line->parametric.Lowpass(line->parametricCutoff, kParametricQ, *line->output, *line->output);
-        if ((parametric || line->lowpassCutoff == 0.0f) && line->decayGain != 1.0f)
+        if (!line->LowpassTakesTheGain() && line->decayGain != 1.0f)
             line->output->Scale(line->decayGain);
     }
 }
@@ -238,8 +240,8 @@ void TFeedbackDelayNetwork::RunLowpasses()
     std::array<LowpassLane, kMaxLines> lanes;
     size_t laneCount = 0;
     for (auto& line : mLines) {
-        // A gain of 1 changes no sample. The parametric lowpass comes before the gain.
-        const float gain = line->parametricCutoff != 0.0f ? 1.0f : line->decayGain;
+        // A gain of 1 changes no sample.
+        const float gain = line->LowpassTakesTheGain() ? line->decayGain : 1.0f;
         if (line->lowpassCutoff != 0.0f)
             lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData(), gain};
     }
