@@ -108,20 +108,19 @@ TEST(CombFilter, GivesTheTextbookImpulseResponses)
     }
 }
 
-TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
+void ExpectModelOnTwoChannels(const std::array<float, 4>& lowpasses)
 {
     const float longest[] = {100, 100, 100, 100};
     const unsigned delays[] = {300, 451, 97, 1000};
     const float matrix[] = {0, .5f, .2f, 0, -.4f, 0, 0, .3f, .1f, 0, .3f, -.5f, 0, .6f, .2f, 0};
     const float inputGains[] = {1, .5f, -.7f, .2f}, decayGains[] = {.9f, 1, .8f, .7f};
-    const float lowpasses[] = {0, 2000, 0, 500};
     constexpr unsigned kFrames = 4096;
     TFeedbackDelayNetwork network(4, longest, kFrames, kRate);
     network.SetDelayLengths(delays);
     network.SetFeedbackMatrix(matrix);
     network.SetLineInputGains(inputGains);
     network.SetLineDecayGains(decayGains);
-    network.SetFirstOrderCutoffs(lowpasses);
+    network.SetFirstOrderCutoffs(lowpasses.data());
     network.SetUniformOutputGain(0.5f);
     network.SetDirectGain(0.25f);
 
@@ -145,8 +144,15 @@ TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
     const auto left = ToBuffer(in[0]), right = ToBuffer(in[1]);
     TBuffer* channels[] = {left.get(), right.get()};
     network.ProcessChannels(channels, channels, 2);
-    EXPECT_LT(LargestDifference(ToSignal(*left), expected[0]), 1e-5);
-    EXPECT_LT(LargestDifference(ToSignal(*right), expected[1]), 1e-5);
+    EXPECT_LT(LargestDifference(ToSignal(*left), expected[0]), 1e-5) << lowpasses[0];
+    EXPECT_LT(LargestDifference(ToSignal(*right), expected[1]), 1e-5) << lowpasses[0];
+}
+
+// Lines are damped four side by side, and one by one where fewer are left.
+TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
+{
+    for (const auto& lowpasses : {std::array<float, 4>{0, 2000, 0, 500}, {3000, 2000, 1000, 500}})
+        ExpectModelOnTwoChannels(lowpasses);
 }
 
 TEST(FeedbackDelayNetwork, TakesDelaysShorterThanTheBlockAndClampsThoseThatDoNotFit)

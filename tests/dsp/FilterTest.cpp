@@ -83,6 +83,33 @@ TEST(BiquadFilter, APairEqualsTwoFiltersAndSettersKeepTheState)
     EXPECT_EQ(paired, ProcessInBlocks(noise, 512, [&](TBuffer& block) { alone.Process(block); }));
 }
 
+// Beyond three filters the series is run in parts; each part must hand the next its filters' states.
+TEST(BiquadFilter, PairsInSeriesEqualTheirFiltersOneAfterAnother)
+{
+    for (size_t count : {0, 1, 3, 5}) {
+        std::vector<TBiquadFilter> series(2 * count), alone(count);
+        std::vector<TBiquadFilter*> left, right;
+        for (size_t i = 0; i < count; ++i) {
+            const float hertz = 200.0f * static_cast<float>(i + 1);
+            for (TBiquadFilter* filter : {&series[i], &series[count + i], &alone[i]})
+                filter->SetPeak(kRate, hertz, 0.7f, 6.0f + static_cast<float>(i));
+            left.push_back(&series[i]);
+            right.push_back(&series[count + i]);
+        }
+        const Signal noise = Noise(1024);
+        const Signal inSeries = ProcessInBlocks(noise, 256, [&](TBuffer& block) {
+            const auto other = ToBuffer(ToSignal(block));
+            TBiquadFilter::ProcessPairInSeries(left, block, right, *other);
+            EXPECT_EQ(ToSignal(*other), ToSignal(block));
+        });
+        const Signal oneAfterAnother = ProcessInBlocks(noise, 256, [&](TBuffer& block) {
+            for (TBiquadFilter& filter : alone)
+                filter.Process(block);
+        });
+        EXPECT_EQ(inSeries, oneAfterAnother) << count;
+    }
+}
+
 TEST(FirstOrderFilter, MatchesItsAnaloguePrototypesWithTheHighpassInverted)
 {
     for (double frequency : {0.0, 300.0, 1000.0, 20000.0}) {

@@ -9,8 +9,9 @@ inline constexpr float kNominalSampleRate = 44100.0f;
 inline constexpr float kSecondsPerMillisecond = 0.001f;
 
 /// Turns values far below hearing into exactly zero. A decaying recursion would otherwise end among the denormal
-/// numbers, on which the processor is a hundred times slower.
-inline float FlushDenormal(float value)
+/// numbers, on which the processor is a hundred times slower. Samples are a float or a vector of floats.
+template <typename Samples>
+Samples FlushDenormal(Samples value)
 {
     constexpr float kGuard = 1e-10f;
     return (value + kGuard) - kGuard;

@@ -1,6 +1,8 @@
 #include "dsp/TBiquadFilter.h"
 
+#include <algorithm>
 #include <numbers>
+#include <utility>
 
 namespace TDSP {
 
@@ -28,6 +30,39 @@ struct Angle {
 float Amplitude(float gainDb)
 {
     return static_cast<float>(std::pow(10.0, static_cast<double>(0.025f * gainDb)));
+}
+
+/// More filters in one loop would not keep their states in the processor's registers.
+constexpr size_t kMostAtOnce = 3;
+
+// The sections are copies, which the samples cannot alias and which therefore stay in registers.
+template <size_t... kFilter>
+void RunInSeries(TBiquadFilter* const* leftFilters, float* left, TBiquadFilter* const* rightFilters, float* right,
+                 size_t frames, std::index_sequence<kFilter...>)
+{
+    TBiquadFilter::Section leftSections[] = {leftFilters[kFilter]->GetSection()...};
+    TBiquadFilter::Section rightSections[] = {rightFilters[kFilter]->GetSection()...};
+    for (size_t i = 0; i < frames; ++i) {
+        float leftSample = left[i];
+        float rightSample = right[i];
+        ((leftSample = leftSections[kFilter].Step(leftSample), rightSample = rightSections[kFilter].Step(rightSample)),
+         ...);
+        left[i] = leftSample;
+        right[i] = rightSample;
+    }
+    ((leftFilters[kFilter]->GetSection() = leftSections[kFilter]), ...);
+    ((rightFilters[kFilter]->GetSection() = rightSections[kFilter]), ...);
+}
+
+/// RunInSeries for a count known only at run time, from 1 to the length of the sequence.
+template <size_t... kCount>
+void RunSomeInSeries(size_t count, TBiquadFilter* const* leftFilters, float* left, TBiquadFilter* const* rightFilters,
+                     float* right, size_t frames, std::index_sequence<kCount...>)
+{
+    ((count == kCount + 1
+          ? RunInSeries(leftFilters, left, rightFilters, right, frames, std::make_index_sequence<kCount + 1>())
+          : void()),
+     ...);
 }
 
 } // namespace
@@ -119,16 +154,17 @@ void TBiquadFilter::Process(const TBuffer& input, TBuffer& output)
 
 void TBiquadFilter::ProcessPair(TBiquadFilter& leftFilter, TBuffer& left, TBiquadFilter& rightFilter, TBuffer& right)
 {
-    Section leftSection = leftFilter.mSection;
-    Section rightSection = rightFilter.mSection;
-    float* leftSamples = left.GetData();
-    float* rightSamples = right.GetData();
-    for (size_t i = 0; i < left.GetSize(); ++i) {
-        leftSamples[i] = leftSection.Step(leftSamples[i]);
-        rightSamples[i] = rightSection.Step(rightSamples[i]);
-    }
-    leftFilter.mSection = leftSection;
-    rightFilter.mSection = rightSection;
+    TBiquadFilter* const leftFilters[] = {&leftFilter};
+    TBiquadFilter* const rightFilters[] = {&rightFilter};
+    ProcessPairInSeries(leftFilters, left, rightFilters, right);
+}
+
+void TBiquadFilter::ProcessPairInSeries(std::span<TBiquadFilter* const> leftFilters, TBuffer& left,
+                                        std::span<TBiquadFilter* const> rightFilters, TBuffer& right)
+{
+    for (size_t first = 0; first < leftFilters.size(); first += kMostAtOnce)
+        RunSomeInSeries(std::min(leftFilters.size() - first, kMostAtOnce), &leftFilters[first], left.GetData(),
+                        &rightFilters[first], right.GetData(), left.GetSize(), std::make_index_sequence<kMostAtOnce>());
 }
 
 } // namespace TDSP

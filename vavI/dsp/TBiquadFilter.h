@@ -3,6 +3,8 @@
 #include "dsp/SampleMath.h"
 #include "dsp/TBuffer.h"
 
+#include <span>
+
 namespace TDSP {
 
 /// A second-order filter, a pass-through until it is given a response. The setters keep the state, so the response
@@ -43,6 +45,10 @@ public:
     void Process(const TBuffer& input, TBuffer& output);
     /// Filters two buffers of one size in place, each with its own filter, nearly twice as fast as two calls.
     static void ProcessPair(TBiquadFilter& leftFilter, TBuffer& left, TBiquadFilter& rightFilter, TBuffer& right);
+    /// As ProcessPair, through each side's filters in turn, in one pass: no filter waits for the sample of another, so
+    /// a few of them cost little more than one. Both sides have as many filters.
+    static void ProcessPairInSeries(std::span<TBiquadFilter* const> leftFilters, TBuffer& left,
+                                    std::span<TBiquadFilter* const> rightFilters, TBuffer& right);
 
     Section& GetSection() { return mSection; }
 

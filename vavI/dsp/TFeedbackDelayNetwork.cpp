@@ -1,12 +1,12 @@
 #include "dsp/TFeedbackDelayNetwork.h"
 
+#include "dsp/SampleLoops.h"
 #include "dsp/TDelay.h"
 #include "dsp/TFirstOrderFilter.h"
 #include "dsp/TParametricFilter.h"
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace TDSP {
 
@@ -22,18 +22,47 @@ unsigned SamplesIn(float ms, float sampleRate)
 struct LowpassLane {
     TFirstOrderFilter::Section* section;
     float* samples;
+    /// Applied after the lowpass.
+    float gain;
 };
 
-// The filters take each sample in turn, so that the processor works on one while another waits for its last result.
-// They run on copies, which the samples cannot alias and which therefore stay in registers.
-template <size_t... kLane>
-void RunLanes(const LowpassLane* lanes, size_t frames, std::index_sequence<kLane...>)
+/// Four lanes in one register.
+using FourLanes = float __attribute__((vector_size(16)));
+constexpr size_t kLanesInARegister = 4;
+
+// Each filter waits for its last result, so the lanes run side by side, each register's four in one instruction. The
+// flush and the gain are the steps before and after the lowpass, taken while the sample is at hand.
+template <size_t kRegisters>
+void RunLanes(const LowpassLane* lanes, size_t frames)
 {
-    TFirstOrderFilter::Section sections[] = {*lanes[kLane].section...};
-    float* const samples[] = {lanes[kLane].samples...};
+    FourLanes coefficients[kRegisters];
+    FourLanes states[kRegisters];
+    FourLanes gains[kRegisters];
+    for (size_t lane = 0; lane < kRegisters * kLanesInARegister; ++lane) {
+        coefficients[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].section->coefficient;
+        states[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].section->state;
+        gains[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].gain;
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t group = 0; group < kRegisters; ++group) {
+            const LowpassLane* four = lanes + group * kLanesInARegister;
+            const FourLanes x = FlushDenormal(
+                FourLanes{four[0].samples[i], four[1].samples[i], four[2].samples[i], four[3].samples[i]});
+            const FourLanes y = TFirstOrderFilter::LowpassStep(x, coefficients[group], states[group]) * gains[group];
+            for (size_t lane = 0; lane < kLanesInARegister; ++lane)
+                four[lane].samples[i] = y[lane];
+        }
+    }
+    for (size_t lane = 0; lane < kRegisters * kLanesInARegister; ++lane)
+        lanes[lane].section->state = states[lane / kLanesInARegister][lane % kLanesInARegister];
+}
+
+void RunLane(const LowpassLane& lane, size_t frames)
+{
+    TFirstOrderFilter::Section section = *lane.section;
     for (size_t i = 0; i < frames; ++i)
-        ((samples[kLane][i] = sections[kLane].Lowpass(samples[kLane][i])), ...);
-    ((*lanes[kLane].section = sections[kLane]), ...);
+        lane.samples[i] = section.Lowpass(FlushDenormal(lane.samples[i])) * lane.gain;
+    *lane.section = section;
 }
 
 } // namespace
@@ -48,6 +77,8 @@ struct TFeedbackDelayNetwork::Line {
     }
 
     void SetDelay(unsigned samples) { delay = std::clamp(samples, 1u, ring.GetLength()); }
+    /// The first-order lowpass applies the decay gain too, unless the parametric one comes between them.
+    bool LowpassTakesTheGain() const { return lowpassCutoff != 0.0f && parametricCutoff == 0.0f; }
 
     TDelay ring;
     std::unique_ptr<TBuffer> output;
@@ -186,57 +217,94 @@ void TFeedbackDelayNetwork::ReadLines(unsigned frames)
     for (auto& line : mLines) {
         line->output->SetLength(frames);
         line->ring.Read(*line->output, line->delay - frames);
-        line->output->FlushDenormals();
     }
 }
 
+// Flush, first-order lowpass, parametric lowpass and decay gain, in this order, for each line that has them. The
+// first-order lowpass flushes its input.
 void TFeedbackDelayNetwork::DampLines()
 {
     RunLowpasses();
     for (auto& line : mLines) {
+        if (line->lowpassCutoff == 0.0f)
+            line->output->FlushDenormals();
         if (line->parametricCutoff != 0.0f)
             line->parametric.Lowpass(line->parametricCutoff, kParametricQ, *line->output, *line->output);
-        if (line->decayGain != 1.0f)
+        if (!line->LowpassTakesTheGain() && line->decayGain != 1.0f)
             line->output->Scale(line->decayGain);
     }
 }
 
 void TFeedbackDelayNetwork::RunLowpasses()
 {
-    constexpr size_t kLanesAtOnce = 4;
     std::array<LowpassLane, kMaxLines> lanes;
     size_t laneCount = 0;
     for (auto& line : mLines) {
+        // A gain of 1 changes no sample.
+        const float gain = line->LowpassTakesTheGain() ? line->decayGain : 1.0f;
         if (line->lowpassCutoff != 0.0f)
-            lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData()};
+            lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData(), gain};
     }
 
     size_t lane = 0;
-    for (; lane + kLanesAtOnce <= laneCount; lane += kLanesAtOnce)
-        RunLanes(&lanes[lane], mScratch->GetSize(), std::make_index_sequence<kLanesAtOnce>());
+    const size_t frames = mScratch->GetSize();
+    for (; lane + 2 * kLanesInARegister <= laneCount; lane += 2 * kLanesInARegister)
+        RunLanes<2>(&lanes[lane], frames);
+    for (; lane + kLanesInARegister <= laneCount; lane += kLanesInARegister)
+        RunLanes<1>(&lanes[lane], frames);
     for (; lane < laneCount; ++lane)
-        RunLanes(&lanes[lane], mScratch->GetSize(), std::make_index_sequence<1>());
+        RunLane(lanes[lane], frames);
 }
 
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
 {
-    mScratch->CopyRange(input, offset, offset + mScratch->GetSize(), 0);
-    mScratch->Scale(line.inputGain);
+    std::array<Share, kMaxLines> shares;
+    size_t count = 0;
     for (size_t from = 0; from < mLines.size(); ++from) {
         if (line.feedback[from] != 0.0f)
-            mScratch->AddScaled(*mLines[from]->output, line.feedback[from]);
+            shares[count++] = {line.feedback[from], mLines[from]->output->GetData()};
     }
+    const float inputGain = line.inputGain;
+    MapSamples(
+        mScratch->GetData(), mScratch->GetSize(), [=](float x) { return x * inputGain; }, input.GetData() + offset);
+    AddShares(shares.data(), count);
     line.ring.Write(*mScratch);
 }
 
 void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output,
                                      unsigned offset)
 {
-    mScratch->MultiplyScalar(*mLines[firstLine]->output, mOutputGain);
-    for (unsigned j = firstLine + 1; j < firstLine + lineCount; ++j)
-        mScratch->AddScaled(*mLines[j]->output, mOutputGain);
-    mScratch->MixIn(input, mDirectGain, mScratch->GetSize(), 0, offset);
+    std::array<Share, kMaxLines + 1> shares;
+    for (unsigned j = 1; j < lineCount; ++j)
+        shares[j - 1] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
+    shares[lineCount - 1] = {mDirectGain, input.GetData() + offset};
+    const float outputGain = mOutputGain;
+    MapSamples(
+        mScratch->GetData(), mScratch->GetSize(), [=](float y) { return y * outputGain; },
+        mLines[firstLine]->output->GetData());
+    AddShares(shares.data(), lineCount);
     output.CopyRange(*mScratch, 0, mScratch->GetSize(), offset);
+}
+
+// Adds each share in turn, as AddScaled would, but two in each pass over the scratch buffer.
+void TFeedbackDelayNetwork::AddShares(const Share* shares, size_t count)
+{
+    float* sum = mScratch->GetData();
+    const size_t frames = mScratch->GetSize();
+    size_t share = 0;
+    for (; share + 2 <= count; share += 2) {
+        const float firstGain = shares[share].gain;
+        const float secondGain = shares[share + 1].gain;
+        const auto addTwo = [=](float s, float first, float second) {
+            return (s + firstGain * first) + secondGain * second;
+        };
+        MapSamples(sum, frames, addTwo, sum, shares[share].samples, shares[share + 1].samples);
+    }
+    if (share < count) {
+        const float gain = shares[share].gain;
+        MapSamples(
+            sum, frames, [=](float s, float x) { return s + gain * x; }, sum, shares[share].samples);
+    }
 }
 
 } // namespace TDSP

@@ -53,8 +53,15 @@ private:
     void ReadLines(unsigned frames);
     void DampLines();
     void RunLowpasses();
+    /// Some samples and the gain at which they are added.
+    struct Share {
+        float gain;
+        const float* samples;
+    };
+
     void FeedLine(Line& line, const TBuffer& input, unsigned offset);
     void MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output, unsigned offset);
+    void AddShares(const Share* shares, size_t count);
 
     float mSampleRate;
     unsigned mBlockSize;

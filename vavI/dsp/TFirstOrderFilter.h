@@ -15,16 +15,25 @@ public:
         float coefficient = 0.0f;
         float state = 0.0f;
 
-        float Allpass(float x)
-        {
-            const float fed = x - coefficient * state;
-            const float y = state + coefficient * fed;
-            state = FlushDenormal(fed);
-            return y;
-        }
-        float Lowpass(float x) { return (x + Allpass(x)) * 0.5f; }
+        float Allpass(float x) { return AllpassStep(x, coefficient, state); }
+        float Lowpass(float x) { return LowpassStep(x, coefficient, state); }
         float Highpass(float x) { return (Allpass(x) - x) * 0.5f; }
     };
+
+    /// The steps of a section, for a float or for a vector of floats that steps several sections side by side.
+    template <typename Samples>
+    static Samples AllpassStep(Samples x, Samples coefficient, Samples& state)
+    {
+        const Samples fed = x - coefficient * state;
+        const Samples y = state + coefficient * fed;
+        state = FlushDenormal(fed);
+        return y;
+    }
+    template <typename Samples>
+    static Samples LowpassStep(Samples x, Samples coefficient, Samples& state)
+    {
+        return (x + AllpassStep(x, coefficient, state)) * 0.5f;
+    }
 
     static std::unique_ptr<TFirstOrderFilter> Create(const std::string& name = {});
     /// Maps a frequency, as a fraction of the sample rate, to its coefficient.

@@ -1,70 +1,106 @@
 #include "dsp/TFourierTransformVDSP.h"
 
-#include <cstdlib>
-#include <kiss_fftr.h>
+#include <algorithm>
+#include <fftw3.h>
+#include <mutex>
 #include <new>
-#include <vector>
 
 namespace TDSP {
 
 namespace {
 
-constexpr int kForward = 0;
-constexpr int kInverse = 1;
-
-struct FreePlan {
-    void operator()(void* plan) const { kiss_fft_free(plan); }
-};
-
-template <typename State>
-using Plan = std::unique_ptr<State, FreePlan>;
-
-template <typename State>
-Plan<State> Own(State* plan)
+/// The library's planner may run on one thread at a time; running the plans needs no lock.
+std::mutex& PlannerLock()
 {
-    if (!plan)
-        throw std::bad_alloc();
-    return Plan<State>(plan);
+    static std::mutex lock;
+    return lock;
 }
 
-void Pack(const TComplexBuffer& source, size_t count, kiss_fft_cpx* bins)
+struct DestroyPlan {
+    void operator()(fftwf_plan plan) const
+    {
+        const std::lock_guard lock(PlannerLock());
+        fftwf_destroy_plan(plan);
+    }
+};
+
+using Plan = std::unique_ptr<std::remove_pointer_t<fftwf_plan>, DestroyPlan>;
+
+struct FreeArray {
+    void operator()(void* values) const { fftwf_free(values); }
+};
+
+template <typename Value>
+using Array = std::unique_ptr<Value[], FreeArray>;
+
+template <typename Value>
+Array<Value> Allocate(size_t count)
+{
+    auto* values = static_cast<Value*>(fftwf_malloc(count * sizeof(Value)));
+    if (!values)
+        throw std::bad_alloc();
+    return Array<Value>(values);
+}
+
+template <typename MakePlan>
+Plan Own(MakePlan&& makePlan)
+{
+    const std::lock_guard lock(PlannerLock());
+    fftwf_plan plan = makePlan();
+    if (!plan)
+        throw std::bad_alloc();
+    return Plan(plan);
+}
+
+void Pack(const TComplexBuffer& source, size_t count, fftwf_complex* bins)
 {
     const float* real = source.GetReal().GetData();
     const float* imaginary = source.GetImaginary().GetData();
-    for (size_t i = 0; i < count; ++i)
-        bins[i] = {real[i], imaginary[i]};
+    for (size_t i = 0; i < count; ++i) {
+        bins[i][0] = real[i];
+        bins[i][1] = imaginary[i];
+    }
 }
 
-void Unpack(const kiss_fft_cpx* bins, size_t count, float scale, TComplexBuffer& destination)
+void Unpack(const fftwf_complex* bins, size_t count, float scale, TComplexBuffer& destination)
 {
     float* real = destination.GetReal().GetData();
     float* imaginary = destination.GetImaginary().GetData();
     for (size_t i = 0; i < count; ++i) {
-        real[i] = bins[i].r * scale;
-        imaginary[i] = bins[i].i * scale;
+        real[i] = bins[i][0] * scale;
+        imaginary[i] = bins[i][1] * scale;
     }
 }
 
 } // namespace
 
+/// Each plan works on arrays of its own, laid out as the library's vector code likes them.
 struct TFourierTransformVDSP::Setup {
     explicit Setup(int size)
-        : realForward(Own(kiss_fftr_alloc(size, kForward, nullptr, nullptr))),
-          realInverse(Own(kiss_fftr_alloc(size, kInverse, nullptr, nullptr))),
-          complexForward(Own(kiss_fft_alloc(size, kForward, nullptr, nullptr))),
-          complexInverse(Own(kiss_fft_alloc(size, kInverse, nullptr, nullptr))),
-          input(size),
-          output(size)
+        : signal(Allocate<float>(size)),
+          spectrum(Allocate<fftwf_complex>(size / 2 + 1)),
+          complexInput(Allocate<fftwf_complex>(size)),
+          complexOutput(Allocate<fftwf_complex>(size)),
+          realForward(Own([&] { return fftwf_plan_dft_r2c_1d(size, signal.get(), spectrum.get(), kFlags); })),
+          realInverse(Own([&] { return fftwf_plan_dft_c2r_1d(size, spectrum.get(), signal.get(), kFlags); })),
+          complexForward(Own(
+              [&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_FORWARD, kFlags); })),
+          complexInverse(Own(
+              [&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_BACKWARD, kFlags); }))
     {
     }
 
-    Plan<kiss_fftr_state> realForward;
-    Plan<kiss_fftr_state> realInverse;
-    Plan<kiss_fft_state> complexForward;
-    Plan<kiss_fft_state> complexInverse;
-    /// Two arrays, because the library allocates when it is asked to work in place.
-    std::vector<kiss_fft_cpx> input;
-    std::vector<kiss_fft_cpx> output;
+    /// Plans from rules alone, without timing trial runs: quick, and the same on every run.
+    static constexpr unsigned kFlags = FFTW_ESTIMATE;
+
+    Array<float> signal;
+    Array<fftwf_complex> spectrum;
+    Array<fftwf_complex> complexInput;
+    Array<fftwf_complex> complexOutput;
+    Plan realForward;
+    Plan realInverse;
+    Plan complexForward;
+    Plan complexInverse;
 };
 
 TFourierTransformVDSP::TFourierTransformVDSP(unsigned log2Size, const std::string& name)
@@ -77,28 +113,30 @@ TFourierTransformVDSP::~TFourierTransformVDSP() = default;
 
 void TFourierTransformVDSP::Forward(const TBuffer& input, TComplexBuffer& output)
 {
-    kiss_fftr(mSetup->realForward.get(), input.GetData(), mSetup->output.data());
-    Unpack(mSetup->output.data(), GetBinCount(), 1.0f / static_cast<float>(GetSize()), output);
+    std::copy_n(input.GetData(), GetSize(), mSetup->signal.get());
+    fftwf_execute(mSetup->realForward.get());
+    Unpack(mSetup->spectrum.get(), GetBinCount(), 1.0f / static_cast<float>(GetSize()), output);
 }
 
 void TFourierTransformVDSP::Inverse(const TComplexBuffer& input, TBuffer& output)
 {
-    Pack(input, GetBinCount(), mSetup->input.data());
-    kiss_fftri(mSetup->realInverse.get(), mSetup->input.data(), output.GetData());
+    Pack(input, GetBinCount(), mSetup->spectrum.get());
+    fftwf_execute(mSetup->realInverse.get());
+    std::copy_n(mSetup->signal.get(), GetSize(), output.GetData());
 }
 
 void TFourierTransformVDSP::ForwardComplex(const TComplexBuffer& input, TComplexBuffer& output)
 {
-    Pack(input, GetSize(), mSetup->input.data());
-    kiss_fft(mSetup->complexForward.get(), mSetup->input.data(), mSetup->output.data());
-    Unpack(mSetup->output.data(), GetSize(), 1.0f / static_cast<float>(GetSize()), output);
+    Pack(input, GetSize(), mSetup->complexInput.get());
+    fftwf_execute(mSetup->complexForward.get());
+    Unpack(mSetup->complexOutput.get(), GetSize(), 1.0f / static_cast<float>(GetSize()), output);
 }
 
 void TFourierTransformVDSP::InverseComplex(const TComplexBuffer& input, TComplexBuffer& output)
 {
-    Pack(input, GetSize(), mSetup->input.data());
-    kiss_fft(mSetup->complexInverse.get(), mSetup->input.data(), mSetup->output.data());
-    Unpack(mSetup->output.data(), GetSize(), 1.0f, output);
+    Pack(input, GetSize(), mSetup->complexInput.get());
+    fftwf_execute(mSetup->complexInverse.get());
+    Unpack(mSetup->complexOutput.get(), GetSize(), 1.0f, output);
 }
 
 } // namespace TDSP

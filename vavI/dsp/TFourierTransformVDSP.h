@@ -4,7 +4,7 @@
 
 namespace TDSP {
 
-/// The transform on the platform's FFT library, which here is KISS FFT.
+/// The transform on the platform's FFT library, which here is FFTW.
 class TFourierTransformVDSP final : public TFourierTransform {
 public:
     explicit TFourierTransformVDSP(unsigned log2Size, const std::string& name = {});

@@ -167,9 +167,17 @@ void DEQBay::EffectProcess(const DEffectBlock& block)
 {
     for (unsigned channel = 0; channel < kEffectChannels; ++channel)
         block.outputs[channel]->Copy(*block.inputs[channel]);
-    for (DSP::Filters& filters : mDSP->bands)
-        if (filters.on)
-            TBiquadFilter::ProcessPair(filters.left, *block.outputs[0], filters.right, *block.outputs[1]);
+    std::array<TBiquadFilter*, kBandCount> left;
+    std::array<TBiquadFilter*, kBandCount> right;
+    size_t count = 0;
+    for (DSP::Filters& filters : mDSP->bands) {
+        if (filters.on) {
+            left[count] = &filters.left;
+            right[count++] = &filters.right;
+        }
+    }
+    TBiquadFilter::ProcessPairInSeries(std::span(left.data(), count), *block.outputs[0], std::span(right.data(), count),
+                                       *block.outputs[1]);
 }
 
 } // namespace marrowfen

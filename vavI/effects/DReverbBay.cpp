@@ -16,8 +16,10 @@ namespace {
 using TDSP::TBiquadFilter;
 using TDSP::TBuffer;
 
-constexpr unsigned kLineCount = 4;
-using PerLine = std::array<float, kLineCount>;
+constexpr unsigned kLinesPerSide = 4;
+constexpr unsigned kLineCount = kLinesPerSide * kEffectChannels;
+using PerLine = std::array<float, kLinesPerSide>;
+using AllLines = std::array<float, kLineCount>;
 
 constexpr char kNoReverb[] = "None";
 constexpr int64_t kTailFrames = 44100;
@@ -70,7 +72,7 @@ const Type& TypeOf(const DControlStringNode& node)
 
 struct NetworkDesign {
     /// In samples. They are all prime, so that no two lines' repeats pile up.
-    std::array<unsigned, kLineCount> lengths;
+    std::array<unsigned, kLinesPerSide> lengths;
     PerLine inputGains;
 };
 
@@ -80,20 +82,40 @@ constexpr NetworkDesign kNetworkDesigns[kEffectChannels] = {
 };
 
 /// Spreads each line over all four and loses nothing, so the lines' own gains alone set the decay.
-constexpr float kFeedbackMatrix[kLineCount * kLineCount] = {
+constexpr float kFeedbackMatrix[kLinesPerSide * kLinesPerSide] = {
     0.5f,  -0.5f, -0.5f, -0.5f, //
     -0.5f, 0.5f,  -0.5f, -0.5f, //
     -0.5f, -0.5f, 0.5f,  -0.5f, //
     -0.5f, -0.5f, -0.5f, 0.5f,
 };
 
-std::unique_ptr<TDSP::TFeedbackDelayNetwork> MakeNetwork(const NetworkDesign& design, unsigned frames, float sampleRate)
+/// A value for each line of both sides, from the side and the line's place in it.
+template <typename Value, typename Make>
+std::array<Value, kLineCount> ForEachLine(Make&& make)
 {
-    constexpr PerLine kLineMs{100.0f, 100.0f, 100.0f, 100.0f};
-    auto network = TDSP::TFeedbackDelayNetwork::Create(kLineCount, kLineMs.data(), frames, sampleRate);
-    network->SetDelayLengths(design.lengths.data());
-    network->SetLineInputGains(design.inputGains.data());
-    network->SetFeedbackMatrix(kFeedbackMatrix);
+    std::array<Value, kLineCount> values;
+    for (unsigned side = 0; side < kEffectChannels; ++side)
+        for (unsigned line = 0; line < kLinesPerSide; ++line)
+            values[side * kLinesPerSide + line] = make(kNetworkDesigns[side], line);
+    return values;
+}
+
+/// Both sides in one network, whose lines are damped side by side. No line feeds the other side's.
+std::unique_ptr<TDSP::TFeedbackDelayNetwork> MakeNetwork(unsigned frames, float sampleRate)
+{
+    AllLines lineMs;
+    lineMs.fill(100.0f);
+    auto network = TDSP::TFeedbackDelayNetwork::Create(kLineCount, lineMs.data(), frames, sampleRate);
+    network->SetDelayLengths(
+        ForEachLine<unsigned>([](const NetworkDesign& design, unsigned line) { return design.lengths[line]; }).data());
+    network->SetLineInputGains(
+        ForEachLine<float>([](const NetworkDesign& design, unsigned line) { return design.inputGains[line]; }).data());
+    std::array<float, kLineCount * kLineCount> matrix{};
+    for (unsigned side = 0; side < kEffectChannels; ++side)
+        for (unsigned to = 0; to < kLinesPerSide; ++to)
+            std::copy_n(kFeedbackMatrix + to * kLinesPerSide, kLinesPerSide,
+                        matrix.begin() + (side * kLinesPerSide + to) * kLineCount + side * kLinesPerSide);
+    network->SetFeedbackMatrix(matrix.data());
     return network;
 }
 
@@ -105,11 +127,11 @@ struct DReverbBay::DSP {
           mono(TBuffer::Create(maxFrames, rate)),
           preDelay(TDSP::WholeSamples(kLongestPreDelaySeconds * rate) + maxFrames, rate, TDSP::Interpolation::None,
                    "PreDelay"),
-          networks{MakeNetwork(kNetworkDesigns[0], maxFrames, rate), MakeNetwork(kNetworkDesigns[1], maxFrames, rate)}
+          network(MakeNetwork(maxFrames, rate))
     {
     }
 
-    /// Leaves what the networks are fed in `mono`.
+    /// Leaves what the network is fed in `mono`.
     void Excite(const TBuffer& left, const TBuffer& right)
     {
         mono->Add(left, right);
@@ -132,7 +154,7 @@ struct DReverbBay::DSP {
     TDSP::TDelay preDelay;
     std::unique_ptr<TDSP::TConvolver> convolver;
     TBiquadFilter tone;
-    std::array<std::unique_ptr<TDSP::TFeedbackDelayNetwork>, kEffectChannels> networks;
+    std::unique_ptr<TDSP::TFeedbackDelayNetwork> network;
 };
 
 DReverbBay::DReverbBay(std::string_view name) : DEffectBay(name)
@@ -185,22 +207,18 @@ void DReverbBay::ApplyType()
 void DReverbBay::ApplySize()
 {
     const double decayFrames = double{mSize.GetValue()} * mDSP->sampleRate;
-    for (unsigned side = 0; side < kEffectChannels; ++side) {
-        PerLine gains;
-        std::ranges::transform(kNetworkDesigns[side].lengths, gains.begin(), [&](unsigned length) {
-            return static_cast<float>(std::pow(kDecayedGain, length / decayFrames));
-        });
-        mDSP->networks[side]->SetLineDecayGains(gains.data());
-    }
+    const AllLines gains = ForEachLine<float>([&](const NetworkDesign& design, unsigned line) {
+        return static_cast<float>(std::pow(kDecayedGain, design.lengths[line] / decayFrames));
+    });
+    mDSP->network->SetLineDecayGains(gains.data());
 }
 
 void DReverbBay::ApplyDamping()
 {
     const float hertz = std::lerp(kUndampedHertz, kFullyDampedHertz, mDamping.GetValue());
-    PerLine cutoffs;
-    std::ranges::transform(kCutoffRatios, cutoffs.begin(), [&](float ratio) { return ratio * hertz; });
-    for (const auto& network : mDSP->networks)
-        network->SetFirstOrderCutoffs(cutoffs.data());
+    const AllLines cutoffs =
+        ForEachLine<float>([&](const NetworkDesign&, unsigned line) { return kCutoffRatios[line] * hertz; });
+    mDSP->network->SetFirstOrderCutoffs(cutoffs.data());
 }
 
 void DReverbBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
@@ -222,15 +240,13 @@ void DReverbBay::ResetDSP()
     mDSP->preDelay.Reset();
     mDSP->convolver->Reset();
     mDSP->tone.Reset();
-    for (const auto& network : mDSP->networks)
-        network->Reset();
+    mDSP->network->Reset();
 }
 
 void DReverbBay::SetBlockSize(unsigned frames)
 {
     mDSP->mono->SetLength(frames);
-    for (const auto& network : mDSP->networks)
-        network->SetBlockSize(frames);
+    mDSP->network->SetBlockSize(frames);
     ApplyType(); // The convolver is built for a block length.
 }
 
@@ -251,8 +267,9 @@ void DReverbBay::EffectProcess(const DEffectBlock& block)
 
     TBuffer& mono = *mDSP->mono;
     mDSP->Excite(*block.inputs[0], *block.inputs[1]);
-    mDSP->networks[0]->Process(mono, left);
-    mDSP->networks[1]->Process(mono, right);
+    const TBuffer* fed[] = {&mono, &mono};
+    TBuffer* const sides[] = {&left, &right};
+    mDSP->network->ProcessChannels(fed, sides, kEffectChannels);
 
     TBuffer& unmixedLeft = mono;
     unmixedLeft.Copy(left);

@@ -6,7 +6,7 @@
 namespace marrowfen {
 
 /// The reverb of a layer and of the drummer, on "channel1" and "channel2". The sum of the two is delayed, diffused and
-/// coloured as "reverbtype" says, and rings out in two delay networks, one for each side.
+/// coloured as "reverbtype" says, and rings out in delay lines of which each side has its own four.
 class DReverbBay : public DEffectBay {
 public:
     explicit DReverbBay(std::string_view name);
