@@ -9,11 +9,6 @@ constexpr float kSampleDCBlockerFrequency = 30.0f;
 
 } // namespace
 
-TWaveShaper::TWaveShaper(float antialiasCutoff, const std::string& name)
-    : TWaveShaper(antialiasCutoff, name, "TWaveShaper")
-{
-}
-
 TWaveShaper::TWaveShaper(float antialiasCutoff, const std::string& name, const char* className)
     : TDSPObject(name, className)
 {

@@ -9,9 +9,6 @@ namespace TDSP {
 /// polarity. Buffers carry their sample rate; a drive buffer holds one gain for each sample.
 class TWaveShaper : public TDSPObject {
 public:
-    /// The cutoff is a fraction of the sample rate. The shaper is silent until it has a curve.
-    explicit TWaveShaper(float antialiasCutoff, const std::string& name = {});
-
     void Reset() override;
 
     /// Copies the curve, which spans the inputs from `curveMin` to `curveMax`.
@@ -28,6 +25,8 @@ protected:
     static constexpr float kDCBlockerFrequency = 50.0f;
     static constexpr float kAntialiasQ = 0.7f;
 
+    /// The cutoff is a fraction of the sample rate. A kind without a curve of its own gives 0 wherever it would read
+    /// one.
     TWaveShaper(float antialiasCutoff, const std::string& name, const char* className);
 
     /// The three stages, whatever a subclass has made of the public operations.
