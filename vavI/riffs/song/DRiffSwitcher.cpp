@@ -256,7 +256,7 @@ void DRiffSwitcher::CueRiff(DRiffBay* riff, int64_t framesEarly)
 void DRiffSwitcher::SwitchToRiff(DRiffBay* riff, int64_t framesEarly)
 {
     ReleaseTailRiff();
-    const bool cued = std::exchange(mQueuedRiff, nullptr) == riff;
+    const bool cued = mQueuedRiff.exchange(nullptr) == riff;
     if (riff == mPlayingRiff)
         return riff->GetTransport()->SetLoop(true);
 

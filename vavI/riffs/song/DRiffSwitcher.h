@@ -217,15 +217,17 @@ private:
     std::atomic<DRiffBay*> mSongLayersRiff = nullptr;
     std::atomic<DRiffBay*> mCurrentRiff = nullptr;
     std::atomic<DRiffBay*> mPlayingRiff = nullptr;
-    /// Already in position for the next switch.
-    DRiffBay* mQueuedRiff = nullptr;
+    /// Already in position for the next switch. A stop clears it, and a stop may come from two threads at once while
+    /// the engine's loop is not running.
+    std::atomic<DRiffBay*> mQueuedRiff = nullptr;
     /// Played before the last switch, and sounds on to its end.
     DRiffBay* mTailRiff = nullptr;
 
     std::atomic<PlayState> mPlayState = PlayState::Stopped;
     std::atomic<int64_t> mTailLength = 0;
-    /// Where the song stops. Set once it is past its last edit.
-    std::optional<int64_t> mTailEnd;
+    /// Where the song stops, in samples; kNoTailEnd until it is past its last edit.
+    static constexpr int64_t kNoTailEnd = -1;
+    std::atomic<int64_t> mTailEnd = kNoTailEnd;
     int64_t mLatency = 0;
     std::atomic<bool> mReady = false;
 };

@@ -133,7 +133,7 @@ void DRiffSwitcher::LeaveSongForLoop()
     ReleaseTailRiff();
 
     // Past the song's end the last riff has run out, and starts again.
-    const bool songIsOver = std::exchange(mTailEnd, std::nullopt).has_value();
+    const bool songIsOver = mTailEnd.exchange(kNoTailEnd) != kNoTailEnd;
     if (DRiffBay* playing = mPlayingRiff; playing && (playing != mCurrentRiff || songIsOver))
         StopAndRewind(*playing->GetTransport());
     if (mSongLayersRiff)
@@ -166,7 +166,7 @@ void DRiffSwitcher::FinishStop()
 {
     const PlayState state = mPlayState.exchange(PlayState::Stopped);
     mQueuedRiff = nullptr;
-    mTailEnd.reset();
+    mTailEnd = kNoTailEnd;
     if (state == PlayState::Loop)
         FinishLoopPlay();
     else if (state != PlayState::Stopped)

@@ -57,7 +57,7 @@ bool DRiffSwitcher::LocateSongRiff(bool show)
 {
     ReleaseTailRiff();
     mQueuedRiff = nullptr;
-    mTailEnd.reset();
+    mTailEnd = kNoTailEnd;
     const int64_t position = mSongTransport.GetSamplePosition();
     const bool hasLength = UpdateSongLength() > 0;
 
@@ -88,9 +88,9 @@ bool DRiffSwitcher::LocateSongRiff(bool show)
 void DRiffSwitcher::SongStep(int64_t frames)
 {
     const int64_t position = mSongTransport.GetSamplePosition();
-    if (mTailEnd) {
-        if (!IsLoopRecording() && position >= *mTailEnd) {
-            mTailEnd.reset();
+    if (const int64_t tailEnd = mTailEnd; tailEnd != kNoTailEnd) {
+        if (!IsLoopRecording() && position >= tailEnd) {
+            mTailEnd = kNoTailEnd;
             mSongTransport.Stop();
         }
         return;
