@@ -1,8 +1,15 @@
+#include "app/AppMessages.h"
+#include "app/DWorkFolder.h"
 #include "collaboration/CollaborationMessages.h"
 #include "e2e/fixture/Studio.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPath.h"
+#include "support/TestEnvironment.h"
 #include "support/app/StandInJamlace.h"
 
 #include <gmock/gmock.h>
+
+#include <regex>
 
 namespace marrowfen::test {
 namespace {
@@ -17,13 +24,56 @@ void SignIn(Studio& studio, StandInJamlace& service)
     const DRect page = FindControl("riffrecorder.LayerView").bounds;
     studio.Click(DPoint{page.Center().x, page.y + kSignInButtonPixels});
     studio.WaitForDialog("Sign in to Jamlace");
+    const size_t logins = service.tracker.Calls("login").size();
     studio.User().Key("Tab");
     studio.User().Type(StandInJamlace::kPassword);
     studio.User().KeepScreenshot("jamlace-signing-in");
     studio.AnswerDialog("Sign in to Jamlace");
-    studio.WaitFor("the login", [&] { return !service.tracker.Calls("login").empty(); });
+    studio.WaitFor("the login", [&] { return service.tracker.Calls("login").size() > logins; });
     studio.WaitUntilReady();
     studio.User().KeepScreenshot("jamlace-signed-in");
+}
+
+/// Bob's riff holds his one layer.
+void Join(Studio& studio, StandInJamlace& service)
+{
+    const size_t requests = service.session.Messages(kMsgBeginSync).size();
+    service.Invite();
+    studio.WaitFor("the request for the song",
+                   [&] { return service.session.Messages(kMsgBeginSync).size() > requests; });
+    service.SendSong();
+    service.EndSong();
+    studio.WaitForSongTitle("Porch - Jamlace Active");
+    studio.WaitUntilReady();
+    studio.Switch("riffrecorder.LayerSelect", true);
+    studio.WaitFor("Bob's layer", [&] { return studio.LayerCount() == 1; });
+}
+
+/// Where the shared song lies.
+std::string SongFolder()
+{
+    return DWorkFolder::OfSharedSong(GetTempFolder(), "fretgrove/Porch").Path();
+}
+
+/// Returns once the stop after it has brought the song's folder up to date.
+void RecordSharedTake(Studio& studio, StandInJamlace& service)
+{
+    const size_t uploads = service.session.Messages(kMsgFileEnd).size();
+    studio.RecordLayer(StereoSignal::Noise(10'007));
+    studio.WaitFor("the upload", [&] { return service.session.Messages(kMsgFileEnd).size() > uploads; });
+    const std::regex layerFile(R"(recorder\.layer\d+\.fullpath)");
+    studio.WaitFor("the working copy", [&] {
+        const std::string riffFile = SongFolder() + "riffs/riff7/riff7.rif";
+        const std::string values = DPath::IsFile(riffFile) ? ReadFile(riffFile) : "";
+        return std::distance(std::sregex_iterator(values.begin(), values.end(), layerFile), {}) == studio.LayerCount();
+    });
+}
+
+std::vector<std::string> SongsSetAside()
+{
+    std::vector<std::string> files;
+    DPath::Glob(GetSongsFolder() + "Unrecovered*", files);
+    return files;
 }
 
 size_t CountChanges(const StandInServer& server, const std::string& path)
@@ -39,14 +89,7 @@ TEST(SharedSong, TwoMusiciansWorkOnItUntilTheServerFails)
     studio.Launch();
     SignIn(studio, service);
 
-    service.Invite();
-    studio.WaitFor("the request for the song", [&] { return service.IsAskedForSong(); });
-    service.SendSong();
-    service.EndSong();
-    studio.WaitForSongTitle("Porch - Jamlace Active");
-    studio.WaitUntilReady();
-    studio.Switch("riffrecorder.LayerSelect", true);
-    studio.WaitFor("Bob's layer", [&] { return studio.LayerCount() == 1; });
+    Join(studio, service);
 
     studio.RecordLayer(StereoSignal::Noise(10'007));
     studio.WaitFor("the upload", [&] { return !service.session.Messages(kMsgFileEnd).empty(); });
@@ -73,6 +116,47 @@ TEST(SharedSong, TwoMusiciansWorkOnItUntilTheServerFails)
     studio.WaitForSongTitle("Untitled");
     studio.WaitUntilReady();
     EXPECT_EQ(studio.Process().CountInLog(StandInJamlace::kPassword), 0);
+    studio.Quit();
+}
+
+TEST(SharedSong, AKillKeepsOnlyTakesThatTheServerLacks)
+{
+    Studio studio;
+    StandInJamlace service;
+    studio.Launch();
+    SignIn(studio, service);
+    Join(studio, service);
+    RecordSharedTake(studio, service);
+    const std::string upload = service.session.Uploads().back().header->StringOr(kKeyFileName);
+    studio.WaitFor("the server's confirmation",
+                   [&] { return ReadFile(SongFolder() + "serverfiles.txt").find(upload) != std::string::npos; });
+    studio.Kill();
+
+    // Everything had reached the server, so the start asks nothing.
+    studio.Launch();
+    EXPECT_TRUE(SongsSetAside().empty());
+
+    SignIn(studio, service);
+    Join(studio, service);
+    service.session.OnCall("", [](const DMessagePtr&) { return nullptr; });
+    RecordSharedTake(studio, service);
+    studio.Kill();
+
+    studio.Start();
+    studio.WaitForDialog("Fretgrove");
+    studio.User().KeepScreenshot("jamlace-takes-kept");
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLaunch();
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.Process().CountInLog("REMOTE RECOVER SONG"), 0);
+    ASSERT_EQ(SongsSetAside().size(), 1u);
+    studio.Open(SongsSetAside()[0]);
+    studio.Switch("riffrecorder.LayerSelect", true);
+    studio.WaitFor("Bob's layer and the unsent take", [&] { return studio.LayerCount() == 2; });
+    studio.Quit();
+
+    studio.Launch();
+    EXPECT_EQ(SongsSetAside().size(), 1u);
     studio.Quit();
 }
 

@@ -1,9 +1,13 @@
 #include "app/Caches.h"
 
 #include "app/AppMessages.h"
+#include "app/DWorkFolder.h"
+#include "collaboration/DRiffBridge.h"
+#include "foundation/DException.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
+#include "foundation/files/PathNames.h"
 #include "network/http/DownloadCache.h"
 
 #include <algorithm>
@@ -20,6 +24,16 @@ void DeleteDownloadCache()
     DeleteTree(GetTempFolder() + kDownloadCacheName, false);
 }
 
+/// A riff file that cannot be read may name any of them.
+bool HasUnsentTakes(const DWorkFolder& song)
+{
+    try {
+        return DRiffBridge::HasUnsentFiles(song.Path(), song.LayerFiles());
+    } catch (const DException&) {
+        return true;
+    }
+}
+
 } // namespace
 
 void DeleteLinkCache()
@@ -31,6 +45,26 @@ void DeleteCaches()
 {
     DeleteLinkCache();
     DeleteDownloadCache();
+}
+
+std::vector<UnsentTakes> SetAsideUnsentTakes()
+{
+    std::vector<std::string> folders;
+    DPath::Glob(GetTempFolder() + kLinkCacheFolder + "/*", folders);
+    std::vector<UnsentTakes> found;
+    for (const std::string& folder : folders) {
+        const DWorkFolder song(WithTrailingSlash(folder));
+        // A session writes the song file at each stop, and its clean end removes it.
+        if (!IsDirectory(folder) || !DPath::IsFile(song.SongFile()))
+            continue;
+        if (HasUnsentTakes(song)) {
+            found.push_back({song.Path(), song.SetAside()});
+            if (found.back().keptIn.empty())
+                continue;
+        }
+        song.RemoveSongAndRiffFiles();
+    }
+    return found;
 }
 
 void CleanLinkCache()

@@ -27,6 +27,7 @@
 #include "windowing/WindowingMessages.h"
 #include "windowing/graphics/DFont.h"
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
@@ -148,10 +149,14 @@ void DPivaneApp::AddValueNodes()
 /// A clean exit empties the work folder. The song layers count too: they may be all that a song has.
 void DPivaneApp::FindLeftovers()
 {
+    // Before the caches go: a Jamlace session's takes may be nowhere else.
+    mUnsentTakes = SetAsideUnsentTakes();
     std::vector<std::string> riffs;
     DPath::Glob(GetRiffListPath() + "*", riffs);
     mRun.hasLeftovers = !riffs.empty();
-    if (mRun.hasLeftovers)
+    const bool takesAreSafe =
+        std::ranges::none_of(mUnsentTakes, [](const UnsentTakes& takes) { return takes.keptIn.empty(); });
+    if (mRun.hasLeftovers && takesAreSafe)
         DeleteCaches();
 }
 

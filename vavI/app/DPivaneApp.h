@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/AppState.h"
+#include "app/Caches.h"
 #include "app/DAudioGraph.h"
 #include "app/DRender.h"
 #include "app/DStatusStack.h"
@@ -88,6 +89,8 @@ private:
     void OpenMainWindow();
 
     DRunState mRun;
+    /// Set aside at start-up, and told of once the window is open.
+    std::vector<UnsentTakes> mUnsentTakes;
     DSongState mSong;
     DUserPaths mUserPaths;
     const DInstanceLock* mInstanceLock = nullptr;
@@ -386,6 +389,7 @@ private:
     bool KeepUnsentTakes();
     /// Gives the new song file; none on failure.
     std::string SetSongAside(const DWorkFolder& folder);
+    void TellOfUnsentTakes(const UnsentTakes& takes);
     /// Empty when the user cancels.
     std::string ChooseSongPath(bool alwaysAsk);
     /// Tells the user of a failure.

@@ -73,6 +73,8 @@ bool DPivaneApp::JoinSharedSong(const std::string& songName)
     mSong.saveSuppressed = true;
     mSongName.SetValue(songName);
     bridge.SetRootPath(GetSongWorkFolder());
+    // Whatever an earlier session's working copy left there would be taken for this one's after a crash.
+    DWorkFolder::OfSharedSong(mTempFolder, songName).RemoveSongAndRiffFiles();
     PushStatus("LOADING JAMLACE SONG...");
     // Sent first, since a small song may be there, and the window free again, before this job has ended.
     SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));

@@ -106,16 +106,17 @@ void DPivaneApp::SaveWorkingCopy(const DMessagePtr&)
     WriteWorkingCopy();
 }
 
+/// A shared song's copy lies in its own folder, so that a run which ends abruptly can still keep its unsent takes.
 void DPivaneApp::WriteWorkingCopy()
 {
-    if (DRiffBridge::Connected())
-        return;
     WaitForTakes();
     // Every riff, not just the current one: the musician may have moved on between a take and the stop.
     for (DRiffBay* riff : RiffsOfSong())
         WriteRiffFile(*riff, RiffFileOf(*riff));
     WriteSongFile();
-    CleanSongWorkFolder(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/true);
+    // The bridge makes a shared riff's folder before anything is written there.
+    if (!DRiffBridge::Connected())
+        CleanSongWorkFolder(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/true);
 }
 
 // A shared song's takes that the server does not have.
@@ -127,16 +128,24 @@ bool DPivaneApp::KeepUnsentTakes()
         return true;
     bridge->Disconnect(/*finishCurrentFile=*/bridge->IsConnected());
     WaitForTakes();
-    if (!bridge->HasUnsentTakes())
-        return true;
-
     const DWorkFolder cache(bridge->RootPath());
-    const std::string file = SetSongAside(cache);
+    if (bridge->HasUnsentTakes()) {
+        const UnsentTakes takes{cache.Path(), SetSongAside(cache)};
+        TellOfUnsentTakes(takes);
+        if (takes.keptIn.empty())
+            return false;
+    }
+    // The next start has nothing to set aside.
+    cache.RemoveSongAndRiffFiles();
+    return true;
+}
+
+void DPivaneApp::TellOfUnsentTakes(const UnsentTakes& takes)
+{
     ShowNotice("Takes Not Uploaded",
                "The Jamlace Session ended before all of your takes had reached the server.\n\n" +
-                   (file.empty() ? "The song could not be saved. Its files are still in " + cache.Path()
-                                 : "The song has been kept, with those takes, in " + file));
-    return !file.empty();
+                   (takes.keptIn.empty() ? "The song could not be saved. Its files are still in " + takes.songFolder
+                                         : "The song has been kept, with those takes, in " + takes.keptIn));
 }
 
 std::string DPivaneApp::SetSongAside(const DWorkFolder& folder)

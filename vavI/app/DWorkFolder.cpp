@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace marrowfen {
 
@@ -137,18 +138,42 @@ void DWorkFolder::PruneRiffFiles(const std::vector<std::string>& riffFiles) cons
             DPath::Delete(file);
 }
 
+void DWorkFolder::RemoveSongAndRiffFiles() const
+{
+    if (mPath.empty())
+        return;
+    PruneRiffFiles({});
+    DPath::Delete(SongFile());
+}
+
+std::vector<std::string> DWorkFolder::LayerFiles() const
+{
+    std::vector<std::string> files;
+    for (const std::string& riffFile : FindFiles(std::string("*") + kRiffMessageExtension))
+        std::ranges::copy(LayerFilesNamedBy(riffFile), std::back_inserter(files));
+    return files;
+}
+
 std::set<std::string> DWorkFolder::FilesNamedBy(const std::vector<std::string>& riffFiles) const
 {
     std::set<std::string> files = {Normalised(SongFile())};
     for (const std::string& riffFile : riffFiles) {
-        const DMessagePtr values = ReadMessageFile(riffFile);
-        if (values->Has(kKeyBadMetaData))
-            throw DException("Could not read back " + riffFile);
+        const std::vector<std::string> layerFiles = LayerFilesNamedBy(riffFile);
+        files.insert(layerFiles.begin(), layerFiles.end());
         files.insert(Normalised(riffFile));
-        for (const auto& [key, item] : values->Items())
-            if (key.ends_with(kSuffixLayerFile))
-                files.insert(Normalised(mPath + values->StringOr(key)));
     }
+    return files;
+}
+
+std::vector<std::string> DWorkFolder::LayerFilesNamedBy(const std::string& riffFile) const
+{
+    const DMessagePtr values = ReadMessageFile(riffFile);
+    if (values->Has(kKeyBadMetaData))
+        throw DException("Could not read back " + riffFile);
+    std::vector<std::string> files;
+    for (const auto& [key, item] : values->Items())
+        if (key.ends_with(kSuffixLayerFile))
+            files.push_back(Normalised(mPath + values->StringOr(key)));
     return files;
 }
 

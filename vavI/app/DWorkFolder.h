@@ -49,9 +49,16 @@ public:
     void Prune(const std::vector<std::string>& riffFiles) const;
     /// Deletes the other riff files, and nothing else.
     void PruneRiffFiles(const std::vector<std::string>& riffFiles) const;
+    /// Deletes the song message file and every riff file, and nothing else. A shared song's folder is left as a cache
+    /// of its server's files.
+    void RemoveSongAndRiffFiles() const;
+
+    /// The layer files that the folder's riff files name. Throws DException when one of those cannot be read.
+    std::vector<std::string> LayerFiles() const;
 
 private:
     std::set<std::string> FilesNamedBy(const std::vector<std::string>& riffFiles) const;
+    std::vector<std::string> LayerFilesNamedBy(const std::string& riffFile) const;
     std::vector<std::string> FindFiles(const std::string& pattern) const;
 
     std::string mPath;

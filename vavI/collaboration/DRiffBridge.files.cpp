@@ -8,6 +8,9 @@
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/recorder/LayerFiles.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 namespace marrowfen {
@@ -17,6 +20,9 @@ namespace {
 constexpr char kPackedExtension[] = ".wv";
 constexpr int kUploadKilobitsPerSecond = 100;
 constexpr int kChunkFrames = 16 * 1024;
+/// The song's files that its server has, one path a line, relative to the song's folder. Unlike the bridge's memory it
+/// outlives a run that ends abruptly, and it lasts as long as the folder does.
+constexpr char kServerFileList[] = "serverfiles.txt";
 
 std::string PackedPathOf(const std::string& path)
 {
@@ -40,6 +46,17 @@ std::string PackLayerFile(const std::string& path)
             throw DException("Could not create the file = " + packedPath);
     }
     return packedPath;
+}
+
+std::string Normalised(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal();
+}
+
+/// A take that was recorded here went to the server packed, beside its raw file.
+bool IsAmong(const std::set<std::string>& files, const std::string& layerFile)
+{
+    return files.contains(layerFile) || files.contains(PackedPathOf(layerFile));
 }
 
 } // namespace
@@ -77,6 +94,7 @@ std::string DRiffBridge::Upload(const std::string& layerFile)
 void DRiffBridge::FileUploaded(const std::string& path)
 {
     mUploads.erase(path);
+    NoteOnServer(path);
     EndImportOnceUploaded();
 }
 
@@ -84,6 +102,22 @@ bool DRiffBridge::IsOnServer(const std::string& layerFile) const
 {
     const std::string path = mSharedFiles.contains(layerFile) ? layerFile : PackedPathOf(layerFile);
     return mSharedFiles.contains(path) && !mUploads.contains(path);
+}
+
+void DRiffBridge::NoteOnServer(const std::string& path)
+{
+    std::ofstream(RootPath() + kServerFileList, std::ios::app) << path.substr(RootPath().size()) << '\n';
+}
+
+bool DRiffBridge::HasUnsentFiles(const std::string& songFolder, const std::vector<std::string>& layerFiles)
+{
+    std::set<std::string> onServer;
+    std::ifstream list(songFolder + kServerFileList);
+    for (std::string line; std::getline(list, line);)
+        onServer.insert(Normalised(songFolder + line));
+    return std::ranges::any_of(layerFiles, [&](const std::string& file) {
+        return DPath::IsFile(file) && !IsAmong(onServer, Normalised(file));
+    });
 }
 
 // The song itself is asked, since a take that ended after the connection did was never queued.

@@ -45,6 +45,9 @@ public:
     /// Whether the song has a layer whose file the server has not confirmed. Waits for the bridge's loop, so it is
     /// asked once the connection has ended, and from another thread.
     bool HasUnsentTakes();
+    /// The same for a song's folder that a run which ended abruptly has left, from what the folder itself records:
+    /// whether one of these layer files, which are there, is not known to have reached the server.
+    static bool HasUnsentFiles(const std::string& songFolder, const std::vector<std::string>& layerFiles);
 
     std::string SongName() const { return mSongName.Value(); }
     std::string SongTitle() const { return mSongTitle.Value(); }
@@ -111,6 +114,8 @@ private:
     // Files (DRiffBridge.files.cpp).
     std::string Upload(const std::string& layerFile);
     bool IsOnServer(const std::string& layerFile) const;
+    /// Keeps the path in the song's folder, so that the next run knows it too.
+    void NoteOnServer(const std::string& path);
     void EndImportOnceUploaded();
 
     DSharedSong mSong;

@@ -143,7 +143,8 @@ void DRiffBridge::ReceiveLayer(const DMessage& message)
                                                       {kKeyStartOffset, message.Int64Or(kKeyStartOffset, 0)},
                                                       {kKeyCreator, message.StringOr(kKeyCreator)},
                                                       {kKeyClientId, OriginOf(message)}});
-    mSharedFiles.insert(RootPath() + file);
+    if (mSharedFiles.insert(RootPath() + file).second)
+        NoteOnServer(RootPath() + file);
     if (DPath::IsFile(RootPath() + file))
         OpenLayerFile(layer, mRemoteLayers[layer]);
 }

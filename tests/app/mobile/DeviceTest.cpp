@@ -103,6 +103,13 @@ TEST(DeviceTrack, IsConvertedOnlyWhenAllOfItsAudioIsThere)
     const std::string format = FormatChunk(1);
     const std::string audio = DataChunk({1, -2});
     const std::string stereo = Bytes(int16_t{1}, int16_t{1}, int16_t{-2}, int16_t{-2});
+    // Longer than the pieces in which it is read.
+    std::vector<int16_t> ramp(5'001);
+    std::string rampInStereo;
+    for (size_t index = 0; index < ramp.size(); ++index) {
+        ramp[index] = static_cast<int16_t>(index * 7);
+        rampInStereo += Bytes(ramp[index], ramp[index]);
+    }
     const struct {
         const char* name;
         std::string wave;
@@ -110,6 +117,7 @@ TEST(DeviceTrack, IsConvertedOnlyWhenAllOfItsAudioIsThere)
     } kCases[] = {
         {"plain", WaveFile(format + audio), stereo},
         {"a long chunk first", WaveFile(format + Chunk("LIST", std::string(70'001, 'x')) + '\0' + audio), stereo},
+        {"many pieces", WaveFile(format + DataChunk(ramp)), rampInStereo},
         {"a chunk after the audio", WaveFile(format + audio + Chunk("LIST", "tail")), stereo},
         {"empty", WaveFile(format + DataChunk({})), ""},
         {"audio behind a length of 0", WaveFile(format + DataChunk({}) + "more"), std::nullopt},
