@@ -249,27 +249,27 @@ DNode* DNode::Resolve(std::string_view path) const
 
 void DNode::UpdatePath()
 {
-    StorePath();
-    for (DNode* child : Children())
+    for (DNode* child : StorePath())
         child->UpdatePath();
     PathChanged();
 }
 
 // A subtree is mostly built from the leaves up, outside any looper; working out every path at once would make each
 // node's path again for every level that is added above it.
-void DNode::StorePath()
+std::vector<DNode*> DNode::StorePath()
 {
-    if (!Looper()) {
-        DScopedLock guard(TreeLock());
-        mPath = nullptr;
-        return;
-    }
-    const DNode* parent = Parent();
     std::forward_list<std::string> fresh; // Built outside the lock, which the audio thread may be waiting for.
-    fresh.push_front((parent ? parent->Path() : std::string()) + kPathSeparator + mName);
+    if (Looper()) {
+        const DNode* parent = Parent();
+        fresh.push_front((parent ? parent->Path() : std::string()) + kPathSeparator + mName);
+    }
 
     DScopedLock guard(TreeLock());
-    KeepPath(fresh);
+    if (fresh.empty())
+        mPath = nullptr;
+    else
+        KeepPath(fresh);
+    return mChildren;
 }
 
 const std::string& DNode::WorkOutPath() const
@@ -301,16 +301,18 @@ const std::string& DNode::KeepPath(std::forward_list<std::string>& fresh) const
 
 void DNode::SetLooper(DLooper* looper)
 {
+    std::vector<DNode*> children;
     {
         DScopedLock guard(TreeLock());
         // Every node of a subtree has the looper of its root, so the rest has it too.
         if (mLooper == looper)
             return;
         AttachToLooper(looper);
+        children = mChildren;
     }
     if (looper)
         Path(); // From now on the audio thread may ask for it.
-    for (DNode* child : Children())
+    for (DNode* child : children)
         child->SetLooper(looper);
     LooperChanged();
 }
