@@ -87,6 +87,21 @@ TEST_F(NodeTree, ASubtreeTakesThePathAndLooperOfWhereItIs)
     EXPECT_THAT(riff->Children(), ElementsAre(tempo, title));
 }
 
+TEST_F(NodeTree, ASubtreeBuiltFromTheLeavesUpHasItsPathsReadyInALooper)
+{
+    DNode strip("strip");
+    const DFloatNode* pan = strip.MakeChild<DNode>("eq")->MakeChild<DFloatNode>("pan", 0.0f);
+    DNode bay("bay");
+    EXPECT_EQ(pan->Path(), ".strip.eq.pan");
+    bay.AddChild(strip);
+    EXPECT_EQ(pan->Path(), ".bay.strip.eq.pan");
+
+    layer->AddChild(bay);
+    std::string_view path;
+    EXPECT_EQ(CountAllocations([&] { path = pan->Path(); }), 0u);
+    EXPECT_EQ(path, ".app.lb.riff.layer.bay.strip.eq.pan");
+}
+
 TEST_F(NodeTree, ObserversOfEveryAncestorHearOfANewNode)
 {
     app.AddObserver(&recorder);

@@ -55,7 +55,6 @@ DNode* FindPathComponents(DNode* node, PathCursor cursor)
 DNode::DNode(std::string_view name, std::string_view typeName)
     : mName(name), mTypeName(typeName), mAlive(std::make_shared<std::atomic<bool>>(true))
 {
-    mPath = &mPaths.emplace_front(kPathSeparator + mName);
 }
 
 DNode::DNode(const DNode& other) : DNode(other.mName, other.mTypeName) {}
@@ -250,32 +249,70 @@ DNode* DNode::Resolve(std::string_view path) const
 
 void DNode::UpdatePath()
 {
-    StorePath();
-    for (DNode* child : Children())
+    for (DNode* child : StorePath())
         child->UpdatePath();
     PathChanged();
 }
 
-void DNode::StorePath()
+// A subtree is mostly built from the leaves up, outside any looper; working out every path at once would make each
+// node's path again for every level that is added above it.
+std::vector<DNode*> DNode::StorePath()
 {
-    const DNode* parent = Parent();
     std::forward_list<std::string> fresh; // Built outside the lock, which the audio thread may be waiting for.
-    fresh.push_front((parent ? parent->Path() : std::string()) + kPathSeparator + mName);
+    if (Looper()) {
+        const DNode* parent = Parent();
+        fresh.push_front((parent ? parent->Path() : std::string()) + kPathSeparator + mName);
+    }
 
     DScopedLock guard(TreeLock());
+    if (fresh.empty())
+        mPath = nullptr;
+    else
+        KeepPath(fresh);
+    return mChildren;
+}
+
+const std::string& DNode::WorkOutPath() const
+{
+    for (;;) {
+        const DNode* parent = Parent();
+        const std::string* parentPath = parent ? &parent->Path() : nullptr;
+        std::forward_list<std::string> fresh;
+        fresh.push_front((parentPath ? *parentPath : std::string()) + kPathSeparator + mName);
+
+        DScopedLock guard(TreeLock());
+        if (const std::string* path = mPath)
+            return *path;
+        // Otherwise the node or an ancestor moved meanwhile.
+        if (Parent() == parent && (!parent || parent->mPath == parentPath))
+            return KeepPath(fresh);
+    }
+}
+
+/// Needs the tree lock.
+const std::string& DNode::KeepPath(std::forward_list<std::string>& fresh) const
+{
     const auto known = std::find(mPaths.begin(), mPaths.end(), fresh.front());
     mPath = known != mPaths.end() ? &*known : &fresh.front();
     if (known == mPaths.end())
         mPaths.splice_after(mPaths.before_begin(), fresh);
+    return *mPath;
 }
 
 void DNode::SetLooper(DLooper* looper)
 {
+    std::vector<DNode*> children;
     {
         DScopedLock guard(TreeLock());
+        // Every node of a subtree has the looper of its root, so the rest has it too.
+        if (mLooper == looper)
+            return;
         AttachToLooper(looper);
+        children = mChildren;
     }
-    for (DNode* child : Children())
+    if (looper)
+        Path(); // From now on the audio thread may ask for it.
+    for (DNode* child : children)
         child->SetLooper(looper);
     LooperChanged();
 }

@@ -25,7 +25,8 @@ class DLooper;
 /// thread may be handling one of its messages.
 ///
 /// Threads. Any thread may use the tree, the observer links and the sending operations. Handle, and the hooks that it
-/// calls, run on the thread of the node's looper. Name, Path, Parent, Looper and the flags take no lock.
+/// calls, run on the thread of the node's looper. Name, Parent, Looper and the flags take no lock, nor does Path in a
+/// looper.
 class DNode {
 public:
     explicit DNode(std::string_view name, std::string_view typeName = "DNode");
@@ -39,8 +40,13 @@ public:
 
     const std::string& Name() const { return mName; }
     const std::string& TypeName() const { return mTypeName; }
-    /// The text stays valid for the node's life, even when the node moves meanwhile.
-    const std::string& Path() const { return *mPath; }
+    /// The text stays valid for the node's life, even when the node moves meanwhile. A node outside any looper works
+    /// its path out when it is asked for; one in a looper has it ready, so asking allocates nothing.
+    const std::string& Path() const
+    {
+        const std::string* path = mPath;
+        return path ? *path : WorkOutPath();
+    }
     DNode* Parent() const { return mParent; }
     DLooper* Looper() const { return mLooper; }
     /// The lock shared by all nodes of this node's looper; null (which DScopedLock accepts) without a looper.
@@ -211,7 +217,10 @@ private:
 
     DNode* Resolve(std::string_view path) const;
     void Keep(std::unique_ptr<DNode> child);
-    void StorePath();
+    /// Gives the children, as they were when it did.
+    std::vector<DNode*> StorePath();
+    const std::string& WorkOutPath() const;
+    const std::string& KeepPath(std::forward_list<std::string>& fresh) const;
     void AnnounceChild(DNode* child) const;
     void DispatchCommand(const DMessagePtr& message);
     void PostFunction(const DMessagePtr& message);
@@ -229,7 +238,7 @@ private:
     const std::string mTypeName;
     const std::shared_ptr<std::atomic<bool>> mAlive;
 
-    std::atomic<const std::string*> mPath = nullptr;
+    mutable std::atomic<const std::string*> mPath = nullptr; // Null until it is worked out.
     std::atomic<DNode*> mParent = nullptr;
     std::atomic<DLooper*> mLooper = nullptr;
     std::atomic<bool> mEnabled = false;
@@ -237,7 +246,7 @@ private:
     std::atomic<bool> mHasObservers = false;
 
     // Guarded by the tree lock.
-    std::forward_list<std::string> mPaths; // Every path the node has had: another thread may still be reading one.
+    mutable std::forward_list<std::string> mPaths; // Every path it has had: another thread may still be reading one.
     std::vector<DNode*> mChildren;
     std::vector<std::unique_ptr<DNode>> mKept;
     std::vector<ObserverLink> mObservers;

@@ -45,9 +45,17 @@ void DControlNode::TargetValueChanged(const DMessagePtr& message)
     NotifyObservers(message);
 }
 
+// Only a node in a looper has its path ready; outside one, naming the notices ahead would work it out for nothing.
 void DControlNode::PathChanged()
 {
-    mNotices.SetPath(Path());
+    if (Looper())
+        mNotices.SetPath(Path());
+}
+
+void DControlNode::LooperChanged()
+{
+    if (Looper())
+        mNotices.SetPath(Path());
 }
 
 void DControlNode::ObserverAdded(DNode*)

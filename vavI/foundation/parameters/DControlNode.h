@@ -31,6 +31,7 @@ public:
 
 protected:
     void PathChanged() override;
+    void LooperChanged() override;
     void ObserverAdded(DNode* observer) override;
     void ReadStateEvenIfDisabled(const DMessagePtr& message) override;
 

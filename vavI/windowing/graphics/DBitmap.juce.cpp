@@ -12,14 +12,18 @@ namespace marrowfen {
 
 namespace {
 
+// The skin's pictures are decoded while the window opens, so pixels are written in place rather than one call each.
 juce::Image ImageOf(const DDecodedImage& decoded)
 {
     juce::Image image(juce::Image::ARGB, decoded.width, decoded.height, false, juce::SoftwareImageType());
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
     auto pixel = decoded.pixels.begin();
     for (int y = 0; y < decoded.height; ++y)
-        for (int x = 0; x < decoded.width; ++x)
-            data.setPixelColour(x, y, ToJuce(*pixel++));
+        for (int x = 0; x < decoded.width; ++x, ++pixel) {
+            auto* target = reinterpret_cast<juce::PixelARGB*>(data.getPixelPointer(x, y));
+            target->setARGB(pixel->alpha, pixel->red, pixel->green, pixel->blue);
+            target->premultiply();
+        }
     return image;
 }
 
@@ -34,7 +38,7 @@ bool IsOpaque(const juce::Image& image)
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < data.height; ++y)
         for (int x = 0; x < data.width; ++x)
-            if (!data.getPixelColour(x, y).isOpaque())
+            if (reinterpret_cast<const juce::PixelARGB*>(data.getPixelPointer(x, y))->getAlpha() != 0xFF)
                 return false;
     return true;
 }
@@ -136,7 +140,7 @@ void DBitmap::CreateLayer(const std::shared_ptr<DGraphicsContext>&)
 {
     if (!mImage || std::exchange(mImage->settled, true))
         return;
-    if (mImage->pixels.hasAlphaChannel() && IsOpaque(mImage->pixels))
+    if (mImage->pixels.getFormat() == juce::Image::ARGB && IsOpaque(mImage->pixels))
         mImage->pixels = mImage->pixels.convertedToFormat(juce::Image::RGB);
 }
 

@@ -73,8 +73,7 @@ void DView::Handle(const DMessagePtr& message)
         SetWindow(nullptr);
         break;
     case kMsgParentMoved:
-        UpdateAbsoluteOrigin();
-        PassToChildren(message);
+        OriginChanged();
         break;
     default:
         DNode::Handle(message);

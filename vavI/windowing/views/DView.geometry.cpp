@@ -110,8 +110,11 @@ void DView::UpdateAbsoluteOrigin()
 
 void DView::OriginChanged()
 {
+    const DPoint before = mAbsoluteOrigin;
     UpdateAbsoluteOrigin();
-    BroadcastToChildren(kMsgParentMoved);
+    // The views inside have kept up with this one, so they move only if it did.
+    if (mAbsoluteOrigin != before)
+        BroadcastToChildren(kMsgParentMoved);
 }
 
 void DView::SetBounds(const DRect& bounds)
