@@ -7,11 +7,13 @@
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/ZipFiles.h"
 #include "riffs/DRiffBay.h"
+#include "riffs/RiffsMessages.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/app/StudioFixture.h"
+#include "windowing/dialogs/DFileChooser.h"
 
 #include <gmock/gmock.h>
 
@@ -193,6 +195,25 @@ TEST_F(SongsTest, ASaveThatFailsLeavesTheSongFileAndTheWorkingCopyWhole)
     EXPECT_TRUE(App().IsModified());
 
     DPath::Delete(blocked);
+    Command("save");
+    EXPECT_FALSE(App().IsModified());
+}
+
+TEST_F(SongsTest, AStopDuringASaveWaitsForItWithoutHoldingUpTheWindow)
+{
+    Launch();
+    RecordTake();
+    // The stop's update of the working copy has to wait for the save, which waits for its dialog to be answered.
+    ExpectDialog("Save Song", DFileChooser::kAccept, [&](DGenericDialog& dialog) {
+        App().SendMessage(&App(), MakeMessage(kMsgRecordSettings));
+        PumpTicks(2);
+        dialog.SetText(DFileChooser::kName, song);
+    });
+    Command("save");
+    EXPECT_TRUE(DPath::Exists(song));
+    EXPECT_FALSE(App().IsModified());
+
+    RecordTake();
     Command("save");
     EXPECT_FALSE(App().IsModified());
 }
