@@ -17,10 +17,31 @@
 
 #include <gmock/gmock.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 namespace marrowfen::test {
 namespace {
 
 using testing::IsEmpty;
+
+/// A small file system over the temp folder, seen by this thread and by the threads that it starts from now on.
+class SmallTempDisk {
+public:
+    SmallTempDisk()
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", mFolder.c_str(), "tmpfs", 0, "size=64m") != 0)
+            throw std::runtime_error("Filling a disk takes the right to mount one.");
+    }
+    ~SmallTempDisk() { umount2(mFolder.c_str(), MNT_DETACH); }
+
+    void Fill() const { RunCommand("cat /dev/zero > " + mFolder + "filler"); }
+    void MakeRoom() const { DPath::Delete(mFolder + "filler"); }
+
+private:
+    const std::string mFolder = GetTempFolder();
+};
 
 class SongsTest : public StudioFixture {
 protected:
@@ -216,6 +237,32 @@ TEST_F(SongsTest, AStopDuringASaveWaitsForItWithoutHoldingUpTheWindow)
     RecordTake();
     Command("save");
     EXPECT_FALSE(App().IsModified());
+}
+
+TEST_F(SongsTest, AfterTheLowDiskWarningTheNextStopStillUpdatesTheWorkingCopy)
+{
+    const SmallTempDisk disk;
+    Launch();
+    RecordTake();
+    const std::string riffFile = CurrentRiff().GetFolder() + "riff1.rif";
+    ASSERT_TRUE(PumpUntil([&] { return WorkingCopyHasTake("riff1"); }));
+
+    disk.Fill();
+    ExpectDialog("running low on space");
+    ExpectDialog("Save Changes?", kButtonCancel);
+    App().SendMessage(&App(), MakeMessage(kMsgRecordSettings));
+    Settle();
+
+    disk.MakeRoom();
+    RecordTake();
+    const auto layersInWorkingCopy = [&] {
+        const std::string text = ReadFile(riffFile);
+        size_t count = 0;
+        for (size_t at = text.find(".fullpath"); at != std::string::npos; at = text.find(".fullpath", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return layersInWorkingCopy() == 2u; })) << layersInWorkingCopy();
 }
 
 TEST_F(SongsTest, TheTakesAreSavedAfterTheTempFolderHasMovedOn)
