@@ -13,35 +13,15 @@
 #include "screens/ScreensMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/app/StudioFixture.h"
+#include "support/foundation/SmallDisk.h"
 #include "windowing/dialogs/DFileChooser.h"
 
 #include <gmock/gmock.h>
-
-#include <sched.h>
-#include <sys/mount.h>
 
 namespace marrowfen::test {
 namespace {
 
 using testing::IsEmpty;
-
-/// A small file system over the temp folder, seen by this thread and by the threads that it starts from now on.
-class SmallTempDisk {
-public:
-    SmallTempDisk()
-    {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", mFolder.c_str(), "tmpfs", 0, "size=64m") != 0)
-            throw std::runtime_error("Filling a disk takes the right to mount one.");
-    }
-    ~SmallTempDisk() { umount2(mFolder.c_str(), MNT_DETACH); }
-
-    void Fill() const { RunCommand("cat /dev/zero > " + mFolder + "filler"); }
-    void MakeRoom() const { DPath::Delete(mFolder + "filler"); }
-
-private:
-    const std::string mFolder = GetTempFolder();
-};
 
 class SongsTest : public StudioFixture {
 protected:
@@ -241,7 +221,7 @@ TEST_F(SongsTest, AStopDuringASaveWaitsForItWithoutHoldingUpTheWindow)
 
 TEST_F(SongsTest, AfterTheLowDiskWarningTheNextStopStillUpdatesTheWorkingCopy)
 {
-    const SmallTempDisk disk;
+    const SmallDisk disk;
     Launch();
     RecordTake();
     const std::string riffFile = CurrentRiff().GetFolder() + "riff1.rif";
