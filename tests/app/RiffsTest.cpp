@@ -283,6 +283,18 @@ TEST_F(Riffs, AFailedExportIsReportedAndTheNextStartsAtTheFirstRiff)
     EXPECT_EQ(files.size(), 2u);
 }
 
+TEST_F(Riffs, ADrumRenderThatFillsTheDiskEndsTheExportAndRestoresTheStudio)
+{
+    CurrentRiff().GetDrummerBay()->GetDrummer()->SetPower(true);
+    const FullDisk fullDisk(200'000);
+    ExpectExport(DExportOption::AllRiffsToWav);
+    ExpectFileDialog("Export All Riffs", mFolder + "Full");
+    ExpectDialog("File Write Failed", kButtonOK);
+    ExpectDialog("error occurred during mix down", kButtonOK);
+    Command(kCmdSaveRiff);
+    ExpectStudioAtRest();
+}
+
 TEST_F(Riffs, TheMixHoldsTheSongInEveryFormat)
 {
     DRiffBay& riff = AddPhraseRiff();

@@ -7,11 +7,14 @@
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/ZipFiles.h"
 #include "riffs/DRiffBay.h"
+#include "riffs/RiffsMessages.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/app/StudioFixture.h"
+#include "support/foundation/SmallDisk.h"
+#include "windowing/dialogs/DFileChooser.h"
 
 #include <gmock/gmock.h>
 
@@ -195,6 +198,51 @@ TEST_F(SongsTest, ASaveThatFailsLeavesTheSongFileAndTheWorkingCopyWhole)
     DPath::Delete(blocked);
     Command("save");
     EXPECT_FALSE(App().IsModified());
+}
+
+TEST_F(SongsTest, AStopDuringASaveWaitsForItWithoutHoldingUpTheWindow)
+{
+    Launch();
+    RecordTake();
+    // The stop's update of the working copy has to wait for the save, which waits for its dialog to be answered.
+    ExpectDialog("Save Song", DFileChooser::kAccept, [&](DGenericDialog& dialog) {
+        App().SendMessage(&App(), MakeMessage(kMsgRecordSettings));
+        PumpTicks(2);
+        dialog.SetText(DFileChooser::kName, song);
+    });
+    Command("save");
+    EXPECT_TRUE(DPath::Exists(song));
+    EXPECT_FALSE(App().IsModified());
+
+    RecordTake();
+    Command("save");
+    EXPECT_FALSE(App().IsModified());
+}
+
+TEST_F(SongsTest, AfterTheLowDiskWarningTheNextStopStillUpdatesTheWorkingCopy)
+{
+    const SmallDisk disk;
+    Launch();
+    RecordTake();
+    const std::string riffFile = CurrentRiff().GetFolder() + "riff1.rif";
+    ASSERT_TRUE(PumpUntil([&] { return WorkingCopyHasTake("riff1"); }));
+
+    disk.Fill();
+    ExpectDialog("running low on space");
+    ExpectDialog("Save Changes?", kButtonCancel);
+    App().SendMessage(&App(), MakeMessage(kMsgRecordSettings));
+    Settle();
+
+    disk.MakeRoom();
+    RecordTake();
+    const auto layersInWorkingCopy = [&] {
+        const std::string text = ReadFile(riffFile);
+        size_t count = 0;
+        for (size_t at = text.find(".fullpath"); at != std::string::npos; at = text.find(".fullpath", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return layersInWorkingCopy() == 2u; })) << layersInWorkingCopy();
 }
 
 TEST_F(SongsTest, TheTakesAreSavedAfterTheTempFolderHasMovedOn)

@@ -251,6 +251,25 @@ TEST(AudioDevice, TheDefaultAlsaDeviceComesFirstAndCarriesSound)
     }));
 }
 
+TEST(AudioDevice, ADefaultThatAnswersTheProbeButRefusesToOpenGivesWayToTheNext)
+{
+    JackServer server;
+    // The file is made only once the rate is known, in a folder that is not there.
+    UseAlsaConfiguration(R"(pcm.default {
+        type asym
+        playback.pcm { type file  slave.pcm { type null }  file "/nonexistent-folder/%r.raw"  format raw }
+        capture.pcm { type null }
+    })");
+    DJuceAudioBay device("juceaudiobay");
+    device.Setup();
+    ASSERT_THAT(device.GetDeviceNames(), testing::Contains("Default ALSA Output"));
+    device.SelectDeviceByName("");
+    EXPECT_EQ(device.GetDeviceName(), JackServer::kSystemDeviceName);
+
+    const auto refusal = ThrowsMessage<DException>(HasSubstr("\"Default ALSA Output\" could not be opened"));
+    EXPECT_THAT([&] { device.SelectDeviceByName("Default ALSA Output"); }, refusal);
+}
+
 TEST(AudioDevice, OfferedBufferSizesFormAChainOfMultiples)
 {
     const auto chain = DJuceAudioBay::BufferSizeChain::From({64, 96, 128, 256, 384, 512, 2048, 8192});

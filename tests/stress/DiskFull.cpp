@@ -4,10 +4,8 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/SmallDisk.h"
 #include "support/foundation/WaitUntil.h"
-
-#include <sched.h>
-#include <sys/mount.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,25 +21,6 @@ constexpr int64_t kAnswerMilliseconds = 5000;
 constexpr std::chrono::minutes kAnsweringTime{2};
 /// From the bottom right corner of the question.
 constexpr DPoint kReplaceButton{-150, -26};
-
-/// A small file system under the work folder, seen only by this process and those it starts.
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", mFolder.c_str(), "tmpfs", 0, "size=32m") != 0)
-            throw std::runtime_error("Filling a disk takes the right to mount one.");
-    }
-    ~SmallDisk() { umount2(mFolder.c_str(), MNT_DETACH); }
-
-    const std::string& Folder() const { return mFolder; }
-    void Fill() const { RunCommand("cat /dev/zero > " + mFolder + "filler"); }
-    void MakeRoom() const { DPath::Delete(mFolder + "filler"); }
-
-private:
-    const std::string mFolder = GetTempFolder();
-};
 
 /// There must be one message, and there may be more: a recording stops by itself, and with the disk nearly full the
 /// stop also asks to save. The keys go to the window with the focus, and that need not be the one on top, so each

@@ -297,9 +297,13 @@ TEST_F(RiffView, ARiffMayGoWhileOneOfItsPanelsWaitsToBeDeleted)
 {
     MakeLayers(2);
     const DNodeRef panel(&Panel(1));
+    const size_t queued = mWindow->QueuedMessageCount();
     mView.RemoveLayerView(mRiff.GetLayer(1), false);
     EXPECT_TRUE(panel);
+    EXPECT_GT(mWindow->QueuedMessageCount(), queued);
     mScreen.Handle(MakeMessage(kMsgRiffRemoved, {{kKeyRiff, &mRiff}, {"riffname", "riff1"}}));
+    // What waited for the riff view goes with it, and the panel's deletion is among that.
+    EXPECT_EQ(mWindow->QueuedMessageCount(), queued);
     Settle();
     EXPECT_FALSE(panel);
 }

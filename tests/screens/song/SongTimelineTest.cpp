@@ -137,11 +137,24 @@ TEST_F(SongTimeline, DrawsASongShorterThanOneBar)
     DTransportNode& transport = *mSwitcher.GetSongTransport();
     transport.SetTempo(1000);
     transport.SetLength(0);
-    transport.SetSamplePosition(20000);
     Settle();
     ASSERT_TRUE(PumpUntil([&] { return transport.SamplesToTicks(mTimeline.SongExtent()) < 4 * kTicksPerQuarterNote; }));
-    mTimeline.Invalidate();
-    EXPECT_TRUE(PumpUntil([&] { return !mTimeline.IsDirty(); }));
+    ASSERT_TRUE(PumpUntilActive(*mWindow));
+
+    // Eight bars are wider than the whole song, so the band around a playhead that stands still spans all of it.
+    const DRect frame = mTimeline.WindowFrame();
+    const DPoint farEnd = OnScreen(*mWindow, {frame.x + frame.width * 0.9f, frame.y + frame.height * kLane});
+    const auto playheadAt = [&](int64_t position) {
+        transport.SetSamplePosition(position);
+        Settle();
+        mTimeline.Invalidate();
+        EXPECT_TRUE(PumpUntil([&] { return !mTimeline.IsDirty(); }));
+    };
+    playheadAt(0);
+    PumpTicks(2);
+    const DColor outside = mUser.ColorAt(farEnd);
+    playheadAt(mTimeline.SongExtent() / 4);
+    EXPECT_TRUE(PumpUntil([&] { return mUser.ColorAt(farEnd) != outside; }));
 }
 
 } // namespace

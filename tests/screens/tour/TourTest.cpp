@@ -120,6 +120,16 @@ TEST_F(Tour, ADismissedBubbleMovesTheTourNoFurther)
     EXPECT_EQ(mTour.StepKey(), "Finished");
 }
 
+TEST_F(Tour, TheLastBubbleIsDestroyedOnlyAfterItsExitButtonHasReturned)
+{
+    mTour.Start(false);
+    SkipTo("Finished");
+    const DJuceBubbleMessageComponent* last = mTour.Bubble();
+    Bubble().exitButton.onClick();
+    EXPECT_EQ(mTour.Bubble(), last) << "a button that destroys itself in its callback runs on in freed memory";
+    EXPECT_TRUE(PumpUntil([&] { return !mTour.Bubble(); }));
+}
+
 TEST_F(Tour, FollowsWhatTheUserDoes)
 {
     mTour.Start(false);

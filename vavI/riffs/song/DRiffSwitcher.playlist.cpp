@@ -8,7 +8,6 @@ namespace marrowfen {
 
 namespace {
 
-/// Stands for the switcher's path in a playlist from the collaboration server.
 constexpr int64_t kSixteenthsPerWhole = 16;
 
 struct Meter {
