@@ -69,6 +69,33 @@ TEST(FuzzShaper, ClipsAroundItsCentre)
     EXPECT_NEAR(clipped->Minimum(), -0.1f, 2e-3);
 }
 
+// Two channels stepped in one loop must each sound exactly as when shaped alone, block after block.
+TEST(FuzzShaper, ShapesAPairAsEachAlone)
+{
+    const Signal left = Noise(2048, 0.5f, 1), right = Noise(2048, 0.5f, 2);
+    TFuzzShaper aloneLeft(0.1f, 300, 500), aloneRight(0.1f, 1500, 800);
+    TTubeShaper aloneTube(TubeKind::Asymmetric, 0.1f, 0.1f);
+    const Signal expectedLeft = Shaped(aloneLeft, left, 20), expectedRight = Shaped(aloneRight, right, 20);
+    const Signal expectedTube = Shaped(aloneTube, right, 20);
+
+    TFuzzShaper pairLeft(0.1f, 300, 500), pairRight(0.1f, 1500, 800);
+    TTubeShaper tube(TubeKind::Asymmetric, 0.1f, 0.1f);
+    const auto drive = ToBuffer(Signal(512, 20));
+    for (TWaveShaper* other : {static_cast<TWaveShaper*>(&pairRight), static_cast<TWaveShaper*>(&tube)}) {
+        Signal shapedLeft, shapedRight;
+        pairLeft.Reset();
+        for (size_t start = 0; start < left.size(); start += drive->GetSize()) {
+            const auto leftBlock = ToBuffer(std::span(left).subspan(start, drive->GetSize()));
+            const auto rightBlock = ToBuffer(std::span(right).subspan(start, drive->GetSize()));
+            pairLeft.ProcessDrivenPairInPlace(*leftBlock, *other, *rightBlock, *drive);
+            shapedLeft.insert(shapedLeft.end(), leftBlock->GetData(), leftBlock->GetData() + leftBlock->GetSize());
+            shapedRight.insert(shapedRight.end(), rightBlock->GetData(), rightBlock->GetData() + rightBlock->GetSize());
+        }
+        EXPECT_EQ(shapedLeft, expectedLeft);
+        EXPECT_EQ(shapedRight, other == &tube ? expectedTube : expectedRight);
+    }
+}
+
 TEST(HarmonicShaper, GivesASineTheHarmonicsAskedFor)
 {
     const Signal amplitudes = {0.5f, 0.4f, 0.3f, 0.2f, 0.1f};

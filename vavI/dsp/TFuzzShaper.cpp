@@ -32,33 +32,61 @@ void TFuzzShaper::Reset()
 
 void TFuzzShaper::ProcessInPlace(TBuffer& buffer)
 {
-    Fuzz(buffer, nullptr);
+    Fuzz(std::array{Channel(*this, buffer)}, nullptr);
 }
 
 void TFuzzShaper::ProcessDrivenInPlace(TBuffer& buffer, const TBuffer& drive)
 {
-    Fuzz(buffer, drive.GetData());
+    Fuzz(std::array{Channel(*this, buffer)}, drive.GetData());
 }
 
-void TFuzzShaper::Fuzz(TBuffer& buffer, const float* drive)
+void TFuzzShaper::ProcessDrivenPairInPlace(TBuffer& buffer, TWaveShaper& other, TBuffer& otherBuffer,
+                                           const TBuffer& drive)
 {
-    const float sampleRate = buffer.GetSampleRate();
-    TBiquadFilter::Section antialias = mAntialias.GetSection();
-    TFirstOrderFilter::Section highpass = mHighpass.Tuned(sampleRate, mHighpassFrequency);
-    TFirstOrderFilter::Section lowpass = mLowpass.Tuned(sampleRate, mLowpassFrequency);
-    TFirstOrderFilter::Section dcBlocker = mDCBlocker.Tuned(sampleRate, kDCBlockerFrequency);
-    float* samples = buffer.GetData();
+    auto* twin = dynamic_cast<TFuzzShaper*>(&other);
+    if (!twin || otherBuffer.GetSize() != buffer.GetSize())
+        return TWaveShaper::ProcessDrivenPairInPlace(buffer, other, otherBuffer, drive);
+    Fuzz(std::array{Channel(*this, buffer), Channel(*twin, otherBuffer)}, drive.GetData());
+}
 
-    for (size_t i = 0; i < buffer.GetSize(); ++i)
-        samples[i] = highpass.Highpass(antialias.Step(samples[i])) * (drive ? drive[i] : 1.0f);
-    buffer.Clip(mCentre - kClipReach, mCentre + kClipReach);
-    for (size_t i = 0; i < buffer.GetSize(); ++i)
-        samples[i] = dcBlocker.Highpass(lowpass.Lowpass(samples[i]));
+TFuzzShaper::Channel::Channel(TFuzzShaper& owner, TBuffer& samples)
+    : shaper(owner),
+      antialias(owner.mAntialias.GetSection()),
+      highpass(owner.mHighpass.Tuned(samples.GetSampleRate(), owner.mHighpassFrequency)),
+      lowpass(owner.mLowpass.Tuned(samples.GetSampleRate(), owner.mLowpassFrequency)),
+      dcBlocker(owner.mDCBlocker.Tuned(samples.GetSampleRate(), kDCBlockerFrequency)),
+      buffer(samples)
+{
+}
 
-    mAntialias.GetSection() = antialias;
-    mHighpass.Resume(highpass);
-    mLowpass.Resume(lowpass);
-    mDCBlocker.Resume(dcBlocker);
+void TFuzzShaper::Channel::Resume() const
+{
+    shaper.mAntialias.GetSection() = antialias;
+    shaper.mHighpass.Resume(highpass);
+    shaper.mLowpass.Resume(lowpass);
+    shaper.mDCBlocker.Resume(dcBlocker);
+}
+
+template <size_t kCount>
+void TFuzzShaper::Fuzz(std::array<Channel, kCount> channels, const float* drive)
+{
+    const size_t frames = channels[0].buffer.GetSize();
+    std::array<float*, kCount> samples;
+    for (size_t c = 0; c < kCount; ++c)
+        samples[c] = channels[c].buffer.GetData();
+
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < kCount; ++c)
+            samples[c][i] =
+                channels[c].highpass.Highpass(channels[c].antialias.Step(samples[c][i])) * (drive ? drive[i] : 1.0f);
+    for (const Channel& channel : channels)
+        channel.buffer.Clip(channel.shaper.mCentre - kClipReach, channel.shaper.mCentre + kClipReach);
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < kCount; ++c)
+            samples[c][i] = channels[c].dcBlocker.Highpass(channels[c].lowpass.Lowpass(samples[c][i]));
+
+    for (const Channel& channel : channels)
+        channel.Resume();
 }
 
 } // namespace TDSP

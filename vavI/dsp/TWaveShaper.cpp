@@ -60,6 +60,13 @@ void TWaveShaper::ProcessDriven(const TBuffer& input, const TBuffer& drive, TBuf
     ProcessInPlace(output);
 }
 
+void TWaveShaper::ProcessDrivenPairInPlace(TBuffer& buffer, TWaveShaper& other, TBuffer& otherBuffer,
+                                           const TBuffer& drive)
+{
+    ProcessDrivenInPlace(buffer, drive);
+    other.ProcessDrivenInPlace(otherBuffer, drive);
+}
+
 void TWaveShaper::Shape(const TBuffer& input, TBuffer& output)
 {
     TBiquadFilter::Section antialias = mAntialias.GetSection();

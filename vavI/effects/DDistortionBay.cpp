@@ -257,11 +257,11 @@ void DDistortionBay::AddBand(size_t band, const DEffectBlock& block)
 {
     const TBuffer& level = *block.controls[band];
     const TBuffer& drive = *block.controls[kBandCount + band];
-    if (IsDistorted(band))
-        for (DSP::Channel& channel : mDSP->channels)
-            channel.shapers[band]->ProcessDrivenInPlace(*channel.bands[band], drive);
-
     auto& [left, right] = mDSP->channels;
+    if (IsDistorted(band))
+        left.shapers[band]->ProcessDrivenPairInPlace(*left.bands[band], *right.shapers[band], *right.bands[band],
+                                                     drive);
+
     std::array signals{left.bands[band].get(), right.bands[band].get()};
     if (mDSP->compresses[band]) {
         const std::array compressed{left.scratch.get(), right.scratch.get()};
