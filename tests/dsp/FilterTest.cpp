@@ -148,6 +148,34 @@ TEST(ParametricFilter, MatchesItsTransferFunctionAndClampsTheFrequency)
     }
 }
 
+TEST(ParametricFilter, FiltersTogetherAsEachAlone)
+{
+    for (size_t count : {1, 2, 3, 7}) {
+        std::vector<std::unique_ptr<TParametricFilter>> together, alone;
+        std::vector<TParametricFilter*> filters;
+        std::vector<float> cutoffs;
+        std::vector<Signal> signals;
+        for (size_t i = 0; i < count; ++i) {
+            filters.push_back(together.emplace_back(TParametricFilter::Create(kRate)).get());
+            alone.push_back(TParametricFilter::Create(kRate));
+            cutoffs.push_back(300.0f * static_cast<float>(i + 1));
+            signals.push_back(Noise(1024, 1.0f, static_cast<unsigned>(i + 1)));
+        }
+        for (size_t start = 0; start < 1024; start += 256) {
+            std::vector<std::unique_ptr<TBuffer>> blocks;
+            std::vector<TBuffer*> buffers;
+            for (const Signal& signal : signals)
+                buffers.push_back(blocks.emplace_back(ToBuffer(std::span(signal).subspan(start, 256))).get());
+            TParametricFilter::LowpassTogether(filters, cutoffs, 1.2f, buffers);
+            for (size_t i = 0; i < count; ++i) {
+                const auto expected = ToBuffer(std::span(signals[i]).subspan(start, 256));
+                alone[i]->Lowpass(cutoffs[i], 1.2f, *expected, *expected);
+                EXPECT_EQ(ToSignal(*buffers[i]), ToSignal(*expected)) << count << " filters, number " << i;
+            }
+        }
+    }
+}
+
 TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
 {
     TPhaser phaser;

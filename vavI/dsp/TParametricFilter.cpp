@@ -1,5 +1,6 @@
 #include "dsp/TParametricFilter.h"
 
+#include <array>
 #include <numbers>
 
 namespace TDSP {
@@ -92,6 +93,49 @@ void TParametricFilter::HighpassSweep(const TBuffer& frequencies, float q, const
 void TParametricFilter::BandpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output)
 {
     Run<Response::Bandpass>(Swept(*mTable, frequencies), q, input, output);
+}
+
+// More filters in one loop would not keep their states in the processor's registers.
+void TParametricFilter::LowpassTogether(std::span<TParametricFilter* const> filters, std::span<const float> frequencies,
+                                        float q, std::span<TBuffer* const> buffers)
+{
+    constexpr size_t kMostAtOnce = 4;
+    size_t first = 0;
+    for (; first + kMostAtOnce <= filters.size(); first += kMostAtOnce)
+        LowpassSome<kMostAtOnce>(&filters[first], &frequencies[first], q, &buffers[first]);
+    for (; first + 2 <= filters.size(); first += 2)
+        LowpassSome<2>(&filters[first], &frequencies[first], q, &buffers[first]);
+    if (first < filters.size())
+        LowpassSome<1>(&filters[first], &frequencies[first], q, &buffers[first]);
+}
+
+// The arithmetic of Run, filter by filter, so each buffer comes out as Lowpass would leave it.
+template <size_t kCount>
+void TParametricFilter::LowpassSome(TParametricFilter* const* filters, const float* frequencies, float q,
+                                    TBuffer* const* buffers)
+{
+    const float damping = 1.0f / q;
+    std::array<float, kCount> coefficients, lows, bands;
+    std::array<float*, kCount> samples;
+    for (size_t c = 0; c < kCount; ++c) {
+        coefficients[c] = filters[c]->mTable->Lookup(frequencies[c]);
+        lows[c] = filters[c]->mLow;
+        bands[c] = filters[c]->mBand;
+        samples[c] = buffers[c]->GetData();
+    }
+    const size_t frames = buffers[0]->GetSize();
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t c = 0; c < kCount; ++c) {
+            lows[c] += coefficients[c] * bands[c];
+            const float high = samples[c][i] - lows[c] - damping * bands[c];
+            bands[c] += coefficients[c] * high;
+            samples[c][i] = lows[c];
+        }
+    }
+    for (size_t c = 0; c < kCount; ++c) {
+        filters[c]->mLow = FlushDenormal(lows[c]);
+        filters[c]->mBand = FlushDenormal(bands[c]);
+    }
 }
 
 } // namespace TDSP

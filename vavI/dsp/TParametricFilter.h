@@ -2,6 +2,8 @@
 
 #include "dsp/TLookupTable.h"
 
+#include <span>
+
 namespace TDSP {
 
 /// A Chamberlin state-variable filter for 20 to 5000 Hz, at one frequency a block or one a sample. It works at the
@@ -19,12 +21,19 @@ public:
     void LowpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output);
     void HighpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output);
     void BandpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output);
+    /// Lowpasses buffers of one length in place, each through its own filter at its own frequency, as Lowpass does.
+    /// Every sample of a filter waits for the one before it, so filters stepped in one loop share the waiting.
+    static void LowpassTogether(std::span<TParametricFilter* const> filters, std::span<const float> frequencies,
+                                float q, std::span<TBuffer* const> buffers);
 
 private:
     enum class Response { Lowpass, Highpass, Bandpass };
 
     template <Response kResponse, typename CoefficientAt>
     void Run(CoefficientAt coefficientAt, float q, const TBuffer& input, TBuffer& output);
+    template <size_t kCount>
+    static void LowpassSome(TParametricFilter* const* filters, const float* frequencies, float q,
+                            TBuffer* const* buffers);
 
     std::unique_ptr<TLookupTable> mTable;
     float mLow = 0.0f;
