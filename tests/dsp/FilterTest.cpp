@@ -204,4 +204,29 @@ TEST(SpectrumSplitter, GivesAFourthOrderLowBandAndTheRest)
     }
 }
 
+TEST(SpectrumSplitter, SplitsAPairAsEachAlone)
+{
+    TSpectrumSplitter aloneLeft, aloneRight, pairLeft, pairRight;
+    for (auto [splitter, hertz] :
+         {std::pair(&aloneLeft, 300.0f), {&pairLeft, 300.0f}, {&aloneRight, 2000.0f}, {&pairRight, 2000.0f}})
+        splitter->SetCrossover(kRate, hertz);
+    const Signal left = Noise(1024, 1.0f, 1), right = Noise(1024, 1.0f, 2);
+    for (size_t start = 0; start < left.size(); start += 256) {
+        const auto leftIn = ToBuffer(std::span(left).subspan(start, 256));
+        const auto rightIn = ToBuffer(std::span(right).subspan(start, 256));
+        TBuffer leftLow(256, kRate), leftHigh(256, kRate), rightHigh(256, kRate);
+        TBuffer expectedLeftLow(256, kRate), expectedLeftHigh(256, kRate), expectedRightHigh(256, kRate);
+        const auto expectedRightLow = ToBuffer(ToSignal(*rightIn));
+        aloneLeft.Split(*leftIn, expectedLeftLow, expectedLeftHigh);
+        aloneRight.Split(*expectedRightLow, *expectedRightLow, expectedRightHigh);
+        // The right side's low band takes the place of its input.
+        TSpectrumSplitter::SplitPair(pairLeft, {*leftIn, leftLow, leftHigh}, pairRight,
+                                     {*rightIn, *rightIn, rightHigh});
+        EXPECT_EQ(ToSignal(leftLow), ToSignal(expectedLeftLow));
+        EXPECT_EQ(ToSignal(leftHigh), ToSignal(expectedLeftHigh));
+        EXPECT_EQ(ToSignal(*rightIn), ToSignal(*expectedRightLow));
+        EXPECT_EQ(ToSignal(rightHigh), ToSignal(expectedRightHigh));
+    }
+}
+
 } // namespace

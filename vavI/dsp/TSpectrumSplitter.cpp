@@ -29,16 +29,43 @@ void TSpectrumSplitter::SetCrossover(float sampleRate, float frequency)
 
 void TSpectrumSplitter::Split(const TBuffer& input, TBuffer& lowOutput, TBuffer& highOutput)
 {
-    TBiquadFilter::Section first = mLowpass.GetSection();
-    TBiquadFilter::Section second = mSecondLowpass.GetSection();
-    for (unsigned i = 0; i < input.GetSize(); ++i) {
-        const float x = input.GetData()[i];
-        const float low = second.Step(first.Step(x));
-        lowOutput.SetSample(low, i);
-        highOutput.SetSample(x - low, i);
+    const Bands bands{input, lowOutput, highOutput};
+    SplitSome<1>({this}, {&bands});
+}
+
+void TSpectrumSplitter::SplitPair(TSpectrumSplitter& leftSplitter, const Bands& left, TSpectrumSplitter& rightSplitter,
+                                  const Bands& right)
+{
+    SplitSome<2>({&leftSplitter, &rightSplitter}, {&left, &right});
+}
+
+template <size_t kCount>
+void TSpectrumSplitter::SplitSome(const std::array<TSpectrumSplitter*, kCount>& splitters,
+                                  const std::array<const Bands*, kCount>& signals)
+{
+    std::array<TBiquadFilter::Section, kCount> first, second;
+    std::array<const float*, kCount> inputs;
+    std::array<float*, kCount> lows, highs;
+    for (size_t c = 0; c < kCount; ++c) {
+        first[c] = splitters[c]->mLowpass.GetSection();
+        second[c] = splitters[c]->mSecondLowpass.GetSection();
+        inputs[c] = signals[c]->input.GetData();
+        lows[c] = signals[c]->low.GetData();
+        highs[c] = signals[c]->high.GetData();
     }
-    mLowpass.GetSection() = first;
-    mSecondLowpass.GetSection() = second;
+    const size_t frames = signals[0]->input.GetSize();
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t c = 0; c < kCount; ++c) {
+            const float x = inputs[c][i];
+            const float low = second[c].Step(first[c].Step(x));
+            lows[c][i] = low;
+            highs[c][i] = x - low;
+        }
+    }
+    for (size_t c = 0; c < kCount; ++c) {
+        splitters[c]->mLowpass.GetSection() = first[c];
+        splitters[c]->mSecondLowpass.GetSection() = second[c];
+    }
 }
 
 } // namespace TDSP

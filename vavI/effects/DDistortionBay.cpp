@@ -238,17 +238,17 @@ bool DDistortionBay::IsDistorted(size_t band) const
 
 void DDistortionBay::EffectProcess(const DEffectBlock& block)
 {
-    for (unsigned index = 0; index < kEffectChannels; ++index) {
-        DSP::Channel& channel = mDSP->channels[index];
-        channel.lowSplitter.Split(*block.inputs[index], *channel.bands[kLow], *channel.scratch);
-        channel.highSplitter.Split(*channel.scratch, *channel.bands[kMid], *channel.bands[kHigh]);
+    auto& [left, right] = mDSP->channels;
+    TDSP::TSpectrumSplitter::SplitPair(left.lowSplitter, {*block.inputs[0], *left.bands[kLow], *left.scratch},
+                                       right.lowSplitter, {*block.inputs[1], *right.bands[kLow], *right.scratch});
+    TDSP::TSpectrumSplitter::SplitPair(left.highSplitter, {*left.scratch, *left.bands[kMid], *left.bands[kHigh]},
+                                       right.highSplitter, {*right.scratch, *right.bands[kMid], *right.bands[kHigh]});
+    for (unsigned index = 0; index < kEffectChannels; ++index)
         block.outputs[index]->Clear();
-    }
     for (size_t band = 0; band < kBandCount; ++band)
         AddBand(band, block);
 
     // The low band's harmonics don't reach high enough to need taming.
-    auto& [left, right] = mDSP->channels;
     if (IsDistorted(kMid) || IsDistorted(kHigh))
         TDSP::TBiquadFilter::ProcessPair(left.rollOff, *block.outputs[0], right.rollOff, *block.outputs[1]);
 }
