@@ -32,12 +32,12 @@ void TFuzzShaper::Reset()
 
 void TFuzzShaper::ProcessInPlace(TBuffer& buffer)
 {
-    Fuzz(std::array{Channel(*this, buffer)}, nullptr);
+    Fuzz<1>({this}, {&buffer}, nullptr);
 }
 
 void TFuzzShaper::ProcessDrivenInPlace(TBuffer& buffer, const TBuffer& drive)
 {
-    Fuzz(std::array{Channel(*this, buffer)}, drive.GetData());
+    Fuzz<1>({this}, {&buffer}, drive.GetData());
 }
 
 void TFuzzShaper::ProcessDrivenPairInPlace(TBuffer& buffer, TWaveShaper& other, TBuffer& otherBuffer,
@@ -46,47 +46,44 @@ void TFuzzShaper::ProcessDrivenPairInPlace(TBuffer& buffer, TWaveShaper& other, 
     auto* twin = dynamic_cast<TFuzzShaper*>(&other);
     if (!twin || otherBuffer.GetSize() != buffer.GetSize())
         return TWaveShaper::ProcessDrivenPairInPlace(buffer, other, otherBuffer, drive);
-    Fuzz(std::array{Channel(*this, buffer), Channel(*twin, otherBuffer)}, drive.GetData());
+    Fuzz<2>({this, twin}, {&buffer, &otherBuffer}, drive.GetData());
 }
 
-TFuzzShaper::Channel::Channel(TFuzzShaper& owner, TBuffer& samples)
-    : shaper(owner),
-      antialias(owner.mAntialias.GetSection()),
-      highpass(owner.mHighpass.Tuned(samples.GetSampleRate(), owner.mHighpassFrequency)),
-      lowpass(owner.mLowpass.Tuned(samples.GetSampleRate(), owner.mLowpassFrequency)),
-      dcBlocker(owner.mDCBlocker.Tuned(samples.GetSampleRate(), kDCBlockerFrequency)),
-      buffer(samples)
-{
-}
-
-void TFuzzShaper::Channel::Resume() const
-{
-    shaper.mAntialias.GetSection() = antialias;
-    shaper.mHighpass.Resume(highpass);
-    shaper.mLowpass.Resume(lowpass);
-    shaper.mDCBlocker.Resume(dcBlocker);
-}
-
+// The sections are copies, which the samples cannot alias and which therefore stay in registers.
 template <size_t kCount>
-void TFuzzShaper::Fuzz(std::array<Channel, kCount> channels, const float* drive)
+void TFuzzShaper::Fuzz(const std::array<TFuzzShaper*, kCount>& shapers, const std::array<TBuffer*, kCount>& buffers,
+                       const float* drive)
 {
-    const size_t frames = channels[0].buffer.GetSize();
+    std::array<TBiquadFilter::Section, kCount> antialias;
+    std::array<TFirstOrderFilter::Section, kCount> highpass, lowpass, dcBlocker;
     std::array<float*, kCount> samples;
+    for (size_t c = 0; c < kCount; ++c) {
+        TFuzzShaper& shaper = *shapers[c];
+        const float sampleRate = buffers[c]->GetSampleRate();
+        antialias[c] = shaper.mAntialias.GetSection();
+        highpass[c] = shaper.mHighpass.Tuned(sampleRate, shaper.mHighpassFrequency);
+        lowpass[c] = shaper.mLowpass.Tuned(sampleRate, shaper.mLowpassFrequency);
+        dcBlocker[c] = shaper.mDCBlocker.Tuned(sampleRate, kDCBlockerFrequency);
+        samples[c] = buffers[c]->GetData();
+    }
+
+    const size_t frames = buffers[0]->GetSize();
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < kCount; ++c)
+            samples[c][i] = highpass[c].Highpass(antialias[c].Step(samples[c][i])) * (drive ? drive[i] : 1.0f);
     for (size_t c = 0; c < kCount; ++c)
-        samples[c] = channels[c].buffer.GetData();
-
+        buffers[c]->Clip(shapers[c]->mCentre - kClipReach, shapers[c]->mCentre + kClipReach);
     for (size_t i = 0; i < frames; ++i)
         for (size_t c = 0; c < kCount; ++c)
-            samples[c][i] =
-                channels[c].highpass.Highpass(channels[c].antialias.Step(samples[c][i])) * (drive ? drive[i] : 1.0f);
-    for (const Channel& channel : channels)
-        channel.buffer.Clip(channel.shaper.mCentre - kClipReach, channel.shaper.mCentre + kClipReach);
-    for (size_t i = 0; i < frames; ++i)
-        for (size_t c = 0; c < kCount; ++c)
-            samples[c][i] = channels[c].dcBlocker.Highpass(channels[c].lowpass.Lowpass(samples[c][i]));
+            samples[c][i] = dcBlocker[c].Highpass(lowpass[c].Lowpass(samples[c][i]));
 
-    for (const Channel& channel : channels)
-        channel.Resume();
+    for (size_t c = 0; c < kCount; ++c) {
+        TFuzzShaper& shaper = *shapers[c];
+        shaper.mAntialias.GetSection() = antialias[c];
+        shaper.mHighpass.Resume(highpass[c]);
+        shaper.mLowpass.Resume(lowpass[c]);
+        shaper.mDCBlocker.Resume(dcBlocker[c]);
+    }
 }
 
 } // namespace TDSP

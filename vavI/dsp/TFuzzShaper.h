@@ -27,22 +27,11 @@ public:
     void ProcessDriven(const TBuffer&, const TBuffer&, TBuffer&) override {}
 
 private:
-    /// The filters' sections of one shaper, tuned for a block, and that block's samples.
-    struct Channel {
-        Channel(TFuzzShaper& shaper, TBuffer& buffer);
-        void Resume() const;
-
-        TFuzzShaper& shaper;
-        TBiquadFilter::Section antialias;
-        TFirstOrderFilter::Section highpass;
-        TFirstOrderFilter::Section lowpass;
-        TFirstOrderFilter::Section dcBlocker;
-        TBuffer& buffer;
-    };
-
-    /// Every filter waits for its own previous sample, so channels stepped in one loop share the waiting.
+    /// Each shaper works on its own buffer, all of one length. Every filter waits for its own previous sample, so
+    /// shapers stepped in one loop share the waiting.
     template <size_t kCount>
-    static void Fuzz(std::array<Channel, kCount> channels, const float* drive);
+    static void Fuzz(const std::array<TFuzzShaper*, kCount>& shapers, const std::array<TBuffer*, kCount>& buffers,
+                     const float* drive);
 
     float mCentre;
     float mHighpassFrequency;
