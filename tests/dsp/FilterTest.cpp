@@ -176,6 +176,32 @@ TEST(ParametricFilter, FiltersTogetherAsEachAlone)
     }
 }
 
+TEST(ParametricFilter, SweepsAPairAsEachAlone)
+{
+    using Response = TParametricFilter::Response;
+    using Sweep = void (TParametricFilter::*)(const TBuffer&, float, const TBuffer&, TBuffer&);
+    const std::pair<Response, Sweep> responses[] = {{Response::Lowpass, &TParametricFilter::LowpassSweep},
+                                                    {Response::Highpass, &TParametricFilter::HighpassSweep},
+                                                    {Response::Bandpass, &TParametricFilter::BandpassSweep}};
+    const Signal left = Noise(1024, 1.0f, 1), right = Noise(1024, 1.0f, 2), sweep = Noise(1024, 2000.0f, 3);
+    for (auto [response, alone] : responses) {
+        TParametricFilter pairLeft(kRate), pairRight(kRate), aloneLeft(kRate), aloneRight(kRate);
+        for (size_t start = 0; start < left.size(); start += 256) {
+            const auto hertz = ToBuffer(std::span(sweep).subspan(start, 256));
+            const auto leftIn = ToBuffer(std::span(left).subspan(start, 256));
+            const auto rightInPlace = ToBuffer(std::span(right).subspan(start, 256));
+            const auto expectedRight = ToBuffer(ToSignal(*rightInPlace));
+            TBuffer leftOut(256, kRate), expectedLeft(256, kRate);
+            (aloneLeft.*alone)(*hertz, 2, *leftIn, expectedLeft);
+            (aloneRight.*alone)(*hertz, 2, *expectedRight, *expectedRight);
+            TParametricFilter::SweepPair(response, *hertz, 2, {pairLeft, *leftIn, leftOut},
+                                         {pairRight, *rightInPlace, *rightInPlace});
+            EXPECT_EQ(ToSignal(leftOut), ToSignal(expectedLeft)) << static_cast<int>(response);
+            EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight)) << static_cast<int>(response);
+        }
+    }
+}
+
 TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
 {
     TPhaser phaser;

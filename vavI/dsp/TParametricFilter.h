@@ -10,6 +10,15 @@ namespace TDSP {
 /// sample rate that it was made for, whatever the buffers say. An output may be the input.
 class TParametricFilter : public TDSPObject {
 public:
+    enum class Response { Lowpass, Highpass, Bandpass };
+
+    /// A filter and its buffers for a pair; the output may be the input.
+    struct Channel {
+        TParametricFilter& filter;
+        const TBuffer& input;
+        TBuffer& output;
+    };
+
     static std::unique_ptr<TParametricFilter> Create(float sampleRate, const std::string& name = {});
 
     explicit TParametricFilter(float sampleRate, const std::string& name = {});
@@ -25,9 +34,21 @@ public:
     /// Every sample of a filter waits for the one before it, so filters stepped in one loop share the waiting.
     static void LowpassTogether(std::span<TParametricFilter* const> filters, std::span<const float> frequencies,
                                 float q, std::span<TBuffer* const> buffers);
+    /// The swept operation of that response in two channels of one length, at the same frequencies, in one loop.
+    static void SweepPair(Response response, const TBuffer& frequencies, float q, const Channel& left,
+                          const Channel& right);
 
 private:
-    enum class Response { Lowpass, Highpass, Bandpass };
+    template <Response kResponse>
+    static float Step(float x, float coefficient, float damping, float& low, float& band)
+    {
+        low += coefficient * band;
+        const float high = x - low - damping * band;
+        band += coefficient * high;
+        return kResponse == Response::Lowpass ? low : kResponse == Response::Highpass ? high : band;
+    }
+    template <Response kResponse>
+    static void SweepPairAs(const TBuffer& frequencies, float q, const Channel& left, const Channel& right);
 
     template <Response kResponse, typename CoefficientAt>
     void Run(CoefficientAt coefficientAt, float q, const TBuffer& input, TBuffer& output);
