@@ -96,6 +96,24 @@ TEST(FuzzShaper, ShapesAPairAsEachAlone)
     }
 }
 
+TEST(TapeShaper, ShapesAPairAsEachAlone)
+{
+    const Signal left = Noise(2048, 2.0f, 1), right = Noise(2048, 2.0f, 2);
+    TTapeShaper aloneLeft(0.75f, 0.2f), aloneRight(0.5f, 0.1f), pairLeft(0.75f, 0.2f), pairRight(0.5f, 0.1f);
+    const Signal expectedLeft = Shaped(aloneLeft, left, 1), expectedRight = Shaped(aloneRight, right, 1);
+    Signal shapedLeft, shapedRight;
+    for (size_t start = 0; start < left.size(); start += 512) {
+        const auto leftBlock = ToBuffer(std::span(left).subspan(start, 512));
+        const auto rightBlock = ToBuffer(std::span(right).subspan(start, 512));
+        TTapeShaper::ProcessPairInPlace(pairLeft, *leftBlock, pairRight, *rightBlock);
+        const Signal leftPart = ToSignal(*leftBlock), rightPart = ToSignal(*rightBlock);
+        shapedLeft.insert(shapedLeft.end(), leftPart.begin(), leftPart.end());
+        shapedRight.insert(shapedRight.end(), rightPart.begin(), rightPart.end());
+    }
+    EXPECT_EQ(shapedLeft, expectedLeft);
+    EXPECT_EQ(shapedRight, expectedRight);
+}
+
 TEST(HarmonicShaper, GivesASineTheHarmonicsAskedFor)
 {
     const Signal amplitudes = {0.5f, 0.4f, 0.3f, 0.2f, 0.1f};

@@ -191,8 +191,7 @@ void DAutoWahBay::EffectProcess(const DEffectBlock& block)
     hertz.Scale(kSecondStageRatio);
     TParametricFilter::SweepPair(mode.second, hertz, q, {left.second, leftOutput, leftOutput},
                                  {right.second, rightOutput, rightOutput});
-    left.tape.ProcessInPlace(leftOutput);
-    right.tape.ProcessInPlace(rightOutput);
+    TDSP::TTapeShaper::ProcessPairInPlace(left.tape, leftOutput, right.tape, rightOutput);
 }
 
 bool DAutoWahBay::IsSequencing() const
