@@ -69,31 +69,39 @@ TEST(FuzzShaper, ClipsAroundItsCentre)
     EXPECT_NEAR(clipped->Minimum(), -0.1f, 2e-3);
 }
 
-// Two channels stepped in one loop must each sound exactly as when shaped alone, block after block.
-TEST(FuzzShaper, ShapesAPairAsEachAlone)
+// Shapers stepped side by side, four at a time and then the rest, must each sound exactly as when shaped alone.
+TEST(FuzzShaper, ShapesTogetherAsEachAlone)
 {
-    const Signal left = Noise(2048, 0.5f, 1), right = Noise(2048, 0.5f, 2);
-    TFuzzShaper aloneLeft(0.1f, 300, 500), aloneRight(0.1f, 1500, 800);
-    TTubeShaper aloneTube(TubeKind::Asymmetric, 0.1f, 0.1f);
-    const Signal expectedLeft = Shaped(aloneLeft, left, 20), expectedRight = Shaped(aloneRight, right, 20);
-    const Signal expectedTube = Shaped(aloneTube, right, 20);
-
-    TFuzzShaper pairLeft(0.1f, 300, 500), pairRight(0.1f, 1500, 800);
-    TTubeShaper tube(TubeKind::Asymmetric, 0.1f, 0.1f);
-    const auto drive = ToBuffer(Signal(512, 20));
-    for (TWaveShaper* other : {static_cast<TWaveShaper*>(&pairRight), static_cast<TWaveShaper*>(&tube)}) {
-        Signal shapedLeft, shapedRight;
-        pairLeft.Reset();
-        for (size_t start = 0; start < left.size(); start += drive->GetSize()) {
-            const auto leftBlock = ToBuffer(std::span(left).subspan(start, drive->GetSize()));
-            const auto rightBlock = ToBuffer(std::span(right).subspan(start, drive->GetSize()));
-            pairLeft.ProcessDrivenPairInPlace(*leftBlock, *other, *rightBlock, *drive);
-            shapedLeft.insert(shapedLeft.end(), leftBlock->GetData(), leftBlock->GetData() + leftBlock->GetSize());
-            shapedRight.insert(shapedRight.end(), rightBlock->GetData(), rightBlock->GetData() + rightBlock->GetSize());
-        }
-        EXPECT_EQ(shapedLeft, expectedLeft);
-        EXPECT_EQ(shapedRight, other == &tube ? expectedTube : expectedRight);
+    constexpr size_t kCount = 5;
+    std::vector<std::unique_ptr<TFuzzShaper>> together, alone;
+    std::vector<Signal> inputs, expected(kCount), shaped(kCount);
+    for (size_t i = 0; i < kCount; ++i) {
+        const auto hertz = 300.0f * static_cast<float>(i + 1);
+        together.push_back(TFuzzShaper::Create(0.1f, hertz, 2 * hertz));
+        alone.push_back(TFuzzShaper::Create(0.1f, hertz, 2 * hertz));
+        inputs.push_back(Noise(2048, 0.5f, static_cast<unsigned>(i + 1)));
+        expected[i] = Shaped(*alone[i], inputs[i], 5.0f * static_cast<float>(i + 1));
     }
+    std::vector<TFuzzShaper*> shapers;
+    std::vector<std::unique_ptr<TBuffer>> drives;
+    std::vector<const TBuffer*> drivesOf;
+    for (size_t i = 0; i < kCount; ++i) {
+        shapers.push_back(together[i].get());
+        drivesOf.push_back(drives.emplace_back(ToBuffer(Signal(512, 5.0f * static_cast<float>(i + 1)))).get());
+    }
+    for (size_t start = 0; start < 2048; start += 512) {
+        std::vector<std::unique_ptr<TBuffer>> blocks;
+        std::vector<TBuffer*> buffers;
+        for (const Signal& input : inputs)
+            buffers.push_back(blocks.emplace_back(ToBuffer(std::span(input).subspan(start, 512))).get());
+        TFuzzShaper::ProcessDrivenTogether(shapers, buffers, drivesOf);
+        for (size_t i = 0; i < kCount; ++i) {
+            const Signal part = ToSignal(*buffers[i]);
+            shaped[i].insert(shaped[i].end(), part.begin(), part.end());
+        }
+    }
+    for (size_t i = 0; i < kCount; ++i)
+        EXPECT_EQ(shaped[i], expected[i]) << i;
 }
 
 TEST(TapeShaper, ShapesAPairAsEachAlone)

@@ -79,6 +79,23 @@ void TBiquadFilter::Reset()
     mSection.z1 = mSection.z2 = 0.0f;
 }
 
+TBiquadFilter::SectionLanes TBiquadFilter::ToLanes(std::span<const Section> sections)
+{
+    SectionLanes lanes;
+    lanes.b0 = FourLanes{};
+    for (size_t lane = 0; lane < sections.size(); ++lane) {
+        const Section& section = sections[lane];
+        lanes.b0[lane] = section.b0;
+        lanes.b1[lane] = section.b1;
+        lanes.b2[lane] = section.b2;
+        lanes.a1[lane] = section.a1;
+        lanes.a2[lane] = section.a2;
+        lanes.z1[lane] = section.z1;
+        lanes.z2[lane] = section.z2;
+    }
+    return lanes;
+}
+
 void TBiquadFilter::SetPassThrough()
 {
     SetCoefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);

@@ -26,10 +26,6 @@ struct LowpassLane {
     float gain;
 };
 
-/// Four lanes in one register.
-using FourLanes = float __attribute__((vector_size(16)));
-constexpr size_t kLanesInARegister = 4;
-
 // Each filter waits for its last result, so the lanes run side by side, each register's four in one instruction. The
 // flush and the gain are the steps before and after the lowpass, taken while the sample is at hand.
 template <size_t kRegisters>

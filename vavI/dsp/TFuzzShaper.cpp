@@ -32,31 +32,43 @@ void TFuzzShaper::Reset()
 
 void TFuzzShaper::ProcessInPlace(TBuffer& buffer)
 {
-    Fuzz<1>({this}, {&buffer}, nullptr);
+    TFuzzShaper* const shapers[] = {this};
+    TBuffer* const buffers[] = {&buffer};
+    const TBuffer* const drives[] = {nullptr};
+    Fuzz<1>(shapers, buffers, drives);
 }
 
 void TFuzzShaper::ProcessDrivenInPlace(TBuffer& buffer, const TBuffer& drive)
 {
-    Fuzz<1>({this}, {&buffer}, drive.GetData());
+    TFuzzShaper* const shapers[] = {this};
+    ProcessDrivenTogether(shapers, std::array{&buffer}, std::array{&drive});
 }
 
-void TFuzzShaper::ProcessDrivenPairInPlace(TBuffer& buffer, TWaveShaper& other, TBuffer& otherBuffer,
-                                           const TBuffer& drive)
+void TFuzzShaper::ProcessDrivenTogether(std::span<TFuzzShaper* const> shapers, std::span<TBuffer* const> buffers,
+                                        std::span<const TBuffer* const> drives)
 {
-    auto* twin = dynamic_cast<TFuzzShaper*>(&other);
-    if (!twin || otherBuffer.GetSize() != buffer.GetSize())
-        return TWaveShaper::ProcessDrivenPairInPlace(buffer, other, otherBuffer, drive);
-    Fuzz<2>({this, twin}, {&buffer, &otherBuffer}, drive.GetData());
+    size_t first = 0;
+    for (; first + kLanesInARegister <= shapers.size(); first += kLanesInARegister)
+        Fuzz<kLanesInARegister>(&shapers[first], &buffers[first], &drives[first]);
+    switch (shapers.size() - first) {
+    case 1:
+        return Fuzz<1>(&shapers[first], &buffers[first], &drives[first]);
+    case 2:
+        return Fuzz<2>(&shapers[first], &buffers[first], &drives[first]);
+    case 3:
+        return Fuzz<3>(&shapers[first], &buffers[first], &drives[first]);
+    }
 }
 
-// The sections are copies, which the samples cannot alias and which therefore stay in registers.
+// Each shaper's filters step in a lane of their own. The sections are copies, which the samples cannot alias and which
+// therefore stay in registers.
 template <size_t kCount>
-void TFuzzShaper::Fuzz(const std::array<TFuzzShaper*, kCount>& shapers, const std::array<TBuffer*, kCount>& buffers,
-                       const float* drive)
+void TFuzzShaper::Fuzz(TFuzzShaper* const* shapers, TBuffer* const* buffers, const TBuffer* const* drives)
 {
     std::array<TBiquadFilter::Section, kCount> antialias;
     std::array<TFirstOrderFilter::Section, kCount> highpass, lowpass, dcBlocker;
     std::array<float*, kCount> samples;
+    std::array<const float*, kCount> gains;
     for (size_t c = 0; c < kCount; ++c) {
         TFuzzShaper& shaper = *shapers[c];
         const float sampleRate = buffers[c]->GetSampleRate();
@@ -65,24 +77,41 @@ void TFuzzShaper::Fuzz(const std::array<TFuzzShaper*, kCount>& shapers, const st
         lowpass[c] = shaper.mLowpass.Tuned(sampleRate, shaper.mLowpassFrequency);
         dcBlocker[c] = shaper.mDCBlocker.Tuned(sampleRate, kDCBlockerFrequency);
         samples[c] = buffers[c]->GetData();
+        gains[c] = drives[c] ? drives[c]->GetData() : nullptr;
     }
+    TBiquadFilter::SectionLanes antialiasLanes = TBiquadFilter::ToLanes(antialias);
+    TFirstOrderFilter::SectionLanes highpassLanes = TFirstOrderFilter::ToLanes(highpass);
+    TFirstOrderFilter::SectionLanes lowpassLanes = TFirstOrderFilter::ToLanes(lowpass);
+    TFirstOrderFilter::SectionLanes dcBlockerLanes = TFirstOrderFilter::ToLanes(dcBlocker);
 
     const size_t frames = buffers[0]->GetSize();
-    for (size_t i = 0; i < frames; ++i)
+    for (size_t i = 0; i < frames; ++i) {
+        FourLanes x{}, drive{};
+        for (size_t c = 0; c < kCount; ++c) {
+            x[c] = samples[c][i];
+            drive[c] = gains[c] ? gains[c][i] : 1.0f;
+        }
+        x = highpassLanes.Highpass(antialiasLanes.Step(x)) * drive;
         for (size_t c = 0; c < kCount; ++c)
-            samples[c][i] = highpass[c].Highpass(antialias[c].Step(samples[c][i])) * (drive ? drive[i] : 1.0f);
+            samples[c][i] = x[c];
+    }
     for (size_t c = 0; c < kCount; ++c)
         buffers[c]->Clip(shapers[c]->mCentre - kClipReach, shapers[c]->mCentre + kClipReach);
-    for (size_t i = 0; i < frames; ++i)
+    for (size_t i = 0; i < frames; ++i) {
+        FourLanes x{};
         for (size_t c = 0; c < kCount; ++c)
-            samples[c][i] = dcBlocker[c].Highpass(lowpass[c].Lowpass(samples[c][i]));
+            x[c] = samples[c][i];
+        x = dcBlockerLanes.Highpass(lowpassLanes.Lowpass(x));
+        for (size_t c = 0; c < kCount; ++c)
+            samples[c][i] = x[c];
+    }
 
     for (size_t c = 0; c < kCount; ++c) {
         TFuzzShaper& shaper = *shapers[c];
-        shaper.mAntialias.GetSection() = antialias[c];
-        shaper.mHighpass.Resume(highpass[c]);
-        shaper.mLowpass.Resume(lowpass[c]);
-        shaper.mDCBlocker.Resume(dcBlocker[c]);
+        shaper.mAntialias.GetSection() = TBiquadFilter::FromLane(antialiasLanes, c);
+        shaper.mHighpass.Resume(TFirstOrderFilter::FromLane(highpassLanes, c));
+        shaper.mLowpass.Resume(TFirstOrderFilter::FromLane(lowpassLanes, c));
+        shaper.mDCBlocker.Resume(TFirstOrderFilter::FromLane(dcBlockerLanes, c));
     }
 }
 

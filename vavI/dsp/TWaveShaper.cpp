@@ -60,13 +60,6 @@ void TWaveShaper::ProcessDriven(const TBuffer& input, const TBuffer& drive, TBuf
     ProcessInPlace(output);
 }
 
-void TWaveShaper::ProcessDrivenPairInPlace(TBuffer& buffer, TWaveShaper& other, TBuffer& otherBuffer,
-                                           const TBuffer& drive)
-{
-    ProcessDrivenInPlace(buffer, drive);
-    other.ProcessDrivenInPlace(otherBuffer, drive);
-}
-
 void TWaveShaper::Shape(const TBuffer& input, TBuffer& output)
 {
     ShapeSome<1>({this}, {&input}, {&output});

@@ -22,10 +22,6 @@ public:
     virtual float ProcessSampleDriven(float x, float drive);
     virtual void ProcessDrivenInPlace(TBuffer& buffer, const TBuffer& drive);
     virtual void ProcessDriven(const TBuffer& input, const TBuffer& drive, TBuffer& output);
-    /// ProcessDrivenInPlace here and in a second shaper, with the same drive. A kind whose samples each wait for the
-    /// one before runs the two side by side when the other shaper is of the same kind.
-    virtual void ProcessDrivenPairInPlace(TBuffer& buffer, TWaveShaper& other, TBuffer& otherBuffer,
-                                          const TBuffer& drive);
 
 protected:
     static constexpr float kDCBlockerFrequency = 50.0f;

@@ -92,6 +92,8 @@ struct DDistortionBay::DSP {
         TDSP::TSpectrumSplitter highSplitter{"HighCrossover"};
         std::array<std::unique_ptr<TBuffer>, kBandCount> bands;
         std::array<std::unique_ptr<TDSP::TWaveShaper>, kBandCount> shapers;
+        /// The shaper of a band whose shape is the fuzz, which runs beside the others; otherwise null.
+        std::array<TDSP::TFuzzShaper*, kBandCount> fuzzes{};
         std::unique_ptr<TBuffer> scratch;
         TDSP::TBiquadFilter rollOff{"Distortion Roll Off"};
     };
@@ -188,8 +190,10 @@ void DDistortionBay::UpdateCompressors()
 
 void DDistortionBay::SetBandShape(size_t band)
 {
-    for (DSP::Channel& channel : mDSP->channels)
+    for (DSP::Channel& channel : mDSP->channels) {
         channel.shapers[band] = MakeShaper(*mBands[band].shape, band, mDSP->frames, mDSP->sampleRate);
+        channel.fuzzes[band] = dynamic_cast<TDSP::TFuzzShaper*>(channel.shapers[band].get());
+    }
 }
 
 void DDistortionBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
@@ -245,6 +249,7 @@ void DDistortionBay::EffectProcess(const DEffectBlock& block)
                                        right.highSplitter, {*right.scratch, *right.bands[kMid], *right.bands[kHigh]});
     for (unsigned index = 0; index < kEffectChannels; ++index)
         block.outputs[index]->Clear();
+    ShapeBands(block);
     for (size_t band = 0; band < kBandCount; ++band)
         AddBand(band, block);
 
@@ -253,15 +258,35 @@ void DDistortionBay::EffectProcess(const DEffectBlock& block)
         TDSP::TBiquadFilter::ProcessPair(left.rollOff, *block.outputs[0], right.rollOff, *block.outputs[1]);
 }
 
+void DDistortionBay::ShapeBands(const DEffectBlock& block)
+{
+    constexpr size_t kMostFuzzes = kBandCount * kEffectChannels;
+    std::array<TDSP::TFuzzShaper*, kMostFuzzes> fuzzes;
+    std::array<TBuffer*, kMostFuzzes> fuzzed;
+    std::array<const TBuffer*, kMostFuzzes> drives;
+    size_t fuzzCount = 0;
+    for (size_t band = 0; band < kBandCount; ++band) {
+        if (!IsDistorted(band))
+            continue;
+        const TBuffer& drive = *block.controls[kBandCount + band];
+        for (DSP::Channel& channel : mDSP->channels) {
+            if (!channel.fuzzes[band]) {
+                channel.shapers[band]->ProcessDrivenInPlace(*channel.bands[band], drive);
+                continue;
+            }
+            fuzzes[fuzzCount] = channel.fuzzes[band];
+            fuzzed[fuzzCount] = channel.bands[band].get();
+            drives[fuzzCount++] = &drive;
+        }
+    }
+    TDSP::TFuzzShaper::ProcessDrivenTogether(std::span(fuzzes).first(fuzzCount), std::span(fuzzed).first(fuzzCount),
+                                             std::span(drives).first(fuzzCount));
+}
+
 void DDistortionBay::AddBand(size_t band, const DEffectBlock& block)
 {
     const TBuffer& level = *block.controls[band];
-    const TBuffer& drive = *block.controls[kBandCount + band];
     auto& [left, right] = mDSP->channels;
-    if (IsDistorted(band))
-        left.shapers[band]->ProcessDrivenPairInPlace(*left.bands[band], *right.shapers[band], *right.bands[band],
-                                                     drive);
-
     std::array signals{left.bands[band].get(), right.bands[band].get()};
     if (mDSP->compresses[band]) {
         const std::array compressed{left.scratch.get(), right.scratch.get()};
