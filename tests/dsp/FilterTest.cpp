@@ -86,7 +86,7 @@ TEST(BiquadFilter, APairEqualsTwoFiltersAndSettersKeepTheState)
 // Beyond three filters the series is run in parts; each part must hand the next its filters' states.
 TEST(BiquadFilter, PairsInSeriesEqualTheirFiltersOneAfterAnother)
 {
-    for (size_t count : {0, 1, 3, 5}) {
+    for (size_t count : {0, 1, 3, 5, 7}) {
         std::vector<TBiquadFilter> series(2 * count), alone(count);
         std::vector<TBiquadFilter*> left, right;
         for (size_t i = 0; i < count; ++i) {

@@ -33,25 +33,26 @@ float Amplitude(float gainDb)
 }
 
 /// More filters in one loop would not keep their states in the processor's registers.
-constexpr size_t kMostAtOnce = 3;
+constexpr size_t kMostAtOnce = 5;
 
-// The sections are copies, which the samples cannot alias and which therefore stay in registers.
+// Each filter's two sides step in two lanes of one vector. The sections are copies, which the samples cannot alias and
+// which therefore stay in registers.
 template <size_t... kFilter>
 void RunInSeries(TBiquadFilter* const* leftFilters, float* left, TBiquadFilter* const* rightFilters, float* right,
                  size_t frames, std::index_sequence<kFilter...>)
 {
-    TBiquadFilter::Section leftSections[] = {leftFilters[kFilter]->GetSection()...};
-    TBiquadFilter::Section rightSections[] = {rightFilters[kFilter]->GetSection()...};
+    TBiquadFilter::SectionLanes sections[] = {
+        TBiquadFilter::ToLanes(std::array{leftFilters[kFilter]->GetSection(), rightFilters[kFilter]->GetSection()})...};
     for (size_t i = 0; i < frames; ++i) {
-        float leftSample = left[i];
-        float rightSample = right[i];
-        ((leftSample = leftSections[kFilter].Step(leftSample), rightSample = rightSections[kFilter].Step(rightSample)),
-         ...);
-        left[i] = leftSample;
-        right[i] = rightSample;
+        FourLanes x{};
+        x[0] = left[i];
+        x[1] = right[i];
+        ((x = sections[kFilter].Step(x)), ...);
+        left[i] = x[0];
+        right[i] = x[1];
     }
-    ((leftFilters[kFilter]->GetSection() = leftSections[kFilter]), ...);
-    ((rightFilters[kFilter]->GetSection() = rightSections[kFilter]), ...);
+    ((leftFilters[kFilter]->GetSection() = TBiquadFilter::FromLane(sections[kFilter], 0)), ...);
+    ((rightFilters[kFilter]->GetSection() = TBiquadFilter::FromLane(sections[kFilter], 1)), ...);
 }
 
 /// RunInSeries for a count known only at run time, from 1 to the length of the sequence.
