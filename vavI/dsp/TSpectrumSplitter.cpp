@@ -39,6 +39,8 @@ void TSpectrumSplitter::SplitPair(TSpectrumSplitter& leftSplitter, const Bands& 
     SplitSome<2>({&leftSplitter, &rightSplitter}, {&left, &right});
 }
 
+// Each splitter's lowpasses step in a lane of their own. The sections are copies, which the samples cannot alias and
+// which therefore stay in registers.
 template <size_t kCount>
 void TSpectrumSplitter::SplitSome(const std::array<TSpectrumSplitter*, kCount>& splitters,
                                   const std::array<const Bands*, kCount>& signals)
@@ -53,18 +55,23 @@ void TSpectrumSplitter::SplitSome(const std::array<TSpectrumSplitter*, kCount>& 
         lows[c] = signals[c]->low.GetData();
         highs[c] = signals[c]->high.GetData();
     }
+    TBiquadFilter::SectionLanes firstLanes = TBiquadFilter::ToLanes(first);
+    TBiquadFilter::SectionLanes secondLanes = TBiquadFilter::ToLanes(second);
     const size_t frames = signals[0]->input.GetSize();
     for (size_t i = 0; i < frames; ++i) {
+        FourLanes x{};
+        for (size_t c = 0; c < kCount; ++c)
+            x[c] = inputs[c][i];
+        const FourLanes low = secondLanes.Step(firstLanes.Step(x));
+        const FourLanes high = x - low;
         for (size_t c = 0; c < kCount; ++c) {
-            const float x = inputs[c][i];
-            const float low = second[c].Step(first[c].Step(x));
-            lows[c][i] = low;
-            highs[c][i] = x - low;
+            lows[c][i] = low[c];
+            highs[c][i] = high[c];
         }
     }
     for (size_t c = 0; c < kCount; ++c) {
-        splitters[c]->mLowpass.GetSection() = first[c];
-        splitters[c]->mSecondLowpass.GetSection() = second[c];
+        splitters[c]->mLowpass.GetSection() = TBiquadFilter::FromLane(firstLanes, c);
+        splitters[c]->mSecondLowpass.GetSection() = TBiquadFilter::FromLane(secondLanes, c);
     }
 }
 
