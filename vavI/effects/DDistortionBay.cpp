@@ -95,6 +95,8 @@ struct DDistortionBay::DSP {
         /// The shaper of a band whose shape is the fuzz, which runs beside the others; otherwise null.
         std::array<TDSP::TFuzzShaper*, kBandCount> fuzzes{};
         std::unique_ptr<TBuffer> scratch;
+        /// The compressors' outputs, band by band.
+        std::array<std::unique_ptr<TBuffer>, kBandCount> compressed;
         TDSP::TBiquadFilter rollOff{"Distortion Roll Off"};
     };
 
@@ -102,6 +104,8 @@ struct DDistortionBay::DSP {
     {
         for (Channel& channel : channels) {
             for (auto& band : channel.bands)
+                band = TBuffer::Create(frames, sampleRate);
+            for (auto& band : channel.compressed)
                 band = TBuffer::Create(frames, sampleRate);
             channel.scratch = TBuffer::Create(frames, sampleRate);
             channel.rollOff.SetLowpass(sampleRate, kRollOffHertz, kRollOffQ);
@@ -229,6 +233,8 @@ void DDistortionBay::SetBlockSize(unsigned frames)
         channel.scratch->SetLength(frames);
         for (const auto& band : channel.bands)
             band->SetLength(frames);
+        for (const auto& band : channel.compressed)
+            band->SetLength(frames);
     }
     // The pitch shapers are built for a block length.
     for (size_t band = 0; band < kBandCount; ++band)
@@ -250,6 +256,7 @@ void DDistortionBay::EffectProcess(const DEffectBlock& block)
     for (unsigned index = 0; index < kEffectChannels; ++index)
         block.outputs[index]->Clear();
     ShapeBands(block);
+    CompressBands();
     for (size_t band = 0; band < kBandCount; ++band)
         AddBand(band, block);
 
@@ -283,18 +290,31 @@ void DDistortionBay::ShapeBands(const DEffectBlock& block)
                                              std::span(drives).first(fuzzCount));
 }
 
+void DDistortionBay::CompressBands()
+{
+    auto& [left, right] = mDSP->channels;
+    std::array<std::array<const TBuffer*, kEffectChannels>, kBandCount> inputs;
+    std::array<std::array<TBuffer*, kEffectChannels>, kBandCount> outputs;
+    std::array<TDSP::TCompressor::Linked, kBandCount> compressors;
+    size_t count = 0;
+    for (size_t band = 0; band < kBandCount; ++band) {
+        if (!mDSP->compresses[band])
+            continue;
+        inputs[band] = {left.bands[band].get(), right.bands[band].get()};
+        outputs[band] = {left.compressed[band].get(), right.compressed[band].get()};
+        compressors[count++] = {mDSP->compressors[band].get(), inputs[band].data(), outputs[band].data()};
+    }
+    TDSP::TCompressor::ProcessLinkedTogether(std::span(compressors).first(count), kEffectChannels);
+}
+
 void DDistortionBay::AddBand(size_t band, const DEffectBlock& block)
 {
     const TBuffer& level = *block.controls[band];
-    auto& [left, right] = mDSP->channels;
-    std::array signals{left.bands[band].get(), right.bands[band].get()};
-    if (mDSP->compresses[band]) {
-        const std::array compressed{left.scratch.get(), right.scratch.get()};
-        mDSP->compressors[band]->ProcessLinked(signals.data(), compressed.data(), kEffectChannels);
-        signals = compressed;
+    for (unsigned index = 0; index < kEffectChannels; ++index) {
+        const DSP::Channel& channel = mDSP->channels[index];
+        const auto& signal = mDSP->compresses[band] ? channel.compressed[band] : channel.bands[band];
+        block.outputs[index]->AddProduct(*signal, level);
     }
-    for (unsigned index = 0; index < kEffectChannels; ++index)
-        block.outputs[index]->AddProduct(*signals[index], level);
 }
 
 } // namespace marrowfen

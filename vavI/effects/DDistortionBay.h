@@ -39,6 +39,7 @@ private:
     void UpdateCompressors();
     void SetBandShape(size_t band);
     void ShapeBands(const DEffectBlock& block);
+    void CompressBands();
     void AddBand(size_t band, const DEffectBlock& block);
     bool IsDistorted(size_t band) const;
 
