@@ -32,6 +32,7 @@ public:
     /// A section in each lane; the lanes after the last are silent.
     using SectionLanes = BasicSection<FourLanes>;
     static SectionLanes ToLanes(std::span<const Section> sections);
+    /// Inline, as a call would keep a loop's lanes out of the processor's registers.
     static Section FromLane(const SectionLanes& lanes, size_t lane)
     {
         return {lanes.b0[lane], lanes.b1[lane], lanes.b2[lane], lanes.a1[lane],
