@@ -95,6 +95,43 @@ TEST(Compressor, LinksChannelsByTheirSumAndReportsTheGainBeforeMakeUp)
     EXPECT_NEAR(mono.Last(0), -reduction * makeup, 1e-3);
 }
 
+// Five, so that four go side by side and then the last alone, each with times and threshold of its own.
+TEST(Compressor, CompressesTogetherAsEachAlone)
+{
+    constexpr size_t kCount = 5;
+    std::vector<std::unique_ptr<TCompressor>> together, alone;
+    std::vector<Signal> lefts, rights;
+    for (size_t i = 0; i < kCount; ++i) {
+        const auto scale = static_cast<float>(i + 1);
+        for (auto* group : {&together, &alone})
+            group->push_back(TCompressor::CreateWithSettings(scale, 20 * scale, 2 + scale, -5 * scale));
+        lefts.push_back(Noise(1024, 0.2f * scale, static_cast<unsigned>(2 * i + 1)));
+        rights.push_back(Noise(1024, 0.2f * scale, static_cast<unsigned>(2 * i + 2)));
+    }
+    for (size_t start = 0; start < 1024; start += 256) {
+        std::vector<std::unique_ptr<TBuffer>> buffers;
+        const auto make = [&](const TBuffer* from) { return buffers.emplace_back(ToBuffer(ToSignal(*from))).get(); };
+        std::vector<std::array<const TBuffer*, 2>> inputs;
+        std::vector<std::array<TBuffer*, 2>> outputs, expected;
+        for (size_t i = 0; i < kCount; ++i) {
+            const auto left = ToBuffer(std::span(lefts[i]).subspan(start, 256));
+            const auto right = ToBuffer(std::span(rights[i]).subspan(start, 256));
+            inputs.push_back({make(left.get()), make(right.get())});
+            outputs.push_back({make(left.get()), make(right.get())});
+            expected.push_back({make(left.get()), make(right.get())});
+        }
+        std::vector<TCompressor::Linked> linked;
+        for (size_t i = 0; i < kCount; ++i) {
+            alone[i]->ProcessLinked(inputs[i].data(), expected[i].data(), 2);
+            linked.push_back({together[i].get(), inputs[i].data(), outputs[i].data()});
+        }
+        TCompressor::ProcessLinkedTogether(linked, 2);
+        for (size_t i = 0; i < kCount; ++i)
+            for (size_t channel = 0; channel < 2; ++channel)
+                EXPECT_EQ(ToSignal(*outputs[i][channel]), ToSignal(*expected[i][channel])) << i;
+    }
+}
+
 TEST(Limiter, HasNoMakeUpAndBoundsOnlyTheFormsWithAnEnvelope)
 {
     const auto limiter = TLimiter::CreateWithSettings(1, 10, 4, -20);

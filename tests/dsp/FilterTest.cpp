@@ -86,7 +86,7 @@ TEST(BiquadFilter, APairEqualsTwoFiltersAndSettersKeepTheState)
 // Beyond three filters the series is run in parts; each part must hand the next its filters' states.
 TEST(BiquadFilter, PairsInSeriesEqualTheirFiltersOneAfterAnother)
 {
-    for (size_t count : {0, 1, 3, 5}) {
+    for (size_t count : {0, 1, 3, 5, 7}) {
         std::vector<TBiquadFilter> series(2 * count), alone(count);
         std::vector<TBiquadFilter*> left, right;
         for (size_t i = 0; i < count; ++i) {
@@ -148,6 +148,60 @@ TEST(ParametricFilter, MatchesItsTransferFunctionAndClampsTheFrequency)
     }
 }
 
+TEST(ParametricFilter, FiltersTogetherAsEachAlone)
+{
+    for (size_t count : {1, 2, 3, 7}) {
+        std::vector<std::unique_ptr<TParametricFilter>> together, alone;
+        std::vector<TParametricFilter*> filters;
+        std::vector<float> cutoffs;
+        std::vector<Signal> signals;
+        for (size_t i = 0; i < count; ++i) {
+            filters.push_back(together.emplace_back(TParametricFilter::Create(kRate)).get());
+            alone.push_back(TParametricFilter::Create(kRate));
+            cutoffs.push_back(300.0f * static_cast<float>(i + 1));
+            signals.push_back(Noise(1024, 1.0f, static_cast<unsigned>(i + 1)));
+        }
+        for (size_t start = 0; start < 1024; start += 256) {
+            std::vector<std::unique_ptr<TBuffer>> blocks;
+            std::vector<TBuffer*> buffers;
+            for (const Signal& signal : signals)
+                buffers.push_back(blocks.emplace_back(ToBuffer(std::span(signal).subspan(start, 256))).get());
+            TParametricFilter::LowpassTogether(filters, cutoffs, 1.2f, buffers);
+            for (size_t i = 0; i < count; ++i) {
+                const auto expected = ToBuffer(std::span(signals[i]).subspan(start, 256));
+                alone[i]->Lowpass(cutoffs[i], 1.2f, *expected, *expected);
+                EXPECT_EQ(ToSignal(*buffers[i]), ToSignal(*expected)) << count << " filters, number " << i;
+            }
+        }
+    }
+}
+
+TEST(ParametricFilter, SweepsAPairAsEachAlone)
+{
+    using Response = TParametricFilter::Response;
+    using Sweep = void (TParametricFilter::*)(const TBuffer&, float, const TBuffer&, TBuffer&);
+    const std::pair<Response, Sweep> responses[] = {{Response::Lowpass, &TParametricFilter::LowpassSweep},
+                                                    {Response::Highpass, &TParametricFilter::HighpassSweep},
+                                                    {Response::Bandpass, &TParametricFilter::BandpassSweep}};
+    const Signal left = Noise(1024, 1.0f, 1), right = Noise(1024, 1.0f, 2), sweep = Noise(1024, 2000.0f, 3);
+    for (auto [response, alone] : responses) {
+        TParametricFilter pairLeft(kRate), pairRight(kRate), aloneLeft(kRate), aloneRight(kRate);
+        for (size_t start = 0; start < left.size(); start += 256) {
+            const auto hertz = ToBuffer(std::span(sweep).subspan(start, 256));
+            const auto leftIn = ToBuffer(std::span(left).subspan(start, 256));
+            const auto rightInPlace = ToBuffer(std::span(right).subspan(start, 256));
+            const auto expectedRight = ToBuffer(ToSignal(*rightInPlace));
+            TBuffer leftOut(256, kRate), expectedLeft(256, kRate);
+            (aloneLeft.*alone)(*hertz, 2, *leftIn, expectedLeft);
+            (aloneRight.*alone)(*hertz, 2, *expectedRight, *expectedRight);
+            TParametricFilter::SweepPair(response, *hertz, 2, {pairLeft, *leftIn, leftOut},
+                                         {pairRight, *rightInPlace, *rightInPlace});
+            EXPECT_EQ(ToSignal(leftOut), ToSignal(expectedLeft)) << static_cast<int>(response);
+            EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight)) << static_cast<int>(response);
+        }
+    }
+}
+
 TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
 {
     TPhaser phaser;
@@ -163,6 +217,37 @@ TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
     }
 }
 
+// Blocks longer than a chunk of the phaser, and sides of their own depth, range and sweep.
+TEST(Phaser, RunsAPairAsEachAlone)
+{
+    TPhaser pairLeft, pairRight, aloneLeft, aloneRight;
+    for (TPhaser* phaser : {&pairLeft, &aloneLeft}) {
+        phaser->SetDepth(0.8f);
+        phaser->SetRange(200, 600);
+    }
+    for (TPhaser* phaser : {&pairRight, &aloneRight}) {
+        phaser->SetDepth(0.5f);
+        phaser->SetRange(80, 1000);
+    }
+    const Signal left = Noise(1000, 1.0f, 1), right = Noise(1000, 1.0f, 2);
+    const Signal leftSweep = Noise(1000, 0.5f, 3), rightSweep = Noise(1000, 0.5f, 4);
+    for (size_t start = 0; start < left.size(); start += 200) {
+        const auto block = [&](const Signal& signal) { return ToBuffer(std::span(signal).subspan(start, 200)); };
+        const auto leftIn = block(left), rightInPlace = block(right), expectedRight = block(right);
+        const auto pairLeftSweep = block(leftSweep), pairRightSweep = block(rightSweep);
+        const auto aloneLeftSweep = block(leftSweep), aloneRightSweep = block(rightSweep);
+        TBuffer leftOut(200, kRate), expectedLeft(200, kRate);
+        aloneLeft.Process(*leftIn, *aloneLeftSweep, expectedLeft);
+        aloneRight.Process(*expectedRight, *aloneRightSweep, *expectedRight);
+        TPhaser::ProcessPair(pairLeft, {*leftIn, *pairLeftSweep, leftOut}, pairRight,
+                             {*rightInPlace, *pairRightSweep, *rightInPlace});
+        EXPECT_EQ(ToSignal(leftOut), ToSignal(expectedLeft));
+        EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight));
+        EXPECT_EQ(ToSignal(*pairLeftSweep), ToSignal(*aloneLeftSweep));
+        EXPECT_EQ(ToSignal(*pairRightSweep), ToSignal(*aloneRightSweep));
+    }
+}
+
 TEST(SpectrumSplitter, GivesAFourthOrderLowBandAndTheRest)
 {
     TSpectrumSplitter splitter;
@@ -173,6 +258,31 @@ TEST(SpectrumSplitter, GivesAFourthOrderLowBandAndTheRest)
         const Complex low = std::pow(s * s + 2 * std::sinh(0.5 / 0.707) * s + 1.0, -2);
         EXPECT_LT(std::abs(Response(frequency, [&](TBuffer& b) { splitter.Split(b, b, other); }) - low), 1e-4);
         EXPECT_LT(std::abs(Response(frequency, [&](TBuffer& b) { splitter.Split(b, other, b); }) - (1.0 - low)), 1e-4);
+    }
+}
+
+TEST(SpectrumSplitter, SplitsAPairAsEachAlone)
+{
+    TSpectrumSplitter aloneLeft, aloneRight, pairLeft, pairRight;
+    for (auto [splitter, hertz] :
+         {std::pair(&aloneLeft, 300.0f), {&pairLeft, 300.0f}, {&aloneRight, 2000.0f}, {&pairRight, 2000.0f}})
+        splitter->SetCrossover(kRate, hertz);
+    const Signal left = Noise(1024, 1.0f, 1), right = Noise(1024, 1.0f, 2);
+    for (size_t start = 0; start < left.size(); start += 256) {
+        const auto leftIn = ToBuffer(std::span(left).subspan(start, 256));
+        const auto rightIn = ToBuffer(std::span(right).subspan(start, 256));
+        TBuffer leftLow(256, kRate), leftHigh(256, kRate), rightHigh(256, kRate);
+        TBuffer expectedLeftLow(256, kRate), expectedLeftHigh(256, kRate), expectedRightHigh(256, kRate);
+        const auto expectedRightLow = ToBuffer(ToSignal(*rightIn));
+        aloneLeft.Split(*leftIn, expectedLeftLow, expectedLeftHigh);
+        aloneRight.Split(*expectedRightLow, *expectedRightLow, expectedRightHigh);
+        // The right side's low band takes the place of its input.
+        TSpectrumSplitter::SplitPair(pairLeft, {*leftIn, leftLow, leftHigh}, pairRight,
+                                     {*rightIn, *rightIn, rightHigh});
+        EXPECT_EQ(ToSignal(leftLow), ToSignal(expectedLeftLow));
+        EXPECT_EQ(ToSignal(leftHigh), ToSignal(expectedLeftHigh));
+        EXPECT_EQ(ToSignal(*rightIn), ToSignal(*expectedRightLow));
+        EXPECT_EQ(ToSignal(rightHigh), ToSignal(expectedRightHigh));
     }
 }
 

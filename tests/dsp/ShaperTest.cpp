@@ -69,6 +69,59 @@ TEST(FuzzShaper, ClipsAroundItsCentre)
     EXPECT_NEAR(clipped->Minimum(), -0.1f, 2e-3);
 }
 
+// Shapers stepped side by side, four at a time and then the rest, must each sound exactly as when shaped alone.
+TEST(FuzzShaper, ShapesTogetherAsEachAlone)
+{
+    constexpr size_t kCount = 5;
+    std::vector<std::unique_ptr<TFuzzShaper>> together, alone;
+    std::vector<Signal> inputs, expected(kCount), shaped(kCount);
+    for (size_t i = 0; i < kCount; ++i) {
+        const auto hertz = 300.0f * static_cast<float>(i + 1);
+        together.push_back(TFuzzShaper::Create(0.1f, hertz, 2 * hertz));
+        alone.push_back(TFuzzShaper::Create(0.1f, hertz, 2 * hertz));
+        inputs.push_back(Noise(2048, 0.5f, static_cast<unsigned>(i + 1)));
+        expected[i] = Shaped(*alone[i], inputs[i], 5.0f * static_cast<float>(i + 1));
+    }
+    std::vector<TFuzzShaper*> shapers;
+    std::vector<std::unique_ptr<TBuffer>> drives;
+    std::vector<const TBuffer*> drivesOf;
+    for (size_t i = 0; i < kCount; ++i) {
+        shapers.push_back(together[i].get());
+        drivesOf.push_back(drives.emplace_back(ToBuffer(Signal(512, 5.0f * static_cast<float>(i + 1)))).get());
+    }
+    for (size_t start = 0; start < 2048; start += 512) {
+        std::vector<std::unique_ptr<TBuffer>> blocks;
+        std::vector<TBuffer*> buffers;
+        for (const Signal& input : inputs)
+            buffers.push_back(blocks.emplace_back(ToBuffer(std::span(input).subspan(start, 512))).get());
+        TFuzzShaper::ProcessDrivenTogether(shapers, buffers, drivesOf);
+        for (size_t i = 0; i < kCount; ++i) {
+            const Signal part = ToSignal(*buffers[i]);
+            shaped[i].insert(shaped[i].end(), part.begin(), part.end());
+        }
+    }
+    for (size_t i = 0; i < kCount; ++i)
+        EXPECT_EQ(shaped[i], expected[i]) << i;
+}
+
+TEST(TapeShaper, ShapesAPairAsEachAlone)
+{
+    const Signal left = Noise(2048, 2.0f, 1), right = Noise(2048, 2.0f, 2);
+    TTapeShaper aloneLeft(0.75f, 0.2f), aloneRight(0.5f, 0.1f), pairLeft(0.75f, 0.2f), pairRight(0.5f, 0.1f);
+    const Signal expectedLeft = Shaped(aloneLeft, left, 1), expectedRight = Shaped(aloneRight, right, 1);
+    Signal shapedLeft, shapedRight;
+    for (size_t start = 0; start < left.size(); start += 512) {
+        const auto leftBlock = ToBuffer(std::span(left).subspan(start, 512));
+        const auto rightBlock = ToBuffer(std::span(right).subspan(start, 512));
+        TTapeShaper::ProcessPairInPlace(pairLeft, *leftBlock, pairRight, *rightBlock);
+        const Signal leftPart = ToSignal(*leftBlock), rightPart = ToSignal(*rightBlock);
+        shapedLeft.insert(shapedLeft.end(), leftPart.begin(), leftPart.end());
+        shapedRight.insert(shapedRight.end(), rightPart.begin(), rightPart.end());
+    }
+    EXPECT_EQ(shapedLeft, expectedLeft);
+    EXPECT_EQ(shapedRight, expectedRight);
+}
+
 TEST(HarmonicShaper, GivesASineTheHarmonicsAskedFor)
 {
     const Signal amplitudes = {0.5f, 0.4f, 0.3f, 0.2f, 0.1f};

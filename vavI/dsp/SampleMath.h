@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 namespace TDSP {
+
+/// Four floats that the processor steps in one instruction. Each lane's arithmetic is exactly that of a float, so
+/// filters that run side by side in the lanes give what each gives alone.
+using FourLanes = float __attribute__((vector_size(16)));
+inline constexpr size_t kLanesInARegister = 4;
 
 /// The rate for which the members that never see a buffer's own rate are tuned.
 inline constexpr float kNominalSampleRate = 44100.0f;

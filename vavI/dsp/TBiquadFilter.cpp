@@ -33,25 +33,26 @@ float Amplitude(float gainDb)
 }
 
 /// More filters in one loop would not keep their states in the processor's registers.
-constexpr size_t kMostAtOnce = 3;
+constexpr size_t kMostAtOnce = 5;
 
-// The sections are copies, which the samples cannot alias and which therefore stay in registers.
+// Each filter's two sides step in two lanes of one vector. The sections are copies, which the samples cannot alias and
+// which therefore stay in registers.
 template <size_t... kFilter>
 void RunInSeries(TBiquadFilter* const* leftFilters, float* left, TBiquadFilter* const* rightFilters, float* right,
                  size_t frames, std::index_sequence<kFilter...>)
 {
-    TBiquadFilter::Section leftSections[] = {leftFilters[kFilter]->GetSection()...};
-    TBiquadFilter::Section rightSections[] = {rightFilters[kFilter]->GetSection()...};
+    TBiquadFilter::SectionLanes sections[] = {
+        TBiquadFilter::ToLanes(std::array{leftFilters[kFilter]->GetSection(), rightFilters[kFilter]->GetSection()})...};
     for (size_t i = 0; i < frames; ++i) {
-        float leftSample = left[i];
-        float rightSample = right[i];
-        ((leftSample = leftSections[kFilter].Step(leftSample), rightSample = rightSections[kFilter].Step(rightSample)),
-         ...);
-        left[i] = leftSample;
-        right[i] = rightSample;
+        FourLanes x{};
+        x[0] = left[i];
+        x[1] = right[i];
+        ((x = sections[kFilter].Step(x)), ...);
+        left[i] = x[0];
+        right[i] = x[1];
     }
-    ((leftFilters[kFilter]->GetSection() = leftSections[kFilter]), ...);
-    ((rightFilters[kFilter]->GetSection() = rightSections[kFilter]), ...);
+    ((leftFilters[kFilter]->GetSection() = TBiquadFilter::FromLane(sections[kFilter], 0)), ...);
+    ((rightFilters[kFilter]->GetSection() = TBiquadFilter::FromLane(sections[kFilter], 1)), ...);
 }
 
 /// RunInSeries for a count known only at run time, from 1 to the length of the sequence.
@@ -77,6 +78,23 @@ TBiquadFilter::TBiquadFilter(const std::string& name) : TDSPObject(name, "TBiqua
 void TBiquadFilter::Reset()
 {
     mSection.z1 = mSection.z2 = 0.0f;
+}
+
+TBiquadFilter::SectionLanes TBiquadFilter::ToLanes(std::span<const Section> sections)
+{
+    SectionLanes lanes;
+    lanes.b0 = FourLanes{};
+    for (size_t lane = 0; lane < sections.size(); ++lane) {
+        const Section& section = sections[lane];
+        lanes.b0[lane] = section.b0;
+        lanes.b1[lane] = section.b1;
+        lanes.b2[lane] = section.b2;
+        lanes.a1[lane] = section.a1;
+        lanes.a2[lane] = section.a2;
+        lanes.z1[lane] = section.z1;
+        lanes.z2[lane] = section.z2;
+    }
+    return lanes;
 }
 
 void TBiquadFilter::SetPassThrough()

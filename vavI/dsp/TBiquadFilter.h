@@ -11,21 +11,33 @@ namespace TDSP {
 /// can change between blocks without a click; they are too slow to call for every sample.
 class TBiquadFilter : public TDSPObject {
 public:
-    /// Coefficients and state in transposed direct form II. Every sample of a filter waits for the one before it, so
-    /// a loop that steps copies of several sections runs them all in little more than the time of one.
-    struct Section {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
-        float a1 = 0.0f, a2 = 0.0f;
-        float z1 = 0.0f, z2 = 0.0f;
+    /// Coefficients and state in transposed direct form II, of one filter in floats or of several in FourLanes.
+    /// Every sample of a filter waits for the one before it, so a loop that steps copies of several sections runs them
+    /// all in little more than the time of one.
+    template <typename Samples>
+    struct BasicSection {
+        Samples b0 = Samples{} + 1.0f, b1{}, b2{};
+        Samples a1{}, a2{};
+        Samples z1{}, z2{};
 
-        float Step(float x)
+        Samples Step(Samples x)
         {
-            const float y = b0 * x + z1;
+            const Samples y = b0 * x + z1;
             z1 = FlushDenormal((b1 * x + z2) - a1 * y);
             z2 = FlushDenormal(b2 * x - a2 * y);
             return y;
         }
     };
+    using Section = BasicSection<float>;
+    /// A section in each lane; the lanes after the last are silent.
+    using SectionLanes = BasicSection<FourLanes>;
+    static SectionLanes ToLanes(std::span<const Section> sections);
+    /// Inline, as a call would keep a loop's lanes out of the processor's registers.
+    static Section FromLane(const SectionLanes& lanes, size_t lane)
+    {
+        return {lanes.b0[lane], lanes.b1[lane], lanes.b2[lane], lanes.a1[lane],
+                lanes.a2[lane], lanes.z1[lane], lanes.z2[lane]};
+    }
 
     static std::unique_ptr<TBiquadFilter> Create(const std::string& name = {});
 

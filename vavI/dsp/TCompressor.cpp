@@ -1,5 +1,8 @@
 #include "dsp/TCompressor.h"
 
+#include <algorithm>
+#include <array>
+
 #include <utility>
 
 namespace TDSP {
@@ -124,6 +127,25 @@ float TCompressor::ProcessLinkedWithEnvelope(const TBuffer* const* inputs, TBuff
     SumChannels(inputs, channels, envelope);
     mDetector->ProcessToThreshold(envelope);
     return ApplyLinkedGain(inputs, outputs, channels, envelope);
+}
+
+void TCompressor::ProcessLinkedTogether(std::span<const Linked> compressors, unsigned channels)
+{
+    constexpr size_t kMostAtOnce = 4;
+    for (size_t first = 0; first < compressors.size(); first += kMostAtOnce) {
+        const auto some = compressors.subspan(first, std::min(kMostAtOnce, compressors.size() - first));
+        std::array<TEnvelopeDetector*, kMostAtOnce> detectors;
+        std::array<TBuffer*, kMostAtOnce> envelopes;
+        for (size_t k = 0; k < some.size(); ++k) {
+            SumChannels(some[k].inputs, channels, *some[k].outputs[0]);
+            detectors[k] = some[k].compressor->mDetector.get();
+            envelopes[k] = some[k].outputs[0];
+        }
+        TEnvelopeDetector::ProcessToThresholdTogether(std::span(detectors).first(some.size()),
+                                                      std::span(envelopes).first(some.size()));
+        for (const Linked& linked : some)
+            linked.compressor->ApplyLinkedGain(linked.inputs, linked.outputs, channels, *linked.outputs[0]);
+    }
 }
 
 float TCompressor::ProcessLinkedAdaptiveWithEnvelope(const TBuffer* const* inputs, TBuffer* const* outputs,

@@ -3,6 +3,8 @@
 #include "dsp/TEnvelopeDetector.h"
 #include "dsp/TLookupTable.h"
 
+#include <span>
+
 namespace TDSP {
 
 /// A feed-forward compressor with a hard knee. No setter allocates.
@@ -40,6 +42,17 @@ public:
                                                     unsigned channels, TBuffer& envelope);
 
     void ComputeGain(const TBuffer& envelope, TBuffer& gain) const;
+
+    /// A compressor's channels for ProcessLinkedTogether.
+    struct Linked {
+        TCompressor* compressor;
+        const TBuffer* const* inputs;
+        TBuffer* const* outputs;
+    };
+    /// ProcessLinked as this class has it, not as a subclass may, in several compressors of one channel count and
+    /// block length, with their detectors stepped side by side: each waits for its own previous sample, so they share
+    /// the waiting.
+    static void ProcessLinkedTogether(std::span<const Linked> compressors, unsigned channels);
 
 protected:
     void Configure(float attackMs, float releaseMs, float ratio, float thresholdDb);

@@ -2,6 +2,8 @@
 
 #include "dsp/SampleMath.h"
 
+#include <array>
+
 namespace TDSP {
 
 namespace {
@@ -48,7 +50,7 @@ void TEnvelopeDetector::Follow(const TBuffer& input, TBuffer& output, Level leve
     for (size_t i = 0; i < input.GetSize(); ++i) {
         const float level = levelOf(in[i]);
         const float floor = floorOf(level);
-        envelope += level > envelope ? (level - envelope) * attack : (floor - envelope) * release;
+        envelope = Approach(envelope, level, floor, attack, release);
         out[i] = envelope;
     }
     mEnvelope = FlushDenormal(envelope);
@@ -67,6 +69,47 @@ void TEnvelopeDetector::ProcessPower(const TBuffer& input, TBuffer& output)
 void TEnvelopeDetector::ProcessToThreshold(const TBuffer& input, TBuffer& output)
 {
     Follow(input, output, kMagnitude, [threshold = mThreshold](float) { return threshold; });
+}
+
+void TEnvelopeDetector::ProcessToThresholdTogether(std::span<TEnvelopeDetector* const> detectors,
+                                                   std::span<TBuffer* const> buffers)
+{
+    constexpr size_t kMostAtOnce = 4;
+    size_t first = 0;
+    for (; first + kMostAtOnce <= detectors.size(); first += kMostAtOnce)
+        ToThresholdSome<kMostAtOnce>(&detectors[first], &buffers[first]);
+    switch (detectors.size() - first) {
+    case 1:
+        return ToThresholdSome<1>(&detectors[first], &buffers[first]);
+    case 2:
+        return ToThresholdSome<2>(&detectors[first], &buffers[first]);
+    case 3:
+        return ToThresholdSome<3>(&detectors[first], &buffers[first]);
+    }
+}
+
+// The arithmetic of Follow with the threshold as the floor, detector by detector.
+template <size_t kCount>
+void TEnvelopeDetector::ToThresholdSome(TEnvelopeDetector* const* detectors, TBuffer* const* buffers)
+{
+    std::array<float, kCount> attacks, releases, thresholds, envelopes;
+    std::array<float*, kCount> samples;
+    for (size_t c = 0; c < kCount; ++c) {
+        const float sampleRate = buffers[c]->GetSampleRate();
+        attacks[c] = Coefficient(detectors[c]->mAttackMs, sampleRate);
+        releases[c] = Coefficient(detectors[c]->mReleaseMs, sampleRate);
+        thresholds[c] = detectors[c]->mThreshold;
+        envelopes[c] = detectors[c]->mEnvelope;
+        samples[c] = buffers[c]->GetData();
+    }
+    for (size_t i = 0; i < buffers[0]->GetSize(); ++i) {
+        for (size_t c = 0; c < kCount; ++c) {
+            envelopes[c] = Approach(envelopes[c], kMagnitude(samples[c][i]), thresholds[c], attacks[c], releases[c]);
+            samples[c][i] = envelopes[c];
+        }
+    }
+    for (size_t c = 0; c < kCount; ++c)
+        detectors[c]->mEnvelope = FlushDenormal(envelopes[c]);
 }
 
 void TEnvelopeDetector::ProcessAdaptive(const TBuffer& input, TBuffer& output)

@@ -2,6 +2,8 @@
 
 #include "dsp/TBuffer.h"
 
+#include <span>
+
 namespace TDSP {
 
 /// Follows a signal's level with separate attack and release times. The input buffers must carry their sample rate.
@@ -31,8 +33,20 @@ public:
     /// Follows the square up and down.
     void ProcessPower(const TBuffer& input, TBuffer& output);
     void ProcessPower(TBuffer& buffer) { ProcessPower(buffer, buffer); }
+    /// ProcessToThreshold in place in several detectors, each on its own buffer, all of one length, in one loop: every
+    /// sample of an envelope waits for the one before it, so the detectors share the waiting.
+    static void ProcessToThresholdTogether(std::span<TEnvelopeDetector* const> detectors,
+                                           std::span<TBuffer* const> buffers);
 
 private:
+    /// One step of an envelope toward a level above it, or else toward the floor.
+    static float Approach(float envelope, float level, float floor, float attack, float release)
+    {
+        return envelope + (level > envelope ? (level - envelope) * attack : (floor - envelope) * release);
+    }
+    template <size_t kCount>
+    static void ToThresholdSome(TEnvelopeDetector* const* detectors, TBuffer* const* buffers);
+
     template <typename Level, typename Floor>
     void Follow(const TBuffer& input, TBuffer& output, Level levelOf, Floor floorOf);
 

@@ -26,10 +26,6 @@ struct LowpassLane {
     float gain;
 };
 
-/// Four lanes in one register.
-using FourLanes = float __attribute__((vector_size(16)));
-constexpr size_t kLanesInARegister = 4;
-
 // Each filter waits for its last result, so the lanes run side by side, each register's four in one instruction. The
 // flush and the gain are the steps before and after the lowpass, taken while the sample is at hand.
 template <size_t kRegisters>
@@ -225,11 +221,11 @@ void TFeedbackDelayNetwork::ReadLines(unsigned frames)
 void TFeedbackDelayNetwork::DampLines()
 {
     RunLowpasses();
-    for (auto& line : mLines) {
+    for (auto& line : mLines)
         if (line->lowpassCutoff == 0.0f)
             line->output->FlushDenormals();
-        if (line->parametricCutoff != 0.0f)
-            line->parametric.Lowpass(line->parametricCutoff, kParametricQ, *line->output, *line->output);
+    RunParametrics();
+    for (auto& line : mLines) {
         if (!line->LowpassTakesTheGain() && line->decayGain != 1.0f)
             line->output->Scale(line->decayGain);
     }
@@ -254,6 +250,23 @@ void TFeedbackDelayNetwork::RunLowpasses()
         RunLanes<1>(&lanes[lane], frames);
     for (; lane < laneCount; ++lane)
         RunLane(lanes[lane], frames);
+}
+
+void TFeedbackDelayNetwork::RunParametrics()
+{
+    std::array<TParametricFilter*, kMaxLines> filters;
+    std::array<float, kMaxLines> cutoffs;
+    std::array<TBuffer*, kMaxLines> outputs;
+    size_t count = 0;
+    for (auto& line : mLines) {
+        if (line->parametricCutoff == 0.0f)
+            continue;
+        filters[count] = &line->parametric;
+        cutoffs[count] = line->parametricCutoff;
+        outputs[count++] = line->output.get();
+    }
+    TParametricFilter::LowpassTogether(std::span(filters).first(count), std::span(cutoffs).first(count), kParametricQ,
+                                       std::span(outputs).first(count));
 }
 
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)

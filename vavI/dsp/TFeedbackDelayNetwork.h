@@ -53,6 +53,7 @@ private:
     void ReadLines(unsigned frames);
     void DampLines();
     void RunLowpasses();
+    void RunParametrics();
     /// Some samples and the gain at which they are added.
     struct Share {
         float gain;

@@ -38,6 +38,16 @@ TFirstOrderFilter::TFirstOrderFilter(const std::string& name) : TDSPObject(name,
     GetCoefficientTable();
 }
 
+TFirstOrderFilter::SectionLanes TFirstOrderFilter::ToLanes(std::span<const Section> sections)
+{
+    SectionLanes lanes;
+    for (size_t lane = 0; lane < sections.size(); ++lane) {
+        lanes.coefficient[lane] = sections[lane].coefficient;
+        lanes.state[lane] = sections[lane].state;
+    }
+    return lanes;
+}
+
 void TFirstOrderFilter::SetCoefficient(float sampleRate, float frequency)
 {
     mSection = Tuned(sampleRate, frequency);

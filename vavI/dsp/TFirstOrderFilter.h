@@ -2,6 +2,8 @@
 
 #include "dsp/TLookupTable.h"
 
+#include <span>
+
 namespace TDSP {
 
 /// A one-pole allpass, and the lowpass and highpass made from it. The highpass inverts the polarity.
@@ -10,15 +12,25 @@ namespace TDSP {
 /// output may be the input.
 class TFirstOrderFilter : public TDSPObject {
 public:
-    /// Coefficient and state, for loops that run several filters side by side (see TBiquadFilter::Section).
-    struct Section {
-        float coefficient = 0.0f;
-        float state = 0.0f;
+    /// Coefficient and state, for loops that run several filters side by side (see TBiquadFilter::Section), of one
+    /// filter in floats or of several in FourLanes.
+    template <typename Samples>
+    struct BasicSection {
+        Samples coefficient{};
+        Samples state{};
 
-        float Allpass(float x) { return AllpassStep(x, coefficient, state); }
-        float Lowpass(float x) { return LowpassStep(x, coefficient, state); }
-        float Highpass(float x) { return (Allpass(x) - x) * 0.5f; }
+        Samples Allpass(Samples x) { return AllpassStep(x, coefficient, state); }
+        Samples Lowpass(Samples x) { return LowpassStep(x, coefficient, state); }
+        Samples Highpass(Samples x) { return (Allpass(x) - x) * 0.5f; }
     };
+    using Section = BasicSection<float>;
+    /// A section in each lane; the lanes after the last are silent.
+    using SectionLanes = BasicSection<FourLanes>;
+    static SectionLanes ToLanes(std::span<const Section> sections);
+    static Section FromLane(const SectionLanes& lanes, size_t lane)
+    {
+        return {lanes.coefficient[lane], lanes.state[lane]};
+    }
 
     /// The steps of a section, for a float or for a vector of floats that steps several sections side by side.
     template <typename Samples>

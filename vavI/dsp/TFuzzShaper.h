@@ -18,6 +18,10 @@ public:
     void ProcessInPlace(TBuffer& buffer) override;
     /// The drive comes between the highpass and the clipping.
     void ProcessDrivenInPlace(TBuffer& buffer, const TBuffer& drive) override;
+    /// ProcessDrivenInPlace in each shaper, on its own buffer with its own drive, all of one length. Every filter
+    /// waits for its own previous sample, so shapers stepped side by side, in the lanes of a vector, share the waiting.
+    static void ProcessDrivenTogether(std::span<TFuzzShaper* const> shapers, std::span<TBuffer* const> buffers,
+                                      std::span<const TBuffer* const> drives);
 
     float ProcessSample(float) override { return 0.0f; }
     float ProcessSampleDriven(float, float) override { return 0.0f; }
@@ -25,7 +29,9 @@ public:
     void ProcessDriven(const TBuffer&, const TBuffer&, TBuffer&) override {}
 
 private:
-    void Fuzz(TBuffer& buffer, const float* drive);
+    /// A null drive is a gain of 1.
+    template <size_t kCount>
+    static void Fuzz(TFuzzShaper* const* shapers, TBuffer* const* buffers, const TBuffer* const* drives);
 
     float mCentre;
     float mHighpassFrequency;

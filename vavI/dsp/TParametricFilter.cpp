@@ -1,5 +1,6 @@
 #include "dsp/TParametricFilter.h"
 
+#include <array>
 #include <numbers>
 
 namespace TDSP {
@@ -58,13 +59,8 @@ void TParametricFilter::Run(CoefficientAt coefficientAt, float q, const TBuffer&
     float* out = output.GetData();
     float low = mLow;
     float band = mBand;
-    for (size_t i = 0; i < input.GetSize(); ++i) {
-        const float coefficient = coefficientAt(i);
-        low += coefficient * band;
-        const float high = in[i] - low - damping * band;
-        band += coefficient * high;
-        out[i] = kResponse == Response::Lowpass ? low : kResponse == Response::Highpass ? high : band;
-    }
+    for (size_t i = 0; i < input.GetSize(); ++i)
+        out[i] = Step<kResponse>(in[i], coefficientAt(i), damping, low, band);
     mLow = FlushDenormal(low);
     mBand = FlushDenormal(band);
 }
@@ -92,6 +88,82 @@ void TParametricFilter::HighpassSweep(const TBuffer& frequencies, float q, const
 void TParametricFilter::BandpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output)
 {
     Run<Response::Bandpass>(Swept(*mTable, frequencies), q, input, output);
+}
+
+// More filters in one loop would not keep their states in the processor's registers.
+void TParametricFilter::LowpassTogether(std::span<TParametricFilter* const> filters, std::span<const float> frequencies,
+                                        float q, std::span<TBuffer* const> buffers)
+{
+    constexpr size_t kMostAtOnce = 4;
+    size_t first = 0;
+    for (; first + kMostAtOnce <= filters.size(); first += kMostAtOnce)
+        LowpassSome<kMostAtOnce>(&filters[first], &frequencies[first], q, &buffers[first]);
+    for (; first + 2 <= filters.size(); first += 2)
+        LowpassSome<2>(&filters[first], &frequencies[first], q, &buffers[first]);
+    if (first < filters.size())
+        LowpassSome<1>(&filters[first], &frequencies[first], q, &buffers[first]);
+}
+
+// The arithmetic of Run, filter by filter, so each buffer comes out as Lowpass would leave it.
+template <size_t kCount>
+void TParametricFilter::LowpassSome(TParametricFilter* const* filters, const float* frequencies, float q,
+                                    TBuffer* const* buffers)
+{
+    const float damping = 1.0f / q;
+    std::array<float, kCount> coefficients, lows, bands;
+    std::array<float*, kCount> samples;
+    for (size_t c = 0; c < kCount; ++c) {
+        coefficients[c] = filters[c]->mTable->Lookup(frequencies[c]);
+        lows[c] = filters[c]->mLow;
+        bands[c] = filters[c]->mBand;
+        samples[c] = buffers[c]->GetData();
+    }
+    const size_t frames = buffers[0]->GetSize();
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < kCount; ++c)
+            samples[c][i] = Step<Response::Lowpass>(samples[c][i], coefficients[c], damping, lows[c], bands[c]);
+    for (size_t c = 0; c < kCount; ++c) {
+        filters[c]->mLow = FlushDenormal(lows[c]);
+        filters[c]->mBand = FlushDenormal(bands[c]);
+    }
+}
+
+void TParametricFilter::SweepPair(Response response, const TBuffer& frequencies, float q, const Channel& left,
+                                  const Channel& right)
+{
+    switch (response) {
+    case Response::Lowpass:
+        return SweepPairAs<Response::Lowpass>(frequencies, q, left, right);
+    case Response::Highpass:
+        return SweepPairAs<Response::Highpass>(frequencies, q, left, right);
+    case Response::Bandpass:
+        return SweepPairAs<Response::Bandpass>(frequencies, q, left, right);
+    }
+}
+
+template <TParametricFilter::Response kResponse>
+void TParametricFilter::SweepPairAs(const TBuffer& frequencies, float q, const Channel& left, const Channel& right)
+{
+    const float damping = 1.0f / q;
+    const float* hertz = frequencies.GetData();
+    const std::array channels{&left, &right};
+    std::array<TLookupTable::Reader, 2> tables{left.filter.mTable->GetReader(), right.filter.mTable->GetReader()};
+    std::array<float, 2> lows, bands;
+    std::array<const float*, 2> inputs;
+    std::array<float*, 2> outputs;
+    for (size_t c = 0; c < 2; ++c) {
+        lows[c] = channels[c]->filter.mLow;
+        bands[c] = channels[c]->filter.mBand;
+        inputs[c] = channels[c]->input.GetData();
+        outputs[c] = channels[c]->output.GetData();
+    }
+    for (size_t i = 0; i < left.input.GetSize(); ++i)
+        for (size_t c = 0; c < 2; ++c)
+            outputs[c][i] = Step<kResponse>(inputs[c][i], tables[c].Interpolated(hertz[i]), damping, lows[c], bands[c]);
+    for (size_t c = 0; c < 2; ++c) {
+        channels[c]->filter.mLow = FlushDenormal(lows[c]);
+        channels[c]->filter.mBand = FlushDenormal(bands[c]);
+    }
 }
 
 } // namespace TDSP

@@ -2,12 +2,23 @@
 
 #include "dsp/TLookupTable.h"
 
+#include <span>
+
 namespace TDSP {
 
 /// A Chamberlin state-variable filter for 20 to 5000 Hz, at one frequency a block or one a sample. It works at the
 /// sample rate that it was made for, whatever the buffers say. An output may be the input.
 class TParametricFilter : public TDSPObject {
 public:
+    enum class Response { Lowpass, Highpass, Bandpass };
+
+    /// A filter and its buffers for a pair; the output may be the input.
+    struct Channel {
+        TParametricFilter& filter;
+        const TBuffer& input;
+        TBuffer& output;
+    };
+
     static std::unique_ptr<TParametricFilter> Create(float sampleRate, const std::string& name = {});
 
     explicit TParametricFilter(float sampleRate, const std::string& name = {});
@@ -19,12 +30,31 @@ public:
     void LowpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output);
     void HighpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output);
     void BandpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output);
+    /// Lowpasses buffers of one length in place, each through its own filter at its own frequency, as Lowpass does.
+    /// Every sample of a filter waits for the one before it, so filters stepped in one loop share the waiting.
+    static void LowpassTogether(std::span<TParametricFilter* const> filters, std::span<const float> frequencies,
+                                float q, std::span<TBuffer* const> buffers);
+    /// The swept operation of that response in two channels of one length, at the same frequencies, in one loop.
+    static void SweepPair(Response response, const TBuffer& frequencies, float q, const Channel& left,
+                          const Channel& right);
 
 private:
-    enum class Response { Lowpass, Highpass, Bandpass };
+    template <Response kResponse>
+    static float Step(float x, float coefficient, float damping, float& low, float& band)
+    {
+        low += coefficient * band;
+        const float high = x - low - damping * band;
+        band += coefficient * high;
+        return kResponse == Response::Lowpass ? low : kResponse == Response::Highpass ? high : band;
+    }
+    template <Response kResponse>
+    static void SweepPairAs(const TBuffer& frequencies, float q, const Channel& left, const Channel& right);
 
     template <Response kResponse, typename CoefficientAt>
     void Run(CoefficientAt coefficientAt, float q, const TBuffer& input, TBuffer& output);
+    template <size_t kCount>
+    static void LowpassSome(TParametricFilter* const* filters, const float* frequencies, float q,
+                            TBuffer* const* buffers);
 
     std::unique_ptr<TLookupTable> mTable;
     float mLow = 0.0f;

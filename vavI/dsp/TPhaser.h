@@ -23,11 +23,26 @@ public:
     /// The sweep runs from 0 to 1, and is overwritten. The output may be the input.
     void Process(const TBuffer& input, TBuffer& sweep, TBuffer& output);
 
+    /// A channel's buffers for a pair, as Process takes them.
+    struct Channel {
+        const TBuffer& input;
+        TBuffer& sweep;
+        TBuffer& output;
+    };
+    /// Process in two phasers of one length in one loop: every stage waits for its own previous sample, so the two
+    /// share the waiting.
+    static void ProcessPair(TPhaser& left, const Channel& leftBuffers, TPhaser& right, const Channel& rightBuffers);
+
 private:
     static constexpr size_t kStageCount = 6;
     static constexpr size_t kChunkSize = 64;
+    using Coefficients = std::array<std::array<float, kChunkSize>, kStageCount>;
 
-    void ProcessChunk(const float* input, float* sweep, float* output, size_t frames, float sampleRate);
+    template <size_t kCount>
+    static void ProcessChunks(const std::array<TPhaser*, kCount>& phasers,
+                              const std::array<const Channel*, kCount>& channels);
+    /// Also turns that part of the sweep into its span in hertz.
+    void LookUpCoefficients(float* sweep, size_t frames, float sampleRate, Coefficients& coefficients) const;
 
     float mWetGain = 0.0f;
     float mLowFrequency = 0.0f;

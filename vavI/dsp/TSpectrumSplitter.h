@@ -2,6 +2,8 @@
 
 #include "dsp/TBiquadFilter.h"
 
+#include <array>
+
 namespace TDSP {
 
 /// Splits a signal into a fourth-order low band and the rest, so that the two add up to the input again. Everything
@@ -18,7 +20,22 @@ public:
     /// Either output may be the input.
     void Split(const TBuffer& input, TBuffer& lowOutput, TBuffer& highOutput);
 
+    /// One signal's buffers for a split; either output may be the input.
+    struct Bands {
+        const TBuffer& input;
+        TBuffer& low;
+        TBuffer& high;
+    };
+    /// Splits two signals of one length, each with its own splitter, in one loop: every sample of a lowpass waits for
+    /// the one before it, so the two share the waiting.
+    static void SplitPair(TSpectrumSplitter& leftSplitter, const Bands& left, TSpectrumSplitter& rightSplitter,
+                          const Bands& right);
+
 private:
+    template <size_t kCount>
+    static void SplitSome(const std::array<TSpectrumSplitter*, kCount>& splitters,
+                          const std::array<const Bands*, kCount>& signals);
+
     TBiquadFilter mLowpass{"Lowpass"};
     TBiquadFilter mSecondLowpass{"SecondLowpass"};
 };

@@ -62,15 +62,37 @@ void TWaveShaper::ProcessDriven(const TBuffer& input, const TBuffer& drive, TBuf
 
 void TWaveShaper::Shape(const TBuffer& input, TBuffer& output)
 {
-    TBiquadFilter::Section antialias = mAntialias.GetSection();
-    const TLookupTable::Reader curve = mTable.GetReader();
-    TFirstOrderFilter::Section dcBlocker = mDCBlocker.Tuned(output.GetSampleRate(), kDCBlockerFrequency);
-    const float* in = input.GetData();
-    float* out = output.GetData();
-    for (size_t i = 0; i < input.GetSize(); ++i)
-        out[i] = dcBlocker.Highpass(curve.Interpolated(antialias.Step(in[i])));
-    mAntialias.GetSection() = antialias;
-    mDCBlocker.Resume(dcBlocker);
+    ShapeSome<1>({this}, {&input}, {&output});
 }
+
+// The sections are copies, which the samples cannot alias and which therefore stay in registers.
+template <size_t kCount>
+void TWaveShaper::ShapeSome(const std::array<TWaveShaper*, kCount>& shapers,
+                            const std::array<const TBuffer*, kCount>& inputs,
+                            const std::array<TBuffer*, kCount>& outputs)
+{
+    std::array<TBiquadFilter::Section, kCount> antialias;
+    std::array<TLookupTable::Reader, kCount> curves;
+    std::array<TFirstOrderFilter::Section, kCount> dcBlocker;
+    std::array<const float*, kCount> in;
+    std::array<float*, kCount> out;
+    for (size_t c = 0; c < kCount; ++c) {
+        antialias[c] = shapers[c]->mAntialias.GetSection();
+        curves[c] = shapers[c]->mTable.GetReader();
+        dcBlocker[c] = shapers[c]->mDCBlocker.Tuned(outputs[c]->GetSampleRate(), kDCBlockerFrequency);
+        in[c] = inputs[c]->GetData();
+        out[c] = outputs[c]->GetData();
+    }
+    for (size_t i = 0; i < inputs[0]->GetSize(); ++i)
+        for (size_t c = 0; c < kCount; ++c)
+            out[c][i] = dcBlocker[c].Highpass(curves[c].Interpolated(antialias[c].Step(in[c][i])));
+    for (size_t c = 0; c < kCount; ++c) {
+        shapers[c]->mAntialias.GetSection() = antialias[c];
+        shapers[c]->mDCBlocker.Resume(dcBlocker[c]);
+    }
+}
+
+template void TWaveShaper::ShapeSome<2>(const std::array<TWaveShaper*, 2>&, const std::array<const TBuffer*, 2>&,
+                                        const std::array<TBuffer*, 2>&);
 
 } // namespace TDSP

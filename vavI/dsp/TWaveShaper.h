@@ -3,6 +3,8 @@
 #include "dsp/TBiquadFilter.h"
 #include "dsp/TFirstOrderFilter.h"
 
+#include <array>
+
 namespace TDSP {
 
 /// The base of the non-linear processors: an antialias lowpass, a transfer curve and a DC blocker, which inverts the
@@ -31,6 +33,12 @@ protected:
 
     /// The three stages, whatever a subclass has made of the public operations.
     void Shape(const TBuffer& input, TBuffer& output);
+    /// Shape in several shapers, each on its own buffers, all of one length, in one loop: every filter waits for its
+    /// own previous sample, so the shapers share the waiting. An output may be its input.
+    template <size_t kCount>
+    static void ShapeSome(const std::array<TWaveShaper*, kCount>& shapers,
+                          const std::array<const TBuffer*, kCount>& inputs,
+                          const std::array<TBuffer*, kCount>& outputs);
 
     TBiquadFilter mAntialias{"antialias"};
     TFirstOrderFilter mDCBlocker{"DCBlocker"};

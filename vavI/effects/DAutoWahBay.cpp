@@ -42,21 +42,21 @@ constexpr unsigned kStepsByChoice[] = {4, 6, 8};
 constexpr float kTapeWidth = 1.0f;
 constexpr float kTapeAntialias = 0.2f;
 
-using Sweep = void (TParametricFilter::*)(const TBuffer&, float, const TBuffer&, TBuffer&);
+using Response = TParametricFilter::Response;
 
 struct FilterMode {
-    Sweep first;
-    Sweep second;
+    Response first;
+    Response second;
     float restSpan;
 };
 
 FilterMode FilterModeOf(const DControlStringNode& node)
 {
     if (node.Equals("bp"))
-        return {&TParametricFilter::BandpassSweep, &TParametricFilter::LowpassSweep, kBandpassRestSpanHertz};
+        return {Response::Bandpass, Response::Lowpass, kBandpassRestSpanHertz};
     if (node.Equals("lp"))
-        return {&TParametricFilter::LowpassSweep, &TParametricFilter::LowpassSweep, kRestSpanHertz};
-    return {&TParametricFilter::HighpassSweep, &TParametricFilter::HighpassSweep, kRestSpanHertz};
+        return {Response::Lowpass, Response::Lowpass, kRestSpanHertz};
+    return {Response::Highpass, Response::Highpass, kRestSpanHertz};
 }
 
 float Square(float value)
@@ -182,15 +182,16 @@ void DAutoWahBay::EffectProcess(const DEffectBlock& block)
 
     TBuffer& hertz = *mDSP->sweep;
     hertz.ScaleOffsetInPlace(restHertz * depth, restHertz);
-    for (unsigned channel = 0; channel < kEffectChannels; ++channel)
-        (mDSP->channels[channel].first.*mode.first)(hertz, q, *block.inputs[channel], *block.outputs[channel]);
+    auto& [left, right] = mDSP->channels;
+    TBuffer& leftOutput = *block.outputs[0];
+    TBuffer& rightOutput = *block.outputs[1];
+    TParametricFilter::SweepPair(mode.first, hertz, q, {left.first, *block.inputs[0], leftOutput},
+                                 {right.first, *block.inputs[1], rightOutput});
 
     hertz.Scale(kSecondStageRatio);
-    for (unsigned channel = 0; channel < kEffectChannels; ++channel) {
-        TBuffer& output = *block.outputs[channel];
-        (mDSP->channels[channel].second.*mode.second)(hertz, q, output, output);
-        mDSP->channels[channel].tape.ProcessInPlace(output);
-    }
+    TParametricFilter::SweepPair(mode.second, hertz, q, {left.second, leftOutput, leftOutput},
+                                 {right.second, rightOutput, rightOutput});
+    TDSP::TTapeShaper::ProcessPairInPlace(left.tape, leftOutput, right.tape, rightOutput);
 }
 
 bool DAutoWahBay::IsSequencing() const

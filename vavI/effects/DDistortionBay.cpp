@@ -92,7 +92,11 @@ struct DDistortionBay::DSP {
         TDSP::TSpectrumSplitter highSplitter{"HighCrossover"};
         std::array<std::unique_ptr<TBuffer>, kBandCount> bands;
         std::array<std::unique_ptr<TDSP::TWaveShaper>, kBandCount> shapers;
+        /// The shaper of a band whose shape is the fuzz, which runs beside the others; otherwise null.
+        std::array<TDSP::TFuzzShaper*, kBandCount> fuzzes{};
         std::unique_ptr<TBuffer> scratch;
+        /// The compressors' outputs, band by band.
+        std::array<std::unique_ptr<TBuffer>, kBandCount> compressed;
         TDSP::TBiquadFilter rollOff{"Distortion Roll Off"};
     };
 
@@ -100,6 +104,8 @@ struct DDistortionBay::DSP {
     {
         for (Channel& channel : channels) {
             for (auto& band : channel.bands)
+                band = TBuffer::Create(frames, sampleRate);
+            for (auto& band : channel.compressed)
                 band = TBuffer::Create(frames, sampleRate);
             channel.scratch = TBuffer::Create(frames, sampleRate);
             channel.rollOff.SetLowpass(sampleRate, kRollOffHertz, kRollOffQ);
@@ -188,8 +194,10 @@ void DDistortionBay::UpdateCompressors()
 
 void DDistortionBay::SetBandShape(size_t band)
 {
-    for (DSP::Channel& channel : mDSP->channels)
+    for (DSP::Channel& channel : mDSP->channels) {
         channel.shapers[band] = MakeShaper(*mBands[band].shape, band, mDSP->frames, mDSP->sampleRate);
+        channel.fuzzes[band] = dynamic_cast<TDSP::TFuzzShaper*>(channel.shapers[band].get());
+    }
 }
 
 void DDistortionBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
@@ -225,6 +233,8 @@ void DDistortionBay::SetBlockSize(unsigned frames)
         channel.scratch->SetLength(frames);
         for (const auto& band : channel.bands)
             band->SetLength(frames);
+        for (const auto& band : channel.compressed)
+            band->SetLength(frames);
     }
     // The pitch shapers are built for a block length.
     for (size_t band = 0; band < kBandCount; ++band)
@@ -238,38 +248,73 @@ bool DDistortionBay::IsDistorted(size_t band) const
 
 void DDistortionBay::EffectProcess(const DEffectBlock& block)
 {
-    for (unsigned index = 0; index < kEffectChannels; ++index) {
-        DSP::Channel& channel = mDSP->channels[index];
-        channel.lowSplitter.Split(*block.inputs[index], *channel.bands[kLow], *channel.scratch);
-        channel.highSplitter.Split(*channel.scratch, *channel.bands[kMid], *channel.bands[kHigh]);
+    auto& [left, right] = mDSP->channels;
+    TDSP::TSpectrumSplitter::SplitPair(left.lowSplitter, {*block.inputs[0], *left.bands[kLow], *left.scratch},
+                                       right.lowSplitter, {*block.inputs[1], *right.bands[kLow], *right.scratch});
+    TDSP::TSpectrumSplitter::SplitPair(left.highSplitter, {*left.scratch, *left.bands[kMid], *left.bands[kHigh]},
+                                       right.highSplitter, {*right.scratch, *right.bands[kMid], *right.bands[kHigh]});
+    for (unsigned index = 0; index < kEffectChannels; ++index)
         block.outputs[index]->Clear();
-    }
+    ShapeBands(block);
+    CompressBands();
     for (size_t band = 0; band < kBandCount; ++band)
         AddBand(band, block);
 
     // The low band's harmonics don't reach high enough to need taming.
-    auto& [left, right] = mDSP->channels;
     if (IsDistorted(kMid) || IsDistorted(kHigh))
         TDSP::TBiquadFilter::ProcessPair(left.rollOff, *block.outputs[0], right.rollOff, *block.outputs[1]);
+}
+
+void DDistortionBay::ShapeBands(const DEffectBlock& block)
+{
+    constexpr size_t kMostFuzzes = kBandCount * kEffectChannels;
+    std::array<TDSP::TFuzzShaper*, kMostFuzzes> fuzzes;
+    std::array<TBuffer*, kMostFuzzes> fuzzed;
+    std::array<const TBuffer*, kMostFuzzes> drives;
+    size_t fuzzCount = 0;
+    for (size_t band = 0; band < kBandCount; ++band) {
+        if (!IsDistorted(band))
+            continue;
+        const TBuffer& drive = *block.controls[kBandCount + band];
+        for (DSP::Channel& channel : mDSP->channels) {
+            if (!channel.fuzzes[band]) {
+                channel.shapers[band]->ProcessDrivenInPlace(*channel.bands[band], drive);
+                continue;
+            }
+            fuzzes[fuzzCount] = channel.fuzzes[band];
+            fuzzed[fuzzCount] = channel.bands[band].get();
+            drives[fuzzCount++] = &drive;
+        }
+    }
+    TDSP::TFuzzShaper::ProcessDrivenTogether(std::span(fuzzes).first(fuzzCount), std::span(fuzzed).first(fuzzCount),
+                                             std::span(drives).first(fuzzCount));
+}
+
+void DDistortionBay::CompressBands()
+{
+    auto& [left, right] = mDSP->channels;
+    std::array<std::array<const TBuffer*, kEffectChannels>, kBandCount> inputs;
+    std::array<std::array<TBuffer*, kEffectChannels>, kBandCount> outputs;
+    std::array<TDSP::TCompressor::Linked, kBandCount> compressors;
+    size_t count = 0;
+    for (size_t band = 0; band < kBandCount; ++band) {
+        if (!mDSP->compresses[band])
+            continue;
+        inputs[band] = {left.bands[band].get(), right.bands[band].get()};
+        outputs[band] = {left.compressed[band].get(), right.compressed[band].get()};
+        compressors[count++] = {mDSP->compressors[band].get(), inputs[band].data(), outputs[band].data()};
+    }
+    TDSP::TCompressor::ProcessLinkedTogether(std::span(compressors).first(count), kEffectChannels);
 }
 
 void DDistortionBay::AddBand(size_t band, const DEffectBlock& block)
 {
     const TBuffer& level = *block.controls[band];
-    const TBuffer& drive = *block.controls[kBandCount + band];
-    if (IsDistorted(band))
-        for (DSP::Channel& channel : mDSP->channels)
-            channel.shapers[band]->ProcessDrivenInPlace(*channel.bands[band], drive);
-
-    auto& [left, right] = mDSP->channels;
-    std::array signals{left.bands[band].get(), right.bands[band].get()};
-    if (mDSP->compresses[band]) {
-        const std::array compressed{left.scratch.get(), right.scratch.get()};
-        mDSP->compressors[band]->ProcessLinked(signals.data(), compressed.data(), kEffectChannels);
-        signals = compressed;
+    for (unsigned index = 0; index < kEffectChannels; ++index) {
+        const DSP::Channel& channel = mDSP->channels[index];
+        const auto& signal = mDSP->compresses[band] ? channel.compressed[band] : channel.bands[band];
+        block.outputs[index]->AddProduct(*signal, level);
     }
-    for (unsigned index = 0; index < kEffectChannels; ++index)
-        block.outputs[index]->AddProduct(*signals[index], level);
 }
 
 } // namespace marrowfen

@@ -38,6 +38,8 @@ private:
     void UpdateCrossovers();
     void UpdateCompressors();
     void SetBandShape(size_t band);
+    void ShapeBands(const DEffectBlock& block);
+    void CompressBands();
     void AddBand(size_t band, const DEffectBlock& block);
     bool IsDistorted(size_t band) const;
 

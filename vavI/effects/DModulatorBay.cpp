@@ -81,7 +81,7 @@ public:
         mDelay.SetFeedback(treatment == Treatment::Chorus ? kChorusFeedback : 0.0f);
     }
 
-    /// Uses up what is in `lfo`.
+    /// Uses up what is in `lfo`. The phaser goes through ProcessPhaserPair instead.
     void Process(Treatment treatment, const Knobs& knobs, const TBuffer& input, TBuffer& output)
     {
         switch (treatment) {
@@ -90,9 +90,8 @@ public:
             lfo->ScaleOffsetInPlace(-knobs.depth, 1.0f);
             return output.Multiply(input, *lfo);
         case Treatment::Phaser:
-            mPhaser.SetDepth(knobs.depth);
-            mPhaser.SetRange(kPhaserLowHertz, kPhaserLowHertz + kPhaserHertzPerRange * knobs.range);
-            return mPhaser.Process(input, *lfo, output);
+            // ProcessPhaserPair runs it in both channels at once.
+            return;
         case Treatment::Flanger:
             mDelay.SetFeedback(kFlangerLeastFeedback + kFlangerFeedbackPerDepth * knobs.depth);
             return SweepDelay(kFlangerSwingMsPerSecond, kFlangerMix, knobs, input, output);
@@ -109,10 +108,26 @@ public:
         }
     }
 
+    /// Process of the phaser in both channels at once, which is faster.
+    static void ProcessPhaserPair(const Knobs& knobs, Channel& left, const TBuffer& leftInput, TBuffer& leftOutput,
+                                  Channel& right, const TBuffer& rightInput, TBuffer& rightOutput)
+    {
+        left.SetUpPhaser(knobs);
+        right.SetUpPhaser(knobs);
+        TDSP::TPhaser::ProcessPair(left.mPhaser, {leftInput, *left.lfo, leftOutput}, right.mPhaser,
+                                   {rightInput, *right.lfo, rightOutput});
+    }
+
     TDSP::TOscillator oscillator{Waveform::Sine, 0.0f, 1.0f};
     std::unique_ptr<TBuffer> lfo;
 
 private:
+    void SetUpPhaser(const Knobs& knobs)
+    {
+        mPhaser.SetDepth(knobs.depth);
+        mPhaser.SetRange(kPhaserLowHertz, kPhaserLowHertz + kPhaserHertzPerRange * knobs.range);
+    }
+
     void SweepDelay(float swingMsPerSecond, float mix, const Knobs& knobs, const TBuffer& input, TBuffer& output)
     {
         mDelay.SetDelayTime(swingMsPerSecond * knobs.range * knobs.periodSeconds);
@@ -251,6 +266,9 @@ void DModulatorBay::EffectProcess(const DEffectBlock& block)
     const Knobs knobs{mRange.GetValue(), mDepth.GetValue(), mSpeed.GetValue() * TDSP::kSecondsPerMillisecond};
     mDSP->RunOscillators(1.0f / knobs.periodSeconds);
     UpdateSweepMeter(mDSP->left.lfo->GetData()[0], mDSP->right.lfo->GetData()[0]);
+    if (mDSP->treatment == Treatment::Phaser)
+        return Channel::ProcessPhaserPair(knobs, mDSP->left, *block.inputs[0], *block.outputs[0], mDSP->right,
+                                          *block.inputs[1], *block.outputs[1]);
     mDSP->left.Process(mDSP->treatment, knobs, *block.inputs[0], *block.outputs[0]);
     mDSP->right.Process(mDSP->treatment, knobs, *block.inputs[1], *block.outputs[1]);
 }
