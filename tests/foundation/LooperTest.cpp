@@ -283,9 +283,16 @@ TEST(Looper, ANodeOfTheMainThreadIsHandledThereEvenOutsideARunningWindow)
         {
             handledElsewhere += pthread_equal(pthread_self(), mainThread) ? 0 : 1;
             MessageRecorder::Handle(message);
+            DNode::Handle(message);
+        }
+        void TargetRemoved(DNode*) override
+        {
+            handledElsewhere += pthread_equal(pthread_self(), mainThread) ? 0 : 1;
+            targetRemoved = true;
         }
         const pthread_t mainThread = pthread_self();
         std::atomic<int> handledElsewhere = 0;
+        std::atomic<bool> targetRemoved = false;
     };
     DLooper main("app"), window("window"), unopened("unopened"), engine("engine");
     main.SetDrivenExternally(true);
@@ -317,13 +324,19 @@ TEST(Looper, ANodeOfTheMainThreadIsHandledThereEvenOutsideARunningWindow)
     unopened.SetDrivenExternally(true); // Opened.
     EXPECT_EQ(unopened.QueuedMessageCount(), 2u);
     unopened.ProcessMessages();
+    unopened.RemoveChild(&control);
+    const std::string path = position->Path();
+    engine.Post([&] { engine.DestroyChild(position); });
+    ASSERT_TRUE(WaitForQueue(engine));
+    main.ProcessMessages();
+    engine.StopAndJoin();
 
     std::vector<int64_t> values;
     for (const DMessagePtr& notice : control.Messages(kMsgValueChanged))
-        values.push_back(notice->Int64Or(position->Path(), 0));
+        values.push_back(notice->Int64Or(path, 0));
     EXPECT_THAT(values, ElementsAre(1, 2, 3, 4, 5));
+    EXPECT_TRUE(control.targetRemoved);
     EXPECT_EQ(control.handledElsewhere, 0);
-    engine.StopAndJoin();
 }
 
 TEST(Semaphore, HoldsOneSignal)
