@@ -274,6 +274,71 @@ TEST(Looper, ObserversComeAndGoWhileAnotherThreadSetsValues)
     EXPECT_FALSE(position->HasObservers());
 }
 
+// A control is bound to a node of the engine while its panel is built, and stays bound while the panel is removed.
+TEST(Looper, ANodeOfTheMainThreadIsHandledThereEvenOutsideARunningWindow)
+{
+    struct Control : MessageRecorder {
+        Control() { KeepOnMainThread(); }
+        void Handle(const DMessagePtr& message) override
+        {
+            handledElsewhere += pthread_equal(pthread_self(), mainThread) ? 0 : 1;
+            MessageRecorder::Handle(message);
+            DNode::Handle(message);
+        }
+        void TargetRemoved(DNode*) override
+        {
+            handledElsewhere += pthread_equal(pthread_self(), mainThread) ? 0 : 1;
+            targetRemoved = true;
+        }
+        const pthread_t mainThread = pthread_self();
+        std::atomic<int> handledElsewhere = 0;
+        std::atomic<bool> targetRemoved = false;
+    };
+    DLooper main("app"), window("window"), unopened("unopened"), engine("engine");
+    main.SetDrivenExternally(true);
+    DLooper::SetMainLooper(&main);
+    window.SetDrivenExternally(true);
+    auto* position = engine.MakeChild<DIntNode>("position");
+    engine.Run();
+    Control control;
+    position->AddObserver(&control);
+    const auto setOnEngine = [&](int64_t value) {
+        engine.Post([=] { position->SetValue(value); });
+        ASSERT_TRUE(WaitForQueue(*position));
+    };
+
+    setOnEngine(1); // Being built.
+    EXPECT_EQ(main.QueuedMessageCount(), 1u);
+    main.ProcessMessages();
+    setOnEngine(2);
+    window.AddChild(&control); // What waited goes along, so the next notice cannot overtake it.
+    setOnEngine(3);
+    EXPECT_EQ(main.QueuedMessageCount(), 0u);
+    EXPECT_EQ(window.QueuedMessageCount(), 2u);
+    window.ProcessMessages();
+    window.RemoveChild(&control); // Being removed.
+    setOnEngine(4);
+    unopened.AddChild(&control);
+    setOnEngine(5);
+    EXPECT_EQ(main.QueuedMessageCount(), 2u);
+    unopened.SetDrivenExternally(true); // Opened.
+    EXPECT_EQ(unopened.QueuedMessageCount(), 2u);
+    unopened.ProcessMessages();
+    unopened.RemoveChild(&control);
+    const std::string path = position->Path();
+    engine.Post([&] { engine.DestroyChild(position); });
+    ASSERT_TRUE(WaitForQueue(engine));
+    main.ProcessMessages();
+    engine.StopAndJoin();
+
+    std::vector<int64_t> values;
+    for (const DMessagePtr& notice : control.Messages(kMsgValueChanged))
+        values.push_back(notice->Int64Or(path, 0));
+    EXPECT_THAT(values, ElementsAre(1, 2, 3, 4, 5));
+    EXPECT_TRUE(control.targetRemoved);
+    EXPECT_EQ(control.handledElsewhere, 0);
+}
+
 TEST(Semaphore, HoldsOneSignal)
 {
     DSemaphore semaphore("semaphore");

@@ -1,3 +1,4 @@
+#include "foundation/DIntNode.h"
 #include "foundation/ScopeGuard.h"
 #include "support/TestEnvironment.h"
 #include "support/windowing/ApplicationFixture.h"
@@ -86,6 +87,39 @@ TEST_F(Application, ItsTickWaitsForItsOwnMessageBoxWhileWindowsGoOn)
         DGenericDialog::Frontmost()->SendCommand(kButtonYes);
     });
     EXPECT_TRUE(PumpUntil([&] { return applicationWentOn && windowWentOn; }));
+}
+
+// A layer panel is built, and bound to its layer, before it joins the window, and stays bound while it is removed.
+TEST_F(Application, AViewOutsideItsWindowHearsOnlyOnTheMainThread)
+{
+    struct Watcher : DView {
+        Watcher() : DView("watcher", {}) {}
+        void TargetValueChanged(const DMessagePtr&) override
+        {
+            handledElsewhere += MainLoop::IsMainThread() ? 0 : 1;
+            ++heard;
+        }
+        std::atomic<int> heard = 0;
+        std::atomic<int> handledElsewhere = 0;
+    };
+    DLooper engine("engine");
+    auto* position = engine.MakeChild<DIntNode>("position");
+    engine.Run();
+    const ScopeGuard stopEngine([&] { engine.StopAndJoin(); });
+    auto built = std::make_unique<Watcher>();
+    Watcher& watcher = *built;
+    watcher.SetTarget(position);
+    const auto hearFromEngine = [&](int64_t value) {
+        engine.Post([=] { position->SetValue(value); });
+        return PumpUntil([&] { return watcher.heard == value; });
+    };
+
+    ASSERT_TRUE(hearFromEngine(1));
+    mWindow->AddView(std::move(built));
+    ASSERT_TRUE(hearFromEngine(2));
+    const std::unique_ptr<DView> removed = mWindow->RootView().RemoveView(&watcher);
+    ASSERT_TRUE(hearFromEngine(3));
+    EXPECT_EQ(watcher.handledElsewhere, 0);
 }
 
 TEST(WebPages, OnlyWebAddressesAreOpenedAndNoShellSeesThem)

@@ -20,6 +20,13 @@ std::vector<DLooper*>& AllLoopers()
     return loopers;
 }
 
+/// Guarded by the tree lock.
+DLooper*& MainLooper()
+{
+    static DLooper* looper = nullptr;
+    return looper;
+}
+
 } // namespace
 
 /// Guarded by the tree lock. Messages leave it as a list that the caller lets go of after the lock, because destroying
@@ -73,6 +80,36 @@ DLooper::~DLooper()
         node->mLooper = nullptr;
     dropped = Mailbox::Extract(*this, [](size_t) { return true; });
     std::erase(AllLoopers(), this);
+    if (MainLooper() == this)
+        MainLooper() = nullptr;
+}
+
+void DLooper::SetMainLooper(DLooper* looper)
+{
+    DScopedLock guard(TreeLock());
+    MainLooper() = looper;
+}
+
+DLooper* DLooper::RunningMainLooper()
+{
+    DLooper* main = MainLooper();
+    return main && main->IsRunning() ? main : nullptr;
+}
+
+// What waited on the main loop for a node that now has this looper moves here, in order, so that nothing sent to the
+// node from now on can overtake it. With a null node, every node of this looper is meant.
+void DLooper::ClaimFromMainLooper(const DNode* node)
+{
+    DLooper* main = MainLooper();
+    if (!main || main == this || !IsRunning())
+        return;
+    const DMessageQueue& waiting = main->mMailbox->queue;
+    const auto isClaimed = [&](size_t index) {
+        const DNode* target = waiting.At(index).target;
+        return target && target->mLooper == this && (!node || target == node) && target->IsKeptOnMainThread();
+    };
+    for (DMessageQueue::Delivery& delivery : Mailbox::Extract(*main, isClaimed))
+        TryQueue(delivery.target, delivery.message);
 }
 
 void DLooper::NodeAttached(DNode* node)
@@ -217,9 +254,14 @@ bool DLooper::IsLoopThread() const
 
 void DLooper::SetDrivenExternally(bool driven)
 {
-    if (driven)
-        mAbandon = false;
-    mDrivenExternally = driven;
+    if (!driven) {
+        mDrivenExternally = false; // Perhaps on the audio thread, which must not wait for the lock.
+        return;
+    }
+    mAbandon = false;
+    DScopedLock guard(TreeLock());
+    mDrivenExternally = true;
+    ClaimFromMainLooper(nullptr);
 }
 
 void DLooper::SetRunning(bool running)

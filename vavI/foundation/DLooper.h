@@ -45,6 +45,11 @@ public:
     /// Whether the caller is the thread that empties the queue, or last did.
     bool IsLoopThread() const;
 
+    /// Makes a looper on the main thread the one that takes the messages of nodes kept there (DNode::KeepOnMainThread)
+    /// while they are in no running looper. The application's loop is; a looper that is destroyed stops being it.
+    static void SetMainLooper(DLooper* looper);
+
+    /// Driving it also takes over what waited on the main loop for the main thread's nodes below it.
     void SetDrivenExternally(bool driven);
     bool IsDrivenExternally() const { return mDrivenExternally; }
     /// A priority class of DThread.
@@ -111,6 +116,8 @@ private:
     static void DropMessagesEverywhere(const DNode* node);
 
     // These need the tree lock.
+    static DLooper* RunningMainLooper();
+    void ClaimFromMainLooper(const DNode* node);
     bool TryQueue(DNode* target, const DMessagePtr& message);
     void NodeAttached(DNode* node);
     void NodeLeft(DNode* node);

@@ -308,6 +308,8 @@ void DNode::SetLooper(DLooper* looper)
         if (mLooper == looper)
             return;
         AttachToLooper(looper);
+        if (looper && mQueuedMessages > 0)
+            looper->ClaimFromMainLooper(this);
         children = mChildren;
     }
     if (looper)

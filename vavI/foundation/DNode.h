@@ -150,7 +150,9 @@ public:
     // Messages.
 
     /// Queues the message on the target's looper, or on this node's when the target has none; with neither it is lost.
-    /// A looper that is not running has the target handle it at once, on this thread. A null target is ignored.
+    /// A looper that is not running has the target handle it at once, on this thread. A node kept on the main thread
+    /// is the exception: without a running looper of its own, its messages wait on the main loop. A null target is
+    /// ignored.
     void SendMessage(DNode* target, const DMessagePtr& message) const;
     /// SendMessage to the node at a path. False when there is none.
     bool SendMessageTo(std::string_view path, const DMessagePtr& message) const;
@@ -206,6 +208,11 @@ protected:
     /// For an override of SetEnabled that leaves the children alone.
     void SetOwnEnabled(bool enabled) { mEnabled = enabled; }
 
+    /// For a node that only the main thread may handle, such as a view, and for the nodes below it. Call it from the
+    /// constructor. While such a node is in no running looper (before it joins its window, say, or once it has left),
+    /// what is sent to it waits on the main loop, and goes with it when it joins a running looper.
+    void KeepOnMainThread() { mKeptOnMainThread = true; }
+
 private:
     friend class DLooper;
     friend class DNodeRef;
@@ -233,6 +240,7 @@ private:
     void AttachToLooper(DLooper* looper);
     void UnlinkObserver(DNode* observer);
     DLooper* LooperFor(const DNode& target) const;
+    bool IsKeptOnMainThread() const;
 
     const std::string mName;
     const std::string mTypeName;
@@ -244,6 +252,7 @@ private:
     std::atomic<bool> mEnabled = false;
     std::atomic<bool> mDetaching = false;
     std::atomic<bool> mHasObservers = false;
+    bool mKeptOnMainThread = false; // Set before any other thread meets the node.
 
     // Guarded by the tree lock.
     mutable std::forward_list<std::string> mPaths; // Every path it has had: another thread may still be reading one.

@@ -7,9 +7,22 @@
 
 namespace marrowfen {
 
+// The sender may be on the audio thread, where a node of the main thread must never be handled.
 DLooper* DNode::LooperFor(const DNode& target) const
 {
-    return target.Looper() ? target.Looper() : Looper();
+    DLooper* own = target.Looper();
+    if (!own || !own->IsRunning())
+        if (DLooper* main = DLooper::RunningMainLooper(); main && target.IsKeptOnMainThread())
+            return main;
+    return own ? own : Looper();
+}
+
+bool DNode::IsKeptOnMainThread() const
+{
+    for (const DNode* node = this; node; node = node->Parent())
+        if (node->mKeptOnMainThread)
+            return true;
+    return false;
 }
 
 void DNode::SendMessage(DNode* target, const DMessagePtr& message) const
@@ -36,7 +49,12 @@ bool DNode::SendMessageTo(std::string_view path, const DMessagePtr& message) con
 
 void DNode::PostFunction(const DMessagePtr& message)
 {
-    if (Looper())
+    bool queueable = false;
+    {
+        DScopedLock guard(TreeLock());
+        queueable = LooperFor(*this) != nullptr;
+    }
+    if (queueable)
         SendMessage(this, message);
     else
         Deliver(message);

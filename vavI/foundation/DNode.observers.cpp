@@ -45,7 +45,8 @@ void DNode::RemoveTarget(DNode* target, bool notify)
         DScopedLock guard(TreeLock());
         if (std::find(mTargets.begin(), mTargets.end(), target) != mTargets.end())
             target->UnlinkObserver(this);
-        running = Looper() && Looper()->IsRunning();
+        const DLooper* looper = LooperFor(*this);
+        running = looper && looper->IsRunning();
     }
     if (notify && running)
         SendMessage(this, MakeMessage(kMsgTargetRemoved, {{kKeyTarget, target}}));

@@ -28,6 +28,7 @@ DApplication::DApplication(const std::string& name) : DLooper(name), mAbout("abo
     AddChild(mAbout);
     mAbout.AddObserver(this);
     instance = this;
+    SetMainLooper(this);
 }
 
 DApplication::~DApplication()

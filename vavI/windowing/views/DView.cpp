@@ -16,6 +16,8 @@ DView::DView(std::string_view name, const DRect& frame)
       mHorizontalScroller(std::make_unique<DControlScrollNode>("horizontalscroller")),
       mVerticalScroller(std::make_unique<DControlScrollNode>("verticalscroller"))
 {
+    // Controls are bound to nodes of the engine while their panel is built, before it joins its window.
+    KeepOnMainThread();
 }
 
 DView::~DView()

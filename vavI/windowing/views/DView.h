@@ -45,7 +45,8 @@ struct DViewBackground {
 };
 
 /// The base of everything on screen: a node with a frame, child views, a scrollable content area and a target node
-/// that it shows. Main thread only.
+/// that it shows. Main thread only: a view outside a running window, and every node below it, takes its messages on the
+/// application's loop.
 ///
 /// The frame is in the parent's content coordinates. The bounds are the scroll origin and the content size. A content
 /// point p lies at p + AbsoluteOrigin() in the window, and drawing is done in window coordinates.
