@@ -255,7 +255,8 @@ void DNode::UpdatePath()
 }
 
 // A subtree is mostly built from the leaves up, outside any looper; working out every path at once would make each
-// node's path again for every level that is added above it.
+// node's path again for every level that is added above it. A path is only ever worked out after its parent's, so
+// below a node outside a looper whose path is not known, none is known, and the walk stops there.
 std::vector<DNode*> DNode::StorePath()
 {
     std::forward_list<std::string> fresh; // Built outside the lock, which the audio thread may be waiting for.
@@ -265,10 +266,10 @@ std::vector<DNode*> DNode::StorePath()
     }
 
     DScopedLock guard(TreeLock());
-    if (fresh.empty())
-        mPath = nullptr;
-    else
+    if (!fresh.empty())
         KeepPath(fresh);
+    else if (!mPath.exchange(nullptr))
+        return {};
     return mChildren;
 }
 

@@ -224,7 +224,7 @@ private:
 
     DNode* Resolve(std::string_view path) const;
     void Keep(std::unique_ptr<DNode> child);
-    /// Gives the children, as they were when it did.
+    /// Gives the children whose paths must follow, as they were when it did.
     std::vector<DNode*> StorePath();
     const std::string& WorkOutPath() const;
     const std::string& KeepPath(std::forward_list<std::string>& fresh) const;

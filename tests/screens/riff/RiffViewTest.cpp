@@ -214,6 +214,39 @@ TEST_F(RiffView, ATableThatArrivesBeforeItsLayersKeepsItsOrder)
     EXPECT_EQ(mRiff.GetLayerIndexes(), Table({2, 0, 1}));
 }
 
+// While a song opens, each riff is current in turn; its loaded layers get panels once the window is free, and a
+// hidden riff's once it shows, in the order of the table that came with them.
+TEST_F(RiffView, PanelsOfLoadedLayersWaitForAFreeWindowOrTheirRiffToShowAndKeepTheSavedOrder)
+{
+    DRiffBay& second = AddRiff("riff2");
+    auto& view = View<DRiffView>("riffrecorder.LayerView.riff2View");
+    const auto load = [&](int number) {
+        view.Handle(MakeMessage(kMsgLayerRecorded,
+                                {{kKeyLoading, 1}, {kKeyRiff, &second}, {kKeyRiffLayer, second.GetLayer(number)}}));
+    };
+
+    mWindow->SetBusy(true);
+    for (int number = 0; number < 3; ++number)
+        load(number);
+    second.SetLayerIndexes(Table({2, 0, 1}), false);
+    Tick(1);
+    EXPECT_THAT(view.Order(), IsEmpty());
+    mWindow->SetBusy(false);
+    Tick(1);
+    EXPECT_THAT(view.Order(), ElementsAre(1, 2, 0));
+
+    mSwitcher.SelectRiff(&mRiff);
+    Settle();
+    load(3);
+    second.SetLayerIndexes(Table({3, 0, 1, 2}), false);
+    Tick(1);
+    EXPECT_EQ(view.Order().size(), 3u);
+    mSwitcher.SelectRiff(&second);
+    Settle();
+    EXPECT_THAT(view.Order(), ElementsAre(1, 2, 3, 0));
+    EXPECT_EQ(second.GetLayerIndexes(), Table({3, 0, 1, 2}));
+}
+
 TEST_F(RiffView, DeleteAllAsksFirstAndLockedLayersKeepTheirOrder)
 {
     MakeLayers(3);

@@ -187,9 +187,10 @@ void DRiffScreen::FitContent()
 {
     if (!mShownView)
         return;
-    if (mShownView == mCurrentLayersView)
+    if (mShownView == mCurrentLayersView) {
+        mCurrentLayersView->BuildDuePanels();
         mCurrentLayersView->ResizeLayersView(DRiffView::kKeepScrollPosition);
-    else
+    } else
         SetBounds(mShownView->Bounds().height < mWallpaperRect.height ? mWallpaperRect : mShownView->Bounds());
 }
 

@@ -101,6 +101,7 @@ void DRiffView::RemoveLayerView(DRiffLayerBay* layer, bool deletingAll)
     WaitForLock();
     const int number = layer->GetNumber();
     std::erase(mPendingLayers, number);
+    std::erase(mPostponedLayers, number);
     DRiffLayerPanelView* panel = std::exchange(mPanels.at(number), nullptr);
     if (!panel)
         return;
@@ -239,7 +240,8 @@ void DRiffView::SortByTable(const std::vector<int32_t>& table)
 void DRiffView::ReorderLayers()
 {
     DRiffBay* riff = Riff();
-    if (mSyncing || !riff)
+    // Without all of its panels the stack cannot be held to the table; they come back here once built.
+    if (mSyncing || !riff || !mPostponedLayers.empty())
         return;
     WaitForLock();
     std::vector<int32_t> table = riff->GetLayerIndexes();
@@ -263,7 +265,8 @@ void DRiffView::DoubtTable(DRiffBay& riff, std::vector<int32_t> table)
 void DRiffView::RiffCaughtUp()
 {
     const std::vector<int32_t> doubted = std::exchange(mDoubtedTable, {});
-    if (mSyncing || !Riff() || Riff()->GetLayerIndexes() != doubted || TableAgrees(doubted))
+    if (mSyncing || !mPostponedLayers.empty() || !Riff() || Riff()->GetLayerIndexes() != doubted ||
+        TableAgrees(doubted))
         return ReorderLayers();
     std::sort(mOrder.begin(), mOrder.end());
     RenumberLayers();

@@ -137,11 +137,12 @@ void DRiffView::DropLayer()
 
 void DRiffView::UpdateTimer()
 {
-    SetTimer(mActiveStrip != Strip::None || mHighlightLevel > 0);
+    SetTimer(mActiveStrip != Strip::None || mHighlightLevel > 0 || !mPostponedLayers.empty());
 }
 
 void DRiffView::Timer()
 {
+    BuildDuePanels();
     if (mActiveStrip != Strip::None)
         AutoScroll();
     if (mHighlightLevel > 0)

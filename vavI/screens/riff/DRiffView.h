@@ -38,6 +38,9 @@ public:
     /// A panel calls this when the user begins to drag it.
     void SetDragging(bool dragging, DRiffLayerPanelView* panel);
 
+    /// Builds the panels of the layers that a file brought while the view could wait for them, once it cannot.
+    void BuildDuePanels();
+
     /// The numbers of the layers shown, from the top.
     const std::vector<int>& Order() const { return mOrder; }
     /// Null for a layer without a panel.
@@ -78,6 +81,9 @@ private:
     void DoubtTable(DRiffBay& riff, std::vector<int32_t> table);
     void RiffCaughtUp();
     void DeleteLayerView(const DView* panel);
+    bool MayPostpone(const DMessage& notice, const DRiffLayerBay& layer) const;
+    bool CanWait() const;
+    void BuildPostponedPanels();
 
     // What the riff, the panels and the bridge report.
     void HandleLayerNotice(const DMessage& notice);
@@ -114,6 +120,8 @@ private:
     std::vector<int32_t> mDoubtedTable; // Empty unless the table was found not to fit the panels.
     bool mSyncing = false;
     std::vector<int> mPendingLayers;
+    // Loaded while the view was hidden or the window busy: while a song opens, each riff is current in turn.
+    std::vector<int> mPostponedLayers;
 
     bool mDragging = false;
     bool mAwaitsDrop = false;

@@ -11,6 +11,7 @@
 #include "riffs/layers/DRiffLayerBay.h"
 #include "screens/ScreensMessages.h"
 #include "screens/riff/DRiffLayerPanelView.h"
+#include "windowing/DWindow.h"
 #include "windowing/dialogs/DMessageDialog.h"
 
 #include <utility>
@@ -64,6 +65,11 @@ void DRiffView::HandleLayerNotice(const DMessage& notice)
     // A connection that broke off never announces the end.
     if (mSyncing && !IsConnected())
         FinishSync();
+    if (MayPostpone(notice, *layer)) {
+        mPostponedLayers.push_back(layer->GetNumber());
+        return UpdateTimer();
+    }
+    BuildPostponedPanels();
 
     if (notice.What() == kMsgLayerDeleted || notice.What() == kMsgLayerRemoved)
         RemoveLayerView(layer, notice.What() == kMsgLayerDeleted && notice.Has(kKeyDeleteAll));
@@ -73,6 +79,34 @@ void DRiffView::HandleLayerNotice(const DMessage& notice)
         LayerAdded(*layer);
     else
         LayerRecorded(*layer, notice.Has(kKeyLoading));
+}
+
+// Only a layer read from a file waits: anything else may reorder the stack, which needs every panel.
+bool DRiffView::MayPostpone(const DMessage& notice, const DRiffLayerBay& layer) const
+{
+    return notice.What() == kMsgLayerRecorded && notice.Has(kKeyLoading) && !mSyncing && !PanelOf(&layer) && CanWait();
+}
+
+bool DRiffView::CanWait() const
+{
+    return !IsVisible() || (Window() && Window()->IsBusy());
+}
+
+void DRiffView::BuildDuePanels()
+{
+    if (!mPostponedLayers.empty() && !CanWait())
+        BuildPostponedPanels();
+}
+
+void DRiffView::BuildPostponedPanels()
+{
+    if (mPostponedLayers.empty())
+        return;
+    for (const int number : std::exchange(mPostponedLayers, {}))
+        if (DRiffLayerBay* layer = Riff() ? Riff()->GetLayer(number) : nullptr)
+            LayerRecorded(*layer, true);
+    UpdateTimer();
+    ReorderLayers();
 }
 
 void DRiffView::LayerAdded(DRiffLayerBay& layer)
@@ -94,6 +128,7 @@ void DRiffView::LayerRecorded(DRiffLayerBay& layer, bool loading)
 void DRiffView::ShowLayerMessage(const DMessage& notice)
 {
     const auto* layer = notice.GetNode<DRiffLayerBay>(kKeyRiffLayer);
+    BuildPostponedPanels();
     DRiffLayerPanelView* panel = PanelOf(layer);
     const std::string text = notice.StringOr(kKeyLayerText);
     if (!panel || text.size() < kShortestMessage)
@@ -108,6 +143,7 @@ void DRiffView::ShowLayerMessage(const DMessage& notice)
 void DRiffView::EffectsSwitched(const DMessage& notice)
 {
     auto* layer = notice.GetNode<DRiffLayerBay>(kKeyLayer);
+    BuildPostponedPanels();
     if (!PanelOf(layer))
         return;
     auto* previous = mEffectsLayer.Get<DRiffLayerBay>();
