@@ -1,7 +1,6 @@
 #include "foundation/DLooper.h"
 
 #include <optional>
-#include <unordered_set>
 
 #include "foundation/DMessageQueue.h"
 #include "foundation/TreeLock.h"
@@ -54,7 +53,7 @@ struct DLooper::Mailbox {
     }
 
     DMessageQueue queue;
-    std::unordered_set<DNode*> attachedNodes;
+    DNode* firstAttached = nullptr; // A list through the nodes, since a song has hundreds of thousands of them.
 };
 
 DLooper::DLooper(std::string_view name, std::string_view typeName)
@@ -76,8 +75,13 @@ DLooper::~DLooper()
     Mailbox::Deliveries dropped;
     DScopedLock guard(TreeLock());
     mDrivenExternally = false;
-    for (DNode* node : mMailbox->attachedNodes)
+    for (DNode* node = mMailbox->firstAttached; node;) {
+        DNode* const next = node->mNextOfLooper;
         node->mLooper = nullptr;
+        node->mPreviousOfLooper = node->mNextOfLooper = nullptr;
+        node = next;
+    }
+    mMailbox->firstAttached = nullptr;
     dropped = Mailbox::Extract(*this, [](size_t) { return true; });
     std::erase(AllLoopers(), this);
     if (MainLooper() == this)
@@ -114,12 +118,22 @@ void DLooper::ClaimFromMainLooper(const DNode* node)
 
 void DLooper::NodeAttached(DNode* node)
 {
-    mMailbox->attachedNodes.insert(node);
+    DNode*& first = mMailbox->firstAttached;
+    node->mNextOfLooper = first;
+    if (first)
+        first->mPreviousOfLooper = node;
+    first = node;
 }
 
 void DLooper::NodeLeft(DNode* node)
 {
-    mMailbox->attachedNodes.erase(node);
+    if (node->mPreviousOfLooper)
+        node->mPreviousOfLooper->mNextOfLooper = node->mNextOfLooper;
+    else
+        mMailbox->firstAttached = node->mNextOfLooper;
+    if (node->mNextOfLooper)
+        node->mNextOfLooper->mPreviousOfLooper = node->mPreviousOfLooper;
+    node->mPreviousOfLooper = node->mNextOfLooper = nullptr;
 }
 
 void DLooper::Run()

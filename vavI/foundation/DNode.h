@@ -262,6 +262,8 @@ private:
     std::vector<DNode*> mTargets;
     uint64_t mLastObserverSerial = 0;
     size_t mQueuedMessages = 0;
+    DNode* mPreviousOfLooper = nullptr; // The nodes of one looper form a list through these.
+    DNode* mNextOfLooper = nullptr;
 };
 
 } // namespace marrowfen
