@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "foundation/files/DPath.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,7 +39,7 @@ std::string MakeScratchFolder()
 
 std::string BuildFolder()
 {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return fs::path(DPath::ExecutablePath()).parent_path().parent_path();
 }
 
 std::string ReadFile(const std::string& path)

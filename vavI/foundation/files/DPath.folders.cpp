@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +107,13 @@ std::string ExecutablePath()
 {
     static const std::string path = [] {
         std::error_code ignored;
-        return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+        const std::string linked = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+        if (IsFile(linked))
+            return linked;
+        // In a chroot, once the process is in a mount namespace of its own, the link names the file from the host's
+        // root. The name that it was started by still holds.
+        const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+        return started ? std::filesystem::absolute(started, ignored).string() : linked;
     }();
     return path;
 }
