@@ -61,11 +61,14 @@ void RecordSharedTake(Studio& studio, StandInJamlace& service)
     const size_t uploads = service.session.Messages(kMsgFileEnd).size();
     studio.RecordLayer(StereoSignal::Noise(10'007));
     studio.WaitFor("the upload", [&] { return service.session.Messages(kMsgFileEnd).size() > uploads; });
+    // The riff files are written first; the song file, which a start looks for, last.
     const std::regex layerFile(R"(recorder\.layer\d+\.fullpath)");
+    const DWorkFolder folder(SongFolder());
     studio.WaitFor("the working copy", [&] {
         const std::string riffFile = SongFolder() + "riffs/riff7/riff7.rif";
         const std::string values = DPath::IsFile(riffFile) ? ReadFile(riffFile) : "";
-        return std::distance(std::sregex_iterator(values.begin(), values.end(), layerFile), {}) == studio.LayerCount();
+        return DPath::IsFile(folder.SongFile()) &&
+               std::distance(std::sregex_iterator(values.begin(), values.end(), layerFile), {}) == studio.LayerCount();
     });
 }
 
