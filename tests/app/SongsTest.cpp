@@ -1,5 +1,6 @@
 #include "app/DWorkFolder.h"
 #include "backing/drums/DDrummerBay.h"
+#include "controls/selectors/DCurrentRiffSelectorView.h"
 #include "backing/drums/DMetronome.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
@@ -15,6 +16,7 @@
 #include "support/app/StudioFixture.h"
 #include "support/foundation/SmallDisk.h"
 #include "windowing/dialogs/DFileChooser.h"
+#include "windowing/views/DView.h"
 
 #include <gmock/gmock.h>
 
@@ -126,6 +128,38 @@ TEST_F(SongsTest, TheArrangementComesBackAndADeletedRiffDoesNot)
     EXPECT_EQ(Switcher().GetSongLengthInBars(), 2);
     EXPECT_EQ(Takes().size(), Layers());
     EXPECT_EQ(Title(), "Fretgrove - Tune");
+}
+
+TEST_F(SongsTest, AnOpenedSongEndsOnItsLastRiffInTheSwitcherAndInTheViews)
+{
+    Launch();
+    RecordTake();
+    for (int more = 0; more < 2; ++more) {
+        Command("newriff");
+        RecordTake();
+    }
+    SaveNewSong();
+    Command("new");
+    Command("open", {{"path", song}});
+    Settle();
+
+    ASSERT_EQ(Switcher().GetRiffCount(), 3u);
+    DRiffBay& last = CurrentRiff();
+    EXPECT_EQ(last.Name(), "riff3");
+    EXPECT_EQ(Switcher().GetPlayingRiff(), &last);
+
+    const auto& main = *App().FindNode<DView>(kPathMainView);
+    const auto* effects = main.FindNode<DCurrentRiffSelectorView>("riffrecorder.LayerView.EffectView");
+    ASSERT_NE(effects, nullptr);
+    const DNode* edited = effects->Target<DNode>();
+    ASSERT_NE(edited, nullptr);
+    EXPECT_THAT(edited->Path(), testing::StartsWith(last.Path()));
+    std::vector<std::string> shown;
+    for (const auto& view : main.FindNode<DView>("riffrecorder.LayerView")->ChildViews())
+        if (view->IsVisible())
+            shown.push_back(view->Name());
+    EXPECT_THAT(shown, testing::Contains("riff3View"));
+    EXPECT_THAT(shown, testing::Not(testing::Contains("riff1View")));
 }
 
 TEST_F(SongsTest, TheTakesOfASongThatCannotBeRecoveredAreKept)

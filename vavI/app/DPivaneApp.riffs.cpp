@@ -279,7 +279,8 @@ DRiffBay* DPivaneApp::LoadRiff(const std::string& path, const DMessagePtr& setti
         riff->SetTitle(mGraph.switcher->MakeUniqueTitle(title, riff.get()));
         settings->SetString(riffPath + kSuffixRiffTitle, riff->GetTitle());
     }
-    mGraph.switcher->PostAddRiff(riff, settings);
+    // The song's riff is selected once all are in.
+    mGraph.switcher->PostAddRiff(riff, settings, /*shown=*/false);
     return riff.get();
 }
 

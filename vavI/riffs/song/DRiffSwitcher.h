@@ -65,8 +65,10 @@ public:
     int64_t GetTailLength() const { return mTailLength; }
     /// The stop is complete when the engine has handled the transports' notices; at once if its loop does not run.
     void StopTransports();
-    /// Stops playing and adds the riff, which reads the saved values (they may be null) and becomes current.
-    void PostAddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues);
+    /// Stops playing and adds the riff, which reads the saved values (they may be null) and becomes current. A riff of
+    /// a song being opened is not `shown`: it only plays, and the riff that the song ends on is selected at the end, so
+    /// that the views follow one riff rather than each in turn.
+    void PostAddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown = true);
     /// The same for a duplicate, without stopping.
     void PostRiffMessage(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues);
     void PostRemoveRiff(DRiffBay* riff, int64_t clientId);
@@ -80,7 +82,7 @@ public:
 
     // The song.
 
-    void AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues);
+    void AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues, bool shown = true);
     /// With `notify`, another riff becomes current if need be, and the observers get the playlist and kMsgRiffToDelete.
     void RemoveRiff(DRiffBay* riff, bool notify, int64_t clientId);
     void SelectRiff(DRiffBay* riff);
@@ -132,7 +134,7 @@ private:
     // Riffs coming and going.
     void HandleAddRiff(const DMessage& message);
     void HandleRemoveRiff(const DMessage& message);
-    void PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues);
+    void PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown);
     void WireRiff(DRiffBay& riff);
     void EnlistRiff(std::shared_ptr<DRiffBay> riff);
     std::shared_ptr<DRiffBay> DelistRiff(DRiffBay& riff);

@@ -98,23 +98,25 @@ std::string DRiffSwitcher::MakeUniqueTitle(std::string title, const DRiffBay* ri
 
 // Adding.
 
-void DRiffSwitcher::PostAddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues)
+void DRiffSwitcher::PostAddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown)
 {
     if (riff && mPlayState != PlayState::Stopped)
         StopTransports();
-    PostRiff(kMsgAddRiff, std::move(riff), savedValues);
+    PostRiff(kMsgAddRiff, std::move(riff), savedValues, shown);
 }
 
 void DRiffSwitcher::PostRiffMessage(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues)
 {
-    PostRiff(kMsgAddCopiedRiff, std::move(riff), savedValues);
+    PostRiff(kMsgAddCopiedRiff, std::move(riff), savedValues, /*shown=*/true);
 }
 
-void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues)
+void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown)
 {
     if (!riff)
         return;
     const DMessagePtr message = MakeOwningMessage(what, riff);
+    if (!shown)
+        message->SetInt32(kKeyRiffUnshown, 1);
     // A copy, since reading rewrites some of the values and the caller may still be using them.
     message->SetMessage(kKeyRiffMessage, savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage());
     SendMessage(this, message);
@@ -128,10 +130,10 @@ void DRiffSwitcher::HandleAddRiff(const DMessage& message)
     const auto session = DCollaboration::Current();
     if (message.What() == kMsgAddRiff && session->IsConnected() && session->IsLoading())
         SendMessageTo(kPathApp, MakeMessage(kMsgLockWindow, {{kKeySource, "PivaneApp::Handle SWITCHERADDRIFF"}}));
-    AddRiff(*riff, message.GetMessage(kKeyRiffMessage));
+    AddRiff(*riff, message.GetMessage(kKeyRiffMessage), message.Int32Or(kKeyRiffUnshown, 0) == 0);
 }
 
-void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues)
+void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues, bool shown)
 {
     if (!riff)
         return;
@@ -154,7 +156,8 @@ void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedVal
         // Its lead-in is not checked yet: while a song is being opened, the riff that it names may be still to come.
         OpenRiff(*riff, /*stopPrevious=*/true);
         OfferLeadIns();
-        ShowRiff(riff.get());
+        if (shown)
+            ShowRiff(riff.get());
         SyncLoopTransport();
     }
 }

@@ -9,6 +9,7 @@ inline constexpr char kKeyRiffMessage[] = "riffmsg"; ///< The saved values of a 
 inline constexpr char kKeyRiffName[] = "riffname";
 /// A std::shared_ptr<DRiffBay>, which keeps a riff that is outside the song alive for as long as the message is.
 inline constexpr char kKeyRiffOwner[] = "riffowner";
+inline constexpr char kKeyRiffUnshown[] = "unshown"; ///< An added riff that stays out of sight until it is selected.
 inline constexpr char kKeyEditStart[] = "start";
 inline constexpr char kKeyEditLength[] = "length";
 inline constexpr char kKeyEditOffset[] = "offset";
