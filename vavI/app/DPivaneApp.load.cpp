@@ -71,12 +71,14 @@ void DPivaneApp::LoadSong(const DMessagePtr& message)
     }
 
     EndLoading();
-    DebugLog("SONG LOADED\n");
     ClearModified();
     UpdateWindowTitle();
     PopStatus();
-    WriteWorkingCopy();
     PostNotBusy("LoadSong");
+    // Said once the window takes input again, which is what a musician waits for.
+    Post([] { DebugLog("SONG LOADED\n"); });
+    // As at each stop, the window need not wait for the working copy.
+    WriteWorkingCopy();
 }
 
 void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
