@@ -1,7 +1,7 @@
 #include "app/DWorkFolder.h"
 #include "backing/drums/DDrummerBay.h"
-#include "controls/selectors/DCurrentRiffSelectorView.h"
 #include "backing/drums/DMetronome.h"
+#include "controls/selectors/DCurrentRiffSelectorView.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
