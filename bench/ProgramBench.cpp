@@ -18,6 +18,8 @@ namespace {
 constexpr int kLayers = 4;
 constexpr int kBars = 2;
 constexpr std::chrono::seconds kIdleTime{5};
+/// Opening a song moves with the machine's load more than the other figures, and the ratio of two openings doubly so.
+constexpr int kOpenings = 3;
 
 void Shell(const std::string& command)
 {
@@ -68,6 +70,17 @@ double SecondsToOpen(Studio& studio, const std::string& song)
     });
 }
 
+/// The median of the first opening, already done, and of more, each on a fresh launch.
+double MedianSecondsToOpen(Studio& studio, const std::string& song, std::vector<double> seconds = {})
+{
+    while (seconds.size() < kOpenings) {
+        studio.Launch();
+        seconds.push_back(SecondsToOpen(studio, song));
+        studio.Quit();
+    }
+    return bench::Percentile(seconds, 0.5);
+}
+
 double ResidentMegabytes(Program& program)
 {
     const DStringList pages = Tokenize(ReadFile(Format("/proc/%d/statm", program.Id())), ' ');
@@ -111,13 +124,13 @@ int main()
                       studio.WaitForLaunch();
                   }));
     studio.WaitUntilReady();
-    const double openTwenty = SecondsToOpen(studio, MakeSong(model, 20));
-    bench::Report("open_20_riffs_seconds", openTwenty);
+    const std::string twentyRiffs = MakeSong(model, 20);
+    const double firstOpening = SecondsToOpen(studio, twentyRiffs);
     bench::Report("idle_cpu", IdleLoad(studio.Process()));
     bench::Report("resident_mb_20_riffs", ResidentMegabytes(studio.Process()));
     bench::Report("quit_seconds", SecondsToQuit(studio));
 
-    studio.Launch();
-    bench::Report("open_40_over_20_riffs", SecondsToOpen(studio, MakeSong(model, 40)) / openTwenty);
-    studio.Quit();
+    const double openTwenty = MedianSecondsToOpen(studio, twentyRiffs, {firstOpening});
+    bench::Report("open_20_riffs_seconds", openTwenty);
+    bench::Report("open_40_over_20_riffs", MedianSecondsToOpen(studio, MakeSong(model, 40)) / openTwenty);
 }
