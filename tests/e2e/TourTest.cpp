@@ -68,7 +68,7 @@ protected:
     void ChooseAmp()
     {
         EXPECT_GT(mBubble.bounds.Center().x, mStudio.OnScreen(kAmpTabArrow).x) << "the bubble points beside the tab";
-        mStudio.ChooseFromMenu(kAmpTabArrow, 0);
+        mStudio.ClickInMenu(kAmpTabArrow, 1);
     }
 
     /// What the text of a step asks for, apart from Continue.
@@ -78,7 +78,7 @@ protected:
         const auto light = [this](const char* path) { return [this, path] { mStudio.Switch(path, true); }; };
         const auto turn = [this](const char* path) { return [this, path] { mStudio.Turn(FindControl(path), -20); }; };
         const auto choose = [this](DPoint point, int entry) {
-            return [this, point, entry] { mStudio.ChooseFromMenu(point, entry); };
+            return [this, point, entry] { mStudio.ClickInMenu(point, entry); };
         };
         const auto command = [this](const char* path) {
             return [this, path] {
