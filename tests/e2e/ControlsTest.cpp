@@ -15,6 +15,24 @@ std::vector<std::string> WavesIn(const std::string& folder)
     return found;
 }
 
+TEST(Controls, KeysTypedAfterASingleClickOnANumberBoxStartNoRecording)
+{
+    Studio studio;
+    studio.Launch();
+    for (const char* box : {"riffrecorder.Tempo", "riffrecorder.Length"}) {
+        const Control control = FindControl(box);
+        const Picture before = studio.Look(control.bounds);
+        studio.Click(control);
+        studio.User().Type("90\n");
+        studio.WaitUntilReady();
+        EXPECT_EQ(studio.ShownFrame(FindControl("riffrecorder.Record")), kFrameOff) << box;
+        EXPECT_EQ(studio.Look(control.bounds), before) << box;
+    }
+    // The next press gives the keys back.
+    studio.User().Key("space");
+    studio.WaitUntilLit("riffrecorder.Play");
+}
+
 TEST(Controls, APlainClickOnALayersIconOpensItsGridAndTheNextClickPicks)
 {
     Studio studio;
