@@ -40,14 +40,14 @@ struct JackProbe::Client {
             channel.recording.insert(channel.recording.end(), heard, heard + frames);
 
             auto* played = static_cast<float*>(jack_port_get_buffer(channel.capture, frames));
-            if (loopbackFrames != kNotLooped) {
+            if (loopbackFrames == kNotLooped)
+                std::fill_n(played, frames, 0.0f);
+            else
                 PlayBack(channel.recording, played, frames);
-                continue;
-            }
             const size_t length = channel.signal.size();
             for (size_t frame = 0; frame < frames; ++frame) {
                 const size_t index = looped && length > 0 ? (position + frame) % length : position + frame;
-                played[frame] = index < length ? channel.signal[index] : 0.0f;
+                played[frame] += index < length ? channel.signal[index] : 0.0f;
             }
         }
         position += frames;
