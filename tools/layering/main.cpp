@@ -2,7 +2,7 @@
 //
 //     layering SOURCES FOLDER...
 //
-// SOURCES holds the FOLDERs, first first. Each finding is printed as a compiler words an error, so that an editor can
+// SOURCES holds the FOLDERs, first first. Each finding is printed as a compiler prints an error, so that an editor can
 // jump to it, and any finding fails the program. Files outside the named folders are not checked.
 
 #include <algorithm>
