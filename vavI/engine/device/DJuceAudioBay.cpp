@@ -177,7 +177,7 @@ void DJuceAudioBay::Open(std::unique_ptr<DAudioDevice> device)
     mAskedFrames = mBufferSize;
     mDeviceFrames = device->CurrentBufferSize();
     mGraphFrames = FrameCount();
-    mBlockFrames = mDeviceFrames > 0 ? std::min(mDeviceFrames, mGraphFrames.load()) : mGraphFrames.load();
+    mBlockFrames = mDeviceFrames > 0 ? std::min(mDeviceFrames.load(), mGraphFrames.load()) : mGraphFrames.load();
     ReadLatencies(*device);
     DebugLog("JUCE AUDIO BAY: blocks of %ld frames, inputlatency = %ld  outputlatency = %ld\n", mBlockFrames.load(),
              mInputLatency.load(), mOutputLatency.load());
@@ -245,7 +245,7 @@ int DJuceAudioBay::FrameCount(int* minimum, int* maximum) const
         *minimum = mMinimumBufferSize;
     if (maximum)
         *maximum = mMaximumBufferSize;
-    return std::clamp(std::max(mBufferSize.load(), mDeviceFrames), 1, kLargestGraphFrames);
+    return std::clamp(std::max(mBufferSize.load(), mDeviceFrames.load()), 1, kLargestGraphFrames);
 }
 
 void DJuceAudioBay::SetFrameCount(int frames)

@@ -99,7 +99,7 @@ private:
     bool mDeviceChosen = false;
     uint64_t mLastCallbackMark = 0;
     int mAskedFrames = 0;  // Of the open device.
-    int mDeviceFrames = 0; // What the open device delivered when it was opened.
+    std::atomic<int> mDeviceFrames = 0; // What the open device delivered when it was opened.
     int mSilentChecks = 0;
 
     std::atomic<int> mBufferSize = 0;
