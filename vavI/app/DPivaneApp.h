@@ -259,6 +259,7 @@ private:
     void OnLoopFileMissing(const DMessagePtr& message);
     void OnTransportsStopped(const DMessagePtr& message);
     void OnAudioSetupClosed(const DMessagePtr& message);
+    void OnAudioDeviceLost(const DMessagePtr& message);
     void OnReWireTransportRequest(const DMessagePtr& message);
     void OnReWireStillOpen(const DMessagePtr& message);
     void OnNotReadyToRecord(const DMessagePtr& message);
