@@ -43,11 +43,10 @@ std::string NotesFolder()
 
 /// A note that names the path, and is locked. RemoveAbandoned may take a note away between its making and its locking,
 /// when it is still empty, so a note found gone by then is made again. The replacement works without one.
-int WriteNote(const std::string& name, const std::string& path)
+int WriteNote(const std::string& notePath, const std::string& path)
 {
     if (!DPath::CreateFolder(NotesFolder()))
         return -1;
-    const std::string notePath = NotesFolder() + name;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int note = open(notePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (note < 0)
@@ -88,10 +87,15 @@ void RemoveWithOffshoots(const std::string& path)
 } // namespace
 
 DReplacementFile::DReplacementFile(std::string destination)
+    : DReplacementFile(std::move(destination), CreateUUIDString())
+{
+}
+
+DReplacementFile::DReplacementFile(std::string destination, const std::string& name)
     : mDestination(std::move(destination)),
-      mName(CreateUUIDString()),
-      mPath(PlainFolderOf(mDestination) + kHiddenPrefix + mName),
-      mNote(WriteNote(mName, mPath))
+      mPath(PlainFolderOf(mDestination) + kHiddenPrefix + name),
+      mNotePath(NotesFolder() + name),
+      mNote(WriteNote(mNotePath, mPath))
 {
 }
 
@@ -99,7 +103,7 @@ DReplacementFile::~DReplacementFile()
 {
     unlink(mPath.c_str());
     if (mNote >= 0) {
-        unlink((NotesFolder() + mName).c_str());
+        unlink(mNotePath.c_str());
         close(mNote);
     }
 }

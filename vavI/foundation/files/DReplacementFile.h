@@ -25,10 +25,12 @@ public:
     static void RemoveAbandoned();
 
 private:
+    /// The hidden file and the note share the name.
+    DReplacementFile(std::string destination, const std::string& name);
+
     const std::string mDestination;
-    /// Of the note; the hidden file has it too.
-    const std::string mName;
     const std::string mPath;
+    const std::string mNotePath;
     /// Locked for as long as this lives, which tells RemoveAbandoned to leave its file alone. -1 without a note.
     const int mNote;
 };
