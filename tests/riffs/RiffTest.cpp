@@ -1,5 +1,6 @@
 #include "backing/drums/DMetronome.h"
 #include "engine/DStereoMixerBay.h"
+#include "engine/transport/DControlAutoFloatNode.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
@@ -195,6 +196,25 @@ TEST_F(RiffTest, ANewTakeGetsTheMonitorsSoundEvenInAnotherMusiciansOldSlot)
     mRiff.AutoMuteNode().SetValue(kSwitchOn);
     Record();
     EXPECT_TRUE(mRiff.GetLayer(1)->IsMuted());
+}
+
+TEST_F(RiffTest, ATakeInADeletedLayersSlotStartsWithAFlatEnvelope)
+{
+    Record(1);
+    auto& envelope = *mRiff.GetLayer(0)->FindNode<DControlAutoFloatNode>("AutoGain.Automation");
+    Send(envelope, MakeMessage(kMsgReadState, {{envelope.Path() + ".0", 0.0f}}));
+    DTimeValueList points;
+    envelope.GetAutomation(points);
+    ASSERT_TRUE(points.HasPoints());
+
+    Command(*mRiff.GetLayer(0), kCmdDeleteLayer);
+    const StereoSignal take = StereoSignal::Noise(kLoopFrames, 0.02f, 2);
+    mRig.RecordLayer(mRiff, take);
+    ASSERT_THAT(LayersOf(mRiff), ElementsAre(0));
+    envelope.GetAutomation(points);
+    EXPECT_FALSE(points.HasPoints());
+    EXPECT_FALSE(RiffRig::SavedValues(mRiff, mRiff.Path())->Has(envelope.Path() + kSuffixAutomation));
+    EXPECT_LT(Difference(mRig.PlayLoop(mRiff), take), 1e-5f);
 }
 
 TEST_F(RiffTest, AShortLoopRecordsOneTake)
