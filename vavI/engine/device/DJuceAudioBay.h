@@ -32,8 +32,8 @@ public:
     /// Opens the device of that name, or else the first of the system's default devices that will open. False only
     /// when the list is empty.
     bool SelectDeviceByName(std::string_view name);
-    /// Opens the device at that position of the list, and chooses its first channels. Throws, with the reason, when it
-    /// will not open or will not run at the engine's rate.
+    /// Opens the device at that position of the list, and chooses its first outputs and its first inputs that capture.
+    /// Throws, with the reason, when it will not open or will not run at the engine's rate.
     void SetDevice(int index);
 
     DBay* InputBay() override { return &mInputBay; }
@@ -70,6 +70,8 @@ private:
     void OpenFirstDefault();
     void ChooseBufferSizes(const DAudioDevice& device);
     void ChooseFirstChannels(const DAudioDevice& device);
+    /// The first input, or pair of inputs, that records what comes in rather than what an output plays.
+    int FirstCaptureInput() const;
     void BuildInputChannelList();
     void BuildOutputChannelList();
     void Open(std::unique_ptr<DAudioDevice> device);
