@@ -29,6 +29,14 @@ bool TrySelect(DJuceAudioBay& device, const std::string& name)
     }
 }
 
+/// Of the stored choices, the one that still holds on another device.
+DMessage StereoChoiceOf(const DMessage& settings)
+{
+    DMessage kept;
+    kept.SetString(kPrefInputStereo, settings.StringOr(kPrefInputStereo, kSwitchOn));
+    return kept;
+}
+
 } // namespace
 
 void DPivaneApp::ConfigureBays()
@@ -111,19 +119,18 @@ bool DPivaneApp::SwitchDevice(const std::string& name)
     const bool switched = TrySelect(device, name);
     if (!switched)
         TrySelect(device, former);
-    ApplyChannelSettings(device, *UserSettings());
+    ApplyChannelSettings(device, switched ? StereoChoiceOf(*UserSettings()) : *UserSettings());
     mGraph.looper->SetDriver(&device);
     return switched;
 }
 
+/// Channels that were never chosen on this device stay as the device chose them on opening.
 void DPivaneApp::ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings)
 {
     const std::string stereo = settings.StringOr(kPrefInputStereo, kSwitchOn);
-    const int input = settings.Int32Or(kPrefInputChannel, 0);
-    const int output = settings.Int32Or(kPrefOutputChannel, 0);
-
     device.SetStereoInput(stereo == kSwitchOn);
-    device.SetInputChannel(input);
+    device.SetInputChannel(settings.Int32Or(kPrefInputChannel, device.GetInputChannel()));
+    const int output = settings.Int32Or(kPrefOutputChannel, device.GetOutputChannel() / 2);
     device.SetOutputChannel(output);
 
     mInputDevice.SetChoices(device.GetDeviceNames());
