@@ -17,6 +17,8 @@ namespace {
 constexpr char kPrefTailLength[] = "TailLength";
 constexpr int64_t kDefaultTailLength = 44100;
 constexpr int kDefaultBlockFrames = 1024;
+/// A sound server buffers about three times what it is asked for each way, so this gives a round trip of some 20 ms.
+constexpr int kSoundServerFrames = 128;
 constexpr char kDeviceErrorTitle[] = "Audio Device Error";
 
 bool TrySelect(DJuceAudioBay& device, const std::string& name)
@@ -81,6 +83,9 @@ void DPivaneApp::InstallDevice()
     device->SetFrameCount(frames > 0 ? frames : kDefaultBlockFrames);
     device->Setup();
     OpenDevice(*device, name);
+    // The device opens again at the new size when it starts.
+    if (frames <= 0 && device->IsSoundServer())
+        device->SetFrameCount(kSoundServerFrames);
 
     // The stored channels mean nothing on another device. A user who has never chosen one is still on the same.
     const bool sameDevice = name.empty() || name == device->GetDeviceName();

@@ -123,6 +123,7 @@ void DJuceAudioBay::SetDevice(int index)
     DebugLog("JUCE AUDIO BAY SET DEVICE device = %s\n", mDevice.name);
 
     auto device = mDeviceList->Create(index);
+    mSoundServer = device->IsSoundServer();
     ChooseBufferSizes(*device);
     ChooseFirstChannels(*device);
     Open(std::move(device));

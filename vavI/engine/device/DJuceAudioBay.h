@@ -36,6 +36,9 @@ public:
     /// Throws, with the reason, when it will not open or will not run at the engine's rate.
     void SetDevice(int index);
 
+    /// Whether the chosen device is ALSA's way in to a sound server.
+    bool IsSoundServer() const { return mSoundServer; }
+
     DBay* InputBay() override { return &mInputBay; }
     int FrameCount(int* minimum = nullptr, int* maximum = nullptr) const override;
     /// Ignored while running. The graph follows at the next DLooperBay::SetDriver.
@@ -100,6 +103,7 @@ private:
     std::atomic<int> mInputLatency = 0;
     std::atomic<int> mOutputLatency = 0;
     std::atomic<bool> mRunning = false;
+    std::atomic<bool> mSoundServer = false;
     std::atomic<bool> mDeviceStopped = false;
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
