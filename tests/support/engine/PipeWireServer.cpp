@@ -18,8 +18,6 @@ namespace marrowfen::test {
 
 namespace {
 
-constexpr char kPipeWireJack[] = "/usr/lib/x86_64-linux-gnu/pipewire-0.3/jack";
-
 /// A sink and a source of the same description, as a card's two sides are.
 constexpr char kCardCommands[] = R"(
 pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=card-out node.description=card
@@ -82,7 +80,13 @@ PipeWireServer::~PipeWireServer()
 
 void PipeWireServer::ServeJackClients()
 {
-    setenv("LD_LIBRARY_PATH", kPipeWireJack, 1);
+    const std::string path = Run("pw-jack sh -c 'printf %s \"$LD_LIBRARY_PATH\"'").output;
+    setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+}
+
+void PipeWireServer::RemoveCable() const
+{
+    Run("pw-link -d card-out:monitor_FL card-in:input_FL && pw-link -d card-out:monitor_FR card-in:input_FR");
 }
 
 void PipeWireServer::ForceQuantum(int frames) const

@@ -26,6 +26,7 @@ public:
     /// Processes started from now on reach the server through its JACK library, as `pw-jack` has them do.
     static void ServeJackClients();
 
+    void RemoveCable() const;
     /// Has the server's graph run at that many frames, as another program's wish would.
     void ForceQuantum(int frames) const;
 
