@@ -17,7 +17,7 @@ namespace {
 constexpr char kPrefTailLength[] = "TailLength";
 constexpr int64_t kDefaultTailLength = 44100;
 constexpr int kDefaultBlockFrames = 1024;
-/// A sound server buffers about three times what it is asked for each way, so this gives a round trip of some 20 ms.
+/// A sound server buffers a few times what it is asked for each way; on PipeWire this gives a round trip of 23 ms.
 constexpr int kSoundServerFrames = 128;
 constexpr char kDeviceErrorTitle[] = "Audio Device Error";
 

@@ -29,7 +29,7 @@ public:
     virtual std::vector<std::string> OutputChannelNames() const = 0;
     virtual std::vector<int> BufferSizes() const = 0;
     virtual int DefaultBufferSize() const = 0;
-    /// True for ALSA's way in to PipeWire or PulseAudio, which buffers as much again as it is asked for.
+    /// True for ALSA's way in to PipeWire or PulseAudio, which buffers a few times what it is asked for.
     virtual bool IsSoundServer() const = 0;
 
     /// Opens every channel. The buffer size is a wish; the rate is not. Throws with the reason for a failure.
