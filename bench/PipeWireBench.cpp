@@ -1,14 +1,17 @@
-// The program on PipeWire as a fresh start finds it, through ALSA's default device: the round trip that a musician
-// hears of their playing, and what a change of the server's quantum costs while it plays.
+// The program on PipeWire: the round trip that a musician hears of their playing on the road that a fresh start takes,
+// ALSA's default device, and what a change of the server's quantum costs while it plays, on that road and on a card
+// through PipeWire's JACK.
 
 #include "Bench.h"
 
 #include "e2e/fixture/Studio.h"
+#include "foundation/files/DPreferences.h"
 #include "support/PrivateHome.h"
 #include "support/engine/PipeWireServer.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,13 +34,24 @@ void Shell(const std::string& command)
         throw std::runtime_error(command + ": " + result.output);
 }
 
-/// The probe plays into the card's input, and hears what the card plays.
+/// The probe plays into the card's input, and hears what the card plays. As a JACK client it holds PipeWire's graph at
+/// 1024 frames, as any JACK program beside ours would, so the round trip measured is the longer one.
 void WireTheProbeToTheCard()
 {
     for (const auto& [probe, card] : {std::pair{"1", "FL"}, {"2", "FR"}}) {
         Shell(std::string("pw-link probe:capture_") + probe + " card-in:input_" + card);
         Shell(std::string("pw-link card-out:monitor_") + card + " probe:playback_" + probe);
     }
+}
+
+/// As Audio setup would, which also stores the card's own choice of inputs: its capture pair, after its output's
+/// monitor.
+void ChooseTheCard()
+{
+    DPreferences::Create();
+    DPreferences::Instance()->SetUserSettings(
+        MakeMessage(kMsgReadState, {{"DeviceName", PipeWireServer::kCardDeviceName}, {"InputChannel", 1}}));
+    DPreferences::Destroy();
 }
 
 size_t FirstAtLeast(const std::vector<float>& samples, size_t from, float level)
@@ -70,8 +84,10 @@ double RoundTripMilliseconds(JackProbe& probe)
 size_t DroppedFramesAtQuantumChanges(const PipeWireServer& server, JackProbe& probe)
 {
     probe.Play(StereoSignal::Sine(kSecond, 441, kToneLevel), 0, /*looped=*/true);
-    if (!probe.WaitForFrames(kSecond))
-        throw std::runtime_error("PipeWire has stopped running its graph.");
+    probe.ClearRecording();
+    for (size_t waited = 0; probe.Recording().Peak() < kToneLevel / 2; waited += kSecond / 10)
+        if (waited > 10 * kSecond || !probe.WaitForFrames(kSecond / 10))
+            throw std::runtime_error("The program does not monitor the tone.");
     probe.ClearRecording();
     for (const int quantum : {kChangedQuantum, 0}) {
         server.ForceQuantum(quantum);
@@ -114,7 +130,17 @@ int main(int argc, char** argv)
     bench::Report("pipewire_default_latency_ms", RoundTripMilliseconds(probe));
     // Without the cable the tone goes through once, and a gap in it is one that the program left.
     server.RemoveCable();
-    bench::Report("pipewire_quantum_change_dropped_frames",
-                  static_cast<double>(DroppedFramesAtQuantumChanges(server, probe)));
+    const size_t throughAlsa = DroppedFramesAtQuantumChanges(server, probe);
     studio.Quit();
+
+    // The card through PipeWire's JACK, whose callbacks change size with the quantum. A start asks again whether the
+    // program is to monitor.
+    ChooseTheCard();
+    studio.Start();
+    studio.WaitForLaunch();
+    studio.AnswerDialog("Fretgrove", "Return");
+    studio.WaitUntilReady();
+    const size_t throughJack = DroppedFramesAtQuantumChanges(server, probe);
+    studio.Quit();
+    bench::Report("pipewire_quantum_change_dropped_frames", static_cast<double>(std::max(throughAlsa, throughJack)));
 }
