@@ -103,10 +103,10 @@ private:
     std::atomic<int> mInputLatency = 0;
     std::atomic<int> mOutputLatency = 0;
     std::atomic<bool> mRunning = false;
-    std::atomic<bool> mSoundServer = false;
     std::atomic<bool> mDeviceStopped = false;
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
+    std::atomic<bool> mSoundServer = false;
 
     // The audio thread's.
     DReblocker mReblocker;
