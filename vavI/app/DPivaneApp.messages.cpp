@@ -48,6 +48,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgMusicianJoined, &DPivaneApp::OnMusicianJoined},
         {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
         {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
+        {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
         {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
         {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
         {kMsgGetMoreDrums, &DPivaneApp::OnStoreRequest},
@@ -155,6 +156,12 @@ void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)
     // the device's default connections would replace those the musician has made in a patchbay.
     if (!mGraph.looper->IsRunning())
         StartAudio();
+}
+
+/// Nothing plays on without a device, so the transport must not look as though it did.
+void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
+{
+    StopTransports();
 }
 
 void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)
