@@ -217,6 +217,19 @@ TEST_F(RiffTest, ATakeInADeletedLayersSlotStartsWithAFlatEnvelope)
     EXPECT_LT(Difference(mRig.PlayLoop(mRiff), take), 1e-5f);
 }
 
+// A panel disables a layer's mute and solo while it shows that the layer is recording.
+TEST_F(RiffTest, AutoMuteDecidesANewTakesMuteWhileItsControlsAreDisabled)
+{
+    for (const int number : {0, 1})
+        mRiff.GetLayer(number)->SetMuteSoloDisabled(true);
+    Record();
+    EXPECT_FALSE(mRiff.GetLayer(0)->IsMuted());
+
+    mRiff.AutoMuteNode().SetValue(kSwitchOn);
+    Record();
+    EXPECT_TRUE(mRiff.GetLayer(1)->IsMuted());
+}
+
 TEST_F(RiffTest, AShortLoopRecordsOneTake)
 {
     mRiff.GetTransport()->SetTempo(130000);

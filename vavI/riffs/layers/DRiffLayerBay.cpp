@@ -194,7 +194,7 @@ bool DRiffLayerBay::IsMuted() const
 
 void DRiffLayerBay::SetMute(bool muted)
 {
-    mMute->SetValue(SwitchText(muted));
+    mMute->SetValueEvenIfDisabled(SwitchText(muted));
     RefreshMixerChannel();
 }
 
@@ -205,7 +205,7 @@ bool DRiffLayerBay::IsSolo() const
 
 void DRiffLayerBay::SetSolo(bool solo)
 {
-    mSolo->SetValue(SwitchText(solo));
+    mSolo->SetValueEvenIfDisabled(SwitchText(solo));
     RefreshMixerChannel();
 }
 

@@ -66,6 +66,8 @@ public:
     // Mixing.
 
     bool IsMuted() const;
+    /// These two are the riff's own settings, and hold even while a panel's message disables the controls: a take that
+    /// starts at a loop wrap is unmuted just as the panel shows that it is recording.
     void SetMute(bool muted);
     bool IsSolo() const;
     void SetSolo(bool solo);
