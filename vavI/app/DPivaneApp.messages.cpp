@@ -128,14 +128,14 @@ void DPivaneApp::OnLoopFileMissing(const DMessagePtr& message)
 /// Every stop brings the work folder up to date, which is what a recovery finds after a crash.
 void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 {
-    if (!(mSong.modified || IsSessionConnected()) || mSong.loading || !mSongLoader)
+    if (!(mSong.modified || IsSessionConnected()) || mSong.phase.IsLoading() || !mSongLoader)
         return;
     // The save that is under way may have passed the riff that has just got a take.
-    if (mSong.saving.exchange(true))
+    if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
         return RetryOnNextTick(message);
 
     if (!CheckDiskSpace()) {
-        mSong.saving = false;
+        mSong.phase.Leave(DSongPhase::SavingCopy);
         if (KeepUnsentTakes())
             DeleteLinkCache();
         return Teardown();
