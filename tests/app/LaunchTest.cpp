@@ -127,6 +127,18 @@ TEST_F(Launching, InputMonitoringComesBackWithItsEffectsAndKeepsTheTourAwayEvenA
     App().ClearModified();
 }
 
+TEST_F(Launching, AFileFromTheDesktopThatIsNoSongIsAnsweredInWords)
+{
+    Launch();
+    const std::pair<const char*, const char*> answers[] = {{"Verse.fgr", "Verse.fgr is a riff, not a song."},
+                                                           {"Take.wav", "Take.wav is not a Fretgrove song."}};
+    for (const auto& [file, answer] : answers) {
+        ExpectDialog(answer, kButtonOK);
+        Command(kCmdOpen, {{kKeyPath, MakeScratchFolder() + "/" + file}});
+    }
+    EXPECT_EQ(Title(), "Fretgrove - Untitled");
+}
+
 TEST_F(Launching, QuittingInMidTakeAsksAndCanBeCalledOff)
 {
     Launch();
