@@ -47,6 +47,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgMusicianJoined, &DPivaneApp::OnMusicianJoined},
         {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
         {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
+        {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
         {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
         {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
         {kMsgGetMoreDrums, &DPivaneApp::OnStoreRequest},
@@ -151,6 +152,12 @@ void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)
     if (mGraph.device)
         mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
     StartAudio();
+}
+
+/// Nothing plays on without a device, so the transport must not look as though it did.
+void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
+{
+    StopTransports();
 }
 
 void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)
