@@ -16,7 +16,6 @@ namespace {
 /// The children of a riff that say how the riff list shows it.
 constexpr const char* kListedNodes[] = {"title", "listcolumn", "listrow"};
 
-/// "Verse" becomes "Verse(1)", and "Verse(9)" becomes "Verse(10)".
 /// Keeps whole the character that would be cut in two.
 size_t CutBefore(const std::string& text, size_t length)
 {
