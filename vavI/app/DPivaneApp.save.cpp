@@ -102,7 +102,7 @@ void DPivaneApp::WaitForTakes()
 
 void DPivaneApp::SaveWorkingCopy(const DMessagePtr&)
 {
-    const ScopeGuard done([this] { mSong.phase.Leave(DSongPhase::SavingCopy); });
+    const auto done = mSong.phase.LeaveOnExit(DSongPhase::SavingCopy);
     WriteWorkingCopy();
 }
 

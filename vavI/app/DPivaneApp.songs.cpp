@@ -86,7 +86,7 @@ void DPivaneApp::RemoteOpenLinkSong(const DMessagePtr& message)
 void DPivaneApp::ReplaceSong(const DMessagePtr& request)
 {
     mSong.phase.Enter(DSongPhase::Replacing);
-    ScopeGuard giveUp([this] { mSong.phase.Leave(DSongPhase::Replacing); });
+    auto giveUp = mSong.phase.LeaveOnExit(DSongPhase::Replacing);
     CloseSong(/*showStatus=*/true);
     RequestLoad(request);
     giveUp.Dismiss();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ScopeGuard.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -45,6 +47,11 @@ public:
     void Enter(DSongPhase busy);
     /// Goes back to the lasting phase, if the phase is still that one: a later move has taken over otherwise.
     void Leave(DSongPhase busy);
+    /// A scope guard that leaves the busy phase when the scope ends.
+    [[nodiscard]] auto LeaveOnExit(DSongPhase busy)
+    {
+        return ScopeGuard([this, busy] { Leave(busy); });
+    }
     /// The load has finished: from a load phase to Ready.
     void EndLoad();
     /// The load is given up: from a load phase back to the lasting phase.
