@@ -69,12 +69,6 @@ bool DSongPhaseState::IsLoading() const
     return IsLoadPhase(Get());
 }
 
-bool DSongPhaseState::IsSaving() const
-{
-    const DSongPhase phase = Get();
-    return phase == DSongPhase::SavingCopy || phase == DSongPhase::SavingFile;
-}
-
 /// Applies the change as one step; a change that gives nothing leaves the phase alone.
 template <class Change>
 bool DSongPhaseState::Update(Change change)

@@ -37,7 +37,6 @@ public:
     DSongPhase Get() const { return mWord.load().now; }
     /// Replacing, Opening or Loading.
     bool IsLoading() const;
-    bool IsSaving() const;
     /// A load has begun at some time, so there is a song to close.
     bool HasSong() const { return mWord.load().lasting == DSongPhase::Ready; }
 
