@@ -85,7 +85,8 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
 {
     DebugLog("REMOTE RECOVER SONG\n");
     BeginLoading();
-    NameSong({});
+    // A song that had been saved goes on being that file.
+    NameSong(WorkFolder().RememberedSongFile());
     try {
         if (DPath::Exists(GetSongFilePath()))
             DebugLog("REMOTE RECOVER SONG RESTORING.\n");

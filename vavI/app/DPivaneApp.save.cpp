@@ -65,6 +65,7 @@ void DPivaneApp::WriteSongFile(const DWorkFolder& folder)
     mGraph.masterGain->WriteMeta(values);
     mGraph.switcher->WriteMeta(values);
     WriteSongValues(folder.SongFile(), values);
+    folder.RememberSongFile(mSong.path.Get());
 }
 
 void DPivaneApp::WriteRiffFile(DRiffBay& riff, const std::string& path)
