@@ -258,6 +258,7 @@ private:
     void OnStoreRequest(const DMessagePtr& message);
     void OnLoopFileMissing(const DMessagePtr& message);
     void OnTransportsStopped(const DMessagePtr& message);
+    void OnPassKept(const DMessagePtr& message);
     void OnAudioSetupClosed(const DMessagePtr& message);
     void OnReWireTransportRequest(const DMessagePtr& message);
     void OnReWireStillOpen(const DMessagePtr& message);

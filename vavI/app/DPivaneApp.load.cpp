@@ -4,13 +4,16 @@
 
 #include "app/DWorkFolder.h"
 #include "engine/DControlBay.h"
+#include "engine/DEngineSettings.h"
 #include "foundation/DebugLog.h"
+#include "foundation/Format.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "riffs/DRiffBay.h"
+#include "riffs/recorder/LayerFiles.h"
 #include "riffs/song/DRiffSwitcher.h"
 
 #include <algorithm>
@@ -53,6 +56,39 @@ std::string SetAside(const DWorkFolder& work)
     return file.empty() ? file : "\n\nIts files have been kept in " + file;
 }
 
+/// A take of less than this is a false start, which no one would miss.
+constexpr int64_t kShortestStrayTake = static_cast<int64_t>(kEngineSampleRate);
+
+/// A take that was being written when the program ended may not open as a layer; its size tells about as much.
+int64_t FramesIn(const std::string& layerFile, const LayerFormat& format)
+{
+    try {
+        return OpenLayerFrames(layerFile)->GetLength() / format.FrameSize();
+    } catch (const DException&) {
+        return GetFileSize(layerFile) / format.FrameSize();
+    }
+}
+
+/// The takes that no riff names. A damaged riff file is reported, and its song set aside, by the loading of the riffs.
+std::vector<std::string> StrayTakesIn(const DWorkFolder& work)
+{
+    std::vector<std::string> takes;
+    try {
+        for (const std::string& file : work.StrayFiles())
+            if (const auto format = LayerFormat::OfFile(file); format && FramesIn(file, *format) >= kShortestStrayTake)
+                takes.push_back(file);
+    } catch (const DException& error) {
+        DException::Log(error);
+    }
+    return takes;
+}
+
+std::string TellOfStrays(size_t count)
+{
+    return count == 1 ? "A take that the crash cut short could not become a layer."
+                      : Format("%d takes that the crash cut short could not become layers.", static_cast<int>(count));
+}
+
 } // namespace
 
 void DPivaneApp::LoadSong(const DMessagePtr& message)
@@ -85,14 +121,18 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
 {
     DebugLog("REMOTE RECOVER SONG\n");
     BeginLoading();
+    const DWorkFolder work = WorkFolder();
     // A song that had been saved goes on being that file.
-    NameSong(WorkFolder().RememberedSongFile());
+    NameSong(work.RememberedSongFile());
     try {
         if (DPath::Exists(GetSongFilePath()))
             DebugLog("REMOTE RECOVER SONG RESTORING.\n");
+        const std::vector<std::string> strays = StrayTakesIn(work);
         // A crash before the first working copy leaves no riff file, and a song needs a riff to record into.
         if (!RestoreSong())
             NewRiff(MakeMessage());
+        if (!strays.empty())
+            ShowNotice("Takes Not Recovered", TellOfStrays(strays.size()) + SetAside(work));
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
         DebugLog("REMOTE RECOVER SONG FAILED AN EXCEPTION OCCURED.\n");

@@ -46,6 +46,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgConnectionLost, &DPivaneApp::OnConnectionLost},
         {kMsgMusicianJoined, &DPivaneApp::OnMusicianJoined},
         {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
+        {kMsgPassKept, &DPivaneApp::OnPassKept},
         {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
         {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
         {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
@@ -141,6 +142,17 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
     PostJob(&DPivaneApp::SaveWorkingCopy);
     if (mInputMonitor.Equals(kSwitchOn))
         InputPresetChanged();
+}
+
+/// Each pass that becomes a layer is saved as a stop is, so that a crash loses at most the pass under way. The disk is
+/// looked at only at the stop, whose warning would interrupt the recording.
+void DPivaneApp::OnPassKept(const DMessagePtr& message)
+{
+    if (mSong.loading || !mSongLoader)
+        return;
+    if (mSong.saving.exchange(true))
+        return RetryOnNextTick(message);
+    PostJob(&DPivaneApp::SaveWorkingCopy);
 }
 
 void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)

@@ -183,6 +183,16 @@ std::vector<std::string> DWorkFolder::LayerFiles() const
     return files;
 }
 
+std::vector<std::string> DWorkFolder::StrayFiles() const
+{
+    const std::set<std::string> named = FilesNamedBy(FindFiles(std::string("*") + kRiffMessageExtension));
+    std::vector<std::string> strays;
+    for (const std::string& file : FindFiles("*"))
+        if (!named.contains(Normalised(file)))
+            strays.push_back(file);
+    return strays;
+}
+
 std::set<std::string> DWorkFolder::FilesNamedBy(const std::vector<std::string>& riffFiles) const
 {
     std::set<std::string> files = {Normalised(SongFile())};

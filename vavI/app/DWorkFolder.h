@@ -62,6 +62,9 @@ public:
 
     /// The layer files that the folder's riff files name. Throws DException when one of those cannot be read.
     std::vector<std::string> LayerFiles() const;
+    /// The files that neither are riff files nor are named by one, such as a take that a crash cut short. Throws
+    /// DException when a riff file cannot be read.
+    std::vector<std::string> StrayFiles() const;
 
 private:
     std::string SongFileNote() const;

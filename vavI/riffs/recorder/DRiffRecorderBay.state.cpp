@@ -59,7 +59,8 @@ void DRiffRecorderBay::WriteMeta(const DMessagePtr& message)
     message->SetInt64(Path() + kSuffixTakeCounter, mTakeCounter);
     for (int index = 0; index < GetSlotCount(); ++index) {
         const LayerSlot& owner = mSlots[index]->Owner();
-        if (!owner.stream)
+        // The pass under way is no layer yet: a recovery would find it cut short.
+        if (!owner.stream || index == mRecordingSlot)
             continue;
         const std::string key = SlotKey(index);
         const std::string path = owner.FilePath();
