@@ -13,6 +13,7 @@
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "riffs/DRiffBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/recorder/LayerFiles.h"
 #include "riffs/song/DRiffSwitcher.h"
 
@@ -87,6 +88,16 @@ std::string TellOfStrays(size_t count)
 {
     return count == 1 ? "A take that the crash cut short could not become a layer."
                       : Format("%d takes that the crash cut short could not become layers.", static_cast<int>(count));
+}
+
+/// A line for each, as "riff1: take002 (20090314_123456789_2.psi)".
+std::string UnreadableLayersOf(DRiffBay& riff)
+{
+    std::string lines;
+    if (DRiffRecorderBay* recorder = riff.GetRecorder())
+        for (const auto& [title, file] : recorder->TakeUnreadableLayers())
+            lines += "\n" + riff.GetTitle() + ": " + title + " (" + file + ")";
+    return lines;
 }
 
 } // namespace
@@ -186,6 +197,7 @@ bool DPivaneApp::RemoteLoadAllRiffs()
 
     DRiffBay* lastRiff = nullptr;
     bool hasSongLayers = false;
+    std::string unreadable;
     for (const SavedRiff& saved : savedRiffs) {
         DRiffBay* riff = LoadRiff(saved.file, saved.values);
         if (riff && riff->IsSongLayersRiff())
@@ -194,7 +206,13 @@ bool DPivaneApp::RemoteLoadAllRiffs()
             lastRiff = riff;
         // The next riff's title is made unique among those that the switcher has.
         WaitForEngine();
+        if (riff)
+            unreadable += UnreadableLayersOf(*riff);
     }
+    // Before any save, which would leave them out.
+    if (!unreadable.empty())
+        ShowNotice("Damaged Layer", "These layers could not be opened, and are left out of the song:\n" + unreadable +
+                                        SetAside(WorkFolder()));
     if (!hasSongLayers)
         CreateSongLayersRiff();
     mGraph.switcher->PostSelectRiff(lastRiff);

@@ -85,6 +85,8 @@ void DRiffRecorderBay::ReadMeta(const DMessagePtr& message)
         if (!GetFreeSlot(index)) {
             layerIsMissing = true;
         } else if (!ReadSavedLayer(*message, saved, index)) {
+            mUnreadableLayers.emplace_back(message->StringOr(SlotKey(saved) + kSuffixTakeTitle),
+                                           message->StringOr(SlotKey(saved)));
             GiveUpLayer(index, kLocalOrigin);
         } else {
             if (index != saved) {
@@ -101,6 +103,12 @@ void DRiffRecorderBay::ReadMeta(const DMessagePtr& message)
         message->ReplaceKeyPrefix(kMovedPrefix, "");
     }
     ReportLoaded(layerIsMissing);
+}
+
+std::vector<std::pair<std::string, std::string>> DRiffRecorderBay::TakeUnreadableLayers()
+{
+    const DScopedLock lock(mLock);
+    return std::exchange(mUnreadableLayers, {});
 }
 
 bool DRiffRecorderBay::ReadSavedLayer(const DMessage& message, int savedIndex, int index)
