@@ -233,7 +233,7 @@ private:
     // ---- Quitting (DPivaneApp.teardown.cpp) -------------------------------------------------------------------------
 public:
     /// Asks to save, takes everything down and ends the event loop; or gives up, and leaves everything as it was.
-    void Teardown();
+    void Teardown(bool diskIsFull = false);
 
 private:
     enum class WorkFolderFate { Emptied, Kept };
@@ -354,6 +354,8 @@ public:
     /// alone.
     void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
     /// Warns the user when there is too little room.
+    bool HasRoomToRecord();
+    /// Says so when there is not.
     bool CheckDiskSpace();
 
 private:

@@ -20,6 +20,7 @@
 #include "screens/tour/DPivaneWalkThrough.h"
 #include "windowing/WebPages.h"
 #include "windowing/WindowingMessages.h"
+#include "windowing/dialogs/DGenericDialog.h"
 
 namespace marrowfen {
 
@@ -129,6 +130,9 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 {
     if (!(mSong.modified || IsSessionConnected()) || mSong.loading || !mSongLoader)
         return;
+    // A full disk has most likely said so already: its question comes first, or the next would hide under it.
+    if (!HasRoomToRecord() && DGenericDialog::Frontmost())
+        return RetryOnNextTick(message);
     // The save that is under way may have passed the riff that has just got a take.
     if (mSong.saving.exchange(true))
         return RetryOnNextTick(message);
@@ -137,7 +141,7 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
         mSong.saving = false;
         if (KeepUnsentTakes())
             DeleteLinkCache();
-        return Teardown();
+        return Teardown(/*diskIsFull=*/true);
     }
     PostJob(&DPivaneApp::SaveWorkingCopy);
     if (mInputMonitor.Equals(kSwitchOn))

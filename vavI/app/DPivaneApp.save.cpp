@@ -246,7 +246,7 @@ bool DPivaneApp::SaveSongTo(const std::string& path)
     std::string text = "Fretgrove was unable to save your song. Please check the file permissions or use Save As to "
                        "select another file name.";
     if (!HasRoomToSave(GetSongWorkFolder(), FolderOf(path)))
-        text += "\n\nThe disk is full.";
+        text += "\n\nThe disk is full. Your takes are kept where they were recorded: make room, and save again.";
     ShowNotice("Failed to Save", text);
     return false;
 }
