@@ -41,6 +41,7 @@ void DPivaneApp::ConfigureBays()
     StopLooperBay();
 
     mGraph.BuildStudio(UserSettings()->Int64Or(kPrefTailLength, kDefaultTailLength));
+    mGraph.looper->AddObserver(this);
     mGraph.switcher->AddObserver(this);
     mGraph.monitor->AddObserver(this);
     mGraph.amp->AddObserver(this);

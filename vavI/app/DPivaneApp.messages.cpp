@@ -49,6 +49,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
         {kMsgPassKept, &DPivaneApp::OnPassKept},
         {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
+        {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
         {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
         {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
         {kMsgGetMoreDrums, &DPivaneApp::OnStoreRequest},
@@ -167,6 +168,12 @@ void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)
     if (mGraph.device)
         mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
     StartAudio();
+}
+
+/// Nothing plays on without a device, so the transport must not look as though it did.
+void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
+{
+    StopTransports();
 }
 
 void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kSmallestOfferedSize = 128;
 constexpr int kLargestOfferedSize = 4096;
+/// A JACK server may run at up to 8192 frames; beyond that the graph runs blocks of this size within each callback.
+constexpr int kLargestGraphFrames = 8192;
 
 // How many of the looper bay's checks, ten to the second, may pass without a callback. A device that has said that it
 // stopped gets only the time to change its routing; one that says nothing, as when ALSA loses its card, gets longer.
@@ -172,18 +174,31 @@ void DJuceAudioBay::Open(std::unique_ptr<DAudioDevice> device)
         DException::Log(error);
         throw;
     }
-    mInputLatency = device->InputLatency();
-    mOutputLatency = device->OutputLatency();
-    DebugLog("JUCE AUDIO BAY: inputlatency = %ld  outputlatency = %ld\n", mInputLatency.load(), mOutputLatency.load());
+    mAskedFrames = mBufferSize;
+    mDeviceFrames = device->CurrentBufferSize();
+    mGraphFrames = FrameCount();
+    mBlockFrames = mDeviceFrames > 0 ? std::min(mDeviceFrames.load(), mGraphFrames.load()) : mGraphFrames.load();
+    ReadLatencies(*device);
+    DebugLog("JUCE AUDIO BAY: blocks of %ld frames, inputlatency = %ld  outputlatency = %ld\n", mBlockFrames.load(),
+             mInputLatency.load(), mOutputLatency.load());
 
-    mReblocker.Prepare(mBufferSize, device->CurrentBufferSize(), static_cast<int>(mDeviceInputs.size()),
+    mReblocker.Prepare(mGraphFrames, mDeviceFrames, static_cast<int>(mDeviceInputs.size()),
                        static_cast<int>(mDeviceOutputs.size()));
+    mCallbackFrames = 0;
+    mCallbackDevice = device.get();
     mOpenDevice = std::move(device);
+}
+
+void DJuceAudioBay::ReadLatencies(DAudioDevice& device)
+{
+    mInputLatency = device.InputLatency();
+    mOutputLatency = device.OutputLatency();
 }
 
 void DJuceAudioBay::Close()
 {
     mRunning = false;
+    mCallbackDevice = nullptr;
     mOpenDevice.reset();
 }
 
@@ -194,7 +209,7 @@ void DJuceAudioBay::Run()
         return;
     if (!mDeviceChosen)
         throw DException("No audio device has been chosen.");
-    if (mReblocker.BlockFrames() != mBufferSize)
+    if (mAskedFrames != mBufferSize)
         Close();
     if (!mOpenDevice)
         Open(mDeviceList->Create(mDevice.index));
@@ -230,7 +245,7 @@ int DJuceAudioBay::FrameCount(int* minimum, int* maximum) const
         *minimum = mMinimumBufferSize;
     if (maximum)
         *maximum = mMaximumBufferSize;
-    return mBufferSize;
+    return std::clamp(std::max(mBufferSize.load(), mDeviceFrames.load()), 1, kLargestGraphFrames);
 }
 
 void DJuceAudioBay::SetFrameCount(int frames)
@@ -242,12 +257,12 @@ void DJuceAudioBay::SetFrameCount(int frames)
 
 int DJuceAudioBay::InputLatency() const
 {
-    return mInputLatency + mBufferSize;
+    return mInputLatency;
 }
 
 int DJuceAudioBay::OutputLatency() const
 {
-    return mOutputLatency + mBufferSize + mReblocker.Latency();
+    return mOutputLatency + (mReblocking ? mReblocker.Latency() : 0);
 }
 
 void DJuceAudioBay::SetStereoInput(bool stereo)
