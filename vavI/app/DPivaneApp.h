@@ -354,9 +354,8 @@ public:
     /// `onlyEmpty` just the empty riff folders. `forget` also drops the song's path. A shared song's folder is left
     /// alone.
     void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
-    /// Warns the user when there is too little room.
     bool HasRoomToRecord();
-    /// Says so when there is not.
+    /// Warns the user when there is too little room.
     bool CheckDiskSpace();
 
 private:

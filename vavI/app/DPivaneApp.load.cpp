@@ -71,10 +71,13 @@ int64_t FramesIn(const std::string& layerFile, const LayerFormat& format)
     }
 }
 
-/// The takes that no riff names. A damaged riff file is reported, and its song set aside, by the loading of the riffs.
+/// The takes that no riff names.
 std::vector<std::string> StrayTakesIn(const DWorkFolder& work)
 {
+    // A damaged riff names none of its takes, and the loading of the riffs sets the whole song aside already.
     std::vector<std::string> takes;
+    if (std::ranges::any_of(ReadSavedRiffs(), IsDamaged))
+        return takes;
     try {
         for (const std::string& file : work.StrayFiles())
             if (const auto format = LayerFormat::OfFile(file); format && FramesIn(file, *format) >= kShortestStrayTake)
