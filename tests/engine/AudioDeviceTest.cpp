@@ -2,6 +2,7 @@
 #include "engine/DLooperBay.h"
 #include "engine/DOutputBay.h"
 #include "engine/device/DJuceAudioBay.h"
+#include "support/engine/JackPatchbay.h"
 #include "support/engine/JackProbe.h"
 #include "support/engine/JackServer.h"
 #include "support/engine/ReportedErrors.h"
@@ -106,8 +107,8 @@ TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
     JackProbe probe(3);
     LoopThrough graph(256);
     DJuceAudioBay& device = graph.device;
-    EXPECT_THAT(device.GetInputChannelNames(), ElementsAre("capture_1 & capture_2", "capture_3 & "));
-    EXPECT_THAT(device.GetOutputChannelNames(), ElementsAre("playback_1 & playback_2", "playback_3 & "));
+    EXPECT_THAT(device.GetInputChannelNames(), ElementsAre("capture_1 & capture_2", "capture_3"));
+    EXPECT_THAT(device.GetOutputChannelNames(), ElementsAre("playback_1 & playback_2", "playback_3"));
 
     device.SetInputChannel(1);
     EXPECT_TRUE(probe.RoundTrip(kSignal, 2) == StereoSignal::Mono(kSignal.left)) << "a lone channel feeds both sides";
@@ -132,6 +133,24 @@ TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
     device.SetInputChannel(7);
     probe.RoundTrip(kSignal);
     EXPECT_EQ(probe.Recording(2).Peak(), 0.0f);
+}
+
+TEST(AudioDevice, ACardWhoseOutputMonitorIsListedFirstRecordsFromItsCapturePorts)
+{
+    JackServer server;
+    // A sound server shows a card's output and input as one client, the output's ports first.
+    JackPatchbay card("card");
+    card.AddReceivingPorts({"playback_FL", "playback_FR"});
+    card.AddSendingPorts({"monitor_FL", "monitor_FR", "capture_FL", "capture_FR"});
+    DJuceAudioBay device{"juceaudiobay"};
+    device.Setup();
+    device.SelectDeviceByName("card (JACK)");
+    ASSERT_EQ(device.GetDeviceName(), "card (JACK)");
+    EXPECT_EQ(device.GetInputChannelNames().at(device.GetInputChannel()), "capture_FL & capture_FR");
+
+    device.SetStereoInput(false);
+    device.SetDevice(device.GetDeviceIndex());
+    EXPECT_EQ(device.GetInputChannelNames().at(device.GetInputChannel()), "capture_FL");
 }
 
 TEST(AudioDevice, ACallbackThatRunsNoBlockLeavesSilenceBehind)

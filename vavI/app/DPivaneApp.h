@@ -287,7 +287,8 @@ private:
     /// Takes the monitor layer's and the amp's settings as the input preset, and writes it to its file. Does nothing
     /// while the layer is suspended. Main thread.
     void SaveInputPreset();
-    void RestoreInputMonitor(const DMessagePtr& settings);
+    /// Without the amp, the amp stays off until the musician chooses a plug-in again.
+    void RestoreInputMonitor(const DMessagePtr& settings, bool withAmp);
 
     /// The live input's settings, kept while input monitoring is off. Main thread.
     DMessagePtr mInputPreset;

@@ -59,6 +59,7 @@ TEST_F(PathTest, ANameFromOutsideBecomesOneComponent)
         EXPECT_TRUE(IsPathComponent(ToPathComponent(name))) << name;
     }
     EXPECT_EQ(ToPathComponent("Why? [live].."), "Why? [live]..");
+    EXPECT_EQ(ToPathComponent("Rhythm\t_003\n\x7f"), "Rhythm__003__");
 }
 
 TEST_F(PathTest, GlobIsSortedAndTakesFoldersLiterally)

@@ -6,7 +6,9 @@
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 
 namespace marrowfen {
 
@@ -22,12 +24,20 @@ constexpr int kLargestGraphFrames = 8192;
 constexpr int kPatienceWhenStopped = 3;
 constexpr int kPatienceWhenSilent = 50;
 
+/// A channel left over at the end has no partner, and is named alone: it feeds both sides.
 std::vector<std::string> ListInPairs(const std::vector<std::string>& names)
 {
     std::vector<std::string> pairs;
     for (size_t index = 0; index < names.size(); index += 2)
-        pairs.push_back(names[index] + " & " + (index + 1 < names.size() ? names[index + 1] : ""));
+        pairs.push_back(index + 1 < names.size() ? names[index] + " & " + names[index + 1] : names[index]);
     return pairs;
+}
+
+/// A sound server lists what an output plays as ports of the card too, and the output's come first. Recording them
+/// would feed the program's own output back into its input.
+bool IsMonitorOfAnOutput(const std::string& channel)
+{
+    return channel.starts_with("monitor_");
 }
 
 } // namespace
@@ -116,6 +126,7 @@ void DJuceAudioBay::SetDevice(int index)
     DebugLog("JUCE AUDIO BAY SET DEVICE device = %s\n", mDevice.name);
 
     auto device = mDeviceList->Create(index);
+    mSoundServer = device->IsSoundServer();
     ChooseBufferSizes(*device);
     ChooseFirstChannels(*device);
     Open(std::move(device));
@@ -141,13 +152,25 @@ void DJuceAudioBay::ChooseFirstChannels(const DAudioDevice& device)
     BuildInputChannelList();
     if (mDevice.inputChannels.empty())
         throw DException("InputList has zero items.");
-    SetInputChannel(0);
+    SetInputChannel(FirstCaptureInput());
 
     mDeviceOutputs = device.OutputChannelNames();
     BuildOutputChannelList();
     if (mDevice.outputChannels.empty())
         throw DException("OutputList has zero items.");
     SetOutputChannel(0);
+}
+
+int DJuceAudioBay::FirstCaptureInput() const
+{
+    const size_t width = mDevice.stereoInput ? 2 : 1;
+    const std::span<const std::string> channels(mDeviceInputs);
+    for (size_t first = 0; first < channels.size(); first += width) {
+        if (std::ranges::none_of(channels.subspan(first, std::min(width, channels.size() - first)),
+                                 IsMonitorOfAnOutput))
+            return static_cast<int>(first / width);
+    }
+    return 0;
 }
 
 void DJuceAudioBay::BuildInputChannelList()

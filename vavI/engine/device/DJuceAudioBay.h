@@ -32,9 +32,12 @@ public:
     /// Opens the device of that name, or else the first of the system's default devices that will open. False only
     /// when the list is empty.
     bool SelectDeviceByName(std::string_view name);
-    /// Opens the device at that position of the list, and chooses its first channels. Throws, with the reason, when it
-    /// will not open or will not run at the engine's rate.
+    /// Opens the device at that position of the list, and chooses its first outputs and its first inputs that capture.
+    /// Throws, with the reason, when it will not open or will not run at the engine's rate.
     void SetDevice(int index);
+
+    /// Whether the chosen device is ALSA's way in to a sound server.
+    bool IsSoundServer() const { return mSoundServer; }
 
     DBay* InputBay() override { return &mInputBay; }
     /// The largest block that the graph is set up for: the size asked of the device, or the size that it runs at if
@@ -76,6 +79,8 @@ private:
     void OpenFirstDefault();
     void ChooseBufferSizes(const DAudioDevice& device);
     void ChooseFirstChannels(const DAudioDevice& device);
+    /// The first input, or pair of inputs, that records what comes in rather than what an output plays.
+    int FirstCaptureInput() const;
     void BuildInputChannelList();
     void BuildOutputChannelList();
     void Open(std::unique_ptr<DAudioDevice> device);
@@ -115,6 +120,7 @@ private:
     std::atomic<bool> mDeviceStopped = false;
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
+    std::atomic<bool> mSoundServer = false;
 
     // The audio thread's.
     DReblocker mReblocker;

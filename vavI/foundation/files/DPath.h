@@ -51,6 +51,8 @@ std::string NewTemporaryFile();
 
 /// Private to the user, and kept over a reboot. The application works in GetTempFolder, which falls back on this.
 std::string TemporaryFolder();
+/// HOME, or the user's entry in the password database. It ends with "/".
+std::string HomeFolder();
 std::string DesktopFolder();
 std::string DocumentsFolder();
 std::string MusicFolder();
