@@ -70,6 +70,9 @@ public:
     /// Gives a slot the file's stream, format and length. A failure is logged, and leaves the slot as it was.
     bool OpenLayer(LayerSlot& slot, const std::string& path, StreamMode mode = StreamMode::Read);
 
+    /// The saved layers whose files could not be opened since this was last asked, by title and file. Any thread.
+    std::vector<std::pair<std::string, std::string>> TakeUnreadableLayers();
+
     /// Takes in a layer from another riff or musician: kKeyLayerFileName, kKeyFullPath, and optionally kKeyLayerId,
     /// kKeyStartOffset, kKeyClientId, kKeyCreator, and kKeyPath with a strip's saved values under that path.
     void AddLayer(const DMessagePtr& message);
@@ -180,6 +183,8 @@ private:
     std::atomic<int> mRecordingSlot = kNoSlot;
     int64_t mTakeCounter = 1;
     std::vector<DLayerStreamPtr> mDiscardedTakes;
+    /// Guarded by mLock.
+    std::vector<std::pair<std::string, std::string>> mUnreadableLayers;
 
     std::atomic<bool> mReserved = false;
     DLayerReservations mReservations;
