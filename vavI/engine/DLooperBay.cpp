@@ -4,6 +4,7 @@
 #include "engine/DAudioPort.h"
 #include "engine/DDriverBay.h"
 #include "engine/EngineMessages.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
 
@@ -270,6 +271,7 @@ void DLooperBay::RunBlock()
         ApplyPendingLinks();
     if (mRequestPassDue.exchange(false))
         SettleRequests();
+    const DSteadyBlock steady;
     ProcessTree();
 }
 

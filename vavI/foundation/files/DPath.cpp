@@ -1,5 +1,6 @@
 #include "foundation/files/DPath.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DException.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StringUtilities.h"
@@ -26,6 +27,7 @@ constexpr int64_t kUnknownFreeSpace = 2 * 1024 * 1024;
 
 fs::file_status StatusOf(const std::string& path)
 {
+    AudioThreadRules::Check("a file looked up");
     std::error_code ignored;
     return fs::status(path, ignored);
 }

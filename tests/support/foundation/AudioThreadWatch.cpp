@@ -1,0 +1,23 @@
+#include "support/foundation/AudioThreadWatch.h"
+
+#include "foundation/AudioThreadRules.h"
+#include "support/foundation/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace marrowfen::test {
+
+AudioThreadWatch::AudioThreadWatch()
+{
+    // The counter's replacement of operator new is what reports allocations, so it must be linked in.
+    [[maybe_unused]] const AllocationCounter linkTheCounter;
+    AudioThreadRules::SetHandler(
+        [](const char* breach) { ADD_FAILURE() << "The audio thread made " << breach << " in a steady block"; });
+}
+
+AudioThreadWatch::~AudioThreadWatch()
+{
+    AudioThreadRules::SetHandler(nullptr);
+}
+
+} // namespace marrowfen::test
