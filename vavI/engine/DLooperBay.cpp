@@ -266,6 +266,7 @@ void DLooperBay::ProcessBlock()
 
 void DLooperBay::RunBlock()
 {
+    const DAudioTurn turn;
     mLoop.ProcessMessages();
     if (HasPendingLinks())
         ApplyPendingLinks();

@@ -6,8 +6,15 @@
 namespace marrowfen {
 namespace {
 
-thread_local bool tInSteadyBlock = false;
+enum Promise : int { kNothing, kNoDisk, kNoDiskNorAllocation };
+
+thread_local int tPromise = kNothing;
 std::atomic<AudioThreadRules::Handler> gHandler = nullptr;
+
+[[maybe_unused]] bool IsPromised(AudioThreadRules::Breach breach)
+{
+    return tPromise >= (breach == AudioThreadRules::Breach::Allocation ? kNoDiskNorAllocation : kNoDisk);
+}
 
 } // namespace
 
@@ -18,15 +25,10 @@ void SetHandler(Handler handler)
     gHandler = handler;
 }
 
-bool InSteadyBlock()
-{
-    return tInSteadyBlock;
-}
-
-void Check([[maybe_unused]] const char* breach)
+void Check([[maybe_unused]] Breach breach)
 {
 #ifdef FRETGROVE_AUDIO_THREAD_CHECKS
-    if (!tInSteadyBlock)
+    if (!IsPromised(breach))
         return;
     const DAudioTransition reporting;
     if (const Handler handler = gHandler)
@@ -34,20 +36,32 @@ void Check([[maybe_unused]] const char* breach)
 #endif
 }
 
+const char* Describe(Breach breach)
+{
+    return breach == Breach::Allocation ? "an allocation in a steady block" : "a disk access";
+}
+
 } // namespace AudioThreadRules
 
-DSteadyBlock::DSteadyBlock() : mOuter(std::exchange(tInSteadyBlock, true)) {}
+DAudioTurn::DAudioTurn() : mOuter(std::exchange(tPromise, kNoDisk)) {}
+
+DAudioTurn::~DAudioTurn()
+{
+    tPromise = mOuter;
+}
+
+DSteadyBlock::DSteadyBlock() : mOuter(std::exchange(tPromise, kNoDiskNorAllocation)) {}
 
 DSteadyBlock::~DSteadyBlock()
 {
-    tInSteadyBlock = mOuter;
+    tPromise = mOuter;
 }
 
-DAudioTransition::DAudioTransition() : mOuter(std::exchange(tInSteadyBlock, false)) {}
+DAudioTransition::DAudioTransition() : mOuter(std::exchange(tPromise, kNothing)) {}
 
 DAudioTransition::~DAudioTransition()
 {
-    tInSteadyBlock = mOuter;
+    tPromise = mOuter;
 }
 
 } // namespace marrowfen

@@ -2,28 +2,42 @@
 
 namespace marrowfen {
 
-/// The audio thread's promise for a steady block: it allocates nothing, opens no file and never waits for another
-/// thread. The engine marks each block it processes with a DSteadyBlock; what breaks the promise inside one calls the
-/// installed handler, which in a test fails the test. A transition that may do more, such as a device that starts,
-/// opens a DAudioTransition for its work.
+/// What the audio thread promises. In a whole turn, the engine's messages and then its block, it touches no disk; in
+/// the steady part of the block it allocates nothing either. The engine marks each turn with a DAudioTurn, and the
+/// block within it with a DSteadyBlock; what breaks the promise calls the installed handler, which in a test fails
+/// the test. A transition that is allowed more, such as a device that starts, opens a DAudioTransition for its work.
 ///
-/// Only builds with the checks (debug builds, and builds with the tests) look; elsewhere these cost nothing.
+/// Only builds with the checks (debug builds, and builds with the tests) look; elsewhere Check does nothing.
 namespace AudioThreadRules {
 
-using Handler = void (*)(const char* breach);
+enum class Breach { Allocation, DiskAccess };
+
+using Handler = void (*)(Breach breach);
 
 /// Any thread, before the engine runs. Null looks away.
 void SetHandler(Handler handler);
 
-/// Whether this thread is inside a steady block.
-bool InSteadyBlock();
+/// Calls the handler if this thread has promised not to do that. The handler runs with the promise lifted, so that it
+/// may allocate.
+void Check(Breach breach);
 
-/// Calls the handler if this thread is inside a steady block. The handler runs outside it, so that it may allocate.
-void Check(const char* breach);
+const char* Describe(Breach breach);
 
 } // namespace AudioThreadRules
 
-/// Marks the steady part of a block on the audio thread, for its life.
+/// Marks, for its life, a turn of the audio thread: the engine's messages and its block.
+class [[nodiscard]] DAudioTurn {
+public:
+    DAudioTurn();
+    DAudioTurn(const DAudioTurn&) = delete;
+    DAudioTurn& operator=(const DAudioTurn&) = delete;
+    ~DAudioTurn();
+
+private:
+    int mOuter;
+};
+
+/// Marks, for its life, the steady part of a block.
 class [[nodiscard]] DSteadyBlock {
 public:
     DSteadyBlock();
@@ -32,10 +46,10 @@ public:
     ~DSteadyBlock();
 
 private:
-    bool mOuter;
+    int mOuter;
 };
 
-/// Lifts the rules, for its life, for work that a transition is allowed to do on the audio thread.
+/// Lifts the promise, for its life, for work that a transition is allowed to do on the audio thread.
 class [[nodiscard]] DAudioTransition {
 public:
     DAudioTransition();
@@ -44,7 +58,7 @@ public:
     ~DAudioTransition();
 
 private:
-    bool mOuter;
+    int mOuter;
 };
 
 } // namespace marrowfen

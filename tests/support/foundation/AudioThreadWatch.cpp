@@ -11,8 +11,9 @@ AudioThreadWatch::AudioThreadWatch()
 {
     // The counter's replacement of operator new is what reports allocations, so it must be linked in.
     [[maybe_unused]] const AllocationCounter linkTheCounter;
-    AudioThreadRules::SetHandler(
-        [](const char* breach) { ADD_FAILURE() << "The audio thread made " << breach << " in a steady block"; });
+    AudioThreadRules::SetHandler([](AudioThreadRules::Breach breach) {
+        ADD_FAILURE() << "The audio thread made " << AudioThreadRules::Describe(breach);
+    });
 }
 
 AudioThreadWatch::~AudioThreadWatch()

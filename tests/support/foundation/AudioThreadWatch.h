@@ -2,8 +2,8 @@
 
 namespace marrowfen::test {
 
-/// For its life, fails the running test whenever the audio thread breaks its rules in a steady block: an allocation,
-/// a file opened or looked up. Make it on the test's thread, before the engine runs.
+/// For its life, fails the running test whenever the audio thread breaks its promise: a file opened or looked up in its
+/// turn, an allocation in a steady block. Make it on the test's thread, before the engine runs.
 class AudioThreadWatch {
 public:
     AudioThreadWatch();

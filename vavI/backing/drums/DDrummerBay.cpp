@@ -100,7 +100,7 @@ void DDrummerBay::Handle(const DMessagePtr& message)
     if (message->What() != kMsgReadStateEvenIfDisabled)
         DBay::Handle(message);
     else if (const std::string* session = message->PeekString(mSession->Path()))
-        SessionReceived(*session);
+        PostSessionWork([this, name = *session] { SessionReceived(name); });
 }
 
 void DDrummerBay::TargetValueChanged(const DMessagePtr& message)
@@ -108,7 +108,7 @@ void DDrummerBay::TargetValueChanged(const DMessagePtr& message)
     if (const std::string* part = message->PeekString(mPart->Path()))
         PartChosen(*part);
     if (const std::string* session = message->PeekString(mSession->Path()))
-        SessionChosen(*session);
+        PostSessionWork([this, name = *session] { SessionChosen(name); });
     if (const auto fade = message->FindFloat(mCrossfade->FadeNode().Path()))
         mReverb->SetBypass(*fade <= 0);
     if (const std::string* power = message->PeekString(mDrummer->GetPowerNode()->Path()))

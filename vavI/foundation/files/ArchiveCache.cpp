@@ -22,7 +22,7 @@ std::map<Key, std::weak_ptr<DZipArchive>> sArchives;
 
 std::shared_ptr<DZipArchive> Open(const std::string& path)
 {
-    AudioThreadRules::Check("an archive opened");
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
         return nullptr;

@@ -86,7 +86,7 @@ std::unique_ptr<DFileStream> DFileStream::OpenOrCreateMissing(const std::string&
 
 std::unique_ptr<DFileStream> DFileStream::OpenExisting(const std::string& path, StreamMode mode)
 {
-    AudioThreadRules::Check("a file opened");
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     const int descriptor = IsDirectory(path) ? -1 : open(path.c_str(), AccessFlags(mode) | O_CLOEXEC);
     if (descriptor < 0)
         throw DException("Failed to open data fork of file.");
