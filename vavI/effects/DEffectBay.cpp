@@ -29,6 +29,7 @@ DEffectBay::DEffectBay(std::string_view name)
     : DBay(name),
       mAnchor(std::make_shared<Anchor>(this)),
       mBypass("bypass", kSwitchOff),
+      mFollowJob(MakeFollowJob()),
       mClearJob(MakeMainThreadJob([this] { ClearIfIdle(); }))
 {
     mBypass.SetChoices({kSwitchOff, kSwitchOn});
@@ -143,16 +144,21 @@ void DEffectBay::SwitchMoved()
         PostFollowSwitch();
 }
 
-void DEffectBay::PostFollowSwitch()
+// Built once, since the audio thread sends it when an effect has been off for its two blocks.
+DMessagePtr DEffectBay::MakeFollowJob() const
 {
-    DNode* application = FindApplication();
-    if (!application)
-        return;
-    application->Post([anchor = mAnchor] {
+    auto follow = [anchor = mAnchor] {
         const DScopedLock lock(anchor->lock);
         if (anchor->effect && !anchor->effect->IsDetaching())
             anchor->effect->FollowSwitch();
-    });
+    };
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(follow)>>(std::move(follow)));
+}
+
+void DEffectBay::PostFollowSwitch()
+{
+    if (DNode* application = FindApplication())
+        SendMessage(application, mFollowJob);
 }
 
 void DEffectBay::FollowSwitch()

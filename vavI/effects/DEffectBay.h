@@ -135,6 +135,7 @@ private:
 
     void SwitchMoved();
     void FollowSwitch();
+    DMessagePtr MakeFollowJob() const;
     void PostFollowSwitch();
     bool IsEngineLive() const;
     bool IsBeingProcessed() const;
@@ -155,6 +156,7 @@ private:
     std::atomic<int> mBypassedBlocks = 0;
     /// Whether the DSP objects have forgotten the signal, and processed none since.
     std::atomic<bool> mCleared = false;
+    const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;
 
     // Guarded by DSPLock.

@@ -9,6 +9,7 @@ namespace {
 enum Promise : int { kNothing, kNoDisk, kNoDiskNorAllocation };
 
 thread_local int tPromise = kNothing;
+thread_local bool tOffline = false;
 std::atomic<AudioThreadRules::Handler> gHandler = nullptr;
 
 [[maybe_unused]] bool IsPromised(AudioThreadRules::Breach breach)
@@ -20,15 +21,15 @@ std::atomic<AudioThreadRules::Handler> gHandler = nullptr;
 
 namespace AudioThreadRules {
 
-void SetHandler(Handler handler)
+Handler SetHandler(Handler handler)
 {
-    gHandler = handler;
+    return gHandler.exchange(handler);
 }
 
 void Check([[maybe_unused]] Breach breach)
 {
 #ifdef FRETGROVE_AUDIO_THREAD_CHECKS
-    if (!IsPromised(breach))
+    if (tOffline || !IsPromised(breach))
         return;
     const DAudioTransition reporting;
     if (const Handler handler = gHandler)
@@ -55,6 +56,13 @@ DSteadyBlock::DSteadyBlock() : mOuter(std::exchange(tPromise, kNoDiskNorAllocati
 DSteadyBlock::~DSteadyBlock()
 {
     tPromise = mOuter;
+}
+
+DOfflineRender::DOfflineRender() : mOuter(std::exchange(tOffline, true)) {}
+
+DOfflineRender::~DOfflineRender()
+{
+    tOffline = mOuter;
 }
 
 DAudioTransition::DAudioTransition() : mOuter(std::exchange(tPromise, kNothing)) {}

@@ -14,8 +14,8 @@ enum class Breach { Allocation, DiskAccess };
 
 using Handler = void (*)(Breach breach);
 
-/// Any thread, before the engine runs. Null looks away.
-void SetHandler(Handler handler);
+/// Any thread, before the engine runs. Null looks away. Gives the handler before.
+Handler SetHandler(Handler handler);
 
 /// Calls the handler if this thread has promised not to do that. The handler runs with the promise lifted, so that it
 /// may allocate.
@@ -47,6 +47,18 @@ public:
 
 private:
     int mOuter;
+};
+
+/// Says, for its life, that this thread renders offline, where nobody listens and the rules do not hold.
+class [[nodiscard]] DOfflineRender {
+public:
+    DOfflineRender();
+    DOfflineRender(const DOfflineRender&) = delete;
+    DOfflineRender& operator=(const DOfflineRender&) = delete;
+    ~DOfflineRender();
+
+private:
+    bool mOuter;
 };
 
 /// Lifts the promise, for its life, for work that a transition is allowed to do on the audio thread.

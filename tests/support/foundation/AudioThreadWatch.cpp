@@ -1,6 +1,5 @@
 #include "support/foundation/AudioThreadWatch.h"
 
-#include "foundation/AudioThreadRules.h"
 #include "support/foundation/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +10,14 @@ AudioThreadWatch::AudioThreadWatch()
 {
     // The counter's replacement of operator new is what reports allocations, so it must be linked in.
     [[maybe_unused]] const AllocationCounter linkTheCounter;
-    AudioThreadRules::SetHandler([](AudioThreadRules::Breach breach) {
+    mOuter = AudioThreadRules::SetHandler([](AudioThreadRules::Breach breach) {
         ADD_FAILURE() << "The audio thread made " << AudioThreadRules::Describe(breach);
     });
 }
 
 AudioThreadWatch::~AudioThreadWatch()
 {
-    AudioThreadRules::SetHandler(nullptr);
+    AudioThreadRules::SetHandler(mOuter);
 }
 
 } // namespace marrowfen::test

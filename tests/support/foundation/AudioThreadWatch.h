@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/AudioThreadRules.h"
+
 namespace marrowfen::test {
 
 /// For its life, fails the running test whenever the audio thread breaks its promise: a file opened or looked up in its
@@ -10,6 +12,9 @@ public:
     AudioThreadWatch(const AudioThreadWatch&) = delete;
     AudioThreadWatch& operator=(const AudioThreadWatch&) = delete;
     ~AudioThreadWatch();
+
+private:
+    AudioThreadRules::Handler mOuter;
 };
 
 } // namespace marrowfen::test

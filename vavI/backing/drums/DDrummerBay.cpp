@@ -195,8 +195,10 @@ void DDrummerBay::ReadMeta(const DMessagePtr& message)
         SetSession(kNoChoice);
         ClearPart(kNoChoice);
     } else if (!session.empty()) {
-        SelectDrummer(session, message->StringOr(mPart->Path()),
-                      TruncateToInt64(message->FloatOr(intensity.Path(), intensity.GetValue())));
+        PostSessionWork([this, session, part = message->StringOr(mPart->Path()),
+                         level = TruncateToInt64(message->FloatOr(intensity.Path(), intensity.GetValue()))] {
+            SelectDrummer(session, part, level);
+        });
     }
 
     mDrummer->ReadMeta(message);

@@ -3,6 +3,7 @@
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "dsp/TBuffer.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DException.h"
 #include "foundation/Format.h"
 #include "foundation/files/DBufferedFileStream.h"
@@ -47,6 +48,8 @@ void DRiffRecorderBay::WriteToTake(int frames, const float* left, const float* r
 
 void DRiffRecorderBay::FinishPass(int frameInBlock)
 {
+    // A transition: the take is handed on, and the notices that tell of it may allocate.
+    const DAudioTransition passEnds;
     // A scrap from just before the loop's end is not the one take that a single shot is for.
     const bool wasWholePass = mSlots[mRecordingSlot]->startOffset == 0;
     const bool kept = EndTake(TakeEnd::LoopEnd);
@@ -176,6 +179,8 @@ void DRiffRecorderBay::PrepareTakeFiles()
 
 void DRiffRecorderBay::DeleteDiscardedTakes()
 {
+    // The tail of a stop, which is a transition: the files go to the file looper by messages that allocate.
+    const DAudioTransition afterStop;
     // A connected client may still be sending a take that lies in its folder.
     const auto collaboration = DCollaboration::Current();
     for (DLayerStreamPtr& take : mDiscardedTakes) {
