@@ -380,6 +380,14 @@ TEST_F(Jamlace, GivesUpAServerThatSendsGarbage)
     EXPECT_THAT(SongsSetAside(), IsEmpty());
 }
 
+TEST_F(Jamlace, SaysWhichFileOfTheServersItRefused)
+{
+    Join();
+    ExpectDialog("The server sent a file that does not belong here: ../riff7/bob0.wv", kButtonOK);
+    mServer.Send(MakeMessage(kMsgFileBegin, {{kKeyFileName, "../riff7/bob0.wv"}}));
+    ExpectOwnSongAgain();
+}
+
 TEST_F(Jamlace, KeepsATakeThatTheLostServerHadNotConfirmed)
 {
     RecordUnconfirmedTake();

@@ -7,6 +7,7 @@
 #include "foundation/files/DPath.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/SmallDisk.h"
 #include "support/riffs/RiffRig.h"
 
 #include <gmock/gmock.h>
@@ -59,6 +60,23 @@ TEST(RiffArchive, ASongsRiffsBringTheirLayersFromWhicheverFolderHoldsThem)
     const DMessagePtr values = archive.Unpack(riffs[".riff3"], folder);
     EXPECT_EQ(ReadFile(folder + "a.psi"), "take");
     EXPECT_FALSE(values->Has(".riff3.recorder.layer5.fullpath"));
+}
+
+TEST(RiffArchive, LayersThatDeclareMoreThanTheDiskHoldsAreRefusedBeforeAnyIsUnpacked)
+{
+    const SmallDisk disk;
+    const std::string path = MakeArchive(
+        "Zeros.fgr", {{"Zeros.rif", LayerLines("Zeros", 0, "", "a.psi") + LayerLines("Zeros", 1, "", "zeros.psi")},
+                      {"a.psi", "take"},
+                      {"zeros.psi", std::string(1000, '\0')}});
+    OverstateZipEntry(path, "zeros.psi", 3'000'000'000);
+    DRiffArchive archive(path);
+    ASSERT_EQ(archive.Riffs().size(), 1u);
+
+    const std::string folder = disk.Folder() + "unpacked/";
+    EXPECT_THAT([&] { archive.Unpack(archive.Riffs()[0], folder); },
+                testing::ThrowsMessage<DException>(testing::EndsWith("The disk is full.")));
+    EXPECT_FALSE(DPath::Exists(folder + "a.psi"));
 }
 
 TEST(RiffArchive, WhatCannotBeReadIsAnError)

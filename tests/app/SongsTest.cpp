@@ -343,6 +343,23 @@ TEST_F(SongsTest, ASongThatCannotBeOpenedIsExplainedAndReplacedByANewOne)
     RecordTake();
 }
 
+TEST_F(SongsTest, ASongThatDeclaresMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsUnpacked)
+{
+    const SmallDisk disk;
+    Launch();
+    const std::string hostile = folder + "Zeros.fgs";
+    WriteFile(folder + "content/song.sng", "\"a\":1");
+    WriteFile(folder + "content/riffs/riff1/zeros.psi", std::string(1000, '\0'));
+    ASSERT_TRUE(ZipFolder(folder + "content/", hostile, true));
+    OverstateZipEntry(hostile, "riffs/riff1/zeros.psi", 3'000'000'000);
+
+    ExpectDialog("The song would take more room than the disk has left.\n\nThe disk is full.");
+    Command("open", {{"path", hostile}});
+    EXPECT_EQ(Title(), "Fretgrove - Untitled");
+    EXPECT_FALSE(DPath::Exists(App().GetSongWorkFolder() + "riffs/riff1/zeros.psi"));
+    RecordTake();
+}
+
 TEST_F(SongsTest, TheSetUpsSwitchesAreStoredAndOnlyExactCommandsCount)
 {
     Launch();

@@ -70,10 +70,10 @@ TEST_F(Icon, TheGridOffersTheUsablePicturesAndAReleasePicksOne)
     mIcon.SetChoices({"Bass.png", "/etc/passwd", "Drums.png", "Melody.png", "Keys_Piano.png", "Vocal_Lead.png"});
     ShowButton();
 
-    Press(Centre("Icon"));
-    ASSERT_TRUE(mWindow->GetPopupView());
+    Click(Centre("Icon"));
+    ASSERT_TRUE(mWindow->GetPopupView()) << "a plain click shows the grid";
     EXPECT_EQ(mWindow->GetPopupView()->Frame(), (DRect{6, 15, 17, 12}));
-    Release({20, 24});
+    Click({20, 24});
     EXPECT_EQ(mIcon.GetValue(), "Bass.png") << "the sixth cell is empty";
     EXPECT_FALSE(mWindow->GetPopupView());
 

@@ -42,6 +42,7 @@ TEST_F(LabelTest, ReplacesItsNodesTextWithWhatIsTyped)
                                                          {"lost\x1b", "new"},
                                                          {"a/\"b@\xe9!\r", "ab!"},
                                                          {"12345678\r", "123456"},
+                                                         {"Rh\tyt\t\r", "Rhyt"},
                                                          {"xyz\x1c\bQ\x1d\x1dR\r", "xQzR"}};
     for (const auto& [keys, title] : cases) {
         Enter(keys);

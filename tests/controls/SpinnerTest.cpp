@@ -70,6 +70,22 @@ TEST_F(SpinnerTest, TakesATypedNumberInTheUnitsThatItShows)
     EXPECT_EQ(mWindow->GetKeyFocus(), nullptr);
 }
 
+TEST_F(SpinnerTest, KeysAfterASingleClickAreTheBoxsAndGreyItUntilTheNextPress)
+{
+    auto& spinner = Control<DSpinner>("Tempo");
+    Click(kOnTempo);
+    Type("95\r");
+    EXPECT_EQ(mTempo.GetValue(), 120000);
+    EXPECT_EQ(mWindow->GetKeyFocus(), &spinner) << "the keys reached the window's shortcuts";
+    EXPECT_TRUE(spinner.HasDisabledLook());
+
+    Click({35, 25});
+    EXPECT_EQ(mWindow->GetKeyFocus(), nullptr);
+    EXPECT_FALSE(spinner.HasDisabledLook());
+    DragSteps(kOnTempo, 1);
+    EXPECT_EQ(mWindow->GetKeyFocus(), nullptr) << "a drag is no click";
+}
+
 TEST_F(SpinnerTest, AListStepsOnFromTheValueThatTheNodeHas)
 {
     DragSteps(kOnBeat, 1);

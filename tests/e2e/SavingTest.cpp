@@ -100,6 +100,10 @@ TEST(Saving, TheSongOutlivesTheAudioServer)
 
     studio.AnswerDialog("Fretgrove");
     studio.WaitUntilReady();
+    // Nothing plays without a server, and the transport says so.
+    studio.WaitForFrame(FindControl("riffrecorder.Play"), kFrameOff);
+    // Where it went wrong is for the log, and not for the musician.
+    EXPECT_GE(studio.Process().CountInLog("code -1 at vavI/engine/DLooperBay.cpp"), 1);
     const std::string song = MakeScratchFolder() + "/Unplugged.fgs";
     studio.SaveAs(song);
     ExpectWholeTakes(song, 2);

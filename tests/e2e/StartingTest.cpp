@@ -1,8 +1,12 @@
 #include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
+#include "support/network/StandInServer.h"
+#include "support/network/StandInWebServer.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace marrowfen::test {
 namespace {
@@ -31,6 +35,26 @@ TEST(Starting, WithoutAnAudioDeviceASongCanStillBeMadeAndMixed)
     studio.ChooseFile("Save Song", folder + "/Drums.fgs");
     studio.WaitForExit();
     EXPECT_EQ(RiffValue(folder + "/Drums.fgs", "riff1", "transport.length"), "1");
+}
+
+TEST(Starting, AWebServiceThatTricklesItsNoticeLetsGoOfTheWindow)
+{
+    Studio studio;
+    StandInWebServer web;
+    web.Trickle("/appservice/fretgrove/launch/");
+    WriteServiceSettings({{"hostname", web.Host()}});
+    studio.Launch();
+    studio.WaitFor("the launch notice to be asked for", [&] {
+        const std::vector<std::string> requests = web.Requests();
+        return std::any_of(requests.begin(), requests.end(), [](const std::string& request) {
+            return request.starts_with("/appservice/fretgrove/launch/");
+        });
+    });
+
+    // The window is busy for the notice, and takes the click once the request has met its deadline.
+    studio.Switch("riffrecorder.Play", true);
+    studio.Switch("riffrecorder.Stop", true);
+    studio.Quit();
 }
 
 TEST(Starting, ASecondInstanceLeavesTheFirstOnesWorkAloneAndHandsItItsSong)

@@ -33,6 +33,12 @@ std::vector<ScreenWindow> Bubbles()
     return bubbles;
 }
 
+bool Inside(const DRect& inner, const DRect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
+           inner.Bottom() <= outer.Bottom();
+}
+
 class Tour : public testing::Test {
 protected:
     void WaitForNextBubble(const std::string& step)
@@ -62,7 +68,7 @@ protected:
     void ChooseAmp()
     {
         EXPECT_GT(mBubble.bounds.Center().x, mStudio.OnScreen(kAmpTabArrow).x) << "the bubble points beside the tab";
-        mStudio.ChooseFromMenu(kAmpTabArrow, 0);
+        mStudio.ClickInMenu(kAmpTabArrow, 1);
     }
 
     /// What the text of a step asks for, apart from Continue.
@@ -72,7 +78,7 @@ protected:
         const auto light = [this](const char* path) { return [this, path] { mStudio.Switch(path, true); }; };
         const auto turn = [this](const char* path) { return [this, path] { mStudio.Turn(FindControl(path), -20); }; };
         const auto choose = [this](DPoint point, int entry) {
-            return [this, point, entry] { mStudio.ChooseFromMenu(point, entry); };
+            return [this, point, entry] { mStudio.ClickInMenu(point, entry); };
         };
         const auto command = [this](const char* path) {
             return [this, path] {
@@ -104,6 +110,7 @@ protected:
 
     Studio mStudio{AudioSystem::Jack, UserKind::New};
     ScreenWindow mBubble;
+    ScreenWindow mWindow;
 };
 
 TEST_F(Tour, ANewUserCanFollowItToItsEnd)
@@ -111,11 +118,13 @@ TEST_F(Tour, ANewUserCanFollowItToItsEnd)
     mStudio.Start();
     ClickIn(mStudio.WaitForDialog("License Agreement"), kLastDialogButton);
     mStudio.WaitForLaunch();
+    mWindow = *mStudio.User().FindWindow("Fretgrove - ");
 
     const auto tasks = Tasks();
     for (const DTourStep& step : TourSteps()) {
         WaitForNextBubble(step.key);
         mStudio.User().KeepScreenshot(std::string("tour-") + step.key);
+        EXPECT_TRUE(Inside(mBubble.bounds, mWindow.bounds)) << step.key << " hangs outside the window";
         if (const auto task = tasks.find(step.key); task != tasks.end())
             task->second();
         if (std::string_view(step.condition) == kUntilContinue)

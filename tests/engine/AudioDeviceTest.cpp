@@ -2,6 +2,7 @@
 #include "engine/DLooperBay.h"
 #include "engine/DOutputBay.h"
 #include "engine/device/DJuceAudioBay.h"
+#include "support/engine/JackPatchbay.h"
 #include "support/engine/JackProbe.h"
 #include "support/engine/JackServer.h"
 #include "support/engine/ReportedErrors.h"
@@ -72,25 +73,32 @@ TEST_P(AudioDeviceBlockSize, SignalComesBackExactAfterARestartAndAfterTheServerC
     for (const int size : {2048, 64}) {
         probe.SetServerBufferSize(size);
         EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal) << size;
+        EXPECT_EQ(graph.device.BlockFrames(), std::min(size, graph.device.FrameCount())) << size;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallerEqualAndLarger, AudioDeviceBlockSize, testing::Values(128, 256, 1024));
 
-TEST(AudioDevice, LatencyCountsTheWaitForAWholeBlock)
+TEST(AudioDevice, LatencyIsTheRoundTripThatTheServerDeclaresWhateverSizeWasAskedAndFollowsItsSize)
 {
+    constexpr int kConverterFrames = 37;
     JackServer server(44100, 256);
-    JackProbe probe;
+    const auto loopback = JackProbe::Loopback(kConverterFrames);
     DJuceAudioBay device("juceaudiobay");
     device.Setup();
-    const auto extraOutputLatency = [&](int blockFrames) {
-        device.SetFrameCount(blockFrames);
+    for (const int asked : {128, 1024}) {
+        device.SetFrameCount(asked);
         device.SelectDeviceByName(JackProbe::kDeviceName);
-        EXPECT_GE(device.InputLatency(), blockFrames);
-        return device.OutputLatency() - device.InputLatency();
-    };
-    const int inStep = extraOutputLatency(256);
-    EXPECT_EQ(extraOutputLatency(1024), inStep + 1024);
+        EXPECT_EQ(device.InputLatency() + device.OutputLatency(), 256 + kConverterFrames) << asked;
+    }
+
+    DLooperBay engine("lb");
+    engine.SetDriver(&device);
+    engine.Run();
+    loopback->SetServerBufferSize(64);
+    EXPECT_TRUE(WaitUntil([&] { return device.BlockFrames() == 64; }));
+    EXPECT_EQ(device.InputLatency() + device.OutputLatency(), 64 + kConverterFrames);
+    engine.StopAudio();
 }
 
 TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
@@ -127,6 +135,24 @@ TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
     EXPECT_EQ(probe.Recording(2).Peak(), 0.0f);
 }
 
+TEST(AudioDevice, ACardWhoseOutputMonitorIsListedFirstRecordsFromItsCapturePorts)
+{
+    JackServer server;
+    // A sound server shows a card's output and input as one client, the output's ports first.
+    JackPatchbay card("card");
+    card.AddReceivingPorts({"playback_FL", "playback_FR"});
+    card.AddSendingPorts({"monitor_FL", "monitor_FR", "capture_FL", "capture_FR"});
+    DJuceAudioBay device{"juceaudiobay"};
+    device.Setup();
+    device.SelectDeviceByName("card (JACK)");
+    ASSERT_EQ(device.GetDeviceName(), "card (JACK)");
+    EXPECT_EQ(device.GetInputChannelNames().at(device.GetInputChannel()), "capture_FL & capture_FR");
+
+    device.SetStereoInput(false);
+    device.SetDevice(device.GetDeviceIndex());
+    EXPECT_EQ(device.GetInputChannelNames().at(device.GetInputChannel()), "capture_FL");
+}
+
 TEST(AudioDevice, ACallbackThatRunsNoBlockLeavesSilenceBehind)
 {
     // A device plays whatever its buffers held from before, which the bay must not leave to chance.
@@ -139,28 +165,24 @@ TEST(AudioDevice, ACallbackThatRunsNoBlockLeavesSilenceBehind)
     EXPECT_THAT(right, Each(0.0f));
 }
 
-TEST(AudioDevice, BlockSizeChangesOnlyWhileStopped)
+TEST(AudioDevice, BlocksFollowTheServerWithinTheSizeThatTheGraphWasSetUpFor)
 {
     JackServer server;
     JackProbe probe;
-    LoopThrough graph(256);
-    graph.device.SetFrameCount(512);
-    EXPECT_EQ(graph.device.FrameCount(), 256);
+    LoopThrough graph(512);
+    EXPECT_EQ(graph.device.FrameCount(), 512);
+    EXPECT_EQ(graph.device.BlockFrames(), 256) << "the server's size, not the one asked for";
+    graph.device.SetFrameCount(128);
+    EXPECT_EQ(graph.device.FrameCount(), 512) << "only while stopped";
 
-    graph.device.Stop();
-    graph.device.SetFrameCount(512);
-    graph.device.SetDevice(graph.device.GetDeviceIndex());
-    graph.engine.SetDriver(&graph.device);
-    graph.Start();
-    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
-
-    // A graph that has not followed is never run at the wrong size.
+    // A graph that has not followed is never run at a size that it has no room for.
     ReportedErrors errors;
     graph.device.Stop();
-    graph.device.SetFrameCount(128);
+    graph.device.SetFrameCount(2048);
     graph.device.Run();
+    probe.SetServerBufferSize(1024);
     EXPECT_EQ(probe.RoundTrip(kSignal).Frames(), 0u);
-    EXPECT_THAT(errors.Texts(), ElementsAre(HasSubstr("JuceFrameCount=128 mFrameCount=512 ")));
+    EXPECT_THAT(errors.Texts(), ElementsAre(HasSubstr("JuceFrameCount=1024 mFrameCount=512 ")));
 }
 
 TEST(AudioDevice, ListsEachDeviceOnceAndFallsBackOnTheDefault)

@@ -47,6 +47,15 @@ protected:
     DStereoMixerBay& mixer = rig.Add<DStereoMixerBay>("mixer");
 };
 
+TEST_F(Mixer, MixesBlocksShorterThanTheTreeWasSetUpFor)
+{
+    rig.SetBlockFrames(4 * kBlock);
+    rig.SetDeviceFrames(kBlock);
+    AddChannel("mono", false, 1);
+    AddControl("monoGain").SetValue(2);
+    EXPECT_FLOAT_EQ(Level().first, 2 * 0.70710678f);
+}
+
 TEST_F(Mixer, AMonoChannelIsPannedAtEqualPower)
 {
     AddChannel("mono", false, 1);

@@ -26,6 +26,16 @@ TEST(ControlBay, RampsForOneBlockAndThenPublishesOneFrame)
     EXPECT_EQ(control.GetExport()->Buffer()->Minimum(), 1.0f);
 }
 
+TEST(ControlBay, RampsOverTheBlockThatIsRunWhenItIsShorterThanTheTreeWasSetUpFor)
+{
+    EngineRig rig(16);
+    rig.SetDeviceFrames(4);
+    auto& control = rig.Add<DControlBay>("control", 0.0f);
+    rig.ConnectOutput("control", "export");
+    control.SetValue(1);
+    EXPECT_THAT(rig.Render(8).left, ElementsAre(0, 0.25, 0.5, 0.75, 1, 0, 0, 0));
+}
+
 TEST(ControlBay, TakesOverTheParameterItDrivesEvenBeyondABoundary)
 {
     DControlBay control("cutoff", 0.0f);

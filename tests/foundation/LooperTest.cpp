@@ -143,11 +143,15 @@ TEST(Looper, AnErrorOnTheThreadIsLoggedAndReportedAndTheLoopGoesOn)
     DebugLogClose();
     DebugLog("closed\n");
 
-    EXPECT_THAT(reports, ElementsAre("Fretgrove Error|Not ready\nCode -3 at vavI/DBay.cpp:7",
-                                     "Fretgrove Error|Disk full\nCode -1 at vavI/DTake.cpp:52", HasSubstr("Too long")));
-    EXPECT_THAT(ReadFile(logPath), ContainsRegex("^[0-9]+ : DException caught: Not ready, vavI/DBay.cpp, 7\n"
-                                                 "[0-9]+ : DException caught: Disk full, vavI/DTake.cpp, 52\n"
-                                                 "[^\n]*Expected[^\n]*\n[^\n]*Too long[^\n]*\n$"));
+    // Where an error was made is for the log alone.
+    EXPECT_THAT(reports,
+                ElementsAre("Fretgrove Error|Not ready", "Fretgrove Error|Disk full", "Fretgrove Error|Too long"));
+    EXPECT_THAT(ReadFile(logPath),
+                ContainsRegex("^[0-9]+ : DException caught: Not ready, vavI/DBay.cpp, 7\n"
+                              "[0-9]+ : DException reported: Not ready, code -3 at vavI/DBay.cpp:7\n"
+                              "[0-9]+ : DException caught: Disk full, vavI/DTake.cpp, 52\n"
+                              "[0-9]+ : DException reported: Disk full, code -1 at vavI/DTake.cpp:52\n"
+                              "[^\n]*Expected[^\n]*\n[^\n]*Too long[^\n]*\n[^\n]*Too long[^\n]*\n$"));
 }
 
 TEST(Looper, AFunctionRunsOnceWithItsWindowBusyEvenIfItThrows)

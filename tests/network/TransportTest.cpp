@@ -6,6 +6,7 @@
 #include "support/foundation/WaitUntil.h"
 #include "support/network/StandInServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace marrowfen::test {
@@ -136,10 +137,30 @@ TEST_F(Transport, GarbageAndFilesOutsideTheRootEndTheConnection)
     for (const std::string& attack : attacks) {
         Connect();
         mServer.SendRaw(attack);
-        ASSERT_TRUE(mClient.events.WaitFor(kMsgConnectionLost)) << attack;
+        const DMessagePtr loss = mClient.events.WaitFor(kMsgConnectionLost);
+        ASSERT_TRUE(loss) << attack;
         EXPECT_FALSE(mClient.IsConnected());
     }
     EXPECT_FALSE(DPath::Exists(mOutside + "escaped"));
+
+    // The user hears what was refused, and not that the server could not be reached.
+    const auto refusal = [&](const std::string& name) {
+        Connect();
+        mServer.SendRaw(fileNamed(name));
+        const DMessagePtr loss = mClient.events.WaitFor(kMsgConnectionLost);
+        return loss ? loss->StringOr(kKeyNetworkRefusal) : "no loss";
+    };
+    EXPECT_EQ(refusal("../escaped"), "The server sent a file that does not belong here: ../escaped");
+    EXPECT_THAT(refusal(mOutside + "escaped"), testing::EndsWith(": " + mOutside + "escaped"));
+}
+
+TEST_F(Transport, AServerThatGoesAwayIsNoRefusal)
+{
+    Connect();
+    mServer.DropClients();
+    const DMessagePtr loss = mClient.events.WaitFor(kMsgConnectionLost);
+    ASSERT_TRUE(loss);
+    EXPECT_FALSE(loss->Has(kKeyNetworkRefusal));
 }
 
 TEST_F(Transport, AFileFromTheServerAppearsOnlyWhenItIsWhole)

@@ -26,13 +26,13 @@ TEST(Web, TheCacheServesAnAddressUntilItIsEvicted)
     StandInWebServer server;
     const std::string address = server.Address("/My Song/song.plist");
     server.Serve("/My Song/song.plist", "old");
-    EXPECT_EQ(ReadAll(DHTTPStream(address)), "old");
+    EXPECT_EQ(ReadAll(DHTTPStream(address, kPictureLimits)), "old");
 
     server.Serve("/My Song/song.plist", "new");
-    EXPECT_EQ(ReadAll(DHTTPStream(address)), "old");
-    EXPECT_EQ(ReadAll(DHTTPStream(address, Caching::Direct)), "new");
+    EXPECT_EQ(ReadAll(DHTTPStream(address, kPictureLimits)), "old");
+    EXPECT_EQ(ReadAll(DHTTPStream(address, kPictureLimits, Caching::Direct)), "new");
     DHTTPStream::Evict(address);
-    EXPECT_EQ(ReadAll(DHTTPStream(address, Caching::Discard)), "new");
+    EXPECT_EQ(ReadAll(DHTTPStream(address, kPictureLimits, Caching::Discard)), "new");
     EXPECT_FALSE(DPath::Exists(DownloadCachePath(address)));
 }
 
@@ -40,7 +40,7 @@ TEST(Web, ADirectStreamSeeksBothWaysAndMeasuresAnUnstatedLength)
 {
     StandInWebServer server;
     server.ServeRaw("/track", "HTTP/1.0 200 OK\r\n\r\n" + std::string(100'000, '-') + "tail");
-    DHTTPStream stream(server.Address("/track"), Caching::Direct);
+    DHTTPStream stream(server.Address("/track"), kRecordingLimits, Caching::Direct);
     EXPECT_EQ(stream.Seek(-4, SeekOrigin::End), 100'000);
     char byte = 0;
     EXPECT_TRUE(stream.Read(&byte, 1) == 1 && byte == 't');
@@ -55,9 +55,28 @@ TEST(Web, WhatCannotBeFetchedWholeFailsAndIsNotCached)
     server.ServeRaw("/local", "HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\n");
     for (const std::string& address : {server.Address("/cut"), server.Address("/local"), server.Address("/missing"),
                                        std::string("file:///etc/passwd"), std::string()}) {
-        EXPECT_TRUE(DHTTPStream(address).Failed()) << address;
+        EXPECT_TRUE(DHTTPStream(address, kPictureLimits).Failed()) << address;
         EXPECT_FALSE(DPath::Exists(DownloadCachePath(address)));
     }
+}
+
+TEST(Web, ARequestEndsAtItsDeadlineAndItsSizeLimit)
+{
+    constexpr HTTPLimits kLimits{.seconds = 1, .largestBody = 1000};
+    StandInWebServer server;
+    server.Trickle("/trickle");
+    server.ServeRaw("/unstated", "HTTP/1.0 200 OK\r\n\r\n" + std::string(1001, '-'));
+    server.Serve("/stated", std::string(1001, '-'));
+    server.Serve("/enough", std::string(1000, '-'));
+
+    for (const char* path : {"/trickle", "/unstated", "/stated"})
+        for (const Caching caching : {Caching::Direct, Caching::Discard}) {
+            DHTTPStream stream(server.Address(path), kLimits, caching);
+            std::string bytes(2000, '\0');
+            stream.Read(bytes.data(), std::ssize(bytes));
+            EXPECT_TRUE(stream.Failed()) << path;
+        }
+    EXPECT_EQ(ReadAll(DHTTPStream(server.Address("/enough"), kLimits, Caching::Direct)), std::string(1000, '-'));
 }
 
 TEST(Web, UserIconsComeFromOurOwnHostAndAFailureIsRemembered)

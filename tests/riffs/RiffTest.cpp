@@ -1,5 +1,6 @@
 #include "backing/drums/DMetronome.h"
 #include "engine/DStereoMixerBay.h"
+#include "engine/transport/DControlAutoFloatNode.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
@@ -190,6 +191,38 @@ TEST_F(RiffTest, ANewTakeGetsTheMonitorsSoundEvenInAnotherMusiciansOldSlot)
     mRiff.GetLayer(0)->SetCreator("bob");
     Record();
     EXPECT_FALSE(mRiff.GetLayer(0)->AreAllEffectsBypassed());
+    EXPECT_FALSE(mRiff.GetLayer(0)->IsMuted());
+
+    mRiff.AutoMuteNode().SetValue(kSwitchOn);
+    Record();
+    EXPECT_TRUE(mRiff.GetLayer(1)->IsMuted());
+}
+
+TEST_F(RiffTest, ATakeInADeletedLayersSlotStartsWithAFlatEnvelope)
+{
+    Record(1);
+    auto& envelope = *mRiff.GetLayer(0)->FindNode<DControlAutoFloatNode>("AutoGain.Automation");
+    Send(envelope, MakeMessage(kMsgReadState, {{envelope.Path() + ".0", 0.0f}}));
+    DTimeValueList points;
+    envelope.GetAutomation(points);
+    ASSERT_TRUE(points.HasPoints());
+
+    Command(*mRiff.GetLayer(0), kCmdDeleteLayer);
+    const StereoSignal take = StereoSignal::Noise(kLoopFrames, 0.02f, 2);
+    mRig.RecordLayer(mRiff, take);
+    ASSERT_THAT(LayersOf(mRiff), ElementsAre(0));
+    envelope.GetAutomation(points);
+    EXPECT_FALSE(points.HasPoints());
+    EXPECT_FALSE(RiffRig::SavedValues(mRiff, mRiff.Path())->Has(envelope.Path() + kSuffixAutomation));
+    EXPECT_LT(Difference(mRig.PlayLoop(mRiff), take), 1e-5f);
+}
+
+// A panel disables a layer's mute and solo while it shows that the layer is recording.
+TEST_F(RiffTest, AutoMuteDecidesANewTakesMuteWhileItsControlsAreDisabled)
+{
+    for (const int number : {0, 1})
+        mRiff.GetLayer(number)->SetMuteSoloDisabled(true);
+    Record();
     EXPECT_FALSE(mRiff.GetLayer(0)->IsMuted());
 
     mRiff.AutoMuteNode().SetValue(kSwitchOn);

@@ -1,6 +1,7 @@
 #include "stress/Session.h"
 
 #include "support/TestEnvironment.h"
+#include "support/windowing/TestDisplay.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,31 @@ void StartMixing(Studio& studio, const Session&)
     StartMixDown(studio, MakeScratchFolder() + "/Mix.wav");
 }
 
+/// The hidden files that stand in for files being written.
+int CountPartialFiles(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        count += entry.path().filename().string().starts_with(".fretgrove-");
+    return count;
+}
+
+/// Like the song file, a riff file is written within milliseconds, so the kill waits for it to be begun.
+void StartExporting(Studio& studio, const Session&)
+{
+    constexpr int kExportEntry = 2;
+    const std::string folder = MakeScratchFolder();
+    const std::string riff = folder + "/Riff.fgr";
+    studio.User().Click(studio.OnScreen(Brick(0, 0).Center()), MouseButton::Right);
+    studio.WaitFor("the riff's menu", [&] { return studio.User().OpenMenuCount() > 0; });
+    for (int step = 0; step <= kExportEntry; ++step)
+        studio.User().Key("Down");
+    studio.User().Key("Return");
+    studio.AnswerDialog("Export Riffs");
+    studio.ChooseFile("Save a Riff", riff);
+    studio.WaitFor("the riff file", [&] { return CountPartialFiles(folder) > 0 || std::filesystem::exists(riff); });
+}
+
 struct Activity {
     const char* name;
     void (*start)(Studio&, const Session&);
@@ -48,7 +74,8 @@ struct Activity {
 constexpr Activity kActivities[] = {{"recording", StartRecording, 2500},
                                     {"saving", StartSaving, 150},
                                     {"packing", StartPacking, 10},
-                                    {"mixing", StartMixing, 100}};
+                                    {"mixing", StartMixing, 100},
+                                    {"exporting", StartExporting, 10}};
 
 std::string Recover(Studio& studio)
 {
@@ -80,6 +107,9 @@ void KillAtRandom(unsigned seed)
     std::printf("songs_found_replaced %d\n", !isOld);
     std::printf("songs_damaged %d\n", !isOld && session.CountMissingFrom(session.song) > 0);
     std::printf("takes_lost %d\n", session.CountMissingFrom(Recover(studio)));
+    // Counted once the program has gone, which might be writing one of its own just then.
+    studio.Quit();
+    std::printf("litter_files %d\n", CountPartialFiles(HomeFolder()));
 }
 
 } // namespace marrowfen::test

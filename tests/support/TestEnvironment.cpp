@@ -58,6 +58,25 @@ void WriteFile(const std::string& path, std::string_view bytes)
         throw std::runtime_error("Cannot write " + path);
 }
 
+void OverstateZipEntry(const std::string& path, const std::string& entryName, uint32_t bytes)
+{
+    // An entry of the central directory has its uncompressed size at 24, the length of its name at 28 and the name
+    // itself at 46.
+    constexpr std::string_view kCentralEntry("PK\1\2");
+    std::string zip = ReadFile(path);
+    const auto nameLength = [&](size_t at) { return size_t(uint8_t(zip[at + 28]) | uint8_t(zip[at + 29]) << 8); };
+    bool found = false;
+    for (size_t at = zip.find(kCentralEntry); at != std::string::npos; at = zip.find(kCentralEntry, at + 1))
+        if (nameLength(at) == entryName.size() && zip.compare(at + 46, entryName.size(), entryName) == 0) {
+            for (int byte = 0; byte < 4; ++byte)
+                zip[at + 24 + byte] = static_cast<char>(bytes >> 8 * byte);
+            found = true;
+        }
+    if (!found)
+        throw std::runtime_error("No entry " + entryName + " in " + path);
+    WriteFile(path, zip);
+}
+
 CommandResult RunCommand(const std::string& command)
 {
     CommandResult result;

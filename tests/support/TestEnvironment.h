@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ std::string ReadFile(const std::string& path);
 
 /// Makes missing parent folders.
 void WriteFile(const std::string& path, std::string_view bytes);
+
+/// Has the directory of a zip file claim a size for an entry that its data lacks, as a hostile archive would: a
+/// reader sees the claim long before it unpacks anything.
+void OverstateZipEntry(const std::string& path, const std::string& entryName, uint32_t bytes);
 
 struct CommandResult {
     int status = -1;

@@ -266,6 +266,25 @@ TEST_F(FileDialog, SavingAsksAboutTheFileThatWouldBeReplaced)
     EXPECT_EQ(mPath, mFolder + "/take1.fgs");
 }
 
+TEST_F(FileDialog, AnExportGoesIntoAFolderOfBeforeOnceReplacingItIsConfirmed)
+{
+    const auto exportTo = [&](const std::string& name, const std::function<void()>& answer) {
+        Answer(
+            "export",
+            [&] { mPath = ShowSaveDialog("Export Current Riff", mFolder, "", "New Export Folder", mWindow.get()); },
+            [&](auto&) {
+                mUser.Type(name + "\n");
+                const Meanwhile question([&] {
+                    PumpUntilDialog("Replace File?");
+                    answer();
+                });
+                EXPECT_TRUE(PumpUntil([&] { return !DGenericDialog::Frontmost(); }));
+            });
+    };
+    exportTo("Loops", [&] { ClickButton(kButtonYes); });
+    EXPECT_EQ(mPath, mFolder + "/Loops");
+}
+
 TEST_F(FileDialog, OpeningShowsFoldersAndMatchingFiles)
 {
     const auto open = [&] {

@@ -17,6 +17,8 @@ namespace {
 constexpr char kPrefTailLength[] = "TailLength";
 constexpr int64_t kDefaultTailLength = 44100;
 constexpr int kDefaultBlockFrames = 1024;
+/// A sound server buffers a few times what it is asked for each way; on PipeWire this gives a round trip of 23 ms.
+constexpr int kSoundServerFrames = 128;
 constexpr char kDeviceErrorTitle[] = "Audio Device Error";
 
 bool TrySelect(DJuceAudioBay& device, const std::string& name)
@@ -27,6 +29,14 @@ bool TrySelect(DJuceAudioBay& device, const std::string& name)
         DException::Report(error);
         return false;
     }
+}
+
+/// Of the stored choices, the one that still holds on another device.
+DMessage StereoChoiceOf(const DMessage& settings)
+{
+    DMessage kept;
+    kept.SetString(kPrefInputStereo, settings.StringOr(kPrefInputStereo, kSwitchOn));
+    return kept;
 }
 
 } // namespace
@@ -41,6 +51,7 @@ void DPivaneApp::ConfigureBays()
     StopLooperBay();
 
     mGraph.BuildStudio(UserSettings()->Int64Or(kPrefTailLength, kDefaultTailLength));
+    mGraph.looper->AddObserver(this);
     mGraph.switcher->AddObserver(this);
     mGraph.monitor->AddObserver(this);
     mGraph.amp->AddObserver(this);
@@ -73,6 +84,9 @@ void DPivaneApp::InstallDevice()
     device->SetFrameCount(frames > 0 ? frames : kDefaultBlockFrames);
     device->Setup();
     OpenDevice(*device, name);
+    // The device opens again at the new size when it starts.
+    if (frames <= 0 && device->IsSoundServer())
+        device->SetFrameCount(kSoundServerFrames);
 
     // The stored channels mean nothing on another device. A user who has never chosen one is still on the same.
     const bool sameDevice = name.empty() || name == device->GetDeviceName();
@@ -111,19 +125,18 @@ bool DPivaneApp::SwitchDevice(const std::string& name)
     const bool switched = TrySelect(device, name);
     if (!switched)
         TrySelect(device, former);
-    ApplyChannelSettings(device, *UserSettings());
+    ApplyChannelSettings(device, switched ? StereoChoiceOf(*UserSettings()) : *UserSettings());
     mGraph.looper->SetDriver(&device);
     return switched;
 }
 
+/// Channels that were never chosen on this device stay as the device chose them on opening.
 void DPivaneApp::ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings)
 {
     const std::string stereo = settings.StringOr(kPrefInputStereo, kSwitchOn);
-    const int input = settings.Int32Or(kPrefInputChannel, 0);
-    const int output = settings.Int32Or(kPrefOutputChannel, 0);
-
     device.SetStereoInput(stereo == kSwitchOn);
-    device.SetInputChannel(input);
+    device.SetInputChannel(settings.Int32Or(kPrefInputChannel, device.GetInputChannel()));
+    const int output = settings.Int32Or(kPrefOutputChannel, device.GetOutputChannel() / 2);
     device.SetOutputChannel(output);
 
     mInputDevice.SetChoices(device.GetDeviceNames());

@@ -5,6 +5,7 @@
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "collaboration/DRiffBridge.h"
 #include "foundation/DebugLog.h"
+#include "riffs/DRiffBay.h"
 #include "riffs/song/SongMessages.h"
 #include "screens/ScreensMessages.h"
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr char kCmdAmp[] = "AMP";
 constexpr char kPathSelectedView[] = "winvu.pivanemainview.riffrecorder.LayerView.SelectedView";
-constexpr int kLoopSlots = 4;
 
 struct LockedJob {
     std::string_view command;
@@ -91,7 +91,7 @@ void DPivaneApp::HandleCommand(const std::string& command, const DMessagePtr& me
         if (command == entry.command)
             return PostLockedJob(entry.job, message, entry.label);
     for (const LockedJob& entry : kSlotJobs)
-        for (int slot = 0; slot < kLoopSlots; ++slot)
+        for (int slot = 0; slot < DRiffBay::kLoopSlots; ++slot)
             if (command == std::string(entry.command) + std::to_string(slot))
                 return PostLockedJob(entry.job, MakeMessage(kMsgData, {{kKeyRexSlot, slot}}), entry.label);
 }

@@ -259,6 +259,7 @@ private:
     void OnLoopFileMissing(const DMessagePtr& message);
     void OnTransportsStopped(const DMessagePtr& message);
     void OnAudioSetupClosed(const DMessagePtr& message);
+    void OnAudioDeviceLost(const DMessagePtr& message);
     void OnReWireTransportRequest(const DMessagePtr& message);
     void OnReWireStillOpen(const DMessagePtr& message);
     void OnNotReadyToRecord(const DMessagePtr& message);
@@ -618,8 +619,9 @@ private:
     void OnConnected(const DMessagePtr& message);
     void OnConnectionLost(const DMessagePtr& message);
     bool IsSessionsConnection(const DNode* client) const;
-    void OnSessionLost(int32_t error);
-    void LeaveLostSession(bool hadSharedSong);
+    /// `refusal` is what the client refused of what the server sent, when that ended the session.
+    void OnSessionLost(int32_t error, const std::string& refusal);
+    void LeaveLostSession(bool hadSharedSong, const std::string& refusal);
     void OnMusicianJoined(const DMessagePtr& message);
     void OnOpenSongLink(const DMessagePtr& message);
     void SyncStepAnnounced(const std::string& step, const DMessagePtr& notice);

@@ -8,6 +8,7 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/ContentFiles.h"
 #include "foundation/files/DPath.h"
+#include "foundation/files/DReplacementFile.h"
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/PathNames.h"
 #include "riffs/DRiffBay.h"
@@ -69,6 +70,8 @@ void DPivaneApp::OnWindowReady(const DMessagePtr&)
 /// The launch goes on in OnSongLoaded, and ends when the ping does.
 void DPivaneApp::FinishLaunch()
 {
+    // What a kill left half written in the user's folders; another instance's files stay.
+    DReplacementFile::RemoveAbandoned();
     CleanLinkCache();
     if (!mRun.hasLeftovers)
         CleanSongWorkFolder(true, false, false);

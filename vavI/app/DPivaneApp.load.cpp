@@ -10,6 +10,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
+#include "foundation/files/ZipFiles.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 
@@ -201,7 +202,9 @@ void DPivaneApp::UnpackSong(const std::string& path)
     if (!CheckDiskSpace())
         throw DException("Failed to decompress song no diskspace available.");
     if (!WorkFolder().Unpack(path))
-        throw DException("Failed to decompress song data.");
+        throw DException(FitsWhenExtracted(path, GetSongWorkFolder())
+                             ? "Failed to decompress song data."
+                             : "The song would take more room than the disk has left.\n\nThe disk is full.");
     if (!mRun.hasLeftovers && !DPath::Exists(GetSongFilePath()))
         throw DException("Failed to find the song playlist.");
 }

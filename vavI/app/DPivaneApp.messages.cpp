@@ -4,6 +4,7 @@
 #include "backing/BackingMessages.h"
 #include "collaboration/CollaborationMessages.h"
 #include "effects/EffectsMessages.h"
+#include "engine/DLooperBay.h"
 #include "engine/EngineMessages.h"
 #include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
@@ -47,6 +48,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgMusicianJoined, &DPivaneApp::OnMusicianJoined},
         {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
         {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
+        {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
         {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
         {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
         {kMsgGetMoreDrums, &DPivaneApp::OnStoreRequest},
@@ -150,7 +152,16 @@ void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)
     // The window has set the outputs on the device itself; going through the node has them stored.
     if (mGraph.device)
         mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
-    StartAudio();
+    // Only a new device or buffer size stops the audio. Starting it again when it runs would reopen the device, and
+    // the device's default connections would replace those the musician has made in a patchbay.
+    if (!mGraph.looper->IsRunning())
+        StartAudio();
+}
+
+/// Nothing plays on without a device, so the transport must not look as though it did.
+void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
+{
+    StopTransports();
 }
 
 void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)

@@ -148,7 +148,7 @@ void DPivaneApp::DownloadTracks(const std::string& songAddress, const DDeviceSon
     };
 
     for (const DDeviceTrack& track : song.tracks) {
-        DHTTPStream wave(songAddress + track.WaveName(), DHTTPStream::Caching::Direct);
+        DHTTPStream wave(songAddress + track.WaveName(), kRecordingLimits, DHTTPStream::Caching::Direct);
         if (wave.Failed())
             throw kNotFetched;
         const auto layer = DFileStream::CreateOrReplace(folder + track.LayerFileName(), StreamMode::Write);

@@ -75,7 +75,7 @@ void DPivaneApp::OnConnectionLost(const DMessagePtr& message)
     mSong.loading = mSong.opening = false;
 
     if (IsSessionsConnection(message->GetNode(kKeyNetworkClient)))
-        OnSessionLost(message->Int32Or(kKeyNetworkError, 0));
+        OnSessionLost(message->Int32Or(kKeyNetworkError, 0), message->StringOr(kKeyNetworkRefusal));
     if (mRun.launching) {
         EndLaunch();
         PostNotBusy("clientdisconnected");
@@ -90,7 +90,7 @@ bool DPivaneApp::IsSessionsConnection(const DNode* client) const
            (client == this || client == DRiffBridge::Current() || (mTracker && client == mTracker->Connection()));
 }
 
-void DPivaneApp::OnSessionLost(int32_t error)
+void DPivaneApp::OnSessionLost(int32_t error, const std::string& refusal)
 {
     DebugLog("DISCONNECTING WITH ERROR status: %d\n", error);
     DRiffBridge* bridge = DRiffBridge::Current();
@@ -110,17 +110,20 @@ void DPivaneApp::OnSessionLost(int32_t error)
         bridge->Disconnect(false);
 
     if (bridge || wasLoggedIn)
-        LeaveLostSession(bridge != nullptr);
+        LeaveLostSession(bridge != nullptr, refusal);
     else
         ClearStatus();
     // While this is set the program refuses to quit.
     mTracker->SetQuitting(false);
 }
 
-void DPivaneApp::LeaveLostSession(bool hadSharedSong)
+void DPivaneApp::LeaveLostSession(bool hadSharedSong, const std::string& refusal)
 {
     StopTransports();
-    ShowNotice("Cannot reach server", "Could not connect to server. Check your internet connection.");
+    if (refusal.empty())
+        ShowNotice("Cannot reach server", "Could not connect to server. Check your internet connection.");
+    else
+        ShowNotice("Session ended", refusal + "\n\nThe session has ended.");
     // A shared song is on its server, and what is not will be set aside. Work of the user's own exists nowhere else.
     if (!hadSharedSong && mSong.modified)
         return ClearStatus();

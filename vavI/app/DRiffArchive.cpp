@@ -108,14 +108,24 @@ std::optional<int> DRiffArchive::FindLayerEntry(const ArchivedRiff& riff, const 
 DMessagePtr DRiffArchive::Unpack(const ArchivedRiff& riff, const std::string& folder)
 {
     const auto values = std::make_shared<DMessage>(*riff.values);
+    std::vector<int> entries;
+    int64_t bytes = 0;
     for (const std::string& key : LayerKeys(riff.prefix)) {
         values->RemoveItem(key + kSuffixFullPath);
         const auto entry = FindLayerEntry(riff, key);
-        if (!entry)
-            continue;
-        const std::string& name = mZip->EntryName(*entry);
+        if (entry && !mUnpacked.contains(folder + FileNameOf(mZip->EntryName(*entry)))) {
+            entries.push_back(*entry);
+            bytes += mZip->EntrySize(*entry);
+        }
+    }
+    // The sizes are the archive's word, so a hostile one is stopped before it can fill the disk.
+    if (bytes > DPath::FreeSpace(folder))
+        throw DException("The riff would take more room than the disk has left.\n\nThe disk is full.");
+
+    for (const int entry : entries) {
+        const std::string& name = mZip->EntryName(entry);
         const bool isNew = mUnpacked.insert(folder + FileNameOf(name)).second;
-        if (isNew && !mZip->ExtractEntry(*entry, folder, /*keepFolders=*/false))
+        if (isNew && !mZip->ExtractEntry(entry, folder, /*keepFolders=*/false))
             throw DException("The layer " + name + " could not be unpacked.");
     }
     return values;

@@ -229,6 +229,9 @@ void DMultiRexBay::Process()
     if (!transport->IsLoopOn())
         CutAtRiffEnd(*transport, block);
 
+    // The players render as many frames as the buffers hold, and a block may be shorter than the tree was set up for.
+    mLeftWork->SetLength(static_cast<unsigned>(frames));
+    mRightWork->SetLength(static_cast<unsigned>(frames));
     mLeftWork->Clear();
     mRightWork->Clear();
     for (const Slot& slot : mSlots) {

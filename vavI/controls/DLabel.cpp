@@ -2,6 +2,7 @@
 
 #include "controls/ControlsMessages.h"
 #include "controls/Typing.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/parameters/DControlNode.h"
 
 namespace marrowfen {
@@ -201,8 +202,11 @@ void DLabel::RequestNextView()
     SendMessage(ParentView(), MakeMessage(kMsgValueChanged, {{kKeyOldView, Name()}, {kKeyNextView, mNextView}}));
 }
 
+// A Tab outside a focus chain comes here too: no control character belongs in a name, which may become a file name.
 void DLabel::Insert(char character)
 {
+    if (IsControlCharacter(character))
+        return;
     if ((IsDigit(character) || !HasFlag(LabelDigitsOnly)) && std::ssize(mEditText) < mMaxLength)
         mEditText.insert(mCaret++, 1, character);
 }

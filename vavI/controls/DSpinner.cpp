@@ -9,6 +9,13 @@
 
 namespace marrowfen {
 
+namespace {
+
+/// How long a refused key greys the box.
+constexpr int kRefusalTicks = 4;
+
+} // namespace
+
 DSpinner::DSpinner(const std::string& name, DPanelResourcePtr resource, int index)
     : DLabel(name, std::move(resource), index, LabelDigitsOnly)
 {
@@ -71,18 +78,25 @@ void DSpinner::AttachedToWindow()
 
 void DSpinner::MouseDoubleClick(DPoint, int)
 {
-    if (!HasDisabledLook() && !IsEditing())
+    if (!HasDisabledLook() && !IsEditing()) {
+        HoldKeys(false);
         BeginEditing();
+    }
 }
 
+// While the keys are held, this hears every press of the window, and any press but on the box lets them go.
 void DSpinner::MouseDown(DPoint point, int)
 {
-    if (IsEditing()) {
+    EndRefusal();
+    if (mHoldsKeys && !BoundsContain(point)) {
+        HoldKeys(false);
+    } else if (IsEditing()) {
         if (BoundsContain(point))
             return;
         CommitTyping();
         EndEditing();
     } else if (!HasDisabledLook() && !IsDraggingVertically()) {
+        mDragStepped = false;
         BeginVerticalDrag(point);
         SendBeginEdit();
     }
@@ -91,8 +105,55 @@ void DSpinner::MouseDown(DPoint point, int)
 // Also when the node was disabled meanwhile: the drag must not outlast the button.
 void DSpinner::MouseUp(DPoint, int)
 {
-    if (!IsEditing() && EndVerticalDrag())
-        SendEndEdit();
+    if (IsEditing() || !EndVerticalDrag())
+        return;
+    SendEndEdit();
+    // Digits or a Return typed after a click are meant for the box, and must not start a recording.
+    if (!mDragStepped && !HasDisabledLook())
+        HoldKeys(true);
+}
+
+void DSpinner::HoldKeys(bool hold)
+{
+    if (mHoldsKeys == hold)
+        return;
+    mHoldsKeys = hold;
+    SetKeyFocus(hold);
+    SetMouseListener(hold);
+}
+
+void DSpinner::KeyDown(char key)
+{
+    if (IsEditing()) {
+        DLabel::KeyDown(key);
+        return;
+    }
+    if (mRefusalTicks == 0) {
+        mLookBeforeRefusal = HasDisabledLook();
+        SetDisabledLook(true);
+        SetTimer(true);
+    }
+    mRefusalTicks = kRefusalTicks;
+}
+
+void DSpinner::EndRefusal()
+{
+    if (std::exchange(mRefusalTicks, 0) == 0)
+        return;
+    SetTimer(false);
+    SetDisabledLook(mLookBeforeRefusal);
+}
+
+void DSpinner::Timer()
+{
+    if (IsEditing() || mRefusalTicks == 0) {
+        DLabel::Timer();
+        return;
+    }
+    if (mRefusalTicks == 1)
+        EndRefusal();
+    else
+        --mRefusalTicks;
 }
 
 void DSpinner::MouseMoved(DPoint point, int)
@@ -107,6 +168,8 @@ void DSpinner::MouseMoved(DPoint point, int)
 
 void DSpinner::TargetChanged()
 {
+    EndRefusal();
+    HoldKeys(false);
     EndVerticalDrag();
     AbandonEditing();
     if (const auto* parameter = Target<DControlIntNode>()) {
@@ -119,6 +182,7 @@ void DSpinner::TargetChanged()
 
 void DSpinner::Step(int direction)
 {
+    mDragStepped = true;
     if (!mValues.empty()) {
         SelectIndex(mSelectedIndex + direction);
         return;

@@ -8,6 +8,9 @@ namespace marrowfen {
 
 /// Shows an integer parameter as a number. A vertical drag changes it in steps, or walks through a list of allowed
 /// values; a double click lets the user type it.
+///
+/// A single click does not, yet whoever types next means the box: until the next press anywhere its keys go nowhere
+/// else, and each one greys the box for a moment, to show that it is not being typed into.
 class DSpinner : public DLabel {
 public:
     DSpinner(const std::string& name, DPanelResourcePtr resource, int index);
@@ -40,6 +43,8 @@ public:
     void MouseDown(DPoint point, int buttons) override;
     void MouseUp(DPoint point, int buttons) override;
     void MouseMoved(DPoint point, int buttons) override;
+    void KeyDown(char key) override;
+    void Timer() override;
     void TargetChanged() override;
 
 protected:
@@ -47,6 +52,8 @@ protected:
     int Divisor() const { return mDivisor; }
 
 private:
+    void HoldKeys(bool hold);
+    void EndRefusal();
     void Step(int direction);
     void SendValue(int64_t value);
     int64_t NearestIndex(int64_t value) const;
@@ -59,6 +66,11 @@ private:
     int64_t mSelectedIndex = 0;
     float mDragPosition = 0.0f; // A step is taken whenever its whole part changes.
     float mDragScale = 0.5f;
+    bool mDragStepped = false;
+    bool mHoldsKeys = false;
+    /// While the box is greyed for a refused key; 0 otherwise.
+    int mRefusalTicks = 0;
+    bool mLookBeforeRefusal = false;
 };
 
 } // namespace marrowfen

@@ -17,7 +17,7 @@ struct DUrlBitmapCache::Download {
     void Fetch(const std::string& address)
     {
         const ScopeGuard finish([this] { finished = true; });
-        if (DHTTPStream stream(address); !stream.Failed())
+        if (DHTTPStream stream(address, kPictureLimits); !stream.Failed())
             picture.LoadFromStream(stream);
         // An error page must not stand in for the picture for good.
         if (!picture.IsValid())

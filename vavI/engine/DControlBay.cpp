@@ -3,6 +3,8 @@
 #include "dsp/TBuffer.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
+#include <algorithm>
+
 namespace marrowfen {
 
 namespace {
@@ -69,6 +71,12 @@ void DControlBay::Process()
 {
     if (!mBuffer || mBuffer->GetSize() == 0)
         return;
+    // A device may run blocks shorter than the tree was set up for, and a ramp must end with the block.
+    if (const auto frames = static_cast<unsigned>(std::max(mExport.RequestedFrames(), 0));
+        mExport.IsRequested() && frames > 0 && frames != mBuffer->GetSize()) {
+        mBuffer->SetLength(frames);
+        mHoldsLastValue = false;
+    }
 
     const float value = GetValue();
     const bool moved = value != mLastValue;

@@ -243,6 +243,7 @@ void DLooperBay::CheckDriver()
         const DException error("The audio device has stopped. Check it, and choose it again in the audio setup.");
         DException::Log(error);
         DException::Report(error);
+        NotifyObservers(MakeMessage(kMsgAudioDeviceLost));
     }
 }
 

@@ -66,6 +66,13 @@ void ScaleMonoSide(TBuffer& result, const DAudioPort& input, float gain)
 struct DStereoMixerBay::Buffers {
     std::unique_ptr<TBuffer> Make() const { return TBuffer::Create(settings.maxFrames, settings.sampleRate); }
 
+    /// A device may run blocks shorter than the graph was set up for, and change their size at any time.
+    void SetLength(int frames) const
+    {
+        for (TBuffer* buffer : {pan.get(), channelLeft.get(), channelRight.get(), mixLeft.get(), mixRight.get()})
+            buffer->SetLength(static_cast<unsigned>(frames));
+    }
+
     DEngineSettings settings;
     TBuffer* zero = nullptr;
     TBuffer* one = nullptr;
@@ -178,6 +185,8 @@ void DStereoMixerBay::Process()
     if (frames == 0 || !mBuffers)
         return PublishSilence();
 
+    if (static_cast<unsigned>(frames) != mBuffers->mixLeft->GetSize())
+        mBuffers->SetLength(frames);
     if (MixChannels()) {
         Publish(mMixLeft, *mBuffers->mixLeft, *mMeterLeft, frames);
         Publish(mMixRight, *mBuffers->mixRight, *mMeterRight, frames);

@@ -63,11 +63,14 @@ void DException::Report(const DException& exception)
     const std::string text =
         Format("%s\nCode %ld at %s:%ld", exception.mMessage, exception.mCode, exception.mFile, exception.mLine);
     std::fprintf(stderr, "%s\n", text.c_str());
+    DebugLog("DException reported: %s, code %ld at %s:%ld\n", exception.mMessage, exception.mCode, exception.mFile,
+             exception.mLine);
 
+    // The source position helps whoever reads the log, and only puzzles the musician.
     ReporterSlot& slot = TheReporter();
     DScopedLock guard(slot.lock);
     if (slot.reporter)
-        slot.reporter(kErrorTitle, text);
+        slot.reporter(kErrorTitle, exception.mMessage);
 }
 
 void DException::SetReporter(Reporter reporter)

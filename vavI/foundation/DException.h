@@ -31,7 +31,8 @@ public:
     /// Writes the error to the debug log.
     static void Log(const DException& exception);
 
-    /// Prints the error on the standard error stream and hands it to the reporter. Any thread may call it.
+    /// Prints the error, with its code and where it was made, on the standard error stream and in the debug log, and
+    /// hands its message alone to the reporter. Any thread may call it.
     static void Report(const DException& exception);
 
     /// Shows an error to the user. It is called on the thread that reports, so it must only post to the main thread.

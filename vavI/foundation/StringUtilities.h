@@ -57,6 +57,12 @@ inline std::string CopyString(std::string_view text)
 {
     return std::string(text);
 }
+/// ASCII's: a Tab, a line break, Delete and the like.
+constexpr bool IsControlCharacter(char character)
+{
+    return (character >= 0 && character < ' ') || character == '\x7f';
+}
+
 inline std::string CharToString(char character)
 {
     return std::string(1, character);

@@ -17,7 +17,7 @@ struct DNetworkLooper::Session {
     Session(DNetworkLooper& owner, std::unique_ptr<DSocket> socket)
         : connection(std::move(socket), owner.mCallLimit,
                      {.received = [this, &owner](const Frame& frame) { owner.Receive(frame, download); },
-                      .lost = [&owner](int error) { owner.ReportLoss(error); }}),
+                      .lost = [&owner](int error, const std::string& refusal) { owner.ReportLoss(error, refusal); }}),
           uploads(connection,
                   [&owner](const std::string& path) { owner.Post([&owner, path] { owner.FileUploaded(path); }); })
     {
@@ -238,19 +238,22 @@ void DNetworkLooper::Receive(const Frame& frame, std::unique_ptr<DFileReceiver>&
     }
 }
 
-DMessagePtr DNetworkLooper::MakeLossMessage(const DNode& client, int error)
+DMessagePtr DNetworkLooper::MakeLossMessage(const DNode& client, int error, const std::string& refusal)
 {
-    return MakeMessage(kMsgConnectionLost, {{kKeyNetworkTag, 0},
-                                            {kKeyNetworkClient, &client},
-                                            {kKeyNetworkPath, client.Path()},
-                                            {kKeyNetworkError, error}});
+    DMessagePtr loss = MakeMessage(kMsgConnectionLost, {{kKeyNetworkTag, 0},
+                                                        {kKeyNetworkClient, &client},
+                                                        {kKeyNetworkPath, client.Path()},
+                                                        {kKeyNetworkError, error}});
+    if (!refusal.empty())
+        loss->SetString(kKeyNetworkRefusal, refusal);
+    return loss;
 }
 
-void DNetworkLooper::ReportLoss(int error)
+void DNetworkLooper::ReportLoss(int error, const std::string& refusal)
 {
     mConnected = false;
-    DebugLog("NETWORK: %s has no connection, error %d\n", Name(), error);
-    Announce(MakeLossMessage(*this, error));
+    DebugLog("NETWORK: %s has no connection, error %d %s\n", Name(), error, refusal);
+    Announce(MakeLossMessage(*this, error, refusal));
     Post([this, error] { ConnectionLost(error); });
 }
 

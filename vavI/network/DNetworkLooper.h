@@ -68,7 +68,7 @@ public:
     std::string CurrentFilePath() const;
 
     /// The kMsgConnectionLost message that blames a node.
-    static DMessagePtr MakeLossMessage(const DNode& client, int error);
+    static DMessagePtr MakeLossMessage(const DNode& client, int error, const std::string& refusal = {});
 
 protected:
     /// A message from the server that is neither a reply nor part of a file. It comes from outside, so it never
@@ -92,7 +92,7 @@ private:
     int OpenSession(const std::string& host, int port);
     void QueueUpload(const std::string& path, const DMessagePtr& header, bool growing);
     void Receive(const Frame& frame, std::unique_ptr<DFileReceiver>& download);
-    void ReportLoss(int error);
+    void ReportLoss(int error, const std::string& refusal = {});
     void Announce(const DMessagePtr& message);
 
     const DNodeRef mTarget;

@@ -6,7 +6,7 @@ namespace marrowfen {
 
 // What a connection tells its observers and its target.
 inline constexpr int32_t kMsgConnected = 1136;      ///< kKeyConnectTime, kKeyConnectionPath, kKeyConnection.
-inline constexpr int32_t kMsgConnectionLost = 1137; ///< The four kKeyNetwork items.
+inline constexpr int32_t kMsgConnectionLost = 1137; ///< The four kKeyNetwork items, and perhaps kKeyNetworkRefusal.
 
 inline constexpr char kKeyConnectTime[] = "connecttime"; ///< In microseconds.
 inline constexpr char kKeyConnectionPath[] = "path";
@@ -15,6 +15,8 @@ inline constexpr char kKeyNetworkTag[] = ".app.network.message.tag";
 inline constexpr char kKeyNetworkClient[] = ".app.network.message.client";
 inline constexpr char kKeyNetworkPath[] = ".app.network.message.path";
 inline constexpr char kKeyNetworkError[] = ".app.network.message.error";
+/// What the client refused of what the server sent, in words for the user, when that ended the connection.
+inline constexpr char kKeyNetworkRefusal[] = ".app.network.message.refusal";
 
 /// The error of a collaboration operation that failed. A connection's own errors are errno values.
 inline constexpr int32_t kErrorSessionFailed = 811;

@@ -20,7 +20,6 @@ namespace marrowfen {
 namespace {
 
 constexpr int kStereo = 2;
-constexpr int kLoopSlots = 4;
 /// A shorter loop would fill every layer before the player could reach for Stop.
 constexpr double kShortestLoopForManyTakes = 2.0;
 

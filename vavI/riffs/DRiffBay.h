@@ -40,6 +40,8 @@ public:
     static constexpr char kSongLayersMark[] = ".TAPERIFF";
     /// In the order table: a layer that is not shown.
     static constexpr int32_t kNoPosition = -1;
+    /// The loops of the riff's backing. The commands that fill and clear one end in its number, from 0.
+    static constexpr int kLoopSlots = 4;
 
     /// The file loop and the monitor layer, which may be null, are borrowed. With no layers there is no recorder.
     DRiffBay(std::string_view name, DLooper* fileLooper, std::string workFolder, std::string riffFolder,

@@ -70,6 +70,8 @@ void DRiffBay::SilenceLayer(int number)
     layer->SetMute(true);
     layer->SetSolo(false);
     layer->BypassAllEffects();
+    // The next take in this slot must not play through the old one's envelope, nor save it.
+    layer->ClearEnvelope();
 }
 
 void DRiffBay::ActivateLayer(int number)

@@ -105,6 +105,14 @@ TEST_F(RexBay, LoopsStayOnTheSampleAtAnyTempoEvenOneSetWhileSwitchedOff)
     EXPECT_EQ(CountAllocations([&] { RunBlocks(500); }), 0u);
 }
 
+TEST_F(RexBay, LoopsStayOnTheSampleInBlocksShorterThanTheTreeWasSetUpFor)
+{
+    bay.OpenRex(0, soft);
+    SetDeviceFrames(64);
+    Transport().Play();
+    EXPECT_THAT(Hear(3.5), ElementsAre(0, kBeatFrames, 2 * kBeatFrames, 3 * kBeatFrames));
+}
+
 TEST_F(RexBay, JoinsAndFollowsARunningTransport)
 {
     Transport().Play();

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <map>
 
 namespace marrowfen::test {
 namespace {
@@ -129,8 +130,12 @@ TEST_F(PluginHostTest, ListsFilesAndBundlesOfTheFolderThatTheUserChooses)
     mUI.folderAnswers = {other + "missing", other};
     Choose(DVSTEffectBay::kSetPluginPath);
 
-    EXPECT_THAT(Choices(), ElementsAre("other.Tube Amp", "other.Fuzz", "*Unload Current*", "*Get More Amps*",
-                                       "*Refresh List*", "*Set Plugin Path*"));
+    // The system's plug-ins follow the chosen folder's.
+    const std::vector<std::string> choices = Choices();
+    ASSERT_GE(choices.size(), 6u);
+    EXPECT_THAT(std::vector(choices.begin(), choices.begin() + 2), ElementsAre("other.Tube Amp", "other.Fuzz"));
+    EXPECT_THAT(std::vector(choices.end() - 4, choices.end()),
+                ElementsAre("*Unload Current*", "*Get More Amps*", "*Refresh List*", "*Set Plugin Path*"));
     EXPECT_EQ(mRig.AppMessages().Count(kMsgUnlockWindow), 2u);
 
     for (int number = 0; number < 450; ++number)
@@ -142,20 +147,56 @@ TEST_F(PluginHostTest, ListsFilesAndBundlesOfTheFolderThatTheUserChooses)
 TEST_F(PluginHostTest, EveryInstalledPluginPlaysWhateverItsChannels)
 {
     const IgnorePluginLeaks theirs;
-    for (const char* folder : {kDefaultPluginFolder, "/usr/lib/lxvst"}) {
-        UseFolder(folder);
-        const PluginCatalogue catalogue = PluginCatalogue::Scan();
-        ASSERT_GE(catalogue.entries.size(), 4u);
-        for (const auto& entry : catalogue.entries) {
-            SCOPED_TRACE(entry.path);
-            ASSERT_TRUE(mAmp->LoadPlugin(entry.path));
-            mAmp->SetBypass(false);
-            mRig.Settle();
-            ASSERT_FALSE(mAmp->IsBypassed());
-            const StereoSignal heard = mRig.Process(StereoSignal::Sine(2048, 220));
-            EXPECT_TRUE(IsFinite(heard.left) && IsFinite(heard.right));
+    const PluginCatalogue catalogue = PluginCatalogue::Scan();
+    ASSERT_GE(catalogue.entries.size(), 8u);
+    for (const auto& entry : catalogue.entries) {
+        if (entry.path.starts_with(mFolder))
+            continue;
+        SCOPED_TRACE(entry.path);
+        ASSERT_TRUE(mAmp->LoadPlugin(entry.path));
+        mAmp->SetBypass(false);
+        mRig.Settle();
+        ASSERT_FALSE(mAmp->IsBypassed());
+        const StereoSignal heard = mRig.Process(StereoSignal::Sine(2048, 220));
+        EXPECT_TRUE(IsFinite(heard.left) && IsFinite(heard.right));
+    }
+}
+
+TEST_F(PluginHostTest, LooksInTheChosenFolderAndWhereLinuxHostsLook)
+{
+    const std::string scratch = MakeScratchFolder() + "/";
+    const std::map<std::string, std::string> files = {
+        {mFolder + "Mine.so", "other.Mine"},
+        {scratch + "a/FromVstPath.so", "other.FromVstPath"},
+        {scratch + "b/AlsoFromVstPath.so", "other.AlsoFromVstPath"},
+        {scratch + "c/FromLxvstPath.so", "other.FromLxvstPath"},
+        {DPath::HomeFolder() + ".vst/InHome.so", "other.InHome"},
+        {DPath::HomeFolder() + ".lxvst/InHomeToo.so", "other.InHomeToo"},
+        // Shadowed by the one of the same name in the chosen folder.
+        {scratch + "c/Mine.so", ""},
+    };
+    for (const auto& [path, name] : files)
+        WriteFile(path, "x");
+    setenv("VST_PATH", (scratch + "a:" + scratch + "b/").c_str(), 1);
+    setenv("LXVST_PATH", (scratch + "c").c_str(), 1);
+    const PluginCatalogue catalogue = PluginCatalogue::Scan();
+    unsetenv("VST_PATH");
+    unsetenv("LXVST_PATH");
+    DPath::Delete(DPath::HomeFolder() + ".vst");
+    DPath::Delete(DPath::HomeFolder() + ".lxvst");
+
+    for (const auto& [path, name] : files) {
+        SCOPED_TRACE(path);
+        const PluginCatalogue::Entry* entry = catalogue.Find(name);
+        EXPECT_EQ(entry != nullptr, !name.empty());
+        if (entry) {
+            EXPECT_EQ(entry->path, path);
         }
     }
+    for (const char* path : {"/usr/lib/vst/ZamTube-vst.so", "/usr/lib/lxvst/DragonflyHallReverb-vst.so"})
+        EXPECT_TRUE(std::any_of(catalogue.entries.begin(), catalogue.entries.end(), [&](const auto& entry) {
+            return entry.path == path;
+        })) << path;
 }
 
 TEST_F(PluginHostTest, ARealAmplifierChangesTheSoundAndKeepsItsSettingsOverAReload)

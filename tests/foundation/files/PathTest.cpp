@@ -4,11 +4,15 @@
 #include "foundation/files/DFileStream.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DRemotePaths.h"
+#include "foundation/files/DReplacementFile.h"
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
+#include "foundation/files/PathNames.h"
 #include "support/foundation/WaitUntil.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace marrowfen::test {
 namespace {
@@ -55,6 +59,7 @@ TEST_F(PathTest, ANameFromOutsideBecomesOneComponent)
         EXPECT_TRUE(IsPathComponent(ToPathComponent(name))) << name;
     }
     EXPECT_EQ(ToPathComponent("Why? [live].."), "Why? [live]..");
+    EXPECT_EQ(ToPathComponent("Rhythm\t_003\n\x7f"), "Rhythm__003__");
 }
 
 TEST_F(PathTest, GlobIsSortedAndTakesFoldersLiterally)
@@ -234,6 +239,36 @@ TEST_F(FileHelpersTest, ReplaceFileMovesInOneStepOrNotAtAll)
         EXPECT_TRUE(ReplaceFile(larger, destination));
     }
     EXPECT_EQ(ReadFile(destination), Noise(5000));
+}
+
+TEST_F(FileHelpersTest, AReplacementThatAKillAbandonsIsRemovedLaterButALiveOneStays)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const DReplacementFile replacement(mFolder + "Mix.wav");
+        WriteFile(replacement.Path(), "half a mix");
+        WriteFile(replacement.Path() + ".a1b2c3", "what the zip library was writing");
+        if (write(ready[1], "!", 1) == 1)
+            pause();
+        _exit(1);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    const DReplacementFile ours(mFolder + "Song.fgs");
+    WriteFile(ours.Path(), "half a song");
+    ASSERT_EQ(FilesIn().size(), 3u);
+
+    DReplacementFile::RemoveAbandoned();
+    EXPECT_EQ(FilesIn().size(), 3u);
+
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    DReplacementFile::RemoveAbandoned();
+    EXPECT_EQ(FilesIn(), std::set<std::string>{FileNameOf(ours.Path())});
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST_F(FileHelpersTest, MessageFiles)

@@ -116,6 +116,16 @@ TEST_F(AudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannels)
     EXPECT_TRUE(probe->Recording(2).Trimmed() == signal);
 }
 
+TEST_F(AudioSetup, ShowsTheSizeThatTheServerRunsAtNotTheOneAskedFor)
+{
+    mEngine.Run();
+    probe->SetServerBufferSize(128);
+    ASSERT_TRUE(WaitUntil([&] { return mDevice.BlockFrames() == 128; }));
+    mSetup.reset();
+    Open();
+    EXPECT_EQ(mSetup->GetItems(Window::kBufferSize)[mSetup->GetValue(Window::kBufferSize)], "128 frames");
+}
+
 TEST_F(AudioSetup, ADeviceThatWillNotReopenKeepsItsBufferSize)
 {
     probe.reset();

@@ -67,6 +67,12 @@ void EngineRig::SetBlockFrames(int frames)
     Reinstall();
 }
 
+void EngineRig::SetDeviceFrames(int frames)
+{
+    mDriver.blockFrames = frames;
+    mDriver.ScheduleRequestPass();
+}
+
 void EngineRig::SetLatency(int inputFrames, int outputFrames)
 {
     mDriver.settings.inputLatency = inputFrames;

@@ -62,7 +62,10 @@ public:
     /// These set the whole tree up again, as a change of device does.
     void SetBlockFrames(int frames);
     void SetLatency(int inputFrames, int outputFrames);
-    int BlockFrames() const { return mDriver.settings.maxFrames; }
+    /// Runs blocks of that many frames in the tree as it is set up, as a device does that runs at a smaller size than
+    /// was asked of it. 0 goes back to the size of the tree.
+    void SetDeviceFrames(int frames);
+    int BlockFrames() const { return mDriver.BlockFrames(); }
 
     // Running. The main loop is pumped after every block, unless that is turned off. An error in a block is thrown.
 

@@ -14,6 +14,7 @@ namespace {
 
 /// More than the engine's largest block and the server's cycles around it.
 constexpr size_t kLongestRoundTrip = 8192;
+constexpr int kNotLooped = -1;
 
 } // namespace
 
@@ -25,9 +26,10 @@ struct JackProbe::Client {
         std::vector<float> recording;
     };
 
-    jack_port_t* Register(const std::string& name, JackPortFlags direction) const
+    jack_port_t* Register(const std::string& name, unsigned long direction) const
     {
-        return jack_port_register(jack, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, direction, 0);
+        const unsigned long physical = loopbackFrames == kNotLooped ? 0 : JackPortIsPhysical | JackPortIsTerminal;
+        return jack_port_register(jack, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, direction | physical, 0);
     }
 
     void Cycle(jack_nframes_t frames)
@@ -38,13 +40,38 @@ struct JackProbe::Client {
             channel.recording.insert(channel.recording.end(), heard, heard + frames);
 
             auto* played = static_cast<float*>(jack_port_get_buffer(channel.capture, frames));
+            if (loopbackFrames == kNotLooped)
+                std::fill_n(played, frames, 0.0f);
+            else
+                PlayBack(channel.recording, played, frames);
             const size_t length = channel.signal.size();
             for (size_t frame = 0; frame < frames; ++frame) {
                 const size_t index = looped && length > 0 ? (position + frame) % length : position + frame;
-                played[frame] = index < length ? channel.signal[index] : 0.0f;
+                played[frame] += index < length ? channel.signal[index] : 0.0f;
             }
         }
         position += frames;
+    }
+
+    void PlayBack(const std::vector<float>& heard, float* played, jack_nframes_t frames) const
+    {
+        const auto delay = static_cast<size_t>(loopbackFrames);
+        for (size_t frame = 0; frame < frames; ++frame) {
+            const size_t at = heard.size() - frames + frame;
+            played[frame] = at >= delay ? heard[at - delay] : 0.0f;
+        }
+    }
+
+    /// The converters' delay, split between the two directions as a card's is, and the cycle that the device waits
+    /// for what we play on the capture side.
+    void DeclareLatency(jack_latency_callback_mode_t mode) const
+    {
+        const auto cycle = static_cast<jack_nframes_t>(jack_get_buffer_size(jack));
+        const auto converters = static_cast<jack_nframes_t>(loopbackFrames);
+        jack_latency_range_t range;
+        range.min = range.max = mode == JackCaptureLatency ? cycle + converters / 2 : converters - converters / 2;
+        for (const Channel& channel : channels)
+            jack_port_set_latency_range(mode == JackCaptureLatency ? channel.capture : channel.playback, mode, &range);
     }
 
     jack_client_t* jack = nullptr;
@@ -52,10 +79,19 @@ struct JackProbe::Client {
     std::vector<Channel> channels;
     size_t position = 0;
     bool looped = false;
+    int loopbackFrames = kNotLooped;
 };
 
-JackProbe::JackProbe(int channelCount) : mClient(std::make_unique<Client>())
+JackProbe::JackProbe(int channelCount) : JackProbe(channelCount, kNotLooped) {}
+
+std::unique_ptr<JackProbe> JackProbe::Loopback(int converterFrames)
 {
+    return std::unique_ptr<JackProbe>(new JackProbe(2, converterFrames));
+}
+
+JackProbe::JackProbe(int channelCount, int loopbackFrames) : mClient(std::make_unique<Client>())
+{
+    mClient->loopbackFrames = loopbackFrames;
     mClient->jack = jack_client_open("probe", JackNoStartServer, nullptr);
     if (!mClient->jack)
         throw std::runtime_error("The probe found no JACK server.");
@@ -71,6 +107,18 @@ JackProbe::JackProbe(int channelCount) : mClient(std::make_unique<Client>())
         return 0;
     };
     jack_set_process_callback(mClient->jack, cycle, mClient.get());
+    if (loopbackFrames != kNotLooped) {
+        const auto declare = [](jack_latency_callback_mode_t mode, void* client) {
+            static_cast<Client*>(client)->DeclareLatency(mode);
+        };
+        jack_set_latency_callback(mClient->jack, declare, mClient.get());
+        // Before the first cycle at a new size, as a card's driver does.
+        const auto resize = [](jack_nframes_t, void* client) {
+            static_cast<Client*>(client)->DeclareLatency(JackCaptureLatency);
+            return 0;
+        };
+        jack_set_buffer_size_callback(mClient->jack, resize, mClient.get());
+    }
     jack_activate(mClient->jack);
 }
 

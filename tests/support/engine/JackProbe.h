@@ -17,6 +17,11 @@ public:
     static constexpr char kDeviceName[] = "probe (JACK)";
 
     explicit JackProbe(int channelCount = 2);
+    /// The musician, with a cable from each output of the interface to the same input: what the probe hears, it plays
+    /// back `converterFrames` later, and so one cycle later again for the device, which reads it in the next cycle.
+    /// Its ports are physical and declare that round trip in their latency ranges, as a sound card's do. What it is
+    /// told to Play, it plays on top. It records what it heard, as ever.
+    static std::unique_ptr<JackProbe> Loopback(int converterFrames);
     ~JackProbe();
 
     /// Plays on that channel and the next, if there is one, from the next cycle on. The others are silent.
@@ -37,6 +42,8 @@ public:
     void SetServerBufferSize(int frames);
 
 private:
+    JackProbe(int channelCount, int loopbackFrames);
+
     struct Client;
     std::unique_ptr<Client> mClient;
 };

@@ -55,6 +55,11 @@ void SignalSourceBay::Release()
 
 void SignalSourceBay::Process()
 {
+    // As a bay that works at the length of the block, which may be shorter than the tree was set up for.
+    if (left.IsRequested() && left.RequestedFrames() > 0) {
+        mLeftBuffer->SetLength(static_cast<unsigned>(left.RequestedFrames()));
+        mRightBuffer->SetLength(mLeftBuffer->GetSize());
+    }
     const unsigned frames = mLeftBuffer->GetSize();
     for (unsigned frame = 0; frame < frames; ++frame, ++mPosition) {
         if (mLooped && mPosition >= mSignal.Frames())
@@ -75,16 +80,16 @@ CaptureDriverBay::CaptureDriverBay(std::string_view name) : DDriverBay(name)
 
 void CaptureDriverBay::PropagateRequest()
 {
-    left.RequestFromSource(settings.maxFrames);
-    right.RequestFromSource(settings.maxFrames);
+    left.RequestFromSource(BlockFrames());
+    right.RequestFromSource(BlockFrames());
 }
 
 void CaptureDriverBay::Process()
 {
     if (!capture)
         return;
-    AppendBlock(capture->left, left, settings.maxFrames);
-    AppendBlock(capture->right, right, settings.maxFrames);
+    AppendBlock(capture->left, left, BlockFrames());
+    AppendBlock(capture->right, right, BlockFrames());
 }
 
 FunctionBay::FunctionBay(std::string_view name, std::function<void()> process)

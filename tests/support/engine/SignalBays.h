@@ -43,6 +43,8 @@ public:
     ~CaptureDriverBay() override { LeaveEngine(); }
 
     int FrameCount(int* = nullptr, int* = nullptr) const override { return settings.maxFrames; }
+    /// Of each block: `blockFrames`, or else the size that the tree was set up for.
+    int BlockFrames() const { return blockFrames > 0 ? blockFrames : settings.maxFrames; }
     float SampleRate() const override { return settings.sampleRate; }
     int InputLatency() const override { return settings.inputLatency; }
     int OutputLatency() const override { return settings.outputLatency; }
@@ -53,6 +55,7 @@ public:
     void Process() override;
 
     DEngineSettings settings;
+    int blockFrames = 0;
     DAudioPort left{"left", PortDirection::Import};
     DAudioPort right{"right", PortDirection::Import};
     /// Null to keep nothing.

@@ -3,6 +3,8 @@
 #include "foundation/PercentEncoding.h"
 #include "foundation/StringUtilities.h"
 
+#include <thread>
+
 namespace marrowfen::test {
 
 void StandInWebServer::Serve(const std::string& path, const std::string& body)
@@ -14,6 +16,12 @@ void StandInWebServer::ServeRaw(const std::string& path, const std::string& answ
 {
     const std::lock_guard guard(mMutex);
     mAnswers[path] = answer;
+}
+
+void StandInWebServer::Trickle(const std::string& path)
+{
+    const std::lock_guard guard(mMutex);
+    mTrickled.insert(path);
 }
 
 std::string StandInWebServer::Host() const
@@ -36,10 +44,20 @@ void StandInWebServer::Answer(DSocket& client)
 
     std::unique_lock lock(mMutex);
     mRequests.push_back(target);
-    const auto found = mAnswers.find(PercentDecode(Split(target, '?').front()));
+    const std::string path = PercentDecode(Split(target, '?').front());
+    const auto found = mAnswers.find(path);
     const std::string answer = found != mAnswers.end() ? found->second : "HTTP/1.0 404 Not Found\r\n\r\n";
+    const bool trickles = mTrickled.contains(path);
     lock.unlock();
-    client.Send(answer);
+    if (!trickles)
+        return client.Send(answer);
+
+    // Until the client gives up, which makes Send throw.
+    client.Send("HTTP/1.0 200 OK\r\n\r\n");
+    while (true) {
+        client.Send("  ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
 }
 
 } // namespace marrowfen::test

@@ -3,6 +3,7 @@
 #include "support/network/LoopbackListener.h"
 
 #include <map>
+#include <set>
 
 namespace marrowfen::test {
 
@@ -12,6 +13,8 @@ public:
     void Serve(const std::string& path, const std::string& body);
     /// Sends these bytes as the whole answer, headers and all.
     void ServeRaw(const std::string& path, const std::string& answer);
+    /// Answers with a body that never ends, two bytes every half second, as a slow or hostile service would.
+    void Trickle(const std::string& path);
 
     int Port() const { return mListener.Port(); }
     /// The host and the port, as the web host setting takes them.
@@ -25,6 +28,7 @@ private:
 
     mutable std::mutex mMutex;
     std::map<std::string, std::string> mAnswers;
+    std::set<std::string> mTrickled;
     std::vector<std::string> mRequests;
     LoopbackListener mListener{[this](DSocket& client) { Answer(client); }};
 };

@@ -71,6 +71,8 @@ std::string Geometry(const DRect& area)
     return Number(area.width) + "x" + Number(area.height) + "+" + Number(area.x) + "+" + Number(area.y);
 }
 
+constexpr char kMenuSearch[] = "xdotool search --onlyvisible --name '^menu$'";
+
 std::optional<ScreenWindow> WindowOf(const CommandResult& search)
 {
     const DStringList ids = Tokenize(search.output, '\n');
@@ -232,8 +234,13 @@ std::optional<ScreenWindow> TestDisplay::WaitForActiveWindow(const std::string& 
 
 int TestDisplay::OpenMenuCount()
 {
-    const CommandResult search = RunCommand("xdotool search --onlyvisible --name '^menu$'");
+    const CommandResult search = RunCommand(kMenuSearch);
     return search.status == 0 ? static_cast<int>(Tokenize(search.output, '\n').size()) : 0;
+}
+
+std::optional<ScreenWindow> TestDisplay::OpenMenu()
+{
+    return WindowOf(RunCommand(kMenuSearch));
 }
 
 DColor TestDisplay::ColorAt(DPoint point)

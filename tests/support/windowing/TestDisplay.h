@@ -52,6 +52,8 @@ public:
     std::optional<ScreenWindow> WaitForActiveWindow(const std::string& title);
     /// How many menus and submenus are open.
     int OpenMenuCount();
+    /// The menu or submenu that opened last.
+    std::optional<ScreenWindow> OpenMenu();
 
     DColor ColorAt(DPoint point);
     /// Writes a PNG file of the screen, or of a part of it.

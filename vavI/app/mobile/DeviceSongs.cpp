@@ -110,7 +110,7 @@ void AddLayer(DMessage& values, const std::string& riff, const DDeviceTrack& tra
 
 std::optional<std::string> FetchDeviceText(const std::string& address)
 {
-    DHTTPStream stream(address, DHTTPStream::Caching::Direct);
+    DHTTPStream stream(address, kListLimits, DHTTPStream::Caching::Direct);
     std::string text(kLongestText + 1, '\0');
     text.resize(stream.Read(text.data(), std::ssize(text)));
     if (stream.Failed() || std::ssize(text) > kLongestText)

@@ -32,7 +32,7 @@ std::optional<DLaunchNotice> FetchLaunchNotice(const std::string& url)
     if (url.empty())
         return std::nullopt;
     // Not through the cache, which would repeat one notice for ever.
-    DHTTPStream stream(url, DHTTPStream::Caching::Direct);
+    DHTTPStream stream(url, kNoticeLimits, DHTTPStream::Caching::Direct);
     const DMessagePtr answer = ReadMessageFromStream(stream);
 
     const std::string address = answer->StringOr("url");

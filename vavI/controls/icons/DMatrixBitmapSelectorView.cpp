@@ -7,6 +7,7 @@
 #include "windowing/graphics/DBitmapContext.h"
 
 #include <cmath>
+#include <utility>
 
 namespace marrowfen {
 
@@ -153,11 +154,15 @@ void DMatrixBitmapSelectorView::MouseMoved(DPoint point, int)
     Invalidate();
 }
 
+// The grid opens on a press. Were its release to close it, a plain click would show nothing: only a release that
+// picks may end the first click, and the next one ends the grid wherever it lets go.
 void DMatrixBitmapSelectorView::MouseUp(DPoint point, int)
 {
+    const Item* picked = ItemAt(point);
+    if (std::exchange(mAwaitsOpeningRelease, false) && !picked)
+        return;
     SetMouseListener(false);
-    auto* icon = Target<DControlStringNode>();
-    if (const Item* picked = ItemAt(point); picked && icon)
+    if (auto* icon = Target<DControlStringNode>(); picked && icon)
         icon->SetValue(std::string(picked->path));
     Close();
 }

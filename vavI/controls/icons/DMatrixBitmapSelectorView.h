@@ -9,8 +9,9 @@ namespace marrowfen {
 
 class DBitmapContext;
 
-/// The grid of an icon node's choices, for use as a window's pop-up view. A release picks the picture under the
-/// pointer, if there is one, and closes the grid.
+/// The grid of an icon node's choices, for use as a window's pop-up view, opened by a press. A release picks the
+/// picture under the pointer, if there is one, and closes the grid; but the release of the opening press leaves it
+/// open unless it picks.
 class DMatrixBitmapSelectorView : public DView {
 public:
     DMatrixBitmapSelectorView(const std::string& name, const DRect& frame);
@@ -46,6 +47,7 @@ private:
 
     std::deque<Item> mItems;
     const Item* mHovered = nullptr;
+    bool mAwaitsOpeningRelease = true;
     std::unique_ptr<DBitmapContext> mGridImage;
 };
 

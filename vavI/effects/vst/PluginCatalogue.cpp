@@ -1,11 +1,13 @@
 #include "effects/vst/PluginCatalogue.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
 #include "foundation/files/FileHelpers.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace marrowfen {
 
@@ -13,6 +15,9 @@ namespace {
 
 constexpr size_t kMostPlugins = 400;
 constexpr char kDisplayNamesFile[] = "macvstamps.dat";
+constexpr const char* kPathVariables[] = {"VST_PATH", "LXVST_PATH"};
+constexpr const char* kHomeFolders[] = {".vst", ".lxvst"};
+constexpr const char* kSystemFolders[] = {kDefaultPluginFolder, "/usr/lib/lxvst"};
 
 std::string ConfiguredFolder()
 {
@@ -24,8 +29,6 @@ std::string ConfiguredFolder()
 std::vector<std::string> ListPlugins(const std::string& folder)
 {
     std::vector<std::string> paths;
-    if (!IsDirectory(folder))
-        return paths;
     for (const char* pattern : {"*.so", "*.vst"}) {
         std::vector<std::string> found;
         ListFilesRecursive(WithTrailingSlash(folder) + pattern, found);
@@ -36,7 +39,6 @@ std::vector<std::string> ListPlugins(const std::string& folder)
             path.pop_back();
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    paths.resize(std::min(paths.size(), kMostPlugins));
     return paths;
 }
 
@@ -49,12 +51,37 @@ std::vector<PluginCatalogue::Entry> NamePlugins(const std::vector<std::string>& 
     std::vector<PluginCatalogue::Entry> entries;
     for (const std::string& path : paths) {
         const std::string file = FileNameOf(path);
-        entries.push_back({path, names->StringOr(file, "other." + file.substr(0, file.rfind('.')))});
+        std::string name = names->StringOr(file, "other." + file.substr(0, file.rfind('.')));
+        const bool known = std::any_of(entries.begin(), entries.end(),
+                                       [&](const PluginCatalogue::Entry& entry) { return entry.displayName == name; });
+        if (!known)
+            entries.push_back({path, std::move(name)});
+        if (entries.size() == kMostPlugins)
+            break;
     }
     return entries;
 }
 
 } // namespace
+
+std::vector<std::string> PluginCatalogue::SearchFolders()
+{
+    DStringList candidates{ConfiguredFolder()};
+    for (const char* variable : kPathVariables)
+        if (const char* value = std::getenv(variable))
+            Tokenize(value, ':', candidates);
+    for (const char* folder : kHomeFolders)
+        candidates.push_back(DPath::HomeFolder() + folder);
+    candidates.insert(candidates.end(), std::begin(kSystemFolders), std::end(kSystemFolders));
+
+    std::vector<std::string> folders;
+    for (const std::string& candidate : candidates) {
+        const std::string folder = WithTrailingSlash(candidate);
+        if (IsDirectory(folder) && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    return folders;
+}
 
 PluginCatalogue PluginCatalogue::Scan()
 {
@@ -63,7 +90,11 @@ PluginCatalogue PluginCatalogue::Scan()
     try {
         catalogue.folder = ConfiguredFolder();
         DebugLog("VST EFFECT BAY: VSTPluginsPath = %s\n", catalogue.folder);
-        const std::vector<std::string> paths = ListPlugins(catalogue.folder);
+        std::vector<std::string> paths;
+        for (const std::string& folder : SearchFolders()) {
+            const std::vector<std::string> found = ListPlugins(folder);
+            paths.insert(paths.end(), found.begin(), found.end());
+        }
         if (paths.empty())
             return catalogue;
         if (DPreferences* preferences = DPreferences::Instance())

@@ -29,6 +29,8 @@ public:
     virtual std::vector<std::string> OutputChannelNames() const = 0;
     virtual std::vector<int> BufferSizes() const = 0;
     virtual int DefaultBufferSize() const = 0;
+    /// True for ALSA's way in to PipeWire or PulseAudio, which buffers a few times what it is asked for.
+    virtual bool IsSoundServer() const = 0;
 
     /// Opens every channel. The buffer size is a wish; the rate is not. Throws with the reason for a failure.
     virtual void Open(float sampleRate, int bufferSize) = 0;

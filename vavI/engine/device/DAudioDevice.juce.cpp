@@ -5,11 +5,14 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <algorithm>
+
 namespace marrowfen {
 
 namespace {
 
 constexpr char kJackType[] = "JACK";
+constexpr const char* kSoundServers[] = {"PipeWire", "PulseAudio"};
 
 /// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
 constexpr int kMadeUpChannelCount = 32;
@@ -25,6 +28,14 @@ public:
     std::vector<std::string> InputChannelNames() const override { return Usable(mDevice->getInputChannelNames()); }
     std::vector<std::string> OutputChannelNames() const override { return Usable(mDevice->getOutputChannelNames()); }
     int DefaultBufferSize() const override { return mDevice->getDefaultBufferSize(); }
+
+    /// ALSA names a sound server's devices after it: "Default ALSA Output (currently PipeWire Media Server)".
+    bool IsSoundServer() const override
+    {
+        return mDevice->getTypeName() != kJackType && std::ranges::any_of(kSoundServers, [&](const char* server) {
+                   return mDevice->getName().contains(server);
+               });
+    }
     int CurrentBufferSize() const override { return mDevice->getCurrentBufferSizeSamples(); }
     int InputLatency() const override { return mDevice->getInputLatencyInSamples(); }
     int OutputLatency() const override { return mDevice->getOutputLatencyInSamples(); }

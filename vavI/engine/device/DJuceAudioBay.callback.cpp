@@ -19,8 +19,30 @@ void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputC
         return;
 
     ++mCallbackMark;
-    mReblocker.Process(inputs, inputCount, outputs, outputCount, frames, [this](auto... block) { RunBlock(block...); });
+    FollowCallbackSize(frames);
+    if (mReblocking)
+        mReblocker.Process(inputs, inputCount, outputs, outputCount, frames,
+                           [this](auto... block) { RunBlock(block...); });
+    else
+        RunBlock(inputs, inputCount, outputs, outputCount);
     ++mCallbackMark;
+}
+
+/// The graph runs at the device's pace: a block for each callback, of its size, as long as the graph has room for it.
+/// A server may change the size at any time, and with it the latencies of its ports.
+void DJuceAudioBay::FollowCallbackSize(int frames)
+{
+    if (frames == mCallbackFrames)
+        return;
+    mCallbackFrames = frames;
+    const bool reblock = frames > mGraphFrames;
+    if (reblock)
+        mReblocker.Restart(frames);
+    mReblocking = reblock;
+    mBlockFrames = reblock ? mGraphFrames.load() : frames;
+    if (DAudioDevice* device = mCallbackDevice)
+        ReadLatencies(*device);
+    ScheduleRequestPass();
 }
 
 void DJuceAudioBay::RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount)
@@ -42,7 +64,7 @@ void DJuceAudioBay::RunBlock(const float* const* inputs, int inputCount, float* 
 bool DJuceAudioBay::Capture(const float* const* inputs, int inputCount)
 {
     try {
-        mInputBay.SetAudioData(inputs, inputCount, mReblocker.BlockFrames());
+        mInputBay.SetAudioData(inputs, inputCount, mBlockFrames);
         return true;
     } catch (const DException& error) {
         if (!std::exchange(mRefusalReported, true)) {
@@ -55,8 +77,8 @@ bool DJuceAudioBay::Capture(const float* const* inputs, int inputCount)
 
 void DJuceAudioBay::PropagateRequest()
 {
-    mOutput1.RequestFromSource(mBufferSize);
-    mOutput2.RequestFromSource(mBufferSize);
+    mOutput1.RequestFromSource(mBlockFrames);
+    mOutput2.RequestFromSource(mBlockFrames);
 }
 
 void DJuceAudioBay::Process()
@@ -66,7 +88,7 @@ void DJuceAudioBay::Process()
     const int first = mOutputChannel;
     Play(mOutput1, first);
     Play(mOutput2, first + 1);
-    mFramesDelivered += mBufferSize;
+    mFramesDelivered += mBlockFrames;
 }
 
 void DJuceAudioBay::Play(const DAudioPort& port, int channel) const
@@ -74,7 +96,7 @@ void DJuceAudioBay::Play(const DAudioPort& port, int channel) const
     if (channel < 0 || channel >= mBlockOutputCount || !port.HasData())
         return;
     const TDSP::TBuffer& signal = *port.ReadBuffer();
-    const int frames = std::min({port.ReadFrameCount(), static_cast<int>(signal.GetSize()), mReblocker.BlockFrames()});
+    const int frames = std::min({port.ReadFrameCount(), static_cast<int>(signal.GetSize()), mBlockFrames.load()});
     signal.CopyToFloats(mBlockOutputs[channel], frames);
 }
 

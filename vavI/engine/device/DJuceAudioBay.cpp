@@ -6,7 +6,9 @@
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 
 namespace marrowfen {
 
@@ -14,6 +16,8 @@ namespace {
 
 constexpr int kSmallestOfferedSize = 128;
 constexpr int kLargestOfferedSize = 4096;
+/// A JACK server may run at up to 8192 frames; beyond that the graph runs blocks of this size within each callback.
+constexpr int kLargestGraphFrames = 8192;
 
 // How many of the looper bay's checks, ten to the second, may pass without a callback. A device that has said that it
 // stopped gets only the time to change its routing; one that says nothing, as when ALSA loses its card, gets longer.
@@ -26,6 +30,13 @@ std::vector<std::string> ListInPairs(const std::vector<std::string>& names)
     for (size_t index = 0; index < names.size(); index += 2)
         pairs.push_back(names[index] + " & " + (index + 1 < names.size() ? names[index + 1] : ""));
     return pairs;
+}
+
+/// A sound server lists what an output plays as ports of the card too, and the output's come first. Recording them
+/// would feed the program's own output back into its input.
+bool IsMonitorOfAnOutput(const std::string& channel)
+{
+    return channel.starts_with("monitor_");
 }
 
 } // namespace
@@ -114,6 +125,7 @@ void DJuceAudioBay::SetDevice(int index)
     DebugLog("JUCE AUDIO BAY SET DEVICE device = %s\n", mDevice.name);
 
     auto device = mDeviceList->Create(index);
+    mSoundServer = device->IsSoundServer();
     ChooseBufferSizes(*device);
     ChooseFirstChannels(*device);
     Open(std::move(device));
@@ -139,13 +151,25 @@ void DJuceAudioBay::ChooseFirstChannels(const DAudioDevice& device)
     BuildInputChannelList();
     if (mDevice.inputChannels.empty())
         throw DException("InputList has zero items.");
-    SetInputChannel(0);
+    SetInputChannel(FirstCaptureInput());
 
     mDeviceOutputs = device.OutputChannelNames();
     BuildOutputChannelList();
     if (mDevice.outputChannels.empty())
         throw DException("OutputList has zero items.");
     SetOutputChannel(0);
+}
+
+int DJuceAudioBay::FirstCaptureInput() const
+{
+    const size_t width = mDevice.stereoInput ? 2 : 1;
+    const std::span<const std::string> channels(mDeviceInputs);
+    for (size_t first = 0; first < channels.size(); first += width) {
+        if (std::ranges::none_of(channels.subspan(first, std::min(width, channels.size() - first)),
+                                 IsMonitorOfAnOutput))
+            return static_cast<int>(first / width);
+    }
+    return 0;
 }
 
 void DJuceAudioBay::BuildInputChannelList()
@@ -172,18 +196,31 @@ void DJuceAudioBay::Open(std::unique_ptr<DAudioDevice> device)
         DException::Log(error);
         throw;
     }
-    mInputLatency = device->InputLatency();
-    mOutputLatency = device->OutputLatency();
-    DebugLog("JUCE AUDIO BAY: inputlatency = %ld  outputlatency = %ld\n", mInputLatency.load(), mOutputLatency.load());
+    mAskedFrames = mBufferSize;
+    mDeviceFrames = device->CurrentBufferSize();
+    mGraphFrames = FrameCount();
+    mBlockFrames = mDeviceFrames > 0 ? std::min(mDeviceFrames.load(), mGraphFrames.load()) : mGraphFrames.load();
+    ReadLatencies(*device);
+    DebugLog("JUCE AUDIO BAY: blocks of %ld frames, inputlatency = %ld  outputlatency = %ld\n", mBlockFrames.load(),
+             mInputLatency.load(), mOutputLatency.load());
 
-    mReblocker.Prepare(mBufferSize, device->CurrentBufferSize(), static_cast<int>(mDeviceInputs.size()),
+    mReblocker.Prepare(mGraphFrames, mDeviceFrames, static_cast<int>(mDeviceInputs.size()),
                        static_cast<int>(mDeviceOutputs.size()));
+    mCallbackFrames = 0;
+    mCallbackDevice = device.get();
     mOpenDevice = std::move(device);
+}
+
+void DJuceAudioBay::ReadLatencies(DAudioDevice& device)
+{
+    mInputLatency = device.InputLatency();
+    mOutputLatency = device.OutputLatency();
 }
 
 void DJuceAudioBay::Close()
 {
     mRunning = false;
+    mCallbackDevice = nullptr;
     mOpenDevice.reset();
 }
 
@@ -194,7 +231,7 @@ void DJuceAudioBay::Run()
         return;
     if (!mDeviceChosen)
         throw DException("No audio device has been chosen.");
-    if (mReblocker.BlockFrames() != mBufferSize)
+    if (mAskedFrames != mBufferSize)
         Close();
     if (!mOpenDevice)
         Open(mDeviceList->Create(mDevice.index));
@@ -230,7 +267,7 @@ int DJuceAudioBay::FrameCount(int* minimum, int* maximum) const
         *minimum = mMinimumBufferSize;
     if (maximum)
         *maximum = mMaximumBufferSize;
-    return mBufferSize;
+    return std::clamp(std::max(mBufferSize.load(), mDeviceFrames.load()), 1, kLargestGraphFrames);
 }
 
 void DJuceAudioBay::SetFrameCount(int frames)
@@ -242,12 +279,12 @@ void DJuceAudioBay::SetFrameCount(int frames)
 
 int DJuceAudioBay::InputLatency() const
 {
-    return mInputLatency + mBufferSize;
+    return mInputLatency;
 }
 
 int DJuceAudioBay::OutputLatency() const
 {
-    return mOutputLatency + mBufferSize + mReblocker.Latency();
+    return mOutputLatency + (mReblocking ? mReblocker.Latency() : 0);
 }
 
 void DJuceAudioBay::SetStereoInput(bool stereo)

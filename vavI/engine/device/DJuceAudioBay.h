@@ -32,16 +32,25 @@ public:
     /// Opens the device of that name, or else the first of the system's default devices that will open. False only
     /// when the list is empty.
     bool SelectDeviceByName(std::string_view name);
-    /// Opens the device at that position of the list, and chooses its first channels. Throws, with the reason, when it
-    /// will not open or will not run at the engine's rate.
+    /// Opens the device at that position of the list, and chooses its first outputs and its first inputs that capture.
+    /// Throws, with the reason, when it will not open or will not run at the engine's rate.
     void SetDevice(int index);
 
+    /// Whether the chosen device is ALSA's way in to a sound server.
+    bool IsSoundServer() const { return mSoundServer; }
+
     DBay* InputBay() override { return &mInputBay; }
+    /// The largest block that the graph is set up for: the size asked of the device, or the size that it runs at if
+    /// that is larger.
     int FrameCount(int* minimum = nullptr, int* maximum = nullptr) const override;
-    /// Ignored while running. The graph follows at the next DLooperBay::SetDriver.
+    /// The size to ask of a device that lets us choose. Ignored while running. The graph follows at the next
+    /// DLooperBay::SetDriver.
     void SetFrameCount(int frames) override;
+    /// The frames of the blocks that the graph runs now: those of each callback, as long as the graph has room.
+    int BlockFrames() const { return mBlockFrames; }
     float SampleRate() const override { return kEngineSampleRate; }
-    /// The device's latency and one block; the output's also counts the wait for callbacks that are not whole blocks.
+    /// What the device reports, which holds its own buffers; the output's also counts the wait for whole blocks when
+    /// callbacks are too large for the graph and of another size. Read again whenever the callbacks change size.
     int InputLatency() const override;
     int OutputLatency() const override;
 
@@ -70,10 +79,14 @@ private:
     void OpenFirstDefault();
     void ChooseBufferSizes(const DAudioDevice& device);
     void ChooseFirstChannels(const DAudioDevice& device);
+    /// The first input, or pair of inputs, that records what comes in rather than what an output plays.
+    int FirstCaptureInput() const;
     void BuildInputChannelList();
     void BuildOutputChannelList();
     void Open(std::unique_ptr<DAudioDevice> device);
+    void ReadLatencies(DAudioDevice& device);
     void Close();
+    void FollowCallbackSize(int frames);
     void RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount);
     bool Capture(const float* const* inputs, int inputCount);
     void Play(const DAudioPort& port, int channel) const;
@@ -90,20 +103,28 @@ private:
     std::vector<std::string> mDeviceOutputs;
     bool mDeviceChosen = false;
     uint64_t mLastCallbackMark = 0;
+    int mAskedFrames = 0;  // Of the open device.
+    std::atomic<int> mDeviceFrames = 0; // What the open device delivered when it was opened.
     int mSilentChecks = 0;
 
     std::atomic<int> mBufferSize = 0;
+    std::atomic<int> mGraphFrames = 0;
+    std::atomic<int> mBlockFrames = 0;
     std::atomic<int> mMinimumBufferSize = 64;
     std::atomic<int> mMaximumBufferSize = 4096;
     std::atomic<int> mInputLatency = 0;
     std::atomic<int> mOutputLatency = 0;
     std::atomic<bool> mRunning = false;
+    std::atomic<bool> mReblocking = false;
+    std::atomic<DAudioDevice*> mCallbackDevice = nullptr; // The open device, for reading its latencies.
     std::atomic<bool> mDeviceStopped = false;
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
+    std::atomic<bool> mSoundServer = false;
 
     // The audio thread's.
     DReblocker mReblocker;
+    int mCallbackFrames = 0;
     float* const* mBlockOutputs = nullptr;
     int mBlockOutputCount = 0;
     bool mRefusalReported = false;

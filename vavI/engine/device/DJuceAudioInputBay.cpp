@@ -36,8 +36,8 @@ void DJuceAudioInputBay::Release()
 
 void DJuceAudioInputBay::SetAudioData(const float* const* inputs, int inputCount, int frames)
 {
-    if (frames != mFrameCount)
-        throw DException("DJuceAudioInputBay::SetAudioData doesn't have the same frame count. JuceFrameCount=" +
+    if (frames > mFrameCount)
+        throw DException("DJuceAudioInputBay::SetAudioData has more frames than the graph. JuceFrameCount=" +
                          std::to_string(frames) + " mFrameCount=" + std::to_string(mFrameCount) + " ");
 
     const int first = mFirstChannel;
@@ -46,6 +46,7 @@ void DJuceAudioInputBay::SetAudioData(const float* const* inputs, int inputCount
         mBuffer1->CopyFromFloats(inputs[first], frames);
     if (mCapturedChannels > 1)
         mBuffer2->CopyFromFloats(inputs[first + 1], frames);
+    mBlockFrames = frames;
 }
 
 void DJuceAudioInputBay::Process()
@@ -53,8 +54,8 @@ void DJuceAudioInputBay::Process()
     const int channels = std::exchange(mCapturedChannels, 0);
     if (channels == 0)
         return PublishSilence();
-    mExport1.SetBuffer(mBuffer1.get(), mFrameCount);
-    mExport2.SetBuffer((channels > 1 ? mBuffer2 : mBuffer1).get(), mFrameCount);
+    mExport1.SetBuffer(mBuffer1.get(), mBlockFrames);
+    mExport2.SetBuffer((channels > 1 ? mBuffer2 : mBuffer1).get(), mBlockFrames);
 }
 
 /// Also while suspended: otherwise the last block captured would buzz through a whole mix-down.

@@ -15,7 +15,7 @@ public:
     void SetFirstChannel(int channel) { mFirstChannel = channel; }
     void SetStereo(bool stereo) { mStereo = stereo; }
 
-    /// Captures the chosen channels for the next block. Throws unless `frames` is the block size of the graph.
+    /// Captures the chosen channels for the next block. Throws when `frames` is more than the graph was set up for.
     void SetAudioData(const float* const* inputs, int inputCount, int frames);
 
     void Init(const DMessagePtr& settings) override;
@@ -31,6 +31,7 @@ private:
     std::unique_ptr<TDSP::TBuffer> mBuffer1;
     std::unique_ptr<TDSP::TBuffer> mBuffer2;
     int mFrameCount = 0;
+    int mBlockFrames = 0;
     int mCapturedChannels = 0; // Of the block that waits to be published.
     std::atomic<int> mFirstChannel = 0;
     std::atomic<bool> mStereo = true;

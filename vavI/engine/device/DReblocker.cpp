@@ -5,14 +5,19 @@ namespace marrowfen {
 void DReblocker::Prepare(int blockFrames, int callbackFrames, int inputCount, int outputCount)
 {
     mBlockFrames = std::max(blockFrames, 1);
-    mFilled = 0;
-    mBuffering = callbackFrames % mBlockFrames != 0;
-
     mSamples.assign(static_cast<size_t>(mBlockFrames) * (inputCount + outputCount), 0.0f);
     mInputs.clear();
     mOutputs.clear();
     for (int channel = 0; channel < inputCount + outputCount; ++channel)
         (channel < inputCount ? mInputs : mOutputs).push_back(&mSamples[static_cast<size_t>(channel) * mBlockFrames]);
+    Restart(callbackFrames);
+}
+
+void DReblocker::Restart(int callbackFrames)
+{
+    mFilled = 0;
+    mBuffering = callbackFrames % mBlockFrames != 0;
+    ClearOutput();
 }
 
 void DReblocker::StartBuffering()

@@ -14,6 +14,8 @@ class DReblocker {
 public:
     /// Makes room, and starts afresh for callbacks of that size.
     void Prepare(int blockFrames, int callbackFrames, int inputCount, int outputCount);
+    /// Starts afresh for callbacks of another size, in the room that Prepare made. Allocates nothing.
+    void Restart(int callbackFrames);
 
     int BlockFrames() const { return mBlockFrames; }
     /// The frames by which the output is late.

@@ -185,8 +185,12 @@ bool MakeSymbolicLink(const std::string& target, const std::string& folder, cons
 
 int64_t FreeSpace(const std::string& path)
 {
+    fs::path existing = path;
+    std::error_code error;
+    while (!fs::exists(existing, error) && existing.has_relative_path())
+        existing = existing.parent_path();
     struct statvfs volume;
-    if (statvfs(path.c_str(), &volume) != 0)
+    if (statvfs(existing.c_str(), &volume) != 0)
         return kUnknownFreeSpace;
     return static_cast<int64_t>(volume.f_bavail) * static_cast<int64_t>(volume.f_frsize);
 }

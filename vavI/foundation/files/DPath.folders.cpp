@@ -23,17 +23,6 @@ std::string FolderFromEnvironment(const char* variable)
     return value && value[0] == '/' ? WithTrailingSlash(value) : std::string();
 }
 
-std::string HomeFolder()
-{
-    if (std::string home = FolderFromEnvironment("HOME"); !home.empty())
-        return home;
-    passwd record;
-    passwd* found = nullptr;
-    char storage[4096];
-    getpwuid_r(getuid(), &record, storage, sizeof storage, &found);
-    return found ? WithTrailingSlash(found->pw_dir) : "/";
-}
-
 std::string BaseFolder(const char* variable, const char* defaultInHome)
 {
     const std::string folder = FolderFromEnvironment(variable);
@@ -102,6 +91,17 @@ bool CopyPermissions(const std::string& from, const std::string& to)
 }
 
 } // namespace
+
+std::string HomeFolder()
+{
+    if (std::string home = FolderFromEnvironment("HOME"); !home.empty())
+        return home;
+    passwd record;
+    passwd* found = nullptr;
+    char storage[4096];
+    getpwuid_r(getuid(), &record, storage, sizeof storage, &found);
+    return found ? WithTrailingSlash(found->pw_dir) : "/";
+}
 
 std::string ExecutablePath()
 {

@@ -32,7 +32,8 @@ bool MakeSymbolicLink(const std::string& target, const std::string& folder, cons
 /// Gives a path the access permissions of the shared maker folder.
 bool CopySharedPermissions(const std::string& path);
 
-/// The bytes that can still be written to the volume that holds the path; 2 MiB when it cannot be asked.
+/// The bytes that can still be written to the volume that holds the path, or that will hold it once its missing
+/// folders are made; 2 MiB when it cannot be asked.
 int64_t FreeSpace(const std::string& path = "/");
 
 /// The path as the platform and the zip library want it, which here is as it stands.
@@ -50,6 +51,8 @@ std::string NewTemporaryFile();
 
 /// Private to the user, and kept over a reboot. The application works in GetTempFolder, which falls back on this.
 std::string TemporaryFolder();
+/// HOME, or the user's entry in the password database. It ends with "/".
+std::string HomeFolder();
 std::string DesktopFolder();
 std::string DocumentsFolder();
 std::string MusicFolder();

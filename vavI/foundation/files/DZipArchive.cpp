@@ -107,6 +107,14 @@ void DZipArchive::ReadDirectory()
     }
 }
 
+int64_t DZipArchive::UnpackedSize() const
+{
+    int64_t total = 0;
+    for (const Entry& entry : mEntries)
+        total = entry.size > INT64_MAX - total ? INT64_MAX : total + entry.size;
+    return total;
+}
+
 std::optional<int> DZipArchive::FindEntry(const std::string& name) const
 {
     for (int index = 0; index < EntryCount(); ++index)
@@ -176,6 +184,8 @@ bool DZipArchive::ExtractEntry(int index, const std::string& folder, bool keepFo
         return false;
     if (name.ends_with('/'))
         return true;
+    if (EntrySize(index) > DPath::FreeSpace(folder))
+        return false;
 
     try {
         // The archive still holds the data, so unlike a save this need not wait for the disk.

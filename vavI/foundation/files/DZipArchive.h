@@ -35,6 +35,9 @@ public:
     const std::string& EntryName(int index) const { return mEntries.at(index).name; }
     int64_t EntrySize(int index) const { return mEntries.at(index).size; }
 
+    /// What the entries say they unpack to, which a hostile archive may make far more than it holds.
+    int64_t UnpackedSize() const;
+
     std::optional<int> FindEntry(const std::string& name) const;
     /// The entries whose whole name matches, in archive order. Here "*" also matches "/".
     std::vector<int> FindMatches(const std::string& pattern) const;
@@ -43,7 +46,8 @@ public:
     int64_t ReadEntry(int index, int64_t offset, void* destination, int64_t count);
 
     /// Unpacks an entry below a folder, under its stored path or under its file name alone. False, with nothing
-    /// written, for an absolute name, a name with "..", a link, a wrong checksum or a failed write.
+    /// written, for an absolute name, a name with "..", a link, a size beyond the free space, a wrong checksum or a
+    /// failed write.
     [[nodiscard]] bool ExtractEntry(int index, const std::string& folder, bool keepFolders = true);
 
     /// Adds a file, or replaces the entry of that name. The file is read by Commit, so it must stay until then.

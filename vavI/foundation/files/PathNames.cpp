@@ -123,10 +123,14 @@ bool IsPathComponent(const std::string& name)
     return !name.empty() && name != "." && name != ".." && std::none_of(name.begin(), name.end(), IsForbiddenInName);
 }
 
+// A name saved before typing refused control characters may still hold a Tab, which no file name should.
 std::string ToPathComponent(const std::string& name)
 {
     std::string component = name;
-    std::replace_if(component.begin(), component.end(), IsForbiddenInName, '_');
+    const auto isUnwanted = [](char character) {
+        return IsForbiddenInName(character) || IsControlCharacter(character);
+    };
+    std::replace_if(component.begin(), component.end(), isUnwanted, '_');
     return IsPathComponent(component) ? component : "_" + component;
 }
 

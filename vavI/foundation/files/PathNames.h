@@ -40,7 +40,7 @@ bool IsArchiveRootPath(const std::string& path);
 /// True when a name stays inside the folder that it is appended to: not empty, "." or "..", and without "/".
 /// Every name from a file, a peer or the user passes this or ToPathComponent before it becomes part of a path.
 bool IsPathComponent(const std::string& name);
-/// Makes any name one component, with "_" for what may not stand in one.
+/// Makes any name one component, with "_" for what may not stand in one and for control characters.
 std::string ToPathComponent(const std::string& name);
 
 } // namespace marrowfen

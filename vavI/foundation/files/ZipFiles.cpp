@@ -68,13 +68,19 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder)
 {
     return WithZipLock([&] {
         const auto archive = ArchiveCache::Open(archivePath);
-        if (!archive || archive->EntryCount() == 0)
+        if (!archive || archive->EntryCount() == 0 || archive->UnpackedSize() > DPath::FreeSpace(folder))
             return false;
         bool allExtracted = true;
         for (int index = 0; index < archive->EntryCount(); ++index)
             allExtracted &= archive->ExtractEntry(index, folder);
         return allExtracted;
     });
+}
+
+bool FitsWhenExtracted(const std::string& archivePath, const std::string& folder)
+{
+    const auto archive = ArchiveCache::Open(archivePath);
+    return !archive || archive->UnpackedSize() <= DPath::FreeSpace(folder);
 }
 
 } // namespace marrowfen

@@ -20,6 +20,11 @@ void CreateEmptyZip(const std::string& path);
                                const std::string& destination);
 
 /// Tries every entry (see DZipArchive::ExtractEntry). True when there is at least one and all of them came out.
+/// Nothing is written unless the sizes that the entries declare fit in the free space.
 [[nodiscard]] bool ExtractArchive(const std::string& archivePath, const std::string& folder);
+
+/// Whether the sizes that the entries declare fit in the free space of the folder's disk. True for an archive that
+/// cannot be read, which fails for a reason of its own.
+bool FitsWhenExtracted(const std::string& archivePath, const std::string& folder);
 
 } // namespace marrowfen

@@ -43,7 +43,13 @@ int DControlStringNode::GetIndex() const
 
 void DControlStringNode::SetValue(const std::string& value)
 {
-    if (IsDisabled() || Equals(value))
+    if (!IsDisabled())
+        SetValueEvenIfDisabled(value);
+}
+
+void DControlStringNode::SetValueEvenIfDisabled(const std::string& value)
+{
+    if (Equals(value))
         return;
     mSelection.Update([&](Selection& selection) {
         selection.value = value;

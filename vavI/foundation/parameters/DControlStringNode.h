@@ -18,6 +18,8 @@ public:
     std::string GetValue() const;
     bool Equals(std::string_view text) const;
     void SetValue(const std::string& value);
+    /// For the program's own changes: disabling keeps only the user's hands off.
+    void SetValueEvenIfDisabled(const std::string& value);
 
     /// The value's position among the choices. For a value that is none of them, the last position that was one;
     /// -1 if there has never been any.

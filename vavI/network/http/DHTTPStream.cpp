@@ -8,11 +8,12 @@
 
 namespace marrowfen {
 
-DHTTPStream::DHTTPStream(std::string address, Caching caching) : mAddress(std::move(address)), mCaching(caching)
+DHTTPStream::DHTTPStream(std::string address, const HTTPLimits& limits, Caching caching)
+    : mAddress(std::move(address)), mLimits(limits), mCaching(caching)
 {
     if (mCaching == Caching::Direct)
-        mTransfer = std::make_unique<DHTTPTransfer>(mAddress);
-    else if (FetchIntoCache(mAddress))
+        mTransfer = std::make_unique<DHTTPTransfer>(mAddress, mLimits);
+    else if (FetchIntoCache(mAddress, mLimits))
         mCachedFile = DFileStream::Open(DownloadCachePath(mAddress), StreamMode::Read);
 }
 
@@ -60,7 +61,7 @@ int64_t DHTTPStream::Seek(int64_t offset, SeekOrigin origin)
 int64_t DHTTPStream::SeekTransfer(int64_t position)
 {
     if (position < mTransfer->Position())
-        mTransfer = std::make_unique<DHTTPTransfer>(mAddress);
+        mTransfer = std::make_unique<DHTTPTransfer>(mAddress, mLimits);
     char skipped[16 * 1024];
     while (mTransfer->Read(skipped, std::min<int64_t>(position - mTransfer->Position(), sizeof skipped)) > 0) {
     }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "foundation/files/DStream.h"
+#include "network/http/DHTTPTransfer.h"
 
 #include <memory>
 
 namespace marrowfen {
-
-class DHTTPTransfer;
 
 /// Reads what an HTTP address holds. Making one waits for the network, within time limits; one that has failed is
 /// empty.
@@ -18,7 +17,7 @@ public:
         Direct,  ///< Straight from the network, as it is read.
     };
 
-    explicit DHTTPStream(std::string address, Caching caching = Caching::Keep);
+    DHTTPStream(std::string address, const HTTPLimits& limits, Caching caching = Caching::Keep);
     ~DHTTPStream() override;
 
     /// Has the next stream download the address again.
@@ -42,6 +41,7 @@ private:
     int64_t SeekTransfer(int64_t position);
 
     const std::string mAddress;
+    const HTTPLimits mLimits;
     const Caching mCaching;
     std::unique_ptr<DStream> mCachedFile;
     std::unique_ptr<DHTTPTransfer> mTransfer;

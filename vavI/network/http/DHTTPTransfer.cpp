@@ -13,7 +13,6 @@ constexpr long kConnectSeconds = 5;
 constexpr long kStallSeconds = 10;
 constexpr long kMostRedirects = 5;
 constexpr int kPollMilliseconds = 100;
-constexpr int64_t kLargestBody = int64_t{1} << 30;
 
 CURL* MakeRequest()
 {
@@ -28,7 +27,8 @@ bool DHTTPTransfer::Start()
     return started;
 }
 
-DHTTPTransfer::DHTTPTransfer(const std::string& address) : mRequest(MakeRequest()), mDriver(curl_multi_init())
+DHTTPTransfer::DHTTPTransfer(const std::string& address, const HTTPLimits& limits)
+    : mLargestBody(limits.largestBody), mRequest(MakeRequest()), mDriver(curl_multi_init())
 {
     // Song and session names reach us with their spaces.
     curl_easy_setopt(mRequest, CURLOPT_URL, ReplaceAll(address, " ", "%20").c_str());
@@ -40,7 +40,8 @@ DHTTPTransfer::DHTTPTransfer(const std::string& address) : mRequest(MakeRequest(
     curl_easy_setopt(mRequest, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(mRequest, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(mRequest, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(mRequest, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{kLargestBody});
+    curl_easy_setopt(mRequest, CURLOPT_TIMEOUT, long{limits.seconds});
+    curl_easy_setopt(mRequest, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{limits.largestBody});
     curl_easy_setopt(mRequest, CURLOPT_WRITEFUNCTION, Receive);
     curl_easy_setopt(mRequest, CURLOPT_WRITEDATA, this);
     mFinished = mFailed = curl_multi_add_handle(mDriver, mRequest) != CURLM_OK;
@@ -78,7 +79,8 @@ int64_t DHTTPTransfer::Read(void* destination, int64_t count)
 size_t DHTTPTransfer::Receive(char* bytes, size_t, size_t count, void* transfer)
 {
     auto& self = *static_cast<DHTTPTransfer*>(transfer);
-    if (self.mPosition + std::ssize(self.mUnread) > kLargestBody)
+    // A server that states no length, or a false one, is stopped here.
+    if (self.mPosition + std::ssize(self.mUnread) + static_cast<int64_t>(count) > self.mLargestBody)
         return 0;
     self.mUnread.append(bytes, count);
     return count;

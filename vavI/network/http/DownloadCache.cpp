@@ -47,9 +47,9 @@ private:
 
 Outcomes gOutcomes;
 
-bool Download(const std::string& address, const std::string& path)
+bool Download(const std::string& address, const std::string& path, const HTTPLimits& limits)
 {
-    DHTTPTransfer transfer(address);
+    DHTTPTransfer transfer(address, limits);
     if (transfer.Failed() || !DPath::CreateFolder(DownloadCacheFolder()))
         return false;
     try {
@@ -70,12 +70,13 @@ public:
     bool Exists(const std::string& path) override
     {
         const std::string address = UserIconUrlFromReference(path);
-        return IsFetchedRemotePath(address) || (!IsFailedRemotePath(address) && FetchIntoCache(address));
+        return IsFetchedRemotePath(address) ||
+               (!IsFailedRemotePath(address) && FetchIntoCache(address, kPictureLimits));
     }
 
     std::unique_ptr<DStream> Open(const std::string& path) override
     {
-        return std::make_unique<DHTTPStream>(UserIconUrlFromReference(path));
+        return std::make_unique<DHTTPStream>(UserIconUrlFromReference(path), kPictureLimits);
     }
 };
 
@@ -96,10 +97,10 @@ std::string DownloadCachePath(const std::string& address)
     return path;
 }
 
-bool FetchIntoCache(const std::string& address)
+bool FetchIntoCache(const std::string& address, const HTTPLimits& limits)
 {
     const std::string path = DownloadCachePath(address);
-    const bool fetched = DPath::IsFile(path) || (!address.empty() && Download(address, path));
+    const bool fetched = DPath::IsFile(path) || (!address.empty() && Download(address, path, limits));
     gOutcomes.Set(address, fetched ? Outcome::Fetched : Outcome::Failed);
     return fetched;
 }

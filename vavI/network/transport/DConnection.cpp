@@ -37,10 +37,10 @@ bool DConnection::IsOpen() const
     return mOpen;
 }
 
-void DConnection::Fail(int error)
+void DConnection::Fail(int error, const std::string& refusal)
 {
     if (MarkClosed())
-        mListener.lost(error);
+        mListener.lost(error, refusal);
 }
 
 bool DConnection::MarkClosed()
@@ -110,8 +110,21 @@ void DConnection::ReceiveLoop()
     while (IsOpen()) {
         received += mSocket->Receive();
         while (const std::optional<Frame> frame = TakeFrame(received))
-            if (!AcceptReply(frame->message))
-                mListener.received(*frame);
+            if (!AcceptReply(frame->message) && !Deliver(*frame))
+                return;
+    }
+}
+
+/// A frame that the listener refuses ends the connection, and the user is told what was refused.
+bool DConnection::Deliver(const Frame& frame)
+{
+    try {
+        mListener.received(frame);
+        return true;
+    } catch (...) {
+        const DException refusal = DException::FromCurrent();
+        Fail(refusal.Code(), refusal.Message());
+        return false;
     }
 }
 

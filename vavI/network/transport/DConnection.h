@@ -20,8 +20,8 @@ public:
     struct Listener {
         /// Every frame that is not the reply to a call. An exception ends the connection.
         std::function<void(const Frame&)> received;
-        /// At most once, and not after Close.
-        std::function<void(int error)> lost;
+        /// At most once, and not after Close. `refusal` says what of the server's was refused, when that ended it.
+        std::function<void(int error, const std::string& refusal)> lost;
     };
 
     /// `patience`, in microseconds, limits the wait for a reply and for a peer that takes nothing.
@@ -32,7 +32,7 @@ public:
     /// Drops what is still queued.
     void Close() { MarkClosed(); }
     /// Closes, and tells the listener.
-    void Fail(int error);
+    void Fail(int error, const std::string& refusal = {});
 
     /// Queues a frame and returns at once.
     void Send(const DMessage& message, std::string_view data = {});
@@ -47,6 +47,7 @@ private:
     void SendLoop();
     void ReceiveLoop();
     bool AcceptReply(const DMessagePtr& message);
+    bool Deliver(const Frame& frame);
 
     const std::unique_ptr<DSocket> mSocket;
     const int64_t mPatience;

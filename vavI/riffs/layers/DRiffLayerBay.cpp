@@ -194,7 +194,7 @@ bool DRiffLayerBay::IsMuted() const
 
 void DRiffLayerBay::SetMute(bool muted)
 {
-    mMute->SetValue(SwitchText(muted));
+    mMute->SetValueEvenIfDisabled(SwitchText(muted));
     RefreshMixerChannel();
 }
 
@@ -205,7 +205,7 @@ bool DRiffLayerBay::IsSolo() const
 
 void DRiffLayerBay::SetSolo(bool solo)
 {
-    mSolo->SetValue(SwitchText(solo));
+    mSolo->SetValueEvenIfDisabled(SwitchText(solo));
     RefreshMixerChannel();
 }
 
@@ -236,7 +236,7 @@ void DRiffLayerBay::RefreshMixerChannel()
 
 void DRiffLayerBay::SetTransport(DTransportNode* transport)
 {
-    for (DEffectBay* effect : {mAutomationGain, mAutoWah, mModulator, mEcho})
+    for (DEffectBay* effect : std::initializer_list<DEffectBay*>{mAutomationGain, mAutoWah, mModulator, mEcho})
         if (effect)
             effect->SetTransport(transport);
 }
@@ -245,6 +245,12 @@ void DRiffLayerBay::BypassAllEffects()
 {
     for (DEffectBay* effect : Inserts())
         effect->SetBypass(true);
+}
+
+void DRiffLayerBay::ClearEnvelope()
+{
+    if (mAutomationGain)
+        mAutomationGain->AutomationNode().ClearAutomation();
 }
 
 bool DRiffLayerBay::AreAllEffectsBypassed() const

@@ -8,6 +8,7 @@
 
 namespace marrowfen {
 
+class DAutomationGainBay;
 class DCompressorBay;
 class DControlBay;
 class DControlFloatNode;
@@ -65,6 +66,8 @@ public:
     // Mixing.
 
     bool IsMuted() const;
+    /// These two are the riff's own settings, and hold even while a panel's message disables the controls: a take that
+    /// starts at a loop wrap is unmuted just as the panel shows that it is recording.
     void SetMute(bool muted);
     bool IsSolo() const;
     void SetSolo(bool solo);
@@ -77,6 +80,8 @@ public:
 
     void SetTransport(DTransportNode* transport);
     void BypassAllEffects();
+    /// Forgets the automation gain's breakpoints, so that the strip plays at unity as a new one does.
+    void ClearEnvelope();
     bool AreAllEffectsBypassed() const;
     void SetEffectsDisabled(bool disabled);
     void SetEffectEditing(bool editing);
@@ -153,7 +158,7 @@ private:
     DControlBay* mGain = nullptr;
     DControlFloatNode* mMeterLeft = nullptr;
     DControlFloatNode* mMeterRight = nullptr;
-    DEffectBay* mAutomationGain = nullptr; // Null in a strip without one.
+    DAutomationGainBay* mAutomationGain = nullptr; // Null in a strip without one.
     DEffectBay* mAutoWah = nullptr;
     DEffectBay* mOverdrive = nullptr;
     DEffectBay* mPanner = nullptr;

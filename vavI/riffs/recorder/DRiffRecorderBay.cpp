@@ -1,6 +1,7 @@
 #include "riffs/recorder/DRiffRecorderBay.h"
 
 #include "dsp/TBuffer.h"
+#include "engine/DDriverBay.h"
 #include "engine/DLooperBay.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/StringUtilities.h"
@@ -130,6 +131,7 @@ void DRiffRecorderBay::Process()
     if (frames == 0 || !mScratch)
         return;
 
+    FollowDeviceLatency();
     if (mRecording && mInputLeft.HasData() && mInputRight.ReadBuffer())
         RecordBlock(mInputLeft.ReadFrameCount(), mInputLeft.ReadBuffer()->GetData(),
                     mInputRight.ReadBuffer()->GetData());
@@ -140,6 +142,19 @@ void DRiffRecorderBay::Process()
         SilencePorts();
     else if (std::exchange(mDiscardsPending, false))
         DeleteDiscardedTakes();
+}
+
+/// A device's round trip changes with its buffer size, which a sound server may change at any moment. The input that
+/// comes in meanwhile was played before, or after, what the take holds so far.
+void DRiffRecorderBay::FollowDeviceLatency()
+{
+    const DDriverBay* driver = HasLooperBay() ? GetLooperBay()->GetDriver() : nullptr;
+    if (!driver)
+        return;
+    const int64_t latency = driver->InputLatency() + driver->OutputLatency();
+    if (mRecording)
+        mLatencySkip += latency - mLatency;
+    mLatency = latency;
 }
 
 void DRiffRecorderBay::PlayLayers(int frames)

@@ -147,7 +147,9 @@ private:
     void SilencePorts();
 
     // Takes.
+    void FollowDeviceLatency();
     void RecordBlock(int frames, const float* left, const float* right);
+    void PadTake(int64_t frames);
     void WriteToTake(int frames, const float* left, const float* right);
     bool StartNewTake(int64_t nextPassStart);
     void FinishPass(int frameInBlock);
@@ -208,7 +210,7 @@ private:
     int64_t mRecordPosition = 0;
     /// The frames between our playing a beat and the musician's answer reaching our input.
     int64_t mLatency = 0;
-    int64_t mLatencySkip = 0;
+    int64_t mLatencySkip = 0; // Input to drop before the take goes on; below 0, silence that the take lacks.
 
     bool mPlaying = false;
     std::atomic<bool> mRecording = false;

@@ -23,6 +23,8 @@ constexpr char kNoTakeFileText[] = "Fretgrove could not create a file for the ne
 
 void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* right)
 {
+    if (mLatencySkip < 0)
+        PadTake(-std::exchange(mLatencySkip, 0));
     int done = static_cast<int>(std::min<int64_t>(mLatencySkip, frames));
     mLatencySkip -= done;
     while (mRecording && done < frames) {
@@ -35,6 +37,19 @@ void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* r
     // The user has been told. Going on would only make one empty layer after another.
     if (mRecording && mSlots[mRecordingSlot]->stream->HasFailed())
         StopTransport();
+}
+
+/// With silence, where the device's round trip has shrunk and the input that belonged there has gone by.
+void DRiffRecorderBay::PadTake(int64_t frames)
+{
+    const auto blockFrames = static_cast<int64_t>(mSilence ? mSilence->GetSize() : 0);
+    while (mRecording && frames > 0 && blockFrames > 0) {
+        const int count = static_cast<int>(std::min({frames, blockFrames, mLoopLength - mRecordPosition}));
+        WriteToTake(count, mSilence->GetData(), mSilence->GetData());
+        frames -= count;
+        if (mRecordPosition >= mLoopLength)
+            FinishPass(0);
+    }
 }
 
 void DRiffRecorderBay::WriteToTake(int frames, const float* left, const float* right)

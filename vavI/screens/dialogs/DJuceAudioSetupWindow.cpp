@@ -74,11 +74,11 @@ void DJuceAudioSetupWindow::Close()
 
 void DJuceAudioSetupWindow::RefreshControls()
 {
-    const std::vector<int>& sizes = mBay.GetBufferSizes();
+    const std::vector<int> sizes = OfferedSizes();
     std::vector<std::string> sizeNames;
     for (const int frames : sizes)
         sizeNames.push_back(Format("%d frames", frames));
-    const auto size = std::find(sizes.begin(), sizes.end(), mBay.FrameCount());
+    const auto size = std::find(sizes.begin(), sizes.end(), mBay.BlockFrames());
 
     FillPopupMenu(kDevice, mBay.GetDeviceNames(), mBay.GetDeviceIndex());
     FillPopupMenu(kOutputs, mBay.GetOutputChannelNames(), mBay.GetOutputChannel() / 2);
@@ -86,6 +86,15 @@ void DJuceAudioSetupWindow::RefreshControls()
     SetValue(kBitDepth, mUseFloat ? kFloatItem : kIntegerItem);
     SetValue(kDrumStreaming, mDrumStreaming);
     UpdateLatencyDisplay();
+}
+
+/// The device's sizes, and the one that it runs at now: a server chooses its own, and may change it at any time.
+std::vector<int> DJuceAudioSetupWindow::OfferedSizes() const
+{
+    std::vector<int> sizes = mBay.GetBufferSizes();
+    if (const int inUse = mBay.BlockFrames(); inUse > 0 && std::ranges::find(sizes, inUse) == sizes.end())
+        sizes.insert(std::ranges::upper_bound(sizes, inUse), inUse);
+    return sizes;
 }
 
 void DJuceAudioSetupWindow::FillPopupMenu(Control popup, const std::vector<std::string>& items, int selected)
@@ -138,9 +147,10 @@ void DJuceAudioSetupWindow::ChooseDevice()
 void DJuceAudioSetupWindow::ChooseBufferSize()
 {
     const int index = GetValue(kBufferSize);
-    if (index < 0 || index >= std::ssize(mBay.GetBufferSizes()))
+    const std::vector<int> sizes = OfferedSizes();
+    if (index < 0 || index >= std::ssize(sizes))
         return;
-    const int frames = mBay.GetBufferSizes()[static_cast<size_t>(index)];
+    const int frames = sizes[static_cast<size_t>(index)];
     const ScopeGuard refresh([this] { RefreshControls(); });
 
     DLooperBay* engine = mBay.GetLooperBay();

@@ -51,6 +51,7 @@ private:
     void FillPopupMenu(Control popup, const std::vector<std::string>& items, int selected);
     void ChooseDevice();
     void ChooseBufferSize();
+    std::vector<int> OfferedSizes() const;
     void ReopenDevice(int frames);
     void ChooseBitDepth();
     void ChooseDrumStreaming();

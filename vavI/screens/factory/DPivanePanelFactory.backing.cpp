@@ -4,6 +4,7 @@
 
 #include "controls/DLabel.h"
 #include "controls/selectors/DSelectorPanelView.h"
+#include "riffs/DRiffBay.h"
 #include "screens/ScreensMessages.h"
 #include "screens/factory/PanelBindings.h"
 #include "screens/riff/DDrumScreen.h"
@@ -21,7 +22,7 @@ constexpr char kReWirePanel[] = "rewirepanel";
 constexpr char kRexPlayerPanel[] = "fourrexpanel";
 
 constexpr Series kReWireChannels{.count = 4, .firstControl = 1, .firstNode = 1};
-constexpr Series kRexSlots{.count = 4, .firstControl = 1, .firstNode = 0};
+constexpr Series kRexSlots{.count = DRiffBay::kLoopSlots, .firstControl = 1, .firstNode = 0};
 
 void AddSlotCommands(DPanelView& panel, const std::string& control, const std::string& command)
 {

@@ -81,13 +81,27 @@ void DJuceBubbleMessageComponent::pointAt(juce::Point<int> point)
     const bool centred = mPlacement == BubbleSide::Centred;
     if (centred)
         setCentrePosition(point);
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(point))
-        setBounds(getBounds().constrainedWithin(display->userArea));
+    setBounds(getBounds().constrainedWithin(AllowedArea(point)));
 
     const auto tip = getLocalBounds().getConstrainedPoint(point - getPosition());
     mLookAndFeel.SetArrowTip(centred ? std::nullopt : std::optional(tip.toFloat()));
     SetWindowShape(*this, mLookAndFeel.Outline(getLocalBounds().reduced(kArrowLength).toFloat()));
     repaint();
+}
+
+// Inside the main window, where the control is that it points at; a bubble that hung over the edge would cover
+// whatever lies beside the window, and its buttons might be out of reach.
+juce::Rectangle<int> DJuceBubbleMessageComponent::AllowedArea(juce::Point<int> point) const
+{
+    juce::Rectangle<int> area;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(point))
+        area = display->userArea;
+    if (const Component* owner = ComponentOf(&mWindow)) {
+        const juce::Rectangle<int> window = owner->getScreenBounds();
+        if (window.getWidth() >= getWidth() && window.getHeight() >= getHeight())
+            area = area.isEmpty() ? window : area.getIntersection(window);
+    }
+    return area;
 }
 
 // JUCE asks for the size whenever the bubble is placed, which is when the controls are laid out.

@@ -53,6 +53,7 @@ private:
     void mouseUp(const juce::MouseEvent&) override;
     void timerCallback() override;
     bool isInTheWay() const;
+    juce::Rectangle<int> AllowedArea(juce::Point<int> point) const;
 
     const DWindow& mWindow;
     DJuceLookAndFeel mLookAndFeel;

@@ -268,10 +268,16 @@ void DFileChooser::AcceptForSaving(std::string path)
 
     if (const std::string folder = fs::path(path).parent_path(); !IsFolder(folder))
         SetText(kComplaint, "There is no folder " + Quoted(folder) + ".");
-    else if (IsFolder(path))
+    else if (IsFolder(path) && !MakesFolder())
         SetText(kComplaint, Quoted(path) + " is a folder.");
-    else if (!DPath::IsFile(path) || MayReplace(path))
+    else if (!DPath::Exists(path) || MayReplace(path))
         Finish(path);
+}
+
+// Without a kind of file, what is saved is a folder of files, as an export is; it may go into one of before.
+bool DFileChooser::MakesFolder() const
+{
+    return mPatterns.empty() || mPatterns.front().empty();
 }
 
 bool DFileChooser::MayReplace(const std::string& path)

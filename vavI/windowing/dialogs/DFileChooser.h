@@ -36,6 +36,7 @@ private:
     void MakeFolder();
     void Accept();
     void AcceptForSaving(std::string path);
+    bool MakesFolder() const;
     bool MayReplace(const std::string& path);
     void Finish(const std::string& path);
 

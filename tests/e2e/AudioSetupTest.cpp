@@ -1,0 +1,81 @@
+#include "e2e/fixture/SongContents.h"
+#include "e2e/fixture/Studio.h"
+#include "support/TestEnvironment.h"
+#include "support/engine/JackPatchbay.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace marrowfen::test {
+namespace {
+
+constexpr char kSetupTitle[] = "Audio Setup";
+/// In the dialog.
+constexpr DPoint kDevicePopUp{310, 34};
+
+/// The program's port that a port of another client is connected to.
+std::string ProgramPortAt(const JackPatchbay& patchbay, const std::string& port)
+{
+    const std::vector<std::string> connections = patchbay.ConnectionsOf(port);
+    if (connections.size() != 1)
+        throw std::runtime_error(port + " has " + std::to_string(connections.size()) + " connections.");
+    return connections.front();
+}
+
+TEST(AudioSetup, ClosingItUnchangedLeavesTheAudioRunningAndTheMusiciansConnectionsAlone)
+{
+    Studio studio;
+    studio.Launch();
+    JackPatchbay patchbay;
+    const std::string input = ProgramPortAt(patchbay, "probe:capture_1");
+    const std::string output = ProgramPortAt(patchbay, "probe:playback_1");
+    patchbay.Connect("probe:capture_2", input);
+    patchbay.Disconnect(output, "probe:playback_1");
+    const int stops = studio.Process().CountInLog("STOPPING AUDIO");
+
+    studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.AnswerDialog(kSetupTitle);
+    studio.WaitForLog("PIVANEJUCEAUDIOSETUPCOMPLETE");
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.Process().CountInLog("STOPPING AUDIO"), stops);
+    EXPECT_TRUE(patchbay.AreConnected("probe:capture_2", input));
+    EXPECT_FALSE(patchbay.AreConnected(output, "probe:playback_1"));
+    studio.Quit();
+}
+
+TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePorts)
+{
+    Studio studio;
+    // A sound server shows a card's output and input as one client, the output's ports first.
+    JackPatchbay card("card");
+    card.AddReceivingPorts({"playback_FL", "playback_FR"});
+    card.AddSendingPorts({"monitor_FL", "monitor_FR", "capture_FL", "capture_FR"});
+    studio.Launch();
+    const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    // The menu opens on the probe, and the card joined the server after it.
+    studio.User().Click({dialog.bounds.x + kDevicePopUp.x, dialog.bounds.y + kDevicePopUp.y});
+    studio.WaitFor("a menu", [&] { return studio.User().OpenMenuCount() > 0; });
+    studio.User().Key("Down");
+    studio.User().Key("Return");
+    studio.WaitForLog("SET DEVICE device = card (JACK)");
+    studio.AnswerDialog(kSetupTitle);
+    studio.WaitUntilReady();
+    // The musician's instrument comes in where the card's capture ports do.
+    for (const auto& [played, captured] :
+         {std::pair{"probe:capture_1", "card:capture_FL"}, {"probe:capture_2", "card:capture_FR"}})
+        card.Connect(played, ProgramPortAt(card, captured));
+
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Sine(44'100, 440, 0.2f));
+    const std::string song = MakeScratchFolder() + "/Card.fgs";
+    studio.SaveAs(song);
+    const auto takes = TakesOf(song);
+    ASSERT_EQ(takes.size(), 1u);
+    const std::string& take = takes.begin()->second;
+    EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+    studio.Quit();
+}
+
+} // namespace
+} // namespace marrowfen::test

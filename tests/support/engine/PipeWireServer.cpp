@@ -1,0 +1,125 @@
+#include "support/engine/PipeWireServer.h"
+
+#include "support/TestEnvironment.h"
+#include "support/engine/JackServer.h"
+#include "support/foundation/WaitUntil.h"
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ranges>
+#include <stdexcept>
+
+namespace marrowfen::test {
+
+namespace {
+
+/// A sink and a source of the same description, as a card's two sides are.
+constexpr char kCardCommands[] = R"(
+pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=card-out node.description=card
+    media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' &&
+pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=card-in node.description=card
+    media.class=Audio/Source/Virtual object.linger=true audio.position=[FL FR] }')";
+
+/// The source's own input takes the sink's monitor, as through a cable from the card's outputs to its inputs.
+constexpr char kCableCommands[] = "pw-link card-out:monitor_FL card-in:input_FL && "
+                                  "pw-link card-out:monitor_FR card-in:input_FR";
+
+CommandResult Run(const std::string& command)
+{
+    const CommandResult result = RunCommand(command);
+    if (result.status != 0)
+        throw std::runtime_error("PipeWire refused \"" + command + "\": " + result.output);
+    return result;
+}
+
+} // namespace
+
+PipeWireServer::PipeWireServer(bool cable) : mFolder(MakeScratchFolder() + "/pipewire")
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    mkdir(mFolder.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", mFolder.c_str(), 1);
+    setenv("PIPEWIRE_RUNTIME_DIR", mFolder.c_str(), 1);
+    unsetenv("PIPEWIRE_REMOTE");
+    const std::string bus = "unix:path=" + mFolder + "/bus";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    // The machine's own configuration, whose default device is PipeWire once pipewire-alsa is installed.
+    UseAlsaConfiguration("</usr/share/alsa/alsa.conf>\n");
+
+    Spawn({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, "dbus.log");
+    if (!WaitUntil([] {
+            return RunCommand("dbus-send --session --dest=org.freedesktop.DBus / "
+                              "org.freedesktop.DBus.Peer.Ping")
+                       .status == 0;
+        }))
+        throw std::runtime_error("The session bus did not come up.");
+    Spawn({"pipewire"}, "pipewire.log");
+    if (!WaitUntil([] { return RunCommand("pw-cli info 0").status == 0; }))
+        throw std::runtime_error("PipeWire did not come up: " + ReadFile(mFolder + "/pipewire.log"));
+    Spawn({"wireplumber"}, "wireplumber.log");
+    Run("pw-metadata -n settings 0 clock.force-rate 44100");
+    CreateCard(cable);
+}
+
+PipeWireServer::~PipeWireServer()
+{
+    for (const pid_t process : std::views::reverse(mProcesses)) {
+        kill(process, SIGTERM);
+        if (!WaitUntil([&] { return waitpid(process, nullptr, WNOHANG) != 0; })) {
+            kill(process, SIGKILL);
+            waitpid(process, nullptr, 0);
+        }
+    }
+    HideAudioDevices();
+}
+
+void PipeWireServer::ServeJackClients()
+{
+    const std::string path = Run("pw-jack sh -c 'printf %s \"$LD_LIBRARY_PATH\"'").output;
+    setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+}
+
+void PipeWireServer::RemoveCable() const
+{
+    Run("pw-link -d card-out:monitor_FL card-in:input_FL && pw-link -d card-out:monitor_FR card-in:input_FR");
+}
+
+void PipeWireServer::ForceQuantum(int frames) const
+{
+    Run("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(frames));
+}
+
+void PipeWireServer::Spawn(const std::vector<std::string>& arguments, const std::string& logName)
+{
+    const std::string log = mFolder + "/" + logName;
+    const pid_t process = fork();
+    if (process == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        std::freopen(log.c_str(), "w", stdout);
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(EXIT_FAILURE);
+    }
+    if (process < 0)
+        throw std::runtime_error("Could not start " + arguments.front() + ".");
+    mProcesses.push_back(process);
+}
+
+void PipeWireServer::CreateCard(bool cable) const
+{
+    Run(kCardCommands);
+    // The nodes' ports come a moment after the nodes.
+    if (cable && !WaitUntil([] { return RunCommand(kCableCommands).status == 0; }))
+        throw std::runtime_error("PipeWire would not link the card's output to its input.");
+}
+
+} // namespace marrowfen::test

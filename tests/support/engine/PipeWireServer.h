@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace marrowfen::test {
+
+/// A PipeWire instance of the test's own, with its session manager and a private session bus, clocked at 44100 Hz.
+/// While it lives, ALSA's default device leads to it, for this process and those it starts. It has one card, "card",
+/// made of two null nodes whose JACK ports show under one name as a real card's do. With `cable`, what the card plays
+/// comes back into its input.
+///
+/// Throws when it does not come up. Declare it before any client, as with JackServer.
+class PipeWireServer {
+public:
+    explicit PipeWireServer(bool cable = true);
+    PipeWireServer(const PipeWireServer&) = delete;
+    PipeWireServer& operator=(const PipeWireServer&) = delete;
+    ~PipeWireServer();
+
+    /// The card, as the device bay lists it through PipeWire's JACK.
+    static constexpr char kCardDeviceName[] = "card (JACK)";
+
+    /// Processes started from now on reach the server through its JACK library, as `pw-jack` has them do.
+    static void ServeJackClients();
+
+    void RemoveCable() const;
+    /// Has the server's graph run at that many frames, as another program's wish would.
+    void ForceQuantum(int frames) const;
+
+private:
+    void Spawn(const std::vector<std::string>& arguments, const std::string& logName);
+    void CreateCard(bool cable) const;
+
+    std::string mFolder;
+    std::vector<pid_t> mProcesses;
+};
+
+} // namespace marrowfen::test
