@@ -301,7 +301,6 @@ TEST_F(Jamlace, AnImportEndsWhenItsLayersHaveBeenUploaded)
     Settle();
 
     ExpectFileDialog("Import Riff", file);
-    ExpectDialog("only one \"SongLayers\"", kButtonNo);
     Command(kCmdOpenRiff);
     ASSERT_TRUE(PumpUntil([&] { return !mServer.Uploads().empty() && !DRiffBridge::Current()->IsImporting(); }));
     EXPECT_TRUE(mServer.Uploads().at(0).complete);

@@ -8,6 +8,7 @@
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
+#include "screens/tour/DPivaneWalkThrough.h"
 #include "support/TestEnvironment.h"
 #include "support/app/StudioFixture.h"
 #include "support/network/StandInServer.h"
@@ -95,7 +96,7 @@ TEST_F(Launching, AWebServiceThatAnswersThePingGetsTheLaunchNotice)
     EXPECT_EQ(App().FindChild("ping"), nullptr);
 }
 
-TEST_F(Launching, InputMonitoringComesBackWithItsEffects)
+TEST_F(Launching, InputMonitoringComesBackWithItsEffectsAndKeepsTheTourAwayEvenAfterACrash)
 {
     constexpr char kEcho[] = ".app.lb.mlyr.Echo.bypass";
     Launch();
@@ -106,12 +107,36 @@ TEST_F(Launching, InputMonitoringComesBackWithItsEffects)
     ASSERT_FALSE(App().Graph().monitor->IsSuspended());
     App().FindNode<DControlStringNode>(kEcho)->SetValue(kSwitchOn);
     Settle();
-    App().Teardown();
+    StoreSetting(kPrefShowTour, 1);
 
-    ExpectDialog("disable Hardware Monitoring");
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "after a crash" : "after a quit");
+        if (crash) {
+            RecordTake();
+            Abandon();
+            ExpectDialog(kRecoveryOffer, kButtonYes);
+        } else {
+            App().Teardown();
+        }
+        ExpectDialog("disable Hardware Monitoring");
+        Launch();
+        EXPECT_FALSE(App().Graph().monitor->IsSuspended());
+        EXPECT_EQ(App().FindNode<DControlStringNode>(kEcho)->GetValue(), kSwitchOn);
+        EXPECT_EQ(App().FindChild("WalkThrough"), nullptr) << "the tour shows again";
+    }
+    App().ClearModified();
+}
+
+TEST_F(Launching, AFileFromTheDesktopThatIsNoSongIsAnsweredInWords)
+{
     Launch();
-    EXPECT_FALSE(App().Graph().monitor->IsSuspended());
-    EXPECT_EQ(App().FindNode<DControlStringNode>(kEcho)->GetValue(), kSwitchOn);
+    const std::pair<const char*, const char*> answers[] = {{"Verse.fgr", "Verse.fgr is a riff, not a song."},
+                                                           {"Take.wav", "Take.wav is not a Fretgrove song."}};
+    for (const auto& [file, answer] : answers) {
+        ExpectDialog(answer, kButtonOK);
+        Command(kCmdOpen, {{kKeyPath, MakeScratchFolder() + "/" + file}});
+    }
+    EXPECT_EQ(Title(), "Fretgrove - Untitled");
 }
 
 TEST_F(Launching, QuittingInMidTakeAsksAndCanBeCalledOff)

@@ -113,8 +113,16 @@ TEST(Program, RunsWhereItIsInstalledAndSaysWhenFilesAreMissing)
     HideAudioDevices();
     PrepareDesktop();
     const std::string prefix = MakeScratchFolder();
-    ASSERT_EQ(RunCommand("cmake --install " + BuildFolder() + " --prefix " + prefix).status, 0);
-    EXPECT_TRUE(DPath::Exists(prefix + "/share/applications/fretgrove.desktop"));
+    const CommandResult install = RunCommand("cmake --install " + BuildFolder() + " --prefix " + prefix);
+    ASSERT_EQ(install.status, 0);
+    EXPECT_THAT(ReadFile(prefix + "/share/applications/fretgrove.desktop"), HasSubstr("x-fretgrove-riff;"));
+    // Each cache is written, or the install says which tool it lacks.
+    for (const auto& [tool, cache] : {std::pair{"update-mime-database", "/share/mime/mime.cache"},
+                                      std::pair{"update-desktop-database", "/share/applications/mimeinfo.cache"}})
+        EXPECT_TRUE(DPath::Exists(prefix + cache) || Contains(install.output, tool)) << tool;
+    if (DPath::Exists(prefix + "/share/mime/globs2")) {
+        EXPECT_THAT(ReadFile(prefix + "/share/mime/globs2"), HasSubstr("application/x-fretgrove-riff:*.fgr"));
+    }
 
     ChildProcess program({prefix + "/bin/fretgrove"});
     ASSERT_TRUE(WaitUntilLaunched());

@@ -78,9 +78,11 @@ class Riffs : public StudioFixture {
 protected:
     void SetUp() override { Launch(); }
 
+    /// Of the files here, only a song holds song layers, and only about those is the question asked.
     void Import(const std::string& path)
     {
-        ExpectDialog("only one \"SongLayers\"", kButtonNo);
+        if (path.ends_with(".fgs"))
+            ExpectDialog("only one \"SongLayers\"", kButtonNo);
         Command(kCmdOpenRiff, {{kKeyFileToImport, path}});
     }
 

@@ -1,8 +1,12 @@
 #include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPath.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace marrowfen::test {
 namespace {
@@ -84,6 +88,68 @@ TEST(Saving, EveryTakeUpToTheLastStopIsRecoveredAfterAKill)
     studio.Launch();
     EXPECT_EQ(studio.Process().CountInLog("REMOTE RECOVER SONG"), 0);
     EXPECT_EQ(studio.LayerCount(), 0);
+}
+
+TEST(Saving, ARecoveredSongKeepsTheNameAndFileThatSaveAsGaveIt)
+{
+    Studio studio;
+    const std::string song = MakeScratchFolder() + "/Named.fgs";
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
+    studio.SaveAs(song);
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 2));
+    const std::string workingCopy = Studio::WorkFolder() + "riffs/riff1/riff1.rif";
+    studio.WaitFor("the working copy",
+                   [&] { return ReadFile(workingCopy).find("recorder.layer1.fullpath") != std::string::npos; });
+    studio.Kill();
+
+    studio.Start();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLaunch();
+    studio.WaitForSongTitle("Named*");
+    studio.Save();
+    ExpectWholeTakes(song, 2);
+    studio.Quit();
+}
+
+/// Gives the bytes of the damaged take, which an Unrecovered song must keep.
+std::string CutShortTheLastTake(const std::string& song)
+{
+    constexpr int kBytesLeft = 64;
+    const std::string take = TakesOf(song).rbegin()->first;
+    const std::string unpacked = MakeScratchFolder();
+    const std::string command = "cd " + unpacked + " && unzip -q " + song + " && truncate -s " +
+                                std::to_string(kBytesLeft) + " " + take + " && zip -0 -qr new.fgs . && mv new.fgs " +
+                                song;
+    if (RunCommand(command).status != 0)
+        throw std::runtime_error("Could not damage " + song);
+    return TakesOf(song).at(take);
+}
+
+TEST(Saving, ADamagedLayerIsReportedAndItsFileKeptThroughASave)
+{
+    Studio studio;
+    const std::string song = MakeScratchFolder() + "/Scratched.fgs";
+    studio.Launch();
+    RecordTwoLayers(studio);
+    studio.SaveAs(song);
+    studio.Quit();
+    const std::string damaged = CutShortTheLastTake(song);
+
+    studio.Start({song});
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLaunch();
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.LayerCount(), 1);
+    studio.SaveAs(MakeScratchFolder() + "/Mended.fgs");
+    studio.Quit();
+
+    std::vector<std::string> keptIn;
+    DPath::Glob(GetSongsFolder() + "Unrecovered *.fgs", keptIn);
+    ASSERT_EQ(keptIn.size(), 1u);
+    const auto kept = TakesOf(keptIn[0]);
+    EXPECT_TRUE(std::ranges::any_of(kept, [&](const auto& take) { return take.second == damaged; }));
 }
 
 TEST(Saving, TheSongOutlivesTheAudioServer)

@@ -107,8 +107,8 @@ TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
     JackProbe probe(3);
     LoopThrough graph(256);
     DJuceAudioBay& device = graph.device;
-    EXPECT_THAT(device.GetInputChannelNames(), ElementsAre("capture_1 & capture_2", "capture_3 & "));
-    EXPECT_THAT(device.GetOutputChannelNames(), ElementsAre("playback_1 & playback_2", "playback_3 & "));
+    EXPECT_THAT(device.GetInputChannelNames(), ElementsAre("capture_1 & capture_2", "capture_3"));
+    EXPECT_THAT(device.GetOutputChannelNames(), ElementsAre("playback_1 & playback_2", "playback_3"));
 
     device.SetInputChannel(1);
     EXPECT_TRUE(probe.RoundTrip(kSignal, 2) == StereoSignal::Mono(kSignal.left)) << "a lone channel feeds both sides";

@@ -75,6 +75,24 @@ TEST(SongPlay, TheExportPlaylistStandsInForTheSongAndEndsAfterTheTail)
     EXPECT_GE(rig.song.LengthInSamples(), 5 * kBar);
 }
 
+TEST(SongPlay, EndsAtTheTailWhenTheRiffsHaveAnotherTempoThanTheSong)
+{
+    // The song transport keeps the tempo of the song layers, so its whole bars overshoot the riffs' last one.
+    SongRig rig(441);
+    DRiffBay& riff = rig.NewRiff("riff1", {173000, 4, 4, 1});
+    rig.Arrange({&riff, &riff});
+    const int64_t tail = 10 * 441;
+    rig.switcher.SetTailLength(tail);
+
+    rig.song.SetMode(kModePlay);
+    int64_t played = 0;
+    do {
+        rig.RunBlocks();
+        played += 441;
+    } while (!rig.song.IsStopped() && played < 10 * kBar);
+    EXPECT_NEAR(played, rig.Playlist().End() + tail, 2 * 441);
+}
+
 TEST(SongPlay, AllocatesNothingBetweenSwitches)
 {
     SongRig rig(128);

@@ -102,9 +102,16 @@ TEST(SongRiffs, TitlesStayUnique)
 {
     SongRig rig;
     DRiffBay &first = rig.NewRiff("riff1"), &second = rig.NewRiff("riff2");
-    const std::pair<const char*, const char*> cases[] = {{"Verse", "Verse(1)"},   {"Verse(9)", "Verse(10)"},
-                                                         {"Verse()", "Verse(1)"}, {"Verse(007)", "Verse(8)"},
-                                                         {"(5)", "(5)(1)"},       {"123)", "123)(1)"}};
+    const std::pair<const char*, const char*> cases[] = {{"Verse", "Verse(1)"},
+                                                         {"Verse(9)", "Verse(10)"},
+                                                         {"Verse()", "Verse(1)"},
+                                                         {"Verse(007)", "Verse(8)"},
+                                                         {"(5)", "(5)(1)"},
+                                                         {"123)", "123)(1)"},
+                                                         // A copy is no longer than the longest title.
+                                                         {"abcdefghijklm", "abcdefghij(1)"},
+                                                         {"abcdefghi(99)", "abcdefgh(100)"},
+                                                         {"abcdefghi\xc3\xa9", "abcdefghi(1)"}};
     for (const auto& [title, unique] : cases) {
         first.SetTitle(title);
         second.SetTitle("typed a moment before");

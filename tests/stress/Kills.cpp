@@ -1,10 +1,15 @@
 #include "stress/Session.h"
 
+#include "e2e/fixture/SongContents.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPath.h"
+#include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/windowing/TestDisplay.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -12,8 +17,19 @@ namespace marrowfen::test {
 
 namespace {
 
+/// Two seconds a pass.
+constexpr int kPassTempo = 240;
+constexpr int kPassBars = 2;
+constexpr size_t kSecondBytes = 44'100 * 4;
+constexpr size_t kPassBytes = 2 * kSecondBytes;
+constexpr char kLaunchDone[] = "APPLICATION LAUNCHING DONE";
+
+/// A riff of its own, since a loop as short as the session's is recorded in one take.
 void StartRecording(Studio& studio, const Session&)
 {
+    studio.NewRiff();
+    studio.EnterNumber("riffrecorder.Tempo", kPassTempo);
+    studio.EnterNumber("riffrecorder.Length", kPassBars);
     studio.Interface().Play(StereoSignal::Noise(10'007, 0.25f, 3), 0, /*looped=*/true);
     studio.Switch("riffrecorder.SingleShotRecord", false);
     studio.Click("riffrecorder.Record");
@@ -71,7 +87,8 @@ struct Activity {
     int milliseconds;
 };
 
-constexpr Activity kActivities[] = {{"recording", StartRecording, 2500},
+/// The recording runs several passes, without a stop.
+constexpr Activity kActivities[] = {{"recording", StartRecording, 9000},
                                     {"saving", StartSaving, 150},
                                     {"packing", StartPacking, 10},
                                     {"mixing", StartMixing, 100},
@@ -81,11 +98,70 @@ std::string Recover(Studio& studio)
 {
     const std::string recovered = MakeScratchFolder() + "/Recovered.fgs";
     studio.Start();
+    const std::string question = studio.WaitForDialog("Fretgrove").id;
     studio.AnswerDialog("Fretgrove");
+    // A take that the kill cut short is set aside, and that is told.
+    const auto isNotice = [&] {
+        const std::optional<ScreenWindow> active = studio.User().ActiveWindow();
+        return active && active->id != question && studio.User().ActiveWindowTitle() == "Fretgrove";
+    };
+    studio.WaitFor("the launch, or a notice",
+                   [&] { return studio.Process().CountInLog(kLaunchDone) > 0 || isNotice(); });
+    if (studio.Process().CountInLog(kLaunchDone) == 0)
+        studio.AnswerDialog("Fretgrove");
     studio.WaitForLaunch();
     studio.WaitUntilReady();
     studio.SaveAs(recovered);
     return recovered;
+}
+
+/// What a kill cut short, of at least a second: too long to throw away.
+Takes PartialTakesOnDisk()
+{
+    std::vector<std::string> files;
+    ListFilesRecursive(Studio::WorkFolder() + "*.psi", files);
+    Takes takes;
+    for (const std::string& file : files)
+        if (const auto bytes = static_cast<size_t>(GetFileSize(file)); bytes > kSecondBytes && bytes < kPassBytes)
+            takes.insert(ReadFile(file));
+    return takes;
+}
+
+/// How many of the takes no song of the songs folder holds, whatever its layers say.
+int CountNotSetAside(const Takes& takes)
+{
+    Takes missing = takes;
+    std::vector<std::string> songs;
+    DPath::Glob(GetSongsFolder() + "Unrecovered *.fgs", songs);
+    for (const std::string& song : songs)
+        for (const auto& [name, bytes] : TakesOf(song))
+            missing.erase(bytes);
+    return static_cast<int>(missing.size());
+}
+/// The passes that became whole takes on the disk, by the time each was first seen there.
+using Passes = std::map<std::string, std::chrono::steady_clock::time_point>;
+
+/// Looks at the work folder until the moment has come.
+Passes WatchPasses(std::chrono::steady_clock::time_point until)
+{
+    constexpr std::chrono::milliseconds kLookEvery{20};
+    Passes passes;
+    do {
+        for (const std::string& take : WholeTakesOnDisk(kPassBytes))
+            passes.try_emplace(take, std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(kLookEvery);
+    } while (std::chrono::steady_clock::now() < until);
+    return passes;
+}
+
+/// A pass is promised to be safe a while after it has ended; the one under way at the kill is not.
+Takes PromisedPasses(const Passes& passes, std::chrono::steady_clock::time_point kill)
+{
+    Takes promised;
+    for (const auto& [take, seen] : passes)
+        if (seen + kGrace <= kill)
+            promised.insert(take);
+    return promised;
 }
 
 } // namespace
@@ -99,14 +175,22 @@ void KillAtRandom(unsigned seed)
     Studio studio;
     const Session session(studio, MakeScratchFolder());
     activity.start(studio, session);
-    std::this_thread::sleep_for(delay);
+    const auto kill = std::chrono::steady_clock::now() + delay;
+    const Takes passes = activity.start == StartRecording ? PromisedPasses(WatchPasses(kill), kill) : Takes();
+    std::this_thread::sleep_until(kill);
     studio.Kill();
+    const Takes partials = PartialTakesOnDisk();
 
     const bool isOld = session.SongIsUnchanged();
     std::printf("kills_while_%s 1\n", activity.name);
     std::printf("songs_found_replaced %d\n", !isOld);
     std::printf("songs_damaged %d\n", !isOld && session.CountMissingFrom(session.song) > 0);
-    std::printf("takes_lost %d\n", session.CountMissingFrom(Recover(studio)));
+    const std::string recovered = Recover(studio);
+    std::printf("takes_lost %d\n", session.CountMissingFrom(recovered));
+    std::printf("passes_completed %d\n", static_cast<int>(passes.size()));
+    std::printf("passes_lost %d\n", passes.empty() ? 0 : CountMissing(passes, recovered));
+    std::printf("partial_passes %d\n", static_cast<int>(partials.size()));
+    std::printf("partial_passes_lost %d\n", CountNotSetAside(partials));
     // Counted once the program has gone, which might be writing one of its own just then.
     studio.Quit();
     std::printf("litter_files %d\n", CountPartialFiles(HomeFolder()));

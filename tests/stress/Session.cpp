@@ -13,20 +13,6 @@ namespace marrowfen::test {
 namespace {
 
 constexpr int kTempo = 240;
-constexpr size_t kTakeBytes = 44'100 * 4;
-/// A take is promised to be safe this long after the stop.
-constexpr std::chrono::seconds kGrace{1};
-
-Takes WholeTakesOnDisk()
-{
-    std::vector<std::string> files;
-    ListFilesRecursive(Studio::WorkFolder() + "*.psi", files);
-    Takes takes;
-    for (const std::string& file : files)
-        if (GetFileSize(file) == kTakeBytes)
-            takes.insert(ReadFile(file));
-    return takes;
-}
 
 /// A take that no layer names is as good as lost.
 bool IsLayerOf(const std::string& songFile, const std::string& take)
@@ -35,6 +21,17 @@ bool IsLayerOf(const std::string& songFile, const std::string& take)
 }
 
 } // namespace
+
+Takes WholeTakesOnDisk(size_t bytes)
+{
+    std::vector<std::string> files;
+    ListFilesRecursive(Studio::WorkFolder() + "*.psi", files);
+    Takes takes;
+    for (const std::string& file : files)
+        if (GetFileSize(file) == static_cast<int64_t>(bytes))
+            takes.insert(ReadFile(file));
+    return takes;
+}
 
 Session::Session(Studio& studio, const std::string& folder) : song(folder + "/Song.fgs")
 {
@@ -56,6 +53,11 @@ Session::Session(Studio& studio, const std::string& folder) : song(folder + "/So
 }
 
 int Session::CountMissingFrom(const std::string& file) const
+{
+    return CountMissing(takes, file);
+}
+
+int CountMissing(const Takes& takes, const std::string& file)
 {
     Takes missing = takes;
     if (RunCommand("unzip -tq " + file + " song.sng riffs/riff1/riff1.rif '*.psi'").status == 0)

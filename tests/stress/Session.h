@@ -2,6 +2,7 @@
 
 #include "e2e/fixture/Studio.h"
 
+#include <chrono>
 #include <set>
 
 namespace marrowfen::test {
@@ -22,6 +23,13 @@ struct Session {
     std::string savedBytes;
     Takes takes;
 };
+
+/// How many of the takes a song file lacks, or has in no layer; all of them when it cannot be read.
+int CountMissing(const Takes& takes, const std::string& songFile);
+/// The takes in the work folder of that many bytes: a whole pass of the session's riff, unless another is given.
+Takes WholeTakesOnDisk(size_t bytes = 44'100 * 4);
+/// A take is promised to be safe this long after the stop, or after its pass.
+inline constexpr std::chrono::seconds kGrace{1};
 
 /// Returns as soon as the name of the file has been entered.
 void StartMixDown(Studio& studio, const std::string& path);

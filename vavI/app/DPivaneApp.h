@@ -233,7 +233,7 @@ private:
     // ---- Quitting (DPivaneApp.teardown.cpp) -------------------------------------------------------------------------
 public:
     /// Asks to save, takes everything down and ends the event loop; or gives up, and leaves everything as it was.
-    void Teardown();
+    void Teardown(bool diskIsFull = false);
 
 private:
     enum class WorkFolderFate { Emptied, Kept };
@@ -258,6 +258,7 @@ private:
     void OnStoreRequest(const DMessagePtr& message);
     void OnLoopFileMissing(const DMessagePtr& message);
     void OnTransportsStopped(const DMessagePtr& message);
+    void OnPassKept(const DMessagePtr& message);
     void OnAudioSetupClosed(const DMessagePtr& message);
     void OnAudioDeviceLost(const DMessagePtr& message);
     void OnReWireTransportRequest(const DMessagePtr& message);
@@ -286,7 +287,8 @@ private:
     /// Takes the monitor layer's and the amp's settings as the input preset, and writes it to its file. Does nothing
     /// while the layer is suspended. Main thread.
     void SaveInputPreset();
-    void RestoreInputMonitor(const DMessagePtr& settings);
+    /// Without the amp, the amp stays off until the musician chooses a plug-in again.
+    void RestoreInputMonitor(const DMessagePtr& settings, bool withAmp);
 
     /// The live input's settings, kept while input monitoring is off. Main thread.
     DMessagePtr mInputPreset;
@@ -353,6 +355,7 @@ public:
     /// `onlyEmpty` just the empty riff folders. `forget` also drops the song's path. A shared song's folder is left
     /// alone.
     void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
+    bool HasRoomToRecord();
     /// Warns the user when there is too little room.
     bool CheckDiskSpace();
 

@@ -153,10 +153,11 @@ void DPivaneApp::OnSongLoaded(const DMessagePtr&)
     mSong.skipMissingLoops = false;
     const DMessagePtr settings = UserSettings();
 
-    // After a crash the amp plug-in is the first suspect, and a recovered song is in no file yet.
-    const bool restoresMonitor = !mRun.hasLeftovers && settings->StringOr(kPrefInputMonitor) == kSwitchOn;
+    // After a crash the amp plug-in is the first suspect, and a recovered song is in no file yet. The monitoring that
+    // the musician chose comes back all the same, and so the tour that they have seen stays away.
+    const bool restoresMonitor = settings->StringOr(kPrefInputMonitor) == kSwitchOn;
     if (restoresMonitor)
-        RestoreInputMonitor(settings);
+        RestoreInputMonitor(settings, /*withAmp=*/!mRun.hasLeftovers);
     if (!mRun.hasLeftovers)
         ClearModified();
 

@@ -4,7 +4,9 @@
 
 #include "app/DWorkFolder.h"
 #include "engine/DControlBay.h"
+#include "engine/DEngineSettings.h"
 #include "foundation/DebugLog.h"
+#include "foundation/Format.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
@@ -12,6 +14,8 @@
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/ZipFiles.h"
 #include "riffs/DRiffBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
+#include "riffs/recorder/LayerFiles.h"
 #include "riffs/song/DRiffSwitcher.h"
 
 #include <algorithm>
@@ -54,6 +58,52 @@ std::string SetAside(const DWorkFolder& work)
     return file.empty() ? file : "\n\nIts files have been kept in " + file;
 }
 
+/// A take of less than this is a false start, which no one would miss.
+constexpr int64_t kShortestStrayTake = static_cast<int64_t>(kEngineSampleRate);
+
+/// A take that was being written when the program ended may not open as a layer; its size tells about as much.
+int64_t FramesIn(const std::string& layerFile, const LayerFormat& format)
+{
+    try {
+        return OpenLayerFrames(layerFile)->GetLength() / format.FrameSize();
+    } catch (const DException&) {
+        return GetFileSize(layerFile) / format.FrameSize();
+    }
+}
+
+/// The takes that no riff names.
+std::vector<std::string> StrayTakesIn(const DWorkFolder& work)
+{
+    // A damaged riff names none of its takes, and the loading of the riffs sets the whole song aside already.
+    std::vector<std::string> takes;
+    if (std::ranges::any_of(ReadSavedRiffs(), IsDamaged))
+        return takes;
+    try {
+        for (const std::string& file : work.StrayFiles())
+            if (const auto format = LayerFormat::OfFile(file); format && FramesIn(file, *format) >= kShortestStrayTake)
+                takes.push_back(file);
+    } catch (const DException& error) {
+        DException::Log(error);
+    }
+    return takes;
+}
+
+std::string TellOfStrays(size_t count)
+{
+    return count == 1 ? "A take that the crash cut short could not become a layer."
+                      : Format("%d takes that the crash cut short could not become layers.", static_cast<int>(count));
+}
+
+/// A line for each, as "riff1: take002 (20090314_123456789_2.psi)".
+std::string UnreadableLayersOf(DRiffBay& riff)
+{
+    std::string lines;
+    if (DRiffRecorderBay* recorder = riff.GetRecorder())
+        for (const auto& [title, file] : recorder->TakeUnreadableLayers())
+            lines += "\n" + riff.GetTitle() + ": " + title + " (" + file + ")";
+    return lines;
+}
+
 } // namespace
 
 void DPivaneApp::LoadSong(const DMessagePtr& message)
@@ -86,13 +136,18 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
 {
     DebugLog("REMOTE RECOVER SONG\n");
     BeginLoading();
-    NameSong({});
+    const DWorkFolder work = WorkFolder();
+    // A song that had been saved goes on being that file.
+    NameSong(work.RememberedSongFile());
     try {
         if (DPath::Exists(GetSongFilePath()))
             DebugLog("REMOTE RECOVER SONG RESTORING.\n");
+        const std::vector<std::string> strays = StrayTakesIn(work);
         // A crash before the first working copy leaves no riff file, and a song needs a riff to record into.
         if (!RestoreSong())
             NewRiff(MakeMessage());
+        if (!strays.empty())
+            ShowNotice("Takes Not Recovered", TellOfStrays(strays.size()) + SetAside(work));
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
         DebugLog("REMOTE RECOVER SONG FAILED AN EXCEPTION OCCURED.\n");
@@ -146,6 +201,7 @@ bool DPivaneApp::RemoteLoadAllRiffs()
 
     DRiffBay* lastRiff = nullptr;
     bool hasSongLayers = false;
+    std::string unreadable;
     for (const SavedRiff& saved : savedRiffs) {
         DRiffBay* riff = LoadRiff(saved.file, saved.values);
         if (riff && riff->IsSongLayersRiff())
@@ -154,7 +210,13 @@ bool DPivaneApp::RemoteLoadAllRiffs()
             lastRiff = riff;
         // The next riff's title is made unique among those that the switcher has.
         WaitForEngine();
+        if (riff)
+            unreadable += UnreadableLayersOf(*riff);
     }
+    // Before any save, which would leave them out.
+    if (!unreadable.empty())
+        ShowNotice("Damaged Layer", "These layers could not be opened, and are left out of the song:\n" + unreadable +
+                                        SetAside(WorkFolder()));
     if (!hasSongLayers)
         CreateSongLayersRiff();
     mGraph.switcher->PostSelectRiff(lastRiff);

@@ -21,6 +21,7 @@
 #include "screens/tour/DPivaneWalkThrough.h"
 #include "windowing/WebPages.h"
 #include "windowing/WindowingMessages.h"
+#include "windowing/dialogs/DGenericDialog.h"
 
 namespace marrowfen {
 
@@ -47,6 +48,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgConnectionLost, &DPivaneApp::OnConnectionLost},
         {kMsgMusicianJoined, &DPivaneApp::OnMusicianJoined},
         {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
+        {kMsgPassKept, &DPivaneApp::OnPassKept},
         {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
         {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
         {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
@@ -130,6 +132,9 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 {
     if (!(mSong.modified || IsSessionConnected()) || mSong.loading || !mSongLoader)
         return;
+    // A full disk has most likely said so already: its question comes first, or the next would hide under it.
+    if (!HasRoomToRecord() && DGenericDialog::Frontmost())
+        return RetryOnNextTick(message);
     // The save that is under way may have passed the riff that has just got a take.
     if (mSong.saving.exchange(true))
         return RetryOnNextTick(message);
@@ -138,11 +143,22 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
         mSong.saving = false;
         if (KeepUnsentTakes())
             DeleteLinkCache();
-        return Teardown();
+        return Teardown(/*diskIsFull=*/true);
     }
     PostJob(&DPivaneApp::SaveWorkingCopy);
     if (mInputMonitor.Equals(kSwitchOn))
         InputPresetChanged();
+}
+
+/// Each pass that becomes a layer is saved as a stop is, so that a crash loses at most the pass under way. The disk is
+/// looked at only at the stop, whose warning would interrupt the recording.
+void DPivaneApp::OnPassKept(const DMessagePtr& message)
+{
+    if (mSong.loading || !mSongLoader)
+        return;
+    if (mSong.saving.exchange(true))
+        return RetryOnNextTick(message);
+    PostJob(&DPivaneApp::SaveWorkingCopy);
 }
 
 void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)

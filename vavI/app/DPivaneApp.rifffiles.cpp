@@ -17,6 +17,7 @@
 #include "screens/dialogs/DExportDialog.h"
 #include "windowing/dialogs/DFileDialog.h"
 
+#include <algorithm>
 #include <map>
 
 namespace marrowfen {
@@ -93,7 +94,8 @@ void DPivaneApp::RemoteImportRiff(const std::string& path)
 DPivaneApp::ImportOutcome DPivaneApp::ImportRiffs(const std::string& path)
 {
     DRiffArchive archive(path);
-    const bool replaceSongLayers = MayReplaceSongLayers(path);
+    const bool holdsSongLayers = std::ranges::any_of(archive.Riffs(), &ArchivedRiff::isSongLayers);
+    const bool replaceSongLayers = holdsSongLayers && MayReplaceSongLayers(path);
     std::map<size_t, std::string> groupFolders;
     int filesToUpload = 0;
 

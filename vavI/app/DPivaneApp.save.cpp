@@ -65,6 +65,7 @@ void DPivaneApp::WriteSongFile(const DWorkFolder& folder)
     mGraph.masterGain->WriteMeta(values);
     mGraph.switcher->WriteMeta(values);
     WriteSongValues(folder.SongFile(), values);
+    folder.RememberSongFile(mSong.path.Get());
 }
 
 void DPivaneApp::WriteRiffFile(DRiffBay& riff, const std::string& path)
@@ -245,7 +246,7 @@ bool DPivaneApp::SaveSongTo(const std::string& path)
     std::string text = "Fretgrove was unable to save your song. Please check the file permissions or use Save As to "
                        "select another file name.";
     if (!HasRoomToSave(GetSongWorkFolder(), FolderOf(path)))
-        text += "\n\nThe disk is full.";
+        text += "\n\nThe disk is full. Your takes are kept where they were recorded: make room, and save again.";
     ShowNotice("Failed to Save", text);
     return false;
 }

@@ -2,10 +2,12 @@
 
 #include "app/DPivaneApp.h"
 
+#include "app/DRiffArchive.h"
 #include "app/DWorkFolder.h"
 #include "collaboration/DRiffBridge.h"
 #include "foundation/DebugLog.h"
 #include "foundation/files/DPath.h"
+#include "foundation/files/PathNames.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
 #include "screens/main/DPivaneWindow.h"
@@ -17,6 +19,14 @@ namespace {
 constexpr char kDrumSessionExtension[] = ".mrd";
 constexpr char kCannotOpenSong[] = "Cannot Open Song";
 constexpr char kSessionKeepsSong[] = "Cannot Open a Song. A Jamlace Session is active. Please Logout.";
+
+std::string NotASong(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    if (path.ends_with(kRiffFileExtension))
+        return name + " is a riff, not a song. To add it to a song, click Import beside the riffs.";
+    return name + " is not a Fretgrove song.";
+}
 
 } // namespace
 
@@ -56,6 +66,9 @@ void DPivaneApp::OnOpenSong(const DMessagePtr& message)
     } else if (isDrumSession) {
         if (!mSong.loading)
             InstallDrumSession(path);
+    } else if (!path.empty() && !path.ends_with(kSongExtension)) {
+        // Without a path the musician is asked for a song; with another kind of file, that would only puzzle them.
+        ShowNotice(kCannotOpenSong, NotASong(path));
     } else if (!mRun.launchSongChosen && path.ends_with(kSongExtension)) {
         ChooseStartupSong(path);
     } else if (!mSong.loading && !isBusy) {

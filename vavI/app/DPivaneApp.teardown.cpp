@@ -71,7 +71,7 @@ void DPivaneApp::OnQuitRequest(const DMessagePtr& message)
     Teardown();
 }
 
-void DPivaneApp::Teardown()
+void DPivaneApp::Teardown(bool diskIsFull)
 {
     if (mRun.quitting)
         return;
@@ -89,7 +89,8 @@ void DPivaneApp::Teardown()
         return GiveUpQuitting("TEARDOWN: REWIRE CANCEL\n");
     }
 
-    TakeDown(WorkFolderFate::Emptied);
+    // A full disk ends the program whatever the answer, so what was not saved stays for the next start to recover.
+    TakeDown(diskIsFull && mSong.modified ? WorkFolderFate::Kept : WorkFolderFate::Emptied);
     DebugLog("APPLICATION: SYS EXIT(0)\n");
     Stop();
 }

@@ -27,6 +27,16 @@ std::string InputPresetPath()
     return DPivaneApp::GetEffectPresetFolder() + "FretgroveInputPreset.dat";
 }
 
+void RemoveItemsUnder(DMessage& message, const std::string& path)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, item] : message.Items())
+        if (key.starts_with(path + "."))
+            keys.push_back(key);
+    for (const std::string& key : keys)
+        message.RemoveItem(key);
+}
+
 } // namespace
 
 void DPivaneApp::TargetValueChanged(const DMessagePtr& notice)
@@ -148,7 +158,7 @@ void DPivaneApp::SaveInputPreset()
     }
 }
 
-void DPivaneApp::RestoreInputMonitor(const DMessagePtr& settings)
+void DPivaneApp::RestoreInputMonitor(const DMessagePtr& settings, bool withAmp)
 {
     if (mInputMonitor.Equals(kSwitchOn))
         return;
@@ -157,10 +167,13 @@ void DPivaneApp::RestoreInputMonitor(const DMessagePtr& settings)
     } catch (const DException& error) {
         DException::Report(error);
     }
+    if (mInputPreset && !withAmp)
+        RemoveItemsUnder(*mInputPreset, mGraph.amp->Path());
     mInputMonitor.SetValue(kSwitchOn);
     if (!mInputPreset)
         return;
-    mGraph.amp->ReadState(settings);
+    if (withAmp)
+        mGraph.amp->ReadState(settings);
     mGraph.amp->ReadMeta(mInputPreset);
     mAmpWasBypassed = !mGraph.amp->IsSwitchedOn();
 }

@@ -55,9 +55,14 @@ void DPivaneApp::CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty)
     }
 }
 
+bool DPivaneApp::HasRoomToRecord()
+{
+    return DPath::FreeSpace(GetSongWorkFolder()) >= kLeastFreeBytes;
+}
+
 bool DPivaneApp::CheckDiskSpace()
 {
-    if (DPath::FreeSpace(GetSongWorkFolder()) >= kLeastFreeBytes)
+    if (HasRoomToRecord())
         return true;
     ShowNotice("Running Low on Disk Space",
                "The disk used for recording is running low on space. \n Please save your song and make more room by "

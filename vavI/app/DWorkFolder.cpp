@@ -21,6 +21,7 @@ namespace {
 constexpr char kLocalSongFolder[] = "com.fretgrove.caches.rcs";
 constexpr char kRiffListName[] = "riffs";
 constexpr char kSuffixLayerFile[] = ".fullpath";
+constexpr char kSuffixSongFileNote[] = ".songfile";
 
 DWorkFolder Create(const std::string& path)
 {
@@ -70,6 +71,32 @@ std::string DWorkFolder::RiffList() const
     return name + "/";
 }
 
+void DWorkFolder::RememberSongFile(const std::string& songFile) const
+{
+    if (mPath.empty())
+        return;
+    if (songFile.empty())
+        DPath::Delete(SongFileNote());
+    else if (RememberedSongFile() != songFile)
+        WriteTextFileSafely(SongFileNote(), songFile);
+}
+
+std::string DWorkFolder::RememberedSongFile() const
+{
+    const std::string note = SongFileNote();
+    try {
+        return !mPath.empty() && DPath::IsFile(note) ? ReadTextFileString(note) : std::string();
+    } catch (const DException& error) {
+        DException::Log(error);
+        return {};
+    }
+}
+
+std::string DWorkFolder::SongFileNote() const
+{
+    return mPath.substr(0, mPath.size() - 1) + kSuffixSongFileNote;
+}
+
 bool DWorkFolder::Unpack(const std::string& songFile) const
 {
     Empty();
@@ -99,6 +126,8 @@ void DWorkFolder::Empty() const
 {
     for (const std::string& entry : EntriesOf(mPath))
         DPath::Delete(entry);
+    if (!mPath.empty())
+        DPath::Delete(SongFileNote());
 }
 
 void DWorkFolder::RemoveEmptyRiffFolders() const
@@ -152,6 +181,16 @@ std::vector<std::string> DWorkFolder::LayerFiles() const
     for (const std::string& riffFile : FindFiles(std::string("*") + kRiffMessageExtension))
         std::ranges::copy(LayerFilesNamedBy(riffFile), std::back_inserter(files));
     return files;
+}
+
+std::vector<std::string> DWorkFolder::StrayFiles() const
+{
+    const std::set<std::string> named = FilesNamedBy(FindFiles(std::string("*") + kRiffMessageExtension));
+    std::vector<std::string> strays;
+    for (const std::string& file : FindFiles("*"))
+        if (!named.contains(Normalised(file)))
+            strays.push_back(file);
+    return strays;
 }
 
 std::set<std::string> DWorkFolder::FilesNamedBy(const std::vector<std::string>& riffFiles) const

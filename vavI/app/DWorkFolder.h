@@ -34,6 +34,13 @@ public:
     std::string RiffList() const;
     std::string RiffFolder(const std::string& riffName) const { return RiffList() + riffName + "/"; }
 
+    /// The song file that the folder was opened from or last saved to, kept beside the folder rather than in it, so
+    /// that a recovery can name the song without any song file carrying a path of this computer. An empty path
+    /// forgets it. Throws DException.
+    void RememberSongFile(const std::string& songFile) const;
+    /// Empty when there is none, or it cannot be read.
+    std::string RememberedSongFile() const;
+
     /// Replaces whatever the folder holds with the song file's contents.
     [[nodiscard]] bool Unpack(const std::string& songFile) const;
     /// On failure the song file is as it was.
@@ -55,8 +62,12 @@ public:
 
     /// The layer files that the folder's riff files name. Throws DException when one of those cannot be read.
     std::vector<std::string> LayerFiles() const;
+    /// The files that neither are riff files nor are named by one, such as a take that a crash cut short. Throws
+    /// DException when a riff file cannot be read.
+    std::vector<std::string> StrayFiles() const;
 
 private:
+    std::string SongFileNote() const;
     std::set<std::string> FilesNamedBy(const std::vector<std::string>& riffFiles) const;
     std::vector<std::string> LayerFilesNamedBy(const std::string& riffFile) const;
     std::vector<std::string> FindFiles(const std::string& pattern) const;

@@ -1,5 +1,6 @@
 #include "controls/DLabel.h"
 
+#include "controls/FitText.h"
 #include "controls/Typing.h"
 #include "windowing/graphics/DGraphicsContext.h"
 
@@ -9,7 +10,6 @@ namespace marrowfen {
 
 namespace {
 
-constexpr char kEllipsis[] = "...";
 constexpr char kMaskCharacter = '*';
 constexpr float kLeastTextInset = 0.2f;
 constexpr float kTextLineWidth = 0.1f;
@@ -76,11 +76,7 @@ float DLabel::WidthOf(const std::string& text) const
 
 std::string DLabel::CutToFit(std::string text) const
 {
-    if (text.size() <= 2 || WidthOf(text) <= mTextRect.width)
-        return text;
-    while (CharacterBefore(text, text.size()) > 0 && WidthOf(text + kEllipsis) > mTextRect.width)
-        text.resize(CharacterBefore(text, text.size()));
-    return text + kEllipsis;
+    return CutToWidth(std::move(text), mTextRect.width, [this](const std::string& part) { return WidthOf(part); });
 }
 
 size_t DLabel::ScrolledOut() const

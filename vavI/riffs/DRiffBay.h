@@ -38,6 +38,8 @@ public:
     static constexpr char kNoLeadIn[] = "None";
     /// Key and value of the item that marks the saved values of the song-layers riff.
     static constexpr char kSongLayersMark[] = ".TAPERIFF";
+    /// In bytes. The brick has room for about this many characters, and the window lets no more be typed.
+    static constexpr size_t kLongestTitle = 13;
     /// In the order table: a layer that is not shown.
     static constexpr int32_t kNoPosition = -1;
     /// The loops of the riff's backing. The commands that fill and clear one end in its number, from 0.

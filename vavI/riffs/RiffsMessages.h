@@ -18,6 +18,7 @@ inline constexpr int32_t kMsgServerSongPlaylist = 1171; ///< The song's edits, f
 
 // To the application.
 inline constexpr int32_t kMsgRecordSettings = 1281; ///< kKeyRiffPath and kKeyRecordMinimum, after a stop.
+inline constexpr int32_t kMsgPassKept = 1280;       ///< A pass has become a layer, and the recording may go on.
 inline constexpr int32_t kMsgNotReadyToRecord = 1290;
 inline constexpr int32_t kMsgClearStatus = 1295;
 

@@ -281,9 +281,13 @@ TEST_F(PluginHostTest, WhatCannotStartIsRefusedAndExplained)
     Choose(DVSTEffectBay::kRefreshList);
     mProbe->version = 2399;
     for (const char* entry : {"other.Broken", "other.Probe"}) {
-        Choose(entry);
-        EXPECT_FALSE(mAmp->HasPlugin() || mAmp->IsSwitchedOn());
-        Choose(entry);
+        for (const char* time : {"first", "second"}) {
+            const size_t told = mUI.messages.size();
+            Choose(entry);
+            EXPECT_FALSE(mAmp->HasPlugin() || mAmp->IsSwitchedOn());
+            ASSERT_EQ(mUI.messages.size(), told + 1) << entry << " fails in silence the " << time << " time";
+            EXPECT_EQ(mUI.messages.back(), "No Amp Selected");
+        }
     }
     EXPECT_EQ(TimesAsked(Request::Close), 1);
 
@@ -293,7 +297,7 @@ TEST_F(PluginHostTest, WhatCannotStartIsRefusedAndExplained)
     Choose("other.Probe");
     mAmp->ShowEditor(&mUI.mainWindow);
     EXPECT_FALSE(mAmp->HasPlugin());
-    EXPECT_THAT(mUI.messages, ElementsAre("No Amp Selected", "No Amp Selected", "No Editor"));
+    EXPECT_EQ(mUI.messages.back(), "No Editor");
 }
 
 TEST_F(PluginHostTest, TheEditorKeepsItsWindowAndClosesBeforeIt)

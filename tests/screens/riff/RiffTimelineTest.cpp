@@ -36,6 +36,32 @@ TEST_F(RiffTimeline, AClickMovesOnlyAStoppedRiff)
     EXPECT_LT(PlayheadShare(), playing + 0.1f);
 }
 
+TEST_F(RiffTimeline, TheNumberAtTheEndOfTheRulerIsDrawnInsideIt)
+{
+    DTransportNode& transport = *AddRiff("riff1").GetTransport();
+    const DRect frame = mTimeline.WindowFrame();
+    const auto brightness = [&](float xFromEnd, float yShare) {
+        const DPoint point{frame.Right() - xFromEnd * frame.height, frame.y + yShare * frame.height};
+        const DColor color = mUser.ColorAt(OnScreen(*mWindow, point));
+        return color.red + color.green + color.blue;
+    };
+    // Just left of the ruler's end: paper above the numbers, and ink at their height, above the beat ticks.
+    const auto hasNumberAtTheEnd = [&] {
+        if (brightness(0.3f, 0.2f) < 3 * 200)
+            return false;
+        for (float x = 0.15f; x < 0.5f; x += 0.02f)
+            if (brightness(x, 0.58f) < 3 * 100)
+                return true;
+        return false;
+    };
+    for (const int64_t bars : {8, 40}) {
+        transport.SetLength(bars);
+        Settle();
+        EXPECT_TRUE(PumpUntil(hasNumberAtTheEnd)) << bars << " bars";
+    }
+    KeepScreenshot("timeline-end");
+}
+
 TEST_F(RiffTimeline, TheSongIsShownThroughAWindowOfEightBars)
 {
     DTransportNode transport("song", kEngineSampleRate, true, kMaximumBars);

@@ -87,6 +87,10 @@ TEST_F(RiffList, AClickSelectsAndADragMovesButNeverSwaps)
     mSwitcher.PostRemoveRiff(&second, kLocalOrigin);
     Settle();
     EXPECT_EQ(Brick(4, 1).ShownName(), "Chorus");
+    first.SetTitle("WWWWWWWWWWWWW");
+    Settle();
+    EXPECT_THAT(Brick(4, 1).ShownName(), testing::MatchesRegex("W{2,12}\\.\\.\\.")) << "the longest title does not fit";
+    KeepScreenshot("brick-title");
     EXPECT_EQ(Brick(1, 0).Riff(), nullptr);
     EXPECT_EQ(Brick(1, 0).ShownName(), "");
 

@@ -174,6 +174,8 @@ void DVSTEffectBay::RemoteLoadPlugin(const std::string& path)
 {
     if (LoadPlugin(path))
         SetBypass(false);
+    else
+        ShowCannotStart(MainWindow()); // Else the amp would stay off for a reason that only the log gives.
 }
 
 bool DVSTEffectBay::LoadPlugin(const std::string& path)

@@ -24,11 +24,12 @@ constexpr int kLargestGraphFrames = 8192;
 constexpr int kPatienceWhenStopped = 3;
 constexpr int kPatienceWhenSilent = 50;
 
+/// A channel left over at the end has no partner, and is named alone: it feeds both sides.
 std::vector<std::string> ListInPairs(const std::vector<std::string>& names)
 {
     std::vector<std::string> pairs;
     for (size_t index = 0; index < names.size(); index += 2)
-        pairs.push_back(names[index] + " & " + (index + 1 < names.size() ? names[index + 1] : ""));
+        pairs.push_back(index + 1 < names.size() ? names[index] + " & " + names[index + 1] : names[index]);
     return pairs;
 }
 

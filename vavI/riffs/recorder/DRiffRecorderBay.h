@@ -84,6 +84,9 @@ public:
         return FillSlot(slot, opened);
     }
 
+    /// The saved layers whose files could not be opened since this was last asked, by title and file. Any thread.
+    std::vector<std::pair<std::string, std::string>> TakeUnreadableLayers();
+
     /// Takes in a layer from another riff or musician: kKeyLayerFileName, kKeyFullPath, and optionally kKeyLayerId,
     /// kKeyStartOffset, kKeyClientId, kKeyCreator, and kKeyPath with a strip's saved values under that path. The file
     /// has been opened, away from the audio thread.
@@ -200,6 +203,8 @@ private:
     std::atomic<int> mRecordingSlot = kNoSlot;
     int64_t mTakeCounter = 1;
     std::vector<DLayerStreamPtr> mDiscardedTakes;
+    /// Guarded by mLock.
+    std::vector<std::pair<std::string, std::string>> mUnreadableLayers;
 
     std::atomic<bool> mReserved = false;
     DLayerReservations mReservations;

@@ -59,7 +59,8 @@ void DRiffRecorderBay::WriteMeta(const DMessagePtr& message)
     message->SetInt64(Path() + kSuffixTakeCounter, mTakeCounter);
     for (int index = 0; index < GetSlotCount(); ++index) {
         const LayerSlot& owner = mSlots[index]->Owner();
-        if (!owner.stream)
+        // The pass under way is no layer yet: a recovery would find it cut short.
+        if (!owner.stream || index == mRecordingSlot)
             continue;
         const std::string key = SlotKey(index);
         const std::string path = owner.FilePath();
@@ -84,6 +85,8 @@ void DRiffRecorderBay::ReadMeta(const DMessagePtr& message)
         if (!GetFreeSlot(index)) {
             layerIsMissing = true;
         } else if (!ReadSavedLayer(*message, saved, index)) {
+            mUnreadableLayers.emplace_back(message->StringOr(SlotKey(saved) + kSuffixTakeTitle),
+                                           message->StringOr(SlotKey(saved)));
             GiveUpLayer(index, kLocalOrigin);
         } else {
             if (index != saved) {
@@ -100,6 +103,12 @@ void DRiffRecorderBay::ReadMeta(const DMessagePtr& message)
         message->ReplaceKeyPrefix(kMovedPrefix, "");
     }
     ReportLoaded(layerIsMissing);
+}
+
+std::vector<std::pair<std::string, std::string>> DRiffRecorderBay::TakeUnreadableLayers()
+{
+    const DScopedLock lock(mLock);
+    return std::exchange(mUnreadableLayers, {});
 }
 
 bool DRiffRecorderBay::ReadSavedLayer(const DMessage& message, int savedIndex, int index)

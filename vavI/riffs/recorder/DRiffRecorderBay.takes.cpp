@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "riffs/DCollaboration.h"
+#include "riffs/RiffsMessages.h"
 #include "riffs/layers/DLayerHost.h"
 #include "riffs/recorder/DTakeFilePool.h"
 
@@ -68,6 +69,9 @@ void DRiffRecorderBay::FinishPass(int frameInBlock)
     // A scrap from just before the loop's end is not the one take that a single shot is for.
     const bool wasWholePass = mSlots[mRecordingSlot]->startOffset == 0;
     const bool kept = EndTake(TakeEnd::LoopEnd);
+    // A recording may go on for many passes without a stop, and a crash must not take them all.
+    if (kept)
+        SendMessageTo(kPathApp, MakeMessage(kMsgPassKept));
 
     if (mSingleShot && (kept || wasWholePass)) {
         PlayOn();

@@ -145,6 +145,8 @@ private:
     void ContinueLoopOn(DRiffBay& riff);
 
     // The arrangement.
+    /// The samples up to the end of what plays in song play, exactly: the export playlist's, or the song's.
+    int64_t PlayedEnd();
     const DRiffPlaylist& ActivePlaylist() const { return mUseExportPlaylist ? mExportPlaylist : mSongPlaylist; }
     void AddSongEdit(DRiffBay& riff, const DMessage& message);
     void RemoveSongEdit(int64_t start);

@@ -63,6 +63,14 @@ int64_t DRiffSwitcher::UpdateSongLength()
     return end;
 }
 
+int64_t DRiffSwitcher::PlayedEnd()
+{
+    if (!mUseExportPlaylist)
+        return UpdateSongLength();
+    const DScopedLock lock(mSongLock);
+    return mExportPlaylist.End();
+}
+
 int64_t DRiffSwitcher::GetSongTempo() const
 {
     const DScopedLock lock(mSongLock);

@@ -16,20 +16,36 @@ namespace {
 /// The children of a riff that say how the riff list shows it.
 constexpr const char* kListedNodes[] = {"title", "listcolumn", "listrow"};
 
-/// "Verse" becomes "Verse(1)", and "Verse(9)" becomes "Verse(10)".
+/// Keeps whole the character that would be cut in two.
+size_t CutBefore(const std::string& text, size_t length)
+{
+    constexpr auto isContinuation = [](char byte) { return (byte & 0xC0) == 0x80; };
+    while (length > 0 && length < text.size() && isContinuation(text[length]))
+        --length;
+    return std::min(length, text.size());
+}
+
+/// "Verse" becomes "Verse(1)", and "Verse(1)" becomes "Verse(2)". The base gives way to the number, so that a copy's
+/// title is no longer than its original's may be.
 std::string NextNumberedTitle(const std::string& title)
 {
     constexpr size_t kLongestBareTitle = 3;
+    std::string base = title;
+    uint64_t next = 1;
     if (title.size() > kLongestBareTitle && title.ends_with(')')) {
         const size_t open = title.find_last_not_of("0123456789", title.size() - 2);
         if (open != std::string::npos && title[open] == '(') {
             uint32_t number = 0;
             const auto parsed = std::from_chars(&title[open + 1], &title.back(), number);
-            if (parsed.ec != std::errc::result_out_of_range)
-                return title.substr(0, open + 1) + std::to_string(uint64_t{number} + 1) + ")";
+            if (parsed.ec != std::errc::result_out_of_range) {
+                base = title.substr(0, open);
+                next = uint64_t{number} + 1;
+            }
         }
     }
-    return title + "(1)";
+    const std::string suffix = "(" + std::to_string(next) + ")";
+    const size_t room = DRiffBay::kLongestTitle > suffix.size() ? DRiffBay::kLongestTitle - suffix.size() : 0;
+    return base.substr(0, CutBefore(base, room)) + suffix;
 }
 
 DMessagePtr MakeOwningMessage(int32_t what, const std::shared_ptr<DRiffBay>& riff)

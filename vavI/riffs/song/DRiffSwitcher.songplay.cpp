@@ -125,7 +125,8 @@ void DRiffSwitcher::EnterNextEdit(DRiffBay* next, int64_t framesEarly)
         mQueuedRiff = nullptr;
         if (DRiffBay* playing = mPlayingRiff)
             playing->GetTransport()->SetLoop(false);
-        mTailEnd = std::max(mSongTransport.GetSamplePosition(), mSongTransport.LengthInSamples() + mTailLength);
+        // The song transport's length is rounded up to whole bars of its own tempo, which need not be the riffs'.
+        mTailEnd = std::max(mSongTransport.GetSamplePosition(), PlayedEnd() + mTailLength);
         return;
     }
 

@@ -1,13 +1,13 @@
 #include "screens/factory/PanelBindings.h"
 
 #include "foundation/parameters/ParameterKeys.h"
+#include "riffs/DRiffBay.h"
 
 namespace marrowfen::bindings {
 
 namespace {
 
 constexpr int kLongestLabel = 255;
-constexpr int kLongestTitle = 13;
 
 std::string Numbered(std::string pattern, int number)
 {
@@ -100,7 +100,7 @@ Adder Label()
 
 Adder TitleLabel()
 {
-    return Call(&DPanelView::AddLabel, true, kLongestTitle);
+    return Call(&DPanelView::AddLabel, true, static_cast<int>(DRiffBay::kLongestTitle));
 }
 
 Adder TextList()

@@ -277,17 +277,39 @@ void DRiffTimeline::DrawBeats()
 void DRiffTimeline::DrawBars()
 {
     const auto height = static_cast<float>(mRuler->Height());
-    const auto label = [&](const std::string& text, float x, float baseline) {
-        mRuler->DrawString(text, {x + kLabelIndent, 0, 0, baseline}, mLabelFont);
+    for (int64_t bar = 0; bar <= std::min(mSpan.bars, kMaximumBars); bar += BarsBetweenLines(mSpan.bars))
+        mRuler->FillRect({GridX(bar, mSpan.bars), 0, kGridLineWidth, height});
+    if (mSpan.isWindow)
+        return;
+    DrawBarNumbers();
+    if (mSpan.bars <= kMostBarsWithCaption)
+        mRuler->DrawString("BAR", {kLabelIndent, 0, 0, std::floor((height - kLabelLift) / 2)}, mLabelFont);
+}
+
+/// Each number stands to the right of its line. The last line is the ruler's end, so its number stands to the left
+/// of it, in place of the number before when there is no room for both.
+void DRiffTimeline::DrawBarNumbers()
+{
+    const auto rulerWidth = static_cast<float>(mRuler->Width());
+    std::string shown;
+    float shownLeft = 0;
+    float shownRight = 0;
+    const auto draw = [&] {
+        if (!shown.empty())
+            mRuler->DrawString(shown, {shownLeft, 0, 0, static_cast<float>(mRuler->Height()) - kLabelLift}, mLabelFont);
     };
     for (int64_t bar = 0; bar <= std::min(mSpan.bars, kMaximumBars); bar += BarsBetweenLines(mSpan.bars)) {
-        const float x = GridX(bar, mSpan.bars);
-        mRuler->FillRect({x, 0, kGridLineWidth, height});
-        if (!mSpan.isWindow)
-            label(Int64ToString(bar + 1), x, height - kLabelLift);
+        std::string number = Int64ToString(bar + 1);
+        const float width = mRuler->StringWidth(number, mLabelFont);
+        const float natural = GridX(bar, mSpan.bars) + kLabelIndent;
+        const float left = std::min(natural, rulerWidth - kLabelIndent - width);
+        if (left == natural || left >= shownRight + kLabelIndent)
+            draw();
+        shown = std::move(number);
+        shownLeft = left;
+        shownRight = left + width;
     }
-    if (!mSpan.isWindow && mSpan.bars <= kMostBarsWithCaption)
-        label("BAR", 0, std::floor((height - kLabelLift) / 2));
+    draw();
 }
 
 void DRiffTimeline::DrawPlayhead()

@@ -59,6 +59,7 @@ private:
     float GridX(int64_t line, int64_t lineCount) const;
     void DrawBeats();
     void DrawBars();
+    void DrawBarNumbers();
     void DrawPlayhead();
     void DrawStatus();
 

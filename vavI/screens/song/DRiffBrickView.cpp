@@ -1,6 +1,7 @@
 #include "screens/song/DRiffBrickView.h"
 
 #include "collaboration/DRiffBridge.h"
+#include "controls/FitText.h"
 #include "foundation/parameters/ParameterKeys.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
@@ -55,6 +56,15 @@ DRiffBrickView::DRiffBrickView(const std::string& name, DPanelResourcePtr resour
 DRiffBay* DRiffBrickView::Riff() const
 {
     return Target<DRiffBay>();
+}
+
+std::string DRiffBrickView::ShownName() const
+{
+    const auto context = GraphicsContext();
+    if (!context)
+        return mName;
+    const auto widthOf = [&](const std::string& text) { return context->StringWidth(text, Font()); };
+    return CutToWidth(mName, mTextRect.width, widthOf);
 }
 
 void DRiffBrickView::SetListPosition(int64_t column, int64_t row)
@@ -132,7 +142,7 @@ void DRiffBrickView::Draw(const DRect&)
 
     if (Riff()) {
         DrawFrame(mCurrent ? mCurrentImage : mRiffImage);
-        DrawName(context, mName, ToWindow(mTextRect), Font());
+        DrawName(context, ShownName(), ToWindow(mTextRect), Font());
     } else if (mLoading) {
         DrawFrame(mRiffImage);
         DrawName(context, "Loading", ToWindow(mTextRect), Font());
@@ -150,7 +160,7 @@ std::shared_ptr<DBitmap> DRiffBrickView::MakeDragImage()
 
     DFont font = Font();
     font.SetSize(font.Size() * Window()->GetScale().y);
-    DrawName(*image, mName, GraphicsContext()->ToDeviceRect(mTextRect), font);
+    DrawName(*image, ShownName(), GraphicsContext()->ToDeviceRect(mTextRect), font);
     return image;
 }
 

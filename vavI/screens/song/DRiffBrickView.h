@@ -18,7 +18,8 @@ public:
 
     /// Null for an empty brick.
     DRiffBay* Riff() const;
-    const std::string& ShownName() const { return mName; }
+    /// The riff's title, cut to fit the brick.
+    std::string ShownName() const;
 
     void SetListPosition(int64_t column, int64_t row);
     void SetHighlighted(bool highlighted);
