@@ -36,8 +36,10 @@ void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* r
             FinishPass(done);
     }
     // The user has been told. Going on would only make one empty layer after another.
-    if (mRecording && mSlots[mRecordingSlot]->stream->HasFailed())
+    if (mRecording && mSlots[mRecordingSlot]->stream->HasFailed()) {
+        const DAudioTransition stopping;
         StopTransport();
+    }
 }
 
 /// With silence, where the device's round trip has shrunk and the input that belonged there has gone by.
