@@ -27,6 +27,7 @@ struct ProbeEffect : DEffectBay {
         frames = maxFrames;
     }
     void DeleteDSP() override { ++deleted; }
+    void ResetDSP() override { ++resets; }
     void SetBlockSize(unsigned length) override { frames = length; }
     int64_t TailFrames() const override { return tail; }
     void EffectProcess(const DEffectBlock& block) override
@@ -40,6 +41,7 @@ struct ProbeEffect : DEffectBay {
 
     int created = 0;
     int deleted = 0;
+    int resets = 0;
     unsigned frames = 0;
     int64_t tail = 0;
     bool ramped = false;
@@ -79,6 +81,42 @@ TEST_F(EffectBay, LeavesMakingAndFreeingToTheMainThreadAndPassesAudioMeanwhile)
     rig.PumpApp();
     EXPECT_EQ(probe.deleted, 1);
     EXPECT_FALSE(probe.IsAllocated());
+}
+
+TEST_F(EffectBay, ASuspendedEffectIsClearedOnTheMainThreadAndItsStartFindsNothingToDo)
+{
+    probe.SetBypass(false);
+    rig.RunBlocks(2);
+    ASSERT_TRUE(NextBlockIsProcessed());
+    const int resets = probe.resets;
+
+    // While it plays, nothing clears it behind its back; a start does.
+    probe.ClearWhileIdle();
+    rig.PumpApp();
+    EXPECT_EQ(probe.resets, resets);
+    probe.Reset();
+    EXPECT_EQ(probe.resets, resets + 1);
+    ASSERT_TRUE(NextBlockIsProcessed());
+
+    rig.SetPumpsApp(false);
+    probe.Suspend();
+    probe.ClearWhileIdle();
+    EXPECT_EQ(probe.resets, resets + 1);
+    rig.PumpApp();
+    EXPECT_EQ(probe.resets, resets + 2);
+    probe.Resume();
+    probe.Reset();
+    EXPECT_EQ(probe.resets, resets + 2);
+
+    // Resumed before the main thread came to it, it is left to its start.
+    ASSERT_TRUE(NextBlockIsProcessed());
+    probe.Suspend();
+    probe.ClearWhileIdle();
+    probe.Resume();
+    rig.PumpApp();
+    EXPECT_EQ(probe.resets, resets + 2);
+    probe.Reset();
+    EXPECT_EQ(probe.resets, resets + 3);
 }
 
 TEST_F(EffectBay, EndsUpWhereItsSwitchStandsAfterAnyOrderOfEvents)

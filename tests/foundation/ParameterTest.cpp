@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "foundation/DLooper.h"
+#include "foundation/DNoticePool.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/parameters/ActiveRiffBridge.h"
 #include "foundation/parameters/DControlFloatNode.h"
@@ -214,17 +215,31 @@ TEST_F(ParameterTest, FloatValuesAreClampedAndTinyStepsIgnored)
     EXPECT_EQ(gain.GetValue(), 30);
 }
 
-TEST_F(ParameterTest, AMeterNeverRewritesANoticeThatIsStillHeld)
+TEST_F(ParameterTest, AMeterThatNobodyReadsSkipsNoticesWithoutRewritingOrAllocatingAndThenCatchesUp)
 {
-    DControlFloatNode meter("meter", 0, 100, 0, "", true, true);
+    DControlFloatNode meter("meter", 0, 100, 0, "", /*usePool=*/true);
     Observe(meter);
-    for (int level = 0; level < 100; ++level)
-        meter.SetValue(static_cast<float>(level / 2));
+    // The recorder holds every notice, as the loop of an observer that has stalled does.
+    const auto setLevels = [&](int from, int to) {
+        for (int level = from; level <= to; ++level)
+            meter.SetValue(static_cast<float>(level));
+    };
+    setLevels(1, DNoticePool::kCapacity);
+    EXPECT_EQ(test::CountAllocations([&] { setLevels(DNoticePool::kCapacity + 1, 100); }), 0u);
+    {
+        const auto held = observer.Messages();
+        ASSERT_EQ(held.size(), DNoticePool::kCapacity);
+        for (size_t index = 0; index < held.size(); ++index)
+            EXPECT_EQ(held[index]->FindFloat(".app.meter"), static_cast<float>(index + 1));
+    }
 
-    const auto notices = observer.Messages();
-    ASSERT_EQ(notices.size(), 100u);
-    for (int level = 0; level < 100; ++level)
-        EXPECT_EQ(notices[level]->FindFloat(".app.meter"), level / 2);
+    // Once the observer lets go, the next block tells it the latest level, although that has not changed.
+    observer.Clear();
+    meter.SetValue(100);
+    ASSERT_EQ(observer.Count(), 1u);
+    EXPECT_EQ(observer.Messages().front()->FindFloat(".app.meter"), 100.0f);
+    meter.SetValue(100);
+    EXPECT_EQ(observer.Count(), 1u);
 }
 
 TEST_F(ParameterTest, MetersAndReadsAllocateNothing)

@@ -5,6 +5,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/parameters/DControlFloatNode.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/AudioThreadWatch.h"
 #include "support/riffs/RecorderRig.h"
 
 #include <gmock/gmock.h>
@@ -141,6 +142,8 @@ TEST_F(LayerBay, TheMonitorReportsChangesAndHandsOnItsWholeSound)
 
 TEST_F(LayerBay, PresetsAreSavedChosenAndReloaded)
 {
+    // A preset is a file, which the audio thread that hears of the choice leaves to the main thread.
+    const AudioThreadWatch watch;
     layer.SaveEffectPreset("Dry", "Nothing");
     EXPECT_FALSE(DPath::Exists(GetExportPresetsFolder() + "Nothing"));
 

@@ -2,6 +2,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/AudioThreadWatch.h"
 #include "support/riffs/RecorderRig.h"
 
 #include <gmock/gmock.h>
@@ -116,7 +117,12 @@ TEST_F(RecorderLayers, ADraggedLayerBringsItsSettingsAndOutlivesItsSource)
         MakeMessage(kMsgAddLayer, {{kKeyFullPath, file}, {kKeyStartOffset, 50}, {kKeyPath, riff.GetLayer(1)->Path()}});
     riff.GetLayer(1)->WriteMeta(drag);
 
-    other.recorder->Handle(drag);
+    {
+        // The request reaches the audio thread, which leaves the file to the main thread.
+        const AudioThreadWatch watch;
+        other.recorder->SendMessage(other.recorder, drag);
+        Settle();
+    }
     EXPECT_EQ(other.GetLayer(0)->GetTitle(), "Bass");
     EXPECT_EQ(other.recorder->GetLayerSlot(0)->End(), 10050);
 
@@ -159,6 +165,7 @@ TEST_F(RecorderLayers, ALayerWhoseSlotIsTakenMovesWithItsSettingsAndALostOneIsDr
 
     RecorderHost& other = AddRiff("riff3");
     other.recorder->Handle(MakeMessage(kMsgAddLayer, {{kKeyFullPath, file}}));
+    Settle();
     other.ReadMeta(SavedFor(other));
 
     EXPECT_THAT(other.events, ElementsAre("recorded 0", "recorded 1", "recorded 2", "deleted 3", "reordered"));
@@ -177,15 +184,18 @@ TEST_F(RecorderLayers, NoSongOrPeerReachesAFileOutsideTheWorkFolderOrASlotThatIs
                                     std::string("../../mine.psf"), std::string("riff2/../../mine.psf")}) {
         recorder.Handle(MakeMessage(kMsgAddLayer, {{kKeyFullPath, path}, {kKeyLayerFileName, path}}));
         recorder.Handle(MakeMessage(kMsgLayerFileArrived, {{kKeyLayerId, 1}, {kKeyFullPath, path}}));
+        Settle();
         const std::string key = recorder.Path() + ".layer2";
         recorder.ReadMeta(MakeMessage(kMsgReadMeta, {{key, path}, {key + ".fullpath", path}}));
     }
     for (const int64_t id : {int64_t{-1}, int64_t{4}, int64_t{1} << 32})
         for (const int32_t what : {kMsgAddLayer, kMsgLayerFileArrived})
             recorder.Handle(MakeMessage(what, {{kKeyLayerId, id}, {kKeyFullPath, "riff2/good.psf"}}));
+    Settle();
     EXPECT_THAT(Active(recorder), ElementsAre());
 
     recorder.Handle(MakeMessage(kMsgLayerFileArrived, {{kKeyLayerId, 1}, {kKeyFullPath, "riff2/good.psf"}}));
+    Settle();
     EXPECT_THAT(Active(recorder), ElementsAre(1));
     EXPECT_TRUE(DPath::Exists(outside));
 }

@@ -1,3 +1,5 @@
+#include "effects/DEffectBay.h"
+#include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/riffs/RecorderRig.h"
@@ -99,6 +101,27 @@ TEST(SongPlay, AllocatesNothingBetweenSwitches)
     rig.song.SetMode(kModePlay);
     rig.RunBlocks(20);
     EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(500); }), 0u);
+}
+
+TEST(SongPlay, ARiffThatHasBeenLeftHasItsEffectsClearedBeforeItsNextTurn)
+{
+    SongRig rig(128);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    FillWithNoise(rig, a, 1);
+    auto* echo = a.GetLayer(0)->FindNode<DEffectBay>("Echo");
+    echo->SetBypass(false);
+    ASSERT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
+    rig.Arrange({&a, &b, &a});
+
+    rig.song.SetMode(kModePlay);
+    rig.Render(kBar / 2);
+    EXPECT_FALSE(echo->IsCleared());
+    rig.Render(kBar);
+    EXPECT_EQ(rig.switcher.GetCurrentRiff(), &b);
+    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
+    rig.Render(kBar);
+    EXPECT_EQ(rig.switcher.GetCurrentRiff(), &a);
+    EXPECT_FALSE(echo->IsCleared());
 }
 
 TEST(SongPlay, AnEmptySongDoesNotStart)

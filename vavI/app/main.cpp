@@ -1,6 +1,8 @@
+#include "app/AudioThreadLog.h"
 #include "app/DInstanceLock.h"
 #include "app/DLaunchError.h"
 #include "app/DPivaneApp.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPreferences.h"
 #include "windowing/MainLoop.h"
@@ -9,6 +11,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZER_OWNS_THE_HEAP
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZER_OWNS_THE_HEAP
+#endif
+#endif
+
+#if defined(FRETGROVE_AUDIO_THREAD_CHECKS) && !defined(SANITIZER_OWNS_THE_HEAP)
+
+// Here, and not in a library, so that no test program that has a replacement of its own links this one. The
+// library's other forms of new, and every delete, come down to malloc and free as this one does.
+void* operator new(size_t size)
+{
+    marrowfen::AudioThreadRules::Check(marrowfen::AudioThreadRules::Breach::Allocation);
+    if (void* memory = std::malloc(size > 0 ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+#endif
 
 using namespace marrowfen;
 
@@ -53,6 +78,7 @@ void Run(const std::vector<std::string>& files)
 
 int main(int argc, char* argv[])
 {
+    LogAudioThreadBreaches();
     PreferencesStartup();
     MainLoop::Start();
     try {

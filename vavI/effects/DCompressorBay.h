@@ -35,7 +35,7 @@ private:
     DControlFloatNode mRelease{"release", 1.0f, 200.0f, 100.0f, "msec"};
     DControlFloatNode mThreshold{"threshold", 0.0f, 50.0f, 15.0f, "dB"};
     DControlFloatNode mRatio{"ratio", 2.0f, 10.0f, 4.0f, "Ratio"};
-    DControlFloatNode mMeter{"meter", 0.0f, 1e6f, 0.0f, "reduction"};
+    DControlFloatNode mMeter{"meter", 0.0f, 1e6f, 0.0f, "reduction", /*usePool=*/true};
     DControlStringNode mProgram{"program", kSwitchOff};
     std::unique_ptr<TDSP::TCompressor> mCompressor;
 };

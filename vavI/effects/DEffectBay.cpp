@@ -26,7 +26,11 @@ struct DEffectBay::Anchor {
 };
 
 DEffectBay::DEffectBay(std::string_view name)
-    : DBay(name), mAnchor(std::make_shared<Anchor>(this)), mBypass("bypass", kSwitchOff)
+    : DBay(name),
+      mAnchor(std::make_shared<Anchor>(this)),
+      mBypass("bypass", kSwitchOff),
+      mFollowJob(MakeFollowJob()),
+      mClearJob(MakeMainThreadJob([this] { ClearIfIdle(); }))
 {
     mBypass.SetChoices({kSwitchOff, kSwitchOn});
     AddChild(mBypass);
@@ -140,16 +144,21 @@ void DEffectBay::SwitchMoved()
         PostFollowSwitch();
 }
 
-void DEffectBay::PostFollowSwitch()
+// Built once, since the audio thread sends it when an effect has been off for its two blocks.
+DMessagePtr DEffectBay::MakeFollowJob() const
 {
-    DNode* application = FindApplication();
-    if (!application)
-        return;
-    application->Post([anchor = mAnchor] {
+    auto follow = [anchor = mAnchor] {
         const DScopedLock lock(anchor->lock);
         if (anchor->effect && !anchor->effect->IsDetaching())
             anchor->effect->FollowSwitch();
-    });
+    };
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(follow)>>(std::move(follow)));
+}
+
+void DEffectBay::PostFollowSwitch()
+{
+    if (DNode* application = FindApplication())
+        SendMessage(application, mFollowJob);
 }
 
 void DEffectBay::FollowSwitch()
@@ -170,10 +179,30 @@ bool DEffectBay::IsEngineLive() const
 
 bool DEffectBay::IsBeingProcessed() const
 {
+    return !IsSuspendedInTree() && Looper()->IsDrivenExternally();
+}
+
+bool DEffectBay::IsSuspendedInTree() const
+{
     for (const DBay* bay = this; bay; bay = bay->GetParentBay())
         if (bay->IsSuspended())
-            return false;
-    return Looper()->IsDrivenExternally();
+            return true;
+    return false;
+}
+
+// Under DSPLock, on the main thread. A riff that has been resumed meanwhile is cleared by its start, if at all.
+void DEffectBay::ClearIfIdle()
+{
+    if (IsSuspendedInTree() && !mCleared.exchange(true))
+        ResetDSP();
+}
+
+void DEffectBay::ClearWhileIdle()
+{
+    if (mCleared || !mAllocated)
+        return;
+    if (DNode* application = FindApplication())
+        SendMessage(application, mClearJob);
 }
 
 void DEffectBay::StartDSP()
@@ -209,11 +238,13 @@ void DEffectBay::BuildDSP()
     const auto maxFrames = static_cast<unsigned>(engine.maxFrames);
     mNub->Prepare(maxFrames, engine.sampleRate);
     CreateDSP(maxFrames, engine.sampleRate, mSettings);
+    mCleared = false;
     mHasDSP = true;
 }
 
 void DEffectBay::FreeDSP()
 {
+    mCleared = false;
     if (std::exchange(mHasDSP, false))
         DeleteDSP();
 }
@@ -243,14 +274,16 @@ void DEffectBay::TearDown()
 void DEffectBay::Reset()
 {
     const DScopedLock lock(DSPLock());
-    if (mHasDSP)
+    if (mHasDSP && !mCleared.exchange(true))
         ResetDSP();
 }
 
 void DEffectBay::ProcessTree()
 {
-    if (!mBypassed)
+    if (!mBypassed) {
+        mCleared = false;
         return DBay::ProcessTree();
+    }
     if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop)
         PostFollowSwitch();
     mNub->PassThrough();

@@ -67,6 +67,12 @@ public:
     void StartDSP();
     void StopDSP();
 
+    /// Any thread. Has the main thread forget the signal so far, while the effect is suspended with its riff, so that
+    /// the Reset that starts it again finds nothing to do on the audio thread. A block that it processes undoes this.
+    void ClearWhileIdle();
+    /// Whether a Reset would find nothing to forget.
+    bool IsCleared() const { return mCleared; }
+
     /// For an effect with an editor window of its own, over the application's window. Main thread.
     virtual void HideEditor(DNode* /*parentWindow*/) {}
     virtual void ShowEditor(DNode* /*parentWindow*/) {}
@@ -129,9 +135,12 @@ private:
 
     void SwitchMoved();
     void FollowSwitch();
+    DMessagePtr MakeFollowJob() const;
     void PostFollowSwitch();
     bool IsEngineLive() const;
     bool IsBeingProcessed() const;
+    bool IsSuspendedInTree() const;
+    void ClearIfIdle();
     void SetUp(const DMessagePtr& settings);
     void TearDown();
     void BuildDSP();
@@ -145,6 +154,10 @@ private:
     std::atomic<bool> mAllocated = false;
     std::atomic<bool> mBypassed = true; // Only ever false while allocated.
     std::atomic<int> mBypassedBlocks = 0;
+    /// Whether the DSP objects have forgotten the signal, and processed none since.
+    std::atomic<bool> mCleared = false;
+    const DMessagePtr mFollowJob;
+    const DMessagePtr mClearJob;
 
     // Guarded by DSPLock.
     DNodeRef mTransport;

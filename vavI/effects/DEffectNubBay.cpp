@@ -3,6 +3,7 @@
 #include "dsp/TBuffer.h"
 #include "effects/DEffectBay.h"
 #include "engine/DLooperBay.h"
+#include "foundation/AudioThreadRules.h"
 
 #include <algorithm>
 
@@ -118,6 +119,8 @@ void DEffectNubBay::Process()
 void DEffectNubBay::SetBlockLength(unsigned frames)
 {
     if (frames != mBlockLength) {
+        // A change of the device's block length is a transition, in which an effect may build anew.
+        const DAudioTransition newLength;
         mOwner.SetBlockSize(frames);
         mBlockLength = frames;
     }

@@ -30,7 +30,7 @@ private:
     DControlFloatNode mRelease{"release", 20.0f, 1000.0f, 250.0f, "mS"};
     DControlFloatNode mThreshold{"threshold", -0.1f, -10.0f, -4.0f, "dB"};
     DControlFloatNode mRatio{"ratio", 2.0f, 10.0f, 4.5f, "ratio"};
-    DControlFloatNode mMeter{"meter", 0.0f, 1e6f, 1.0f, "reduction"};
+    DControlFloatNode mMeter{"meter", 0.0f, 1e6f, 1.0f, "reduction", /*usePool=*/true};
     std::unique_ptr<TDSP::TLimiter> mLimiter;
     std::unique_ptr<TDSP::TBuffer> mEnvelope;
 };

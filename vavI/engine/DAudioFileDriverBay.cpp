@@ -4,6 +4,7 @@
 #include "engine/DLooperBay.h"
 #include "engine/EngineMessages.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/files/DAudioFile.h"
 #include "foundation/files/DBufferedFileStream.h"
@@ -83,6 +84,7 @@ void DAudioFileDriverBay::Render()
         throw DException("The mix-down needs an engine and a transport.");
 
     // Here nobody is listening, so the layers' streams had better wait for the disk than skip.
+    const DOfflineRender offline;
     DBufferedFileStream::sRealTime = false;
     const ScopeGuard backToRealTime([] { DBufferedFileStream::sRealTime = true; });
 

@@ -4,6 +4,7 @@
 #include "engine/DAudioPort.h"
 #include "engine/DDriverBay.h"
 #include "engine/EngineMessages.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
 
@@ -266,11 +267,13 @@ void DLooperBay::ProcessBlock()
 
 void DLooperBay::RunBlock()
 {
+    const DAudioTurn turn;
     mLoop.ProcessMessages();
     if (HasPendingLinks())
         ApplyPendingLinks();
     if (mRequestPassDue.exchange(false))
         SettleRequests();
+    const DSteadyBlock steady;
     ProcessTree();
 }
 

@@ -21,7 +21,7 @@ DMessagePtr ClaimIfFree(const DMessagePtr& pooled)
 
 } // namespace
 
-DNoticePool::DNoticePool(bool prebuilt)
+DNoticePool::DNoticePool(bool prebuilt) : mPrebuilt(prebuilt)
 {
     while (prebuilt && mMessages.size() < kCapacity)
         mMessages.push_back(NewNotice());
@@ -30,6 +30,9 @@ DNoticePool::DNoticePool(bool prebuilt)
 DMessagePtr DNoticePool::Take(std::string_view path)
 {
     DMessagePtr notice = TakeFree();
+    mOwed = !notice && mPrebuilt;
+    if (mOwed)
+        return nullptr;
     if (!notice)
         notice = NewNotice();
     notice->SetSmallName(path);

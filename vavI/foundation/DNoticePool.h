@@ -10,6 +10,9 @@ namespace marrowfen {
 
 /// Small kMsgValueChanged messages that are used over and over, so that a value set on the audio thread costs no
 /// allocation. A message is only handed out again once nobody else holds it. Any thread may call.
+///
+/// A prebuilt pool never allocates: while its observer's loop is too far behind to free any message, notices are
+/// skipped, and the pool owes one until its node sends again, so that the observer still hears the latest value.
 class DNoticePool {
 public:
     static constexpr size_t kCapacity = 32;
@@ -18,8 +21,12 @@ public:
     explicit DNoticePool(bool prebuilt = false);
 
     /// A message with that small name, for the caller to fill and send; the oldest free one goes first. When all are
-    /// held it is a new one.
+    /// held it is a new one, or null from a prebuilt pool.
     DMessagePtr Take(std::string_view path);
+
+    /// Whether a notice was skipped since the last one that was sent. The node then sends its value even if it has
+    /// not changed.
+    bool OwesNotice() const { return mOwed; }
 
     /// Names the free messages ahead of time, so that not even their first use allocates.
     void SetPath(std::string_view path);
@@ -27,7 +34,9 @@ public:
 private:
     DMessagePtr TakeFree();
 
+    const bool mPrebuilt;
     std::atomic<bool> mInUse = false;
+    std::atomic<bool> mOwed = false;
     std::vector<DMessagePtr> mMessages;
     size_t mNext = 0;
 };

@@ -4,6 +4,7 @@
 #include "backing/DReWireBay.h"
 #include "backing/drums/DDrummerBay.h"
 #include "backing/drums/DMetronome.h"
+#include "effects/DEffectBay.h"
 #include "engine/DControlBay.h"
 #include "engine/DStereoMixerBay.h"
 #include "foundation/DLooper.h"
@@ -21,6 +22,15 @@ namespace {
 constexpr int kStereo = 2;
 /// A shorter loop would fill every layer before the player could reach for Stop.
 constexpr double kShortestLoopForManyTakes = 2.0;
+
+void ClearIdleEffects(const DBay& bay)
+{
+    for (DBay* child : bay.ChildBays()) {
+        if (auto* effect = dynamic_cast<DEffectBay*>(child))
+            effect->ClearWhileIdle();
+        ClearIdleEffects(*child);
+    }
+}
 
 RecordFormat ChooseRecordFormat(bool useFloat)
 {
@@ -228,6 +238,11 @@ void DRiffBay::ApplyLockRule()
         mTransport->Lock();
     else
         mTransport->Unlock();
+}
+
+void DRiffBay::OnSuspend()
+{
+    ClearIdleEffects(*this);
 }
 
 void DRiffBay::TransportPlaying()

@@ -171,6 +171,8 @@ public:
 
 protected:
     void ObserverAdded(DNode* observer) override;
+    /// A parked riff's effects are cleared on the main thread, so that its next start only has to find them ready.
+    void OnSuspend() override;
 
 private:
     void BuildTree(uint32_t layerCount);

@@ -40,12 +40,20 @@ public:
     /// Until the engine and the loader have nothing more for each other. No time passes on the transport.
     void FinishLoading()
     {
+        // The loader counts what it has been given by the time it reaches the marker: a job that it ran before may
+        // have queued another, which may already be running when this thread looks.
+        size_t queuedOnLoader = 0;
         do {
             Settle();
             const auto done = std::make_shared<std::atomic<bool>>(false);
-            loader.Post([done] { *done = true; });
+            const auto queued = std::make_shared<std::atomic<size_t>>(0);
+            loader.Post([this, done, queued] {
+                *queued = loader.QueuedMessageCount();
+                *done = true;
+            });
             ASSERT_TRUE(PumpUntil([&] { return done->load(); }));
-        } while (Engine().GetEngineLoop().QueuedMessageCount() + loader.QueuedMessageCount() > 0);
+            queuedOnLoader = *queued;
+        } while (Engine().GetEngineLoop().QueuedMessageCount() + loader.QueuedMessageCount() + queuedOnLoader > 0);
         Settle();
     }
 

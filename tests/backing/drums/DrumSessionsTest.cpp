@@ -9,6 +9,7 @@
 #include "foundation/files/DStream.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/AudioThreadWatch.h"
 #include "support/foundation/WaitUntil.h"
 
 namespace marrowfen::test {
@@ -62,6 +63,8 @@ protected:
         bay.SendMessage(&bay, MakeMessage(kMsgReadStateEvenIfDisabled, {{bay.DrummerNode().Path(), session}}));
     }
 
+    // Choosing a session reads its archive and lists its parts, which no turn of the engine may wait for.
+    const AudioThreadWatch watch;
     const std::shared_ptr<Host> host = std::make_shared<Host>();
     DDrummerBay& bay = AddDrumMachine();
 };

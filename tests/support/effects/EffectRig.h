@@ -2,6 +2,7 @@
 
 #include "effects/DEffectBay.h"
 #include "support/engine/EngineRig.h"
+#include "support/foundation/AudioThreadWatch.h"
 
 namespace marrowfen::test {
 
@@ -25,7 +26,8 @@ void ApplySettings(DEffectBay& effect, const EffectSettings& settings);
 /// Links the first two exports of one bay to the first two imports of another.
 void ConnectStereo(DBay& from, DBay& to);
 
-/// The engine with one effect between its input and output, on the rig's transport and switched off.
+/// The engine with one effect between its input and output, on the rig's transport and switched off. A test fails when
+/// the audio thread breaks its promise while the rig runs it (see AudioThreadRules).
 class EffectRig : public EngineRig {
 public:
     explicit EffectRig(std::unique_ptr<DEffectBay> effect, int blockFrames = kDefaultBlockFrames);
@@ -43,6 +45,7 @@ public:
     float GainDbAt(double hertz, float amplitude = 0.01f);
 
 private:
+    const AudioThreadWatch mWatch;
     std::unique_ptr<DEffectBay> mEffect;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/DLooperBay.h"
 #include "engine/DOutputBay.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
 #include "support/engine/SignalBays.h"
 #include "support/foundation/MessageRecorder.h"
 
@@ -71,7 +72,12 @@ public:
     void SetPumpsApp(bool pumps) { mPumpsApp = pumps; }
     /// Handles what waits for the main loop, or for the engine loop, without computing a block.
     void PumpApp() { mApp.ProcessMessages(); }
-    void PumpEngine() { mEngine.GetEngineLoop().ProcessMessages(); }
+    /// As a running engine's audio thread handles them, in a turn of its own.
+    void PumpEngine()
+    {
+        const DAudioTurn turn;
+        mEngine.GetEngineLoop().ProcessMessages();
+    }
     /// Pumps both until neither has anything left.
     void Settle();
 

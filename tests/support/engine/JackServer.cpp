@@ -72,7 +72,8 @@ void HideAudioDevices()
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 }
 
-JackServer::JackServer(int sampleRate, int bufferSize) : mSampleRate(sampleRate), mBufferSize(bufferSize)
+JackServer::JackServer(int sampleRate, int bufferSize, JackPacing pacing)
+    : mSampleRate(sampleRate), mBufferSize(bufferSize), mPacing(pacing)
 {
     std::signal(SIGPIPE, SIG_IGN);
     jack_set_error_function([](const char*) {});
@@ -119,8 +120,12 @@ void JackServer::Start()
         const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
-        execlp("jackd", "jackd", "-n", mName.c_str(), "-R", "-S", "-t", kClientTimeoutMilliseconds, "-d", "dummy", "-r",
-               rate.c_str(), "-p", period.c_str(), nullptr);
+        if (mPacing == JackPacing::Clock)
+            execlp("jackd", "jackd", "-n", mName.c_str(), "-R", "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(),
+                   nullptr);
+        else
+            execlp("jackd", "jackd", "-n", mName.c_str(), "-R", "-S", "-t", kClientTimeoutMilliseconds, "-d", "dummy",
+                   "-r", rate.c_str(), "-p", period.c_str(), nullptr);
         _exit(EXIT_FAILURE);
     }
     if (mProcess < 0 || !WaitUntil(ServerAnswers)) {

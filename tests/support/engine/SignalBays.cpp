@@ -1,6 +1,7 @@
 #include "support/engine/SignalBays.h"
 
 #include "dsp/TBuffer.h"
+#include "foundation/AudioThreadRules.h"
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@ constexpr int64_t kLastOrderKey = int64_t{1} << 40;
 
 void AppendBlock(std::vector<float>& samples, const DAudioPort& port, int frames)
 {
+    // What the test keeps is no part of the program, and may grow as it likes.
+    const DAudioTransition testsOwnRecording;
     const size_t start = samples.size();
     samples.resize(start + frames);
     if (port.HasData())

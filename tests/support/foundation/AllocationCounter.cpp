@@ -1,5 +1,7 @@
 #include "support/foundation/AllocationCounter.h"
 
+#include "foundation/AudioThreadRules.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -25,7 +27,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
                                                          void (*)(const volatile void*));
 
 [[maybe_unused]] static const int kHooksInstalled = __sanitizer_install_malloc_and_free_hooks(
-    [](const volatile void*, size_t) { ++threadAllocations; }, [](const volatile void*) {});
+    [](const volatile void*, size_t) {
+        ++threadAllocations;
+        marrowfen::AudioThreadRules::Check(marrowfen::AudioThreadRules::Breach::Allocation);
+    },
+    [](const volatile void*) {});
 
 #else
 
@@ -34,6 +40,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 void* operator new(size_t size, std::align_val_t alignment)
 {
     ++threadAllocations;
+    marrowfen::AudioThreadRules::Check(marrowfen::AudioThreadRules::Breach::Allocation);
     void* memory = nullptr;
     if (posix_memalign(&memory, std::max(static_cast<size_t>(alignment), sizeof(void*)), std::max<size_t>(size, 1)) !=
         0)

@@ -146,6 +146,7 @@ std::string RecorderRig::AddLayer(int slot, const StereoSignal& signal, int64_t 
     const std::string path = WriteLayerFile(fileName, signal);
     recorder.Handle(MakeMessage(kMsgAddLayer,
                                 {{kKeyLayerId, slot}, {kKeyLayerFileName, fileName}, {kKeyStartOffset, startOffset}}));
+    Settle();
     return path;
 }
 

@@ -100,7 +100,7 @@ void DDrummerBay::Handle(const DMessagePtr& message)
     if (message->What() != kMsgReadStateEvenIfDisabled)
         DBay::Handle(message);
     else if (const std::string* session = message->PeekString(mSession->Path()))
-        SessionReceived(*session);
+        PostSessionWork([this, name = *session] { SessionReceived(name); });
 }
 
 void DDrummerBay::TargetValueChanged(const DMessagePtr& message)
@@ -108,7 +108,7 @@ void DDrummerBay::TargetValueChanged(const DMessagePtr& message)
     if (const std::string* part = message->PeekString(mPart->Path()))
         PartChosen(*part);
     if (const std::string* session = message->PeekString(mSession->Path()))
-        SessionChosen(*session);
+        PostSessionWork([this, name = *session] { SessionChosen(name); });
     if (const auto fade = message->FindFloat(mCrossfade->FadeNode().Path()))
         mReverb->SetBypass(*fade <= 0);
     if (const std::string* power = message->PeekString(mDrummer->GetPowerNode()->Path()))
@@ -195,8 +195,10 @@ void DDrummerBay::ReadMeta(const DMessagePtr& message)
         SetSession(kNoChoice);
         ClearPart(kNoChoice);
     } else if (!session.empty()) {
-        SelectDrummer(session, message->StringOr(mPart->Path()),
-                      TruncateToInt64(message->FloatOr(intensity.Path(), intensity.GetValue())));
+        PostSessionWork([this, session, part = message->StringOr(mPart->Path()),
+                         level = TruncateToInt64(message->FloatOr(intensity.Path(), intensity.GetValue()))] {
+            SelectDrummer(session, part, level);
+        });
     }
 
     mDrummer->ReadMeta(message);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "backing/drums/DDrummer.h"
 #include "engine/DPiratePort.h"
 #include "foundation/StringUtilities.h"
@@ -87,6 +89,9 @@ private:
     void CreateChildren(bool drummerFlag);
     bool HasAmbience() const;
     void PartChosen(const std::string& name);
+    /// A session's archive and listings are read on the drum loader's thread, never on the audio thread that hears of
+    /// the choice. Without a loader the work is done at once.
+    void PostSessionWork(std::function<void()> work);
     void SessionChosen(const std::string& name);
     void SessionReceived(const std::string& name);
     // These two need the session lock.

@@ -194,6 +194,16 @@ void DDrummerBay::PostLoadPart(const std::string& partName, int64_t intensity)
     }
 }
 
+void DDrummerBay::PostSessionWork(std::function<void()> work)
+{
+    auto* loader = FindNode<DDrumLoader>(kPathDrumLoader);
+    if (!loader)
+        return work();
+    const DMessagePtr job = mDrummer->MakeLoaderJob(std::move(work));
+    job->SetNode(kKeyDrumBay, this);
+    loader->SendMessage(loader, job);
+}
+
 void DDrummerBay::PostRemoteLoadPart(DDrumLoader& loader, const DMessagePtr& request)
 {
     const DMessagePtr job = mDrummer->MakeLoaderJob([this, request] { RemoteLoadPart(request); });

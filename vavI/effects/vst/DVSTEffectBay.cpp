@@ -2,6 +2,7 @@
 
 #include "dsp/TBuffer.h"
 #include "effects/vst/DVSTPlugin.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DebugLog.h"
 #include "foundation/files/DPreferences.h"
 #include "foundation/files/FileHelpers.h"
@@ -257,6 +258,8 @@ void DVSTEffectBay::SetBlockSize(unsigned frames)
 
 void DVSTEffectBay::EffectProcess(const DEffectBlock& block)
 {
+    // What a plug-in does inside is its maker's affair, and beyond our promise.
+    const DAudioTransition pluginsOwnWork;
     if (mPlugin)
         return mPlugin->Process(block);
     for (unsigned channel = 0; channel < kEffectChannels; ++channel)

@@ -1,5 +1,6 @@
 #include "foundation/files/ArchiveCache.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DException.h"
 #include "foundation/files/DZipArchive.h"
 
@@ -21,6 +22,7 @@ std::map<Key, std::weak_ptr<DZipArchive>> sArchives;
 
 std::shared_ptr<DZipArchive> Open(const std::string& path)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
         return nullptr;

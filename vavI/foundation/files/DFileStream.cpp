@@ -1,5 +1,6 @@
 #include "foundation/files/DFileStream.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DException.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
@@ -85,6 +86,7 @@ std::unique_ptr<DFileStream> DFileStream::OpenOrCreateMissing(const std::string&
 
 std::unique_ptr<DFileStream> DFileStream::OpenExisting(const std::string& path, StreamMode mode)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     const int descriptor = IsDirectory(path) ? -1 : open(path.c_str(), AccessFlags(mode) | O_CLOEXEC);
     if (descriptor < 0)
         throw DException("Failed to open data fork of file.");

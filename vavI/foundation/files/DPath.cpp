@@ -1,5 +1,6 @@
 #include "foundation/files/DPath.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DException.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StringUtilities.h"
@@ -26,6 +27,7 @@ constexpr int64_t kUnknownFreeSpace = 2 * 1024 * 1024;
 
 fs::file_status StatusOf(const std::string& path)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     std::error_code ignored;
     return fs::status(path, ignored);
 }
@@ -59,6 +61,7 @@ std::string WithLiteralFolders(const std::string& pattern)
 
 void GlobFolder(const std::string& pattern, std::vector<std::string>& paths)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     glob_t matches{};
     const ScopeGuard release([&] { globfree(&matches); });
     const int result =
@@ -89,6 +92,7 @@ void GlobArchive(const ArchivePath& pattern, std::vector<std::string>& paths)
 
 std::vector<std::string> EntriesOf(const std::string& folder)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     std::vector<std::string> entries;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();

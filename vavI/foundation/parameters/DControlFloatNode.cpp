@@ -29,17 +29,23 @@ DControlFloatNode::DControlFloatNode(const DControlFloatNode& other)
 void DControlFloatNode::SetValue(float value)
 {
     value = Clamp(value);
-    if (IsDisabled() || !IsWorthTaking(mValue, value))
+    if (IsDisabled())
         return;
-    Store(value, ValueToNormal(value));
+    if (IsWorthTaking(mValue, value))
+        Store(value, ValueToNormal(value));
+    else if (!OwesNotice())
+        return;
     SendValueNotice();
 }
 
 void DControlFloatNode::SetNormal(float normal)
 {
-    if (IsDisabled() || !IsWorthTaking(mNormal, normal))
+    if (IsDisabled())
         return;
-    Store(NormalToValue(normal), normal);
+    if (IsWorthTaking(mNormal, normal))
+        Store(NormalToValue(normal), normal);
+    else if (!OwesNotice())
+        return;
     SendValueNotice();
 }
 
@@ -67,6 +73,8 @@ void DControlFloatNode::SendValueNotice()
     if (!HasObservers())
         return;
     const DMessagePtr notice = NextNotice();
+    if (!notice)
+        return;
     notice->SetSmallFloat(mValue);
     notice->SetSmallNormal(mNormal);
     NotifyObservers(notice);

@@ -19,13 +19,13 @@ DControlIntNode::DControlIntNode(std::string_view name, int64_t minimum, int64_t
 
 void DControlIntNode::SetValue(int64_t value)
 {
-    if (!IsDisabled() && value != mValue)
+    if (!IsDisabled() && (value != mValue || OwesNotice()))
         Accept(value, ValueToNormal(value));
 }
 
 void DControlIntNode::SetNormal(float normal)
 {
-    if (!IsDisabled() && ExceedsTolerance(mNormal, normal, kTolerance))
+    if (!IsDisabled() && (ExceedsTolerance(mNormal, normal, kTolerance) || OwesNotice()))
         Accept(NormalToValue(normal), normal);
 }
 
@@ -38,6 +38,8 @@ void DControlIntNode::Accept(int64_t value, float normal)
     if (!HasObservers())
         return;
     const DMessagePtr notice = NextNotice();
+    if (!notice)
+        return;
     notice->SetSmallInt64(value);
     notice->SetSmallNormal(normal);
     NotifyObservers(notice);

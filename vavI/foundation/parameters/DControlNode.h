@@ -36,7 +36,10 @@ protected:
     void ReadStateEvenIfDisabled(const DMessagePtr& message) override;
 
     /// A small value notice named by this node's path, to be filled and sent.
+    /// Null when a pool that was built beforehand has none free: the notice is skipped rather than allocated.
     DMessagePtr NextNotice() { return mNotices.Take(Path()); }
+    /// A skipped notice is made good by the next one, even of an unchanged value.
+    bool OwesNotice() const { return mNotices.OwesNotice(); }
 
     /// For parameters that hold a value: in a session, a finished edit of a riff goes to the bridge; outside a
     /// session it marks the song modified.

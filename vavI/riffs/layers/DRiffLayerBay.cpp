@@ -294,7 +294,7 @@ void DRiffLayerBay::ObserveEffectParameters()
 void DRiffLayerBay::TargetValueChanged(const DMessagePtr& message)
 {
     if (const std::string* preset = message->PeekString(mPresets->Path()); preset && *preset != kNoPresetSelected)
-        LoadChosenPreset();
+        PostLoadChosenPreset();
     RefreshMixerChannel();
     if (mReportsEffectChanges)
         NotifyObservers(MakeMessage(kMsgValueChanged, {{Path(), kEffectsChanged}}));

@@ -126,6 +126,7 @@ private:
     void SettleIdentity();
 
     DMessagePtr CaptureEffects();
+    void PostLoadChosenPreset();
     void LoadChosenPreset();
     void HandleEffectCommand(const std::string& command, const DMessagePtr& message);
 

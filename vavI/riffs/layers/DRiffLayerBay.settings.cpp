@@ -72,8 +72,22 @@ void DRiffLayerBay::SaveEffectPreset(const std::string& name, const std::string&
         WriteMessageFile(CreateExportPresetFile(name + '.' + kEffectPresetExtension, subfolder), CaptureEffects());
 }
 
+void DRiffLayerBay::PostLoadChosenPreset()
+{
+    DNode* application = FindNode(kPathApp);
+    if (!application)
+        return LoadChosenPreset();
+    // The notice came on the audio thread, and the preset is on the disk.
+    application->Post([reference = DNodeRef(this)] {
+        if (auto* layer = reference.Get<DRiffLayerBay>(); layer && !layer->IsDetaching())
+            layer->LoadChosenPreset();
+    });
+}
+
 void DRiffLayerBay::LoadChosenPreset()
 {
+    if (mPresets->Equals(kNoPresetSelected))
+        return;
     const DMessagePtr preset = mPresets->LoadSelectedPreset();
     mPresets->SetValue(kNoPresetSelected);
     // Even empty settings would switch the compressor's program off.

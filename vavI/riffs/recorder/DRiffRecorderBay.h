@@ -67,15 +67,30 @@ public:
 
     /// Makes a take file, named the prefix and the record format's extension. Throws DException.
     DLayerStreamPtr CreateLayerFile(const std::string& prefix) const;
-    /// Gives a slot the file's stream, format and length. A failure is logged, and leaves the slot as it was.
-    bool OpenLayer(LayerSlot& slot, const std::string& path, StreamMode mode = StreamMode::Read);
+    /// A layer file's stream, format and length, opened and ready for a slot.
+    struct OpenedLayer {
+        DLayerStreamPtr stream;
+        LayerFormat format;
+        int64_t length;
+    };
+    /// Nothing, when the file cannot be read: that is logged.
+    std::optional<OpenedLayer> OpenLayerStream(const std::string& path, StreamMode mode = StreamMode::Read) const;
+    /// Gives a slot the opened layer's stream, unless there is none: then the slot is left as it was.
+    bool FillSlot(LayerSlot& slot, std::optional<OpenedLayer>& opened);
+    /// Both steps at once. A failure is logged, and leaves the slot as it was.
+    bool OpenLayer(LayerSlot& slot, const std::string& path, StreamMode mode = StreamMode::Read)
+    {
+        std::optional<OpenedLayer> opened = OpenLayerStream(path, mode);
+        return FillSlot(slot, opened);
+    }
 
     /// The saved layers whose files could not be opened since this was last asked, by title and file. Any thread.
     std::vector<std::pair<std::string, std::string>> TakeUnreadableLayers();
 
     /// Takes in a layer from another riff or musician: kKeyLayerFileName, kKeyFullPath, and optionally kKeyLayerId,
-    /// kKeyStartOffset, kKeyClientId, kKeyCreator, and kKeyPath with a strip's saved values under that path.
-    void AddLayer(const DMessagePtr& message);
+    /// kKeyStartOffset, kKeyClientId, kKeyCreator, and kKeyPath with a strip's saved values under that path. The file
+    /// has been opened, away from the audio thread.
+    void AddLayer(const DMessage& message, std::optional<OpenedLayer>& opened);
 
     /// Writes each layer as a WAV file that lines up with the loop, into the folder of `exportPath`, and its effects
     /// into a folder of the export presets. Float layers stay float with `useFloat`. Any thread but the audio thread;
@@ -162,9 +177,14 @@ private:
     std::string ConfinedPath(const std::string& path) const;
     std::string TakeFolderPath(const std::string& fileName) const;
     bool ReadSavedLayer(const DMessage& message, int savedIndex, int index);
+    void PostOpening(const DMessagePtr& request);
+    std::optional<OpenedLayer> OpenRequestedFile(const DMessage& request) const;
+    /// A stream that finds no slot is closed.
+    void TakeOpenedFile(const DMessage& request, std::optional<OpenedLayer>& opened);
     std::string FindAddedFile(const DMessage& message) const;
+    std::string FindArrivedFile(const DMessage& message) const;
     void ApplyAddedSettings(const DMessage& message, int index);
-    void LayerFileArrived(const DMessage& message);
+    void LayerFileArrived(const DMessage& message, std::optional<OpenedLayer>& opened);
     /// A file from another musician that cannot be read here is no reason to delete their layer, hence the origin.
     void GiveUpLayer(int index, int64_t origin);
     void ReportLoaded(bool layerIsMissing) const;

@@ -3,6 +3,7 @@
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "foundation/DException.h"
 #include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "riffs/RiffsMessages.h"
 #include "riffs/recorder/DTakeFilePool.h"
@@ -136,32 +137,37 @@ DLayerStreamPtr DRiffRecorderBay::CreateLayerFile(const std::string& prefix) con
     return mTakeFiles->Create(prefix);
 }
 
-bool DRiffRecorderBay::OpenLayer(LayerSlot& slot, const std::string& path, StreamMode mode)
+std::optional<DRiffRecorderBay::OpenedLayer> DRiffRecorderBay::OpenLayerStream(const std::string& path,
+                                                                               StreamMode mode) const
 {
     try {
         DLayerStreamPtr stream = OpenLayerFile(path, mode, mFiller);
         const LayerFormat format = *LayerFormat::OfFile(path);
         const int64_t length = stream->GetLength() / format.FrameSize();
-        stream->SetLooping(mLooping);
-
-        const DScopedLock lock(mLock);
-        if (slot.sharedFrom)
-            EmptySlot(slot, FileFate::Keep);
-        else if (slot.stream)
-            RetireLayerStream(std::move(slot.stream), FileFate::Keep, mFiller);
-        slot.stream = std::move(stream);
-        slot.format = format;
-        slot.length = length;
-        return true;
+        return OpenedLayer{std::move(stream), format, length};
     } catch (const DException& error) {
-        if (slot.name.size() > 1)
-            DebugLog("DException OpenLayer %s failed with message:%s for file:%s\n", slot.name, error.Message(), path);
-        else
-            DebugLog("DException OpenLayer failed with message:%s for file:%s\n", error.Message(), path);
+        DebugLog("DException OpenLayer failed with message:%s for file:%s\n", error.Message(), path);
     } catch (const std::exception&) {
         DebugLog("DException OpenLayer failed with unhandled Exception\n");
     }
-    return false;
+    return std::nullopt;
+}
+
+bool DRiffRecorderBay::FillSlot(LayerSlot& slot, std::optional<OpenedLayer>& opened)
+{
+    if (!opened)
+        return false;
+    const ScopeGuard taken([&] { opened.reset(); });
+    opened->stream->SetLooping(mLooping);
+    const DScopedLock lock(mLock);
+    if (slot.sharedFrom)
+        EmptySlot(slot, FileFate::Keep);
+    else if (slot.stream)
+        RetireLayerStream(std::move(slot.stream), FileFate::Keep, mFiller);
+    slot.stream = std::move(opened->stream);
+    slot.format = opened->format;
+    slot.length = opened->length;
+    return true;
 }
 
 } // namespace marrowfen

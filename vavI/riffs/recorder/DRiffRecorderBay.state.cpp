@@ -149,18 +149,51 @@ void DRiffRecorderBay::GiveUpLayer(int index, int64_t origin)
 
 void DRiffRecorderBay::Handle(const DMessagePtr& message)
 {
-    if (message->What() == kMsgAddLayer)
-        AddLayer(message);
-    else if (message->What() == kMsgLayerFileArrived)
-        LayerFileArrived(*message);
+    if (message->What() == kMsgAddLayer || message->What() == kMsgLayerFileArrived)
+        PostOpening(message);
     else
         DBay::Handle(message);
 }
 
-void DRiffRecorderBay::AddLayer(const DMessagePtr& message)
+// The request comes to the audio thread and the file is on the disk, so the main thread opens it, and the audio
+// thread only puts the open stream in its slot.
+void DRiffRecorderBay::PostOpening(const DMessagePtr& request)
+{
+    DNode* application = FindNode(kPathApp);
+    if (!application) {
+        std::optional<OpenedLayer> opened = OpenRequestedFile(*request);
+        return TakeOpenedFile(*request, opened);
+    }
+    application->Post([reference = DNodeRef(this), request] {
+        auto* recorder = reference.Get<DRiffRecorderBay>();
+        if (!recorder || recorder->IsDetaching())
+            return;
+        recorder->Post([recorder, request, opened = recorder->OpenRequestedFile(*request)]() mutable {
+            recorder->TakeOpenedFile(*request, opened);
+        });
+    });
+}
+
+std::optional<DRiffRecorderBay::OpenedLayer> DRiffRecorderBay::OpenRequestedFile(const DMessage& request) const
+{
+    const std::string path = request.What() == kMsgAddLayer ? FindAddedFile(request) : FindArrivedFile(request);
+    return path.empty() ? std::nullopt : OpenLayerStream(path);
+}
+
+void DRiffRecorderBay::TakeOpenedFile(const DMessage& request, std::optional<OpenedLayer>& opened)
+{
+    if (request.What() == kMsgAddLayer)
+        AddLayer(request, opened);
+    else
+        LayerFileArrived(request, opened);
+    if (opened)
+        RetireLayerStream(std::move(opened->stream), FileFate::Keep, mFiller);
+}
+
+void DRiffRecorderBay::AddLayer(const DMessage& message, std::optional<OpenedLayer>& opened)
 {
     int index = 0;
-    if (const auto layerId = message->FindInt64(kKeyLayerId)) {
+    if (const auto layerId = message.FindInt64(kKeyLayerId)) {
         if (!HasSlot(*layerId) || *layerId == mRecordingSlot)
             return;
         index = static_cast<int>(*layerId);
@@ -170,15 +203,15 @@ void DRiffRecorderBay::AddLayer(const DMessagePtr& message)
 
     const DScopedLock lock(mLock);
     LayerSlot& slot = *mSlots[index];
-    const int64_t origin = message->Int64Or(kKeyClientId, kLocalOrigin);
-    if (!OpenLayer(slot, FindAddedFile(*message))) {
+    const int64_t origin = message.Int64Or(kKeyClientId, kLocalOrigin);
+    if (!FillSlot(slot, opened)) {
         DebugLog("OpenLayer cancel %s:layer%d\n", Path(), index);
         return GiveUpLayer(index, origin);
     }
-    slot.startOffset = StartOffsetIn(*message, kKeyStartOffset);
+    slot.startOffset = StartOffsetIn(message, kKeyStartOffset);
     slot.Seek(false, mPlayPosition);
     Host().LayerRecorded(index, origin);
-    ApplyAddedSettings(*message, index);
+    ApplyAddedSettings(message, index);
 }
 
 std::string DRiffRecorderBay::FindAddedFile(const DMessage& message) const
@@ -208,16 +241,21 @@ void DRiffRecorderBay::ApplyAddedSettings(const DMessage& message, int index)
     }
 }
 
-void DRiffRecorderBay::LayerFileArrived(const DMessage& message)
+std::string DRiffRecorderBay::FindArrivedFile(const DMessage& message) const
+{
+    const std::string path = ConfinedPath(mBaseFolder + message.StringOr(kKeyFullPath));
+    return DPath::IsFile(path) ? path : "";
+}
+
+void DRiffRecorderBay::LayerFileArrived(const DMessage& message, std::optional<OpenedLayer>& opened)
 {
     const int64_t layerId = message.Int64Or(kKeyLayerId, kNoSlot);
-    const std::string path = ConfinedPath(mBaseFolder + message.StringOr(kKeyFullPath));
-    if (!HasSlot(layerId) || layerId == mRecordingSlot || !DPath::IsFile(path))
+    if (!HasSlot(layerId) || layerId == mRecordingSlot || !opened)
         return;
 
     const DScopedLock lock(mLock);
     LayerSlot& slot = *mSlots[layerId];
-    if (OpenLayer(slot, path))
+    if (FillSlot(slot, opened))
         slot.Seek(false, mPlayPosition);
     else
         GiveUpLayer(static_cast<int>(layerId), message.Int64Or(kKeyClientId, kLocalOrigin));

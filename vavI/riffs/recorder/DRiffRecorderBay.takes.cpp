@@ -3,6 +3,7 @@
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "dsp/TBuffer.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DException.h"
 #include "foundation/Format.h"
 #include "foundation/files/DBufferedFileStream.h"
@@ -35,8 +36,10 @@ void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* r
             FinishPass(done);
     }
     // The user has been told. Going on would only make one empty layer after another.
-    if (mRecording && mSlots[mRecordingSlot]->stream->HasFailed())
+    if (mRecording && mSlots[mRecordingSlot]->stream->HasFailed()) {
+        const DAudioTransition stopping;
         StopTransport();
+    }
 }
 
 /// With silence, where the device's round trip has shrunk and the input that belonged there has gone by.
@@ -63,6 +66,8 @@ void DRiffRecorderBay::WriteToTake(int frames, const float* left, const float* r
 
 void DRiffRecorderBay::FinishPass(int frameInBlock)
 {
+    // A transition: the take is handed on, and the notices that tell of it may allocate.
+    const DAudioTransition passEnds;
     // A scrap from just before the loop's end is not the one take that a single shot is for.
     const bool wasWholePass = mSlots[mRecordingSlot]->startOffset == 0;
     const bool kept = EndTake(TakeEnd::LoopEnd);
@@ -195,6 +200,8 @@ void DRiffRecorderBay::PrepareTakeFiles()
 
 void DRiffRecorderBay::DeleteDiscardedTakes()
 {
+    // The tail of a stop, which is a transition: the files go to the file looper by messages that allocate.
+    const DAudioTransition afterStop;
     // A connected client may still be sending a take that lies in its folder.
     const auto collaboration = DCollaboration::Current();
     for (DLayerStreamPtr& take : mDiscardedTakes) {

@@ -4,6 +4,7 @@
 #include "backing/DReWireBay.h"
 #include "backing/drums/DDrummerBay.h"
 #include "backing/drums/DMetronome.h"
+#include "foundation/AudioThreadRules.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/RiffControl.h"
 
@@ -165,14 +166,17 @@ void DRiffSwitcher::LoopStep(int64_t frames)
     const int64_t distance = mLeadInPlaylist.Edits().front().start - position;
 
     // A switch at the very end of the coming block is due now, because the loop transport wraps there. The riff then
-    // starts a whole block early.
+    // starts a whole block early. As in a song, a switch is a transition.
     if (distance <= frames) {
+        const DAudioTransition switching;
         TakeNextLeadInEdit(position, frames);
     } else if (distance < kLookAheadBlocks * frames && !mQueuedRiff) {
+        const DAudioTransition cueing;
         CueRiff(mLeadInPlaylist.FirstItem(), (distance - 1) % frames + 1);
     } else if (mTailRiff) {
         // The end of its take arrives a round trip after its last frame has been played.
         const DTransportNode& tail = *mTailRiff->GetTransport();
+        const DAudioTransition releasing;
         if (tail.GetSamplePosition() > tail.LengthInSamples() + mLatency)
             ReleaseTailRiff();
     }

@@ -2,6 +2,7 @@
 
 #include "backing/drums/DDrummerBay.h"
 #include "effects/EffectsMessages.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DLooper.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/DRiffBay.h"
@@ -146,6 +147,9 @@ void DRiffSwitcher::HandleAddRiff(const DMessage& message)
     const auto session = DCollaboration::Current();
     if (message.What() == kMsgAddRiff && session->IsConnected() && session->IsLoading())
         SendMessageTo(kPathApp, MakeMessage(kMsgLockWindow, {{kKeySource, "PivaneApp::Handle SWITCHERADDRIFF"}}));
+    // Not steady playback: the riff joins the tree here, and reads its saved layers. Reading them before it is sent
+    // would spare the audio thread the disk.
+    const DAudioTransition joining;
     AddRiff(*riff, message.GetMessage(kKeyRiffMessage), message.Int32Or(kKeyRiffUnshown, 0) == 0);
 }
 

@@ -1,5 +1,6 @@
 #include "riffs/song/DRiffSwitcher.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/RiffControl.h"
 
@@ -98,10 +99,14 @@ void DRiffSwitcher::SongStep(int64_t frames)
 
     const int64_t distance = ActivePlaylist().NextEditStart(position) - position;
     DRiffBay* next = ActivePlaylist().ItemAtOrAfter(position);
-    if (distance < frames)
+    // A switch is a transition: what it needs is ready, but the notices that tell of it may allocate.
+    if (distance < frames) {
+        const DAudioTransition switching;
         EnterNextEdit(next, distance);
-    else if (distance < kLookAheadBlocks * frames && !mQueuedRiff)
+    } else if (distance < kLookAheadBlocks * frames && !mQueuedRiff) {
+        const DAudioTransition cueing;
         PrepareNextEdit(next, distance % frames);
+    }
 }
 
 /// At the song's end the first riff is made ready, for the next time that the song is played.

@@ -1,0 +1,320 @@
+// What a musician hears, measured on the real program through JACK as a desktop runs it: a server paced by its clock,
+// so that a late block is an xrun. A client downstream of the program counts them, and times each cycle up to its own
+// turn, which comes once the program has handed its block over.
+//
+//   live_bench                   at the preferences a new user has
+//   live_bench --matched-blocks  with the buffer size preference set to the server's period
+
+#include "Bench.h"
+
+#include "e2e/fixture/SkinMap.h"
+#include "e2e/fixture/Studio.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/files/DPreferences.h"
+#include "support/PrivateHome.h"
+#include "support/TestEnvironment.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+using namespace marrowfen;
+using namespace marrowfen::test;
+
+namespace {
+
+constexpr int kRiffs = 8;
+constexpr int kLayers = 24;
+/// Each riff is the model's one bar, and the song goes round them twice: longer than a run.
+constexpr int kRounds = 2;
+constexpr int64_t kBarFrames = 88200;
+constexpr std::chrono::seconds kRunTime{20};
+/// For the window and the engine to come to rest after a start.
+constexpr std::chrono::seconds kSettleTime{2};
+constexpr char kLoaded[] = "SONG LOADED";
+constexpr const char* kEffects[] = {"AutoGain",  "AutoWah",   "Compressor", "Echo",  "Eq",
+                                    "Modulator", "Overdrive", "Panner",     "Reverb"};
+
+void Shell(const std::string& command)
+{
+    if (const CommandResult result = RunCommand(command); result.status != 0)
+        throw std::runtime_error(command + ": " + result.output);
+}
+
+/// A client that follows the program's outputs. Any thread may read it while it runs.
+class CycleMeter {
+public:
+    explicit CycleMeter(const std::string& sourcePattern)
+    {
+        mClient = jack_client_open("cyclemeter", JackNoStartServer, nullptr);
+        if (!mClient)
+            throw std::runtime_error("The cycle meter cannot reach the JACK server.");
+        for (int channel = 1; channel <= 2; ++channel)
+            mPorts.push_back(jack_port_register(mClient, Format("in_%d", channel).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                JackPortIsInput, 0));
+        jack_set_process_callback(mClient, Process, this);
+        jack_set_xrun_callback(mClient, CountXrun, this);
+        if (jack_activate(mClient) != 0)
+            throw std::runtime_error("The cycle meter cannot start.");
+        if (!sourcePattern.empty())
+            Follow(sourcePattern);
+    }
+    CycleMeter(const CycleMeter&) = delete;
+    CycleMeter& operator=(const CycleMeter&) = delete;
+    ~CycleMeter() { jack_client_close(mClient); }
+
+    void Reset()
+    {
+        mXruns = 0;
+        mLongestMicroseconds = 0;
+    }
+    int Xruns() const { return mXruns; }
+    /// The latest that the meter's turn came in a cycle since the reset, over the period.
+    double LongestTurnOverPeriod() const
+    {
+        return static_cast<double>(mLongestMicroseconds) /
+               static_cast<double>(std::max<int64_t>(mPeriodMicroseconds, 1));
+    }
+
+private:
+    void Follow(const std::string& sourcePattern)
+    {
+        const char** sources =
+            jack_get_ports(mClient, sourcePattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        if (!sources)
+            throw std::runtime_error("The program has no outputs named " + sourcePattern);
+        for (size_t index = 0; sources[index] && index < mPorts.size(); ++index)
+            jack_connect(mClient, sources[index], jack_port_name(mPorts[index]));
+        jack_free(sources);
+    }
+
+    static int Process(jack_nframes_t, void* self)
+    {
+        auto& meter = *static_cast<CycleMeter*>(self);
+        jack_nframes_t frames = 0;
+        jack_time_t start = 0, next = 0;
+        float periodMicroseconds = 0;
+        if (jack_get_cycle_times(meter.mClient, &frames, &start, &next, &periodMicroseconds) != 0)
+            return 0;
+        const auto late = static_cast<int64_t>(jack_get_time() - start);
+        meter.mPeriodMicroseconds = static_cast<int64_t>(periodMicroseconds);
+        int64_t longest = meter.mLongestMicroseconds;
+        while (late > longest && !meter.mLongestMicroseconds.compare_exchange_weak(longest, late)) {
+        }
+        return 0;
+    }
+
+    static int CountXrun(void* self)
+    {
+        ++static_cast<CycleMeter*>(self)->mXruns;
+        return 0;
+    }
+
+    jack_client_t* mClient = nullptr;
+    std::vector<jack_port_t*> mPorts;
+    std::atomic<int> mXruns = 0;
+    std::atomic<int64_t> mLongestMicroseconds = 0;
+    std::atomic<int64_t> mPeriodMicroseconds = 0;
+};
+
+/// One riff of one bar with one layer, recorded through the window, lying unpacked in the folder that it gives.
+std::string RecordModel()
+{
+    const std::string folder = MakeScratchFolder();
+    Studio studio;
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.1f, 1));
+    studio.SaveAs(folder + "/Model.fgs");
+    studio.Quit();
+    Shell(Format("cd %s && unzip -q Model.fgs && rm Model.fgs", folder));
+    return folder;
+}
+
+/// Every layer of the riff holds a copy of the model's take, and runs every effect.
+std::string FullRiff(const std::string& model, const std::string& name, int number)
+{
+    std::string layerZero, others;
+    for (const std::string& line : Tokenize(ReadFile(model + "/riffs/riff1/riff1.rif"), '\n')) {
+        std::string renamed = ReplaceAll(ReplaceAll(line, ".riff1", "." + name), "\"riff1\"", "\"" + name + "\"");
+        renamed = ReplaceAll(renamed, "riffs/riff1/", "riffs/" + name + "/");
+        for (const char* effect : kEffects)
+            renamed =
+                ReplaceAll(renamed, Format(".%s.bypass\":\"off\"", effect), Format(".%s.bypass\":\"on\"", effect));
+        const bool ofLayerZero = Contains(renamed, ".layer0.") || Contains(renamed, ".layer0\"");
+        (ofLayerZero ? layerZero : others) += renamed + "\n";
+    }
+    std::string riff = others;
+    for (int layer = 0; layer < kLayers; ++layer)
+        riff +=
+            ReplaceAll(ReplaceAll(layerZero, ".layer0", Format(".layer%d", layer)), "_0.psi", Format("_%d.psi", layer));
+
+    std::string indexes;
+    for (int layer = 0; layer < kLayers; ++layer)
+        indexes += (layer ? "," : "") + std::to_string(layer);
+    riff = ReplaceAll(riff, "[0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]",
+                      "[" + indexes + "]");
+    const int column = (number - 1) % 6, row = (number - 1) / 6;
+    riff = ReplaceAll(riff, "[[row,column]|[0,0]]", Format("[[row,column]|[%d,%d]]", row, column));
+    return riff;
+}
+
+/// kRiffs riffs of kLayers layers, with every effect on, in a song that changes riff every bar.
+std::string MakeSong(const std::string& model)
+{
+    const std::string folder = MakeScratchFolder();
+    Shell(Format("cp %s/song.sng %s/", model, folder));
+    const std::string take = Trim(RunCommand(Format("cd %s/riffs/riff1 && ls *.psi", model)).output);
+    const std::string stem = take.substr(0, take.rfind("_0.psi"));
+    std::string song = ReadFile(model + "/song.sng");
+    for (int number = 1; number <= kRiffs; ++number) {
+        const std::string name = Format("riff%d", number);
+        const std::string riffFolder = Format("%s/riffs/%s", folder, name);
+        Shell("mkdir -p " + riffFolder);
+        WriteFile(Format("%s/%s.rif", riffFolder, name), FullRiff(model, name, number));
+        for (int layer = 0; layer < kLayers; ++layer)
+            Shell(Format("cp %s/riffs/riff1/%s %s/%s_%d.psi", model, take, riffFolder, stem, layer));
+    }
+    for (int edit = 0; edit < kRiffs * kRounds; ++edit) {
+        const std::string key = Format("\".app.lb.rs.edit%d.", edit);
+        song += Format("%slength\":%lld\n%soffset\":0\n%sriff\":\"riff%d\"\n%sstart\":%lld\n", key,
+                       static_cast<long long>(kBarFrames), key, key, edit % kRiffs + 1, key,
+                       static_cast<long long>(edit * kBarFrames));
+    }
+    WriteFile(folder + "/song.sng", song);
+    Shell(Format("cp -r %s/riffs/TAPERIFF %s/riffs/", model, folder));
+    Shell(Format("cd %s && zip -q -0 -D -r Song.fgs song.sng riffs", folder));
+    return folder + "/Song.fgs";
+}
+
+void UseBufferSize(int frames)
+{
+    DPreferences::Create();
+    DPreferences::Instance()->SetUserSettings(
+        MakeMessage(kMsgReadState, {{"DeviceName", std::string(JackProbe::kDeviceName)}, {"BufferSize", frames}}));
+    DPreferences::Destroy();
+}
+
+/// A second drum session, so that the window has one to change to.
+void InstallSecondDrumSession(const std::string& builtDemo)
+{
+    Shell(Format("cp '%s' '%sSecond.mrd'", builtDemo, GetDrumSessionFolder()));
+}
+
+int XrunsIn(CycleMeter& meter, const std::function<void()>& meanwhile = {})
+{
+    meter.Reset();
+    const auto end = std::chrono::steady_clock::now() + kRunTime;
+    while (std::chrono::steady_clock::now() < end) {
+        if (meanwhile)
+            meanwhile();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return meter.Xruns();
+}
+
+/// What a musician does with the window while the song plays: the riffs, the effects, the drums, the layers.
+class BusyHands {
+public:
+    explicit BusyHands(Studio& studio) : mStudio(studio) {}
+
+    void operator()()
+    {
+        switch (mStep++ % 4) {
+        case 0:
+            mStudio.Click(Brick(0, mStep % 6).Center());
+            break;
+        case 1:
+            mStudio.Switch("riffrecorder.RiffEffectsSelect", true);
+            mStudio.Click(FindControl("riffrecorder.LayerView").bounds.Origin() + DPoint{12, 12});
+            mStudio.WaitUntilReady();
+            mStudio.Switch("riffrecorder.LayerSelect", true);
+            break;
+        case 2:
+            mStudio.Switch("riffrecorder.BackupsSelect", true);
+            mStudio.ChooseFromMenu(FindControl("drummerpanel.Session").bounds.Center(), mStep % 8 < 4 ? 0 : 1);
+            mStudio.Switch("riffrecorder.LayerSelect", true);
+            break;
+        default:
+            mStudio.User().Wheel(mStudio.OnScreen(FindControl("riffrecorder.LayerView").bounds.Center()),
+                                 mStep % 8 < 4 ? 3 : -3);
+            break;
+        }
+        mStudio.WaitUntilReady();
+    }
+
+private:
+    Studio& mStudio;
+    int mStep = 0;
+};
+
+struct Session {
+    Session(int period, bool matchedBlocks, const std::string& song) : studio(period, JackPacing::Clock)
+    {
+        if (matchedBlocks)
+            UseBufferSize(period);
+        studio.Launch({song});
+        studio.WaitForLog(kLoaded);
+        studio.WaitUntilReady();
+        meter.emplace("^Fretgrove:");
+    }
+
+    void StartLoop()
+    {
+        studio.Click("riffrecorder.Play");
+        std::this_thread::sleep_for(kSettleTime);
+    }
+    void StartSong()
+    {
+        studio.Switch("riffrecorder.Stop", true);
+        studio.Click("songview.play");
+        std::this_thread::sleep_for(kSettleTime);
+    }
+
+    /// Properly, or the next launch would offer to bring the song back.
+    void Quit()
+    {
+        studio.Switch("riffrecorder.Stop", true);
+        meter.reset();
+        studio.Quit();
+    }
+
+    Studio studio;
+    std::optional<CycleMeter> meter;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool matchedBlocks = argc > 1 && std::strcmp(argv[1], "--matched-blocks") == 0;
+    const PrivateHome home;
+    const std::string song = MakeSong(RecordModel());
+    InstallSecondDrumSession(BuildFolder() + "/Resources/drummers/Demo.mrd");
+
+    {
+        Session session(64, matchedBlocks, song);
+        session.StartLoop();
+        bench::Report("live_xruns_idle_64", XrunsIn(*session.meter));
+        session.Quit();
+    }
+    {
+        Studio machine(128, JackPacing::Clock);
+        CycleMeter meter("");
+        bench::Report("live_xruns_machine_128", XrunsIn(meter));
+    }
+    Session session(128, matchedBlocks, song);
+    session.StartLoop();
+    bench::Report("live_xruns_idle_128", XrunsIn(*session.meter));
+    session.StartSong();
+    bench::Report("live_xruns_song_128", XrunsIn(*session.meter));
+    BusyHands hands(session.studio);
+    bench::Report("live_xruns_busy_128", XrunsIn(*session.meter, std::ref(hands)));
+    bench::Report("live_longest_block_ratio", session.meter->LongestTurnOverPeriod());
+}

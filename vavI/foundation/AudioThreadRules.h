@@ -1,0 +1,76 @@
+#pragma once
+
+namespace marrowfen {
+
+/// What the audio thread promises. In a whole turn, the engine's messages and then its block, it touches no disk; in
+/// the steady part of the block it allocates nothing either. The engine marks each turn with a DAudioTurn, and the
+/// block within it with a DSteadyBlock; what breaks the promise calls the installed handler, which in a test fails
+/// the test. A transition that is allowed more, such as a device that starts, opens a DAudioTransition for its work.
+///
+/// Only builds with the checks (debug builds, and builds with the tests) look; elsewhere Check does nothing.
+namespace AudioThreadRules {
+
+enum class Breach { Allocation, DiskAccess };
+
+using Handler = void (*)(Breach breach);
+
+/// Any thread, before the engine runs. Null looks away. Gives the handler before.
+Handler SetHandler(Handler handler);
+
+/// Calls the handler if this thread has promised not to do that. The handler runs with the promise lifted, so that it
+/// may allocate.
+void Check(Breach breach);
+
+const char* Describe(Breach breach);
+
+} // namespace AudioThreadRules
+
+/// Marks, for its life, a turn of the audio thread: the engine's messages and its block.
+class [[nodiscard]] DAudioTurn {
+public:
+    DAudioTurn();
+    DAudioTurn(const DAudioTurn&) = delete;
+    DAudioTurn& operator=(const DAudioTurn&) = delete;
+    ~DAudioTurn();
+
+private:
+    int mOuter;
+};
+
+/// Marks, for its life, the steady part of a block.
+class [[nodiscard]] DSteadyBlock {
+public:
+    DSteadyBlock();
+    DSteadyBlock(const DSteadyBlock&) = delete;
+    DSteadyBlock& operator=(const DSteadyBlock&) = delete;
+    ~DSteadyBlock();
+
+private:
+    int mOuter;
+};
+
+/// Says, for its life, that this thread renders offline, where nobody listens and the rules do not hold.
+class [[nodiscard]] DOfflineRender {
+public:
+    DOfflineRender();
+    DOfflineRender(const DOfflineRender&) = delete;
+    DOfflineRender& operator=(const DOfflineRender&) = delete;
+    ~DOfflineRender();
+
+private:
+    bool mOuter;
+};
+
+/// Lifts the promise, for its life, for work that a transition is allowed to do on the audio thread.
+class [[nodiscard]] DAudioTransition {
+public:
+    DAudioTransition();
+    DAudioTransition(const DAudioTransition&) = delete;
+    DAudioTransition& operator=(const DAudioTransition&) = delete;
+    ~DAudioTransition();
+
+private:
+    int mOuter;
+};
+
+} // namespace marrowfen
