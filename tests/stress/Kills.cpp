@@ -102,8 +102,8 @@ std::string Recover(Studio& studio)
     studio.AnswerDialog("Fretgrove");
     // A take that the kill cut short is set aside, and that is told.
     const auto isNotice = [&] {
-        const std::optional<ScreenWindow> active = studio.User().ActiveWindow();
-        return active && active->id != question && studio.User().ActiveWindowTitle() == "Fretgrove";
+        const std::optional<ScreenWindow> notice = studio.ActiveDialog("Fretgrove");
+        return notice && notice->id != question;
     };
     studio.WaitFor("the launch, or a notice",
                    [&] { return studio.Process().CountInLog(kLaunchDone) > 0 || isNotice(); });
