@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace marrowfen::test {
 namespace {
@@ -50,6 +51,16 @@ TEST(ApplicationLoop, WhatNobodyDealsWithLeavesRun)
 }
 
 using Application = ApplicationFixture;
+
+TEST(ApplicationLoopDeathTest, AWindowOperationOffTheMainThreadStopsADebugBuild)
+{
+    if (!kChecksContracts)
+        GTEST_SKIP() << "only debug builds look";
+    MainLoop::Start();
+    MainLoop::AssertMainThread("here");
+    EXPECT_DEATH(std::thread([] { MainLoop::AssertMainThread("DWindow::Show"); }).join(),
+                 "DWindow::Show was called off the main thread");
+}
 
 TEST_F(Application, AnErrorReportedOverAndOverIsShownOnce)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DSongPhase.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -47,19 +49,10 @@ struct DRunState {
 
 /// What is going on with the open song. Any thread may read and write.
 struct DSongState {
+    DSongPhaseState phase;
     /// The file that saving writes to; fewer than two characters mean none.
     DSharedText path;
     std::atomic<bool> modified = false;
-    /// False until the first load begins: there is no song to close.
-    std::atomic<bool> everLoaded = false;
-    /// A job is opening or loading a song: changes are not the user's.
-    std::atomic<bool> loading = false;
-    /// From a delayed "opensong" until that song has loaded: commands are dropped.
-    std::atomic<bool> opening = false;
-    /// A save is running, or a save of the working copy is waiting to.
-    std::atomic<bool> saving = false;
-    /// The save that is running is one of the song file.
-    std::atomic<bool> savingFile = false;
     /// The song belongs to a Jamlace session, so nobody is asked whether to save it.
     std::atomic<bool> saveSuppressed = false;
     /// A lost Jamlace session has been given up. Logging in or out clears it.

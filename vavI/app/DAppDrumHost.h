@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DSongPhase.h"
 #include "backing/drums/DDrumHost.h"
 #include "network/ServiceAddresses.h"
 #include "riffs/DCollaboration.h"
@@ -8,11 +9,12 @@
 
 namespace marrowfen {
 
-/// Answers the drums' questions from two of the application's flags, which must outlive it, and from the session.
+/// Answers the drums' questions from the application's streaming flag and song phase, which must outlive it, and from
+/// the session.
 class DAppDrumHost final : public DDrumHost {
 public:
-    DAppDrumHost(const std::atomic<bool>& drumStreaming, const std::atomic<bool>& loadingSong)
-        : mDrumStreaming(drumStreaming), mLoadingSong(loadingSong)
+    DAppDrumHost(const std::atomic<bool>& drumStreaming, const DSongPhaseState& songPhase)
+        : mDrumStreaming(drumStreaming), mSongPhase(songPhase)
     {
     }
 
@@ -22,7 +24,7 @@ public:
     {
         return IsConnected() && DCollaboration::Current()->IsImporting();
     }
-    bool IsLoadingSong() const override { return mLoadingSong; }
+    bool IsLoadingSong() const override { return mSongPhase.IsLoading(); }
     std::string WebServerAddress() const override { return GetWebServerURL(); }
     std::string DrumSearchAddress() const override { return GetDrumServerSearchURL(); }
 
@@ -30,7 +32,7 @@ private:
     static bool IsConnected() { return DCollaboration::Current()->IsConnected(); }
 
     const std::atomic<bool>& mDrumStreaming;
-    const std::atomic<bool>& mLoadingSong;
+    const DSongPhaseState& mSongPhase;
 };
 
 } // namespace marrowfen

@@ -98,7 +98,7 @@ void DPivaneApp::HandleCommand(const std::string& command, const DMessagePtr& me
 
 bool DPivaneApp::RefusesCommand(const DMessagePtr& message)
 {
-    if (mRun.quitting || mSong.opening) {
+    if (mRun.quitting || mSong.phase.Get() == DSongPhase::Opening) {
         DebugTrace(mRun.quitting ? "APPLICATION: COMMAND DISMISSED TEARDOWN"
                                  : "APPLICATION: COMMAND DISMISSED OPENING SONG");
         return true;
@@ -209,7 +209,7 @@ void DPivaneApp::OnDuplicateLayer(const DMessagePtr& message)
 
 void DPivaneApp::OnLayerLimit(const DMessagePtr&)
 {
-    if (mSong.loading)
+    if (mSong.phase.IsLoading())
         return;
     StopTransports();
     const bool isLeavingSession = mTracker && mTracker->IsAuthenticated() && mTracker->IsQuitting();

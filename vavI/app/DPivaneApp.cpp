@@ -92,7 +92,7 @@ DPivaneApp::DPivaneApp(const std::string& launchFile) : DApplication("app")
 
     InstallRemotePaths();
     mPluginWindows = std::make_unique<DPluginHostWindows>();
-    DDrumHost::Install(std::make_shared<DAppDrumHost>(mDrumStreaming, mSong.loading));
+    DDrumHost::Install(std::make_shared<DAppDrumHost>(mDrumStreaming, mSong.phase));
 }
 
 DPivaneApp::~DPivaneApp()

@@ -71,7 +71,7 @@ public:
 
     /// Whether new layers are recorded as 32-bit floats.
     bool GetUseFloat() const { return mUseFloat; }
-    bool IsLoadingSong() const { return mSong.loading; }
+    bool IsLoadingSong() const { return mSong.phase.IsLoading(); }
     bool IsLaunching() const { return mRun.launching; }
     bool IsModified() const { return mSong.modified; }
     const DAudioGraph& Graph() const { return mGraph; }
@@ -370,7 +370,7 @@ public:
     void SaveSong(const DMessagePtr& message);
     void SaveSongAs(const DMessagePtr& message);
     bool SaveSongFiles();
-    /// Clears the saving flag.
+    /// Ends the song's SavingCopy phase, if it is still in it.
     void SaveWorkingCopy(const DMessagePtr& message);
     void WriteSongFile();
     void WriteRiffFile(DRiffBay& riff, const std::string& path);

@@ -93,7 +93,7 @@ void DPivaneApp::RunJob(const Job& job, const DMessagePtr& argument)
 /// Whatever the job was in the middle of, the user must be able to save and to quit.
 void DPivaneApp::ReleaseAfterFailedJob()
 {
-    mSong.loading = mSong.opening = mSong.saving = false;
+    mSong.phase.DropAll();
     ClearStatus();
     PostNotBusy("failed job");
     Post([this] {

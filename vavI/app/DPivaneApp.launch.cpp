@@ -177,7 +177,7 @@ void DPivaneApp::OnSongLoaded(const DMessagePtr&)
 /// commands are refused.
 void DPivaneApp::SendOnceSongIsOpen(const DMessagePtr& message)
 {
-    if (mSong.opening || mSong.loading)
+    if (mSong.phase.IsLoading())
         RetryOnNextTick(MakeFunctionMessage([this, message] { SendOnceSongIsOpen(message); }));
     else
         SendToSelf(message);

@@ -24,8 +24,8 @@ constexpr char kSource[] = "LoadLinkSong";
 void DPivaneApp::LoadLinkSong(const DMessagePtr& message)
 {
     SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
-    mSong.loading = true;
-    const ScopeGuard loaded([this] { mSong.loading = mSong.opening = false; });
+    mSong.phase.Enter(DSongPhase::Opening);
+    const ScopeGuard loaded([this] { mSong.phase.DropLoad(); });
 
     const std::optional<std::string> songName = message->FindString(kKeyPath);
     if (!songName) {

@@ -240,15 +240,13 @@ void DPivaneApp::CreateSongLayersRiff()
 
 void DPivaneApp::BeginLoading()
 {
-    mSong.loading = true;
-    mSong.everLoaded = true;
+    mSong.phase.Enter(DSongPhase::Loading);
     mSong.modified = false;
 }
 
 void DPivaneApp::EndLoading()
 {
-    mSong.loading = false;
-    mSong.opening = false;
+    mSong.phase.EndLoad();
 }
 
 void DPivaneApp::NameSong(const std::string& path)

@@ -130,17 +130,17 @@ void DPivaneApp::OnLoopFileMissing(const DMessagePtr& message)
 /// Every stop brings the work folder up to date, which is what a recovery finds after a crash.
 void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 {
-    if (!(mSong.modified || IsSessionConnected()) || mSong.loading || !mSongLoader)
+    if (!(mSong.modified || IsSessionConnected()) || mSong.phase.IsLoading() || !mSongLoader)
         return;
     // A full disk has most likely said so already: its question comes first, or the next would hide under it.
     if (!HasRoomToRecord() && DGenericDialog::Frontmost())
         return RetryOnNextTick(message);
     // The save that is under way may have passed the riff that has just got a take.
-    if (mSong.saving.exchange(true))
+    if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
         return RetryOnNextTick(message);
 
     if (!CheckDiskSpace()) {
-        mSong.saving = false;
+        mSong.phase.Leave(DSongPhase::SavingCopy);
         if (KeepUnsentTakes())
             DeleteLinkCache();
         return Teardown(/*diskIsFull=*/true);
@@ -154,9 +154,9 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 /// looked at only at the stop, whose warning would interrupt the recording.
 void DPivaneApp::OnPassKept(const DMessagePtr& message)
 {
-    if (mSong.loading || !mSongLoader)
+    if (mSong.phase.IsLoading() || !mSongLoader)
         return;
-    if (mSong.saving.exchange(true))
+    if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
         return RetryOnNextTick(message);
     PostJob(&DPivaneApp::SaveWorkingCopy);
 }

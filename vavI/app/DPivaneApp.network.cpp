@@ -72,7 +72,7 @@ void DPivaneApp::OnConnectionLost(const DMessagePtr& message)
     SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
     if (!message->Has(kKeyNetworkClient))
         return;
-    mSong.loading = mSong.opening = false;
+    mSong.phase.DropLoad();
 
     if (IsSessionsConnection(message->GetNode(kKeyNetworkClient)))
         OnSessionLost(message->Int32Or(kKeyNetworkError, 0), message->StringOr(kKeyNetworkRefusal));
@@ -129,7 +129,7 @@ void DPivaneApp::LeaveLostSession(bool hadSharedSong, const std::string& refusal
         return ClearStatus();
 
     mSong.saveSuppressed = true;
-    mSong.loading = true;
+    mSong.phase.Enter(DSongPhase::Replacing);
     ClearModified();
     PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(kMsgData, {{kKeyCleanUpCaches, 1}}), "New Song");
 }

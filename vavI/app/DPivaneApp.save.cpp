@@ -45,7 +45,7 @@ bool HasRoomToSave(const std::string& workFolder, const std::string& songFolder)
 void DPivaneApp::MarkModified(const std::string& path)
 {
     // The live input's settings are the musician's, not the song's.
-    if (mSong.loading || mRun.quitting || path.starts_with(kPathMonitorLayer))
+    if (mSong.phase.IsLoading() || mRun.quitting || path.starts_with(kPathMonitorLayer))
         return;
     if (!mSong.modified.exchange(true) && GetMainWindow())
         UpdateWindowTitle();
@@ -103,7 +103,7 @@ void DPivaneApp::WaitForTakes()
 
 void DPivaneApp::SaveWorkingCopy(const DMessagePtr&)
 {
-    const ScopeGuard done([this] { mSong.saving = false; });
+    const auto done = mSong.phase.LeaveOnExit(DSongPhase::SavingCopy);
     WriteWorkingCopy();
 }
 
@@ -192,12 +192,13 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
     const bool tearingDown = message->Has(kKeyTeardown);
     if (tearingDown)
         SetBusy(true);
-    mSong.saving = mSong.savingFile = true;
+    // A save that meets a load still runs, and the phase stays the load's.
+    mSong.phase.TryEnter(DSongPhase::SavingFile);
     PushStatus("SAVING SONG...");
     const ScopeGuard done([this] {
         PopStatus();
         UpdateWindowTitle();
-        mSong.saving = mSong.savingFile = false;
+        mSong.phase.Leave(DSongPhase::SavingFile);
     });
 
     const std::string path = ChooseSongPath(message->Has(kKeySaveAs));

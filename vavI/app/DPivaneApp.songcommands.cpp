@@ -64,14 +64,14 @@ void DPivaneApp::OnOpenSong(const DMessagePtr& message)
         else if (!isBusy)
             ShowNotice(kCannotOpenSong, kSessionKeepsSong);
     } else if (isDrumSession) {
-        if (!mSong.loading)
+        if (!mSong.phase.IsLoading())
             InstallDrumSession(path);
     } else if (!path.empty() && !path.ends_with(kSongExtension)) {
         // Without a path the musician is asked for a song; with another kind of file, that would only puzzle them.
         ShowNotice(kCannotOpenSong, NotASong(path));
     } else if (!mRun.launchSongChosen && path.ends_with(kSongExtension)) {
         ChooseStartupSong(path);
-    } else if (!mSong.loading && !isBusy) {
+    } else if (!mSong.phase.IsLoading() && !isBusy) {
         StartOpen(message);
     }
 }
@@ -100,7 +100,7 @@ void DPivaneApp::StartLoad(const DMessagePtr& message)
     SetBusy(true);
     StopTransports();
     StartLoaders();
-    mSong.opening = true;
+    mSong.phase.Enter(DSongPhase::Opening);
     PostJob(message->Has(kKeyOpenLink) ? &DPivaneApp::LoadLinkSong : &DPivaneApp::LoadSong, message);
 }
 
@@ -147,7 +147,7 @@ bool DPivaneApp::MaySaveSong()
         return false;
     }
     // A save of the working copy is no reason to refuse: the musician who stops and saves at once always meets one.
-    return !mSong.savingFile;
+    return mSong.phase.Get() != DSongPhase::SavingFile;
 }
 
 void DPivaneApp::OnMixSong(const DMessagePtr& message)
@@ -179,7 +179,9 @@ void DPivaneApp::OnLogin(const DMessagePtr&)
 
 void DPivaneApp::OnLogout(const DMessagePtr& message)
 {
-    mSong.loading = false;
+    // An open that was asked for goes on.
+    mSong.phase.Leave(DSongPhase::Replacing);
+    mSong.phase.Leave(DSongPhase::Loading);
     ClearStatus();
     if (DRiffBridge* bridge = DRiffBridge::Connected())
         bridge->ClearSynchronising();

@@ -38,7 +38,7 @@ bool IsSongLink(const std::string& link)
 void DPivaneApp::OpenSong(const DMessagePtr& message)
 {
     DebugLog("REMOTE OPEN SONG\n");
-    mSong.loading = true;
+    mSong.phase.Enter(DSongPhase::Replacing);
 
     std::string path = message->StringOr(kKeyPath);
     if (!path.ends_with(kSongExtension)) {
@@ -54,7 +54,7 @@ void DPivaneApp::OpenSong(const DMessagePtr& message)
         ReplaceSong(request);
     } else {
         // The song stays, and so do its unsaved changes.
-        mSong.loading = false;
+        mSong.phase.Leave(DSongPhase::Replacing);
         SetBusy(false);
     }
     mSong.fromMobileDevice = false;
@@ -85,8 +85,8 @@ void DPivaneApp::RemoteOpenLinkSong(const DMessagePtr& message)
 
 void DPivaneApp::ReplaceSong(const DMessagePtr& request)
 {
-    mSong.loading = true;
-    ScopeGuard giveUp([this] { mSong.loading = false; });
+    mSong.phase.Enter(DSongPhase::Replacing);
+    auto giveUp = mSong.phase.LeaveOnExit(DSongPhase::Replacing);
     CloseSong(/*showStatus=*/true);
     RequestLoad(request);
     giveUp.Dismiss();
@@ -111,7 +111,7 @@ void DPivaneApp::CloseSong(bool showStatus)
 {
     SetBusy(true);
     // Until then, the work folder may hold what an earlier run left, and nobody has been asked about it.
-    if (!mSong.everLoaded)
+    if (!mSong.phase.HasSong())
         return;
 
     DebugLog("CLOSING SONG\n");

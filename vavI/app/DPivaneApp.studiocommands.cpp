@@ -100,7 +100,7 @@ void DPivaneApp::OnAmp(const DMessagePtr& message)
 {
     if (!mGraph.amp || !mGraph.switcher || !mWindow)
         return;
-    if (mRun.launching || mSong.loading)
+    if (mRun.launching || mSong.phase.IsLoading())
         return RetryOnNextTick(message);
 
     const bool isMonitoring = mInputMonitor.Equals(kSwitchOn);

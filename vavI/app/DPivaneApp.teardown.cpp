@@ -64,7 +64,7 @@ void DPivaneApp::OnQuitRequest(const DMessagePtr& message)
         ShowNotice("Cannot Quit", "A Jamlace Session is active. Please Logout before quitting the Application.");
         return AllowClosing();
     }
-    if (mSong.loading || mSong.opening)
+    if (mSong.phase.IsLoading())
         return AllowClosing();
 
     mGraph.amp->HideEditor(mWindow.get());

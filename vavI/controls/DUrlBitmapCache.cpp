@@ -5,6 +5,7 @@
 #include "network/ServiceAddresses.h"
 #include "network/http/DHTTPStream.h"
 #include "network/http/DHTTPTransfer.h"
+#include "windowing/MainLoop.h"
 #include "windowing/graphics/DBitmap.h"
 
 #include <atomic>
@@ -45,6 +46,7 @@ DUrlBitmapCache& DUrlBitmapCache::Instance()
 
 DUrlBitmapCache::Status DUrlBitmapCache::GetBitmap(const std::string& address, DBitmap& bitmap)
 {
+    MainLoop::AssertMainThread("DUrlBitmapCache::GetBitmap");
     bitmap.Reset();
     const std::string url = UserIconUrlFromReference(address);
     if (url.empty())

@@ -1,5 +1,6 @@
 #include "windowing/DHostWindow.h"
 
+#include "windowing/MainLoop.h"
 #include "windowing/platform/DLookAndFeel.juce.h"
 #include "windowing/platform/Desktop.juce.h"
 
@@ -29,6 +30,7 @@ private:
 
 DHostWindow::DHostWindow(const std::string& title, DWindow* parent, std::function<void()> closeRequested)
 {
+    MainLoop::AssertMainThread("DHostWindow::DHostWindow");
     PrepareDesktop();
     mFrame = std::make_unique<Frame>(std::move(closeRequested));
     mFrame->setName(ToJuce(title));

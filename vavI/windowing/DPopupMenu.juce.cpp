@@ -63,6 +63,7 @@ DPopupMenu::Item DPopupMenu::BuildItems() const
 
 void DPopupMenu::Popup(DPoint screenPoint)
 {
+    MainLoop::AssertMainThread("DPopupMenu::Popup");
     const Item root = BuildItems();
     if (root.children.empty())
         return;

@@ -54,6 +54,7 @@ DWindow::~DWindow()
 
 void DWindow::Open()
 {
+    MainLoop::AssertMainThread("DWindow::Open");
     Run();
 }
 
@@ -84,6 +85,7 @@ void DWindow::Ready()
 
 void DWindow::Close()
 {
+    MainLoop::AssertMainThread("DWindow::Close");
     mOpen = false;
     DGenericDialog::CancelDialogsOf(*this);
     mPlatformWindow.reset();
@@ -112,12 +114,14 @@ void DWindow::SendToParent(const DMessagePtr& message)
 
 void DWindow::Show()
 {
+    MainLoop::AssertMainThread("DWindow::Show");
     if (mPlatformWindow)
         mPlatformWindow->SetVisible(true);
 }
 
 void DWindow::Hide()
 {
+    MainLoop::AssertMainThread("DWindow::Hide");
     if (mPlatformWindow)
         mPlatformWindow->SetVisible(false);
 }
@@ -129,6 +133,7 @@ bool DWindow::IsVisible() const
 
 void DWindow::SetTitle(const std::string& title)
 {
+    MainLoop::AssertMainThread("DWindow::SetTitle");
     mTitle = title;
     if (mPlatformWindow)
         mPlatformWindow->SetTitle(mTitle);

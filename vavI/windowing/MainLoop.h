@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ContractChecks.h"
 #include "foundation/Geometry.h"
 
 #include <functional>
@@ -18,6 +19,16 @@ namespace MainLoop {
 void Start();
 bool IsMainThread();
 bool HasDisplay();
+
+/// Breaks the contract when a main thread exists and the caller is another. Does the work of AssertMainThread.
+void CheckMainThread(const char* operation);
+
+/// For an operation that its header keeps to the main thread. Only debug builds look.
+inline void AssertMainThread(const char* operation)
+{
+    if constexpr (kChecksContracts)
+        CheckMainThread(operation);
+}
 
 /// Handles events, ticks and posted functions until `done` holds; it is asked after each of them. Calls may nest.
 /// An exception that a callback passes on leaves from here.

@@ -6,6 +6,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <string>
 
 namespace juce {
 // JUCE's public loops either poll or can be quit only once. This step of theirs sleeps until there is work.
@@ -54,6 +55,13 @@ void MainLoop::Start()
 bool MainLoop::IsMainThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void MainLoop::CheckMainThread(const char* operation)
+{
+    // Before the loop starts, as in a test without a window, every thread is as good as another.
+    if (juce::MessageManager::getInstanceWithoutCreating() && !IsMainThread())
+        BreakContract(std::string(operation) + " was called off the main thread");
 }
 
 void MainLoop::RunUntil(const std::function<bool()>& done)

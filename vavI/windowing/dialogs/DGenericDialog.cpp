@@ -73,6 +73,7 @@ void DGenericDialog::ShowBlocking(DWindow* parent)
 
 void DGenericDialog::ShowSheet(DWindow* parent)
 {
+    MainLoop::AssertMainThread("DGenericDialog::ShowSheet");
     if (IsOpen())
         return;
     mParent = parent;
@@ -161,11 +162,13 @@ void DGenericDialog::SendCommand(DCommandId command)
 
 DGenericDialog* DGenericDialog::Frontmost()
 {
+    MainLoop::AssertMainThread("DGenericDialog::Frontmost");
     return openDialogs.empty() ? nullptr : openDialogs.back();
 }
 
 void DGenericDialog::CancelDialogsOf(const DWindow& parent)
 {
+    MainLoop::AssertMainThread("DGenericDialog::CancelDialogsOf");
     CancelDialogs(&parent);
 }
 

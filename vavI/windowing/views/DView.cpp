@@ -4,6 +4,7 @@
 #include "foundation/DException.h"
 #include "foundation/parameters/DControlScrollNode.h"
 #include "windowing/DWindow.h"
+#include "windowing/MainLoop.h"
 
 #include <algorithm>
 
@@ -32,6 +33,7 @@ DView::~DView()
 
 void DView::Adopt(DView* child)
 {
+    MainLoop::AssertMainThread("DView::Adopt");
     if (child->mParentView)
         throw DException("DView::AddView child view already has a parent");
     mChildViews.emplace_back(child);
@@ -65,6 +67,7 @@ std::unique_ptr<DView> DView::RemoveView(DView* child)
 
 void DView::SetWindow(DWindow* window)
 {
+    MainLoop::AssertMainThread("DView::SetWindow");
     if (window) {
         mWindow = window;
         RecordMargins();
@@ -108,6 +111,7 @@ void DView::PassToChildren(const DMessagePtr& message)
 
 void DView::SetTarget(DNode* node)
 {
+    MainLoop::AssertMainThread("DView::SetTarget");
     if (auto* alias = dynamic_cast<DAliasNode*>(node)) {
         StopObserving(mAlias);
         mAlias = alias;

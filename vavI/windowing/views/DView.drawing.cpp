@@ -3,6 +3,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Format.h"
 #include "windowing/DWindow.h"
+#include "windowing/MainLoop.h"
 #include "windowing/graphics/DBitmap.h"
 #include "windowing/graphics/DGraphicsContext.h"
 
@@ -42,6 +43,7 @@ bool DView::IsVisible() const
 
 void DView::Show()
 {
+    MainLoop::AssertMainThread("DView::Show");
     if (++mShowCount != 1)
         return;
     Invalidate();
@@ -51,6 +53,7 @@ void DView::Show()
 
 void DView::Hide()
 {
+    MainLoop::AssertMainThread("DView::Hide");
     if (mWindow && mShowCount == 1 && IsVisible())
         mWindow->Invalidate(WindowFrame());
     if (--mShowCount != 0)
@@ -67,6 +70,7 @@ void DView::Invalidate()
 
 void DView::InvalidateRect(const DRect& rect)
 {
+    MainLoop::AssertMainThread("DView::InvalidateRect");
     RequestRedraw(ToWindow(rect).Offset(-mBounds.Origin()));
 }
 
@@ -107,6 +111,7 @@ const DGraphicsState& DView::ClipTo(const DRect& update)
 
 void DView::DrawTree(const DRect& rect)
 {
+    MainLoop::AssertMainThread("DView::DrawTree");
     DRect update;
     if (!FindUpdateRect(rect, update))
         return;

@@ -1,6 +1,7 @@
 #include "windowing/views/DView.h"
 
 #include "windowing/DWindow.h"
+#include "windowing/MainLoop.h"
 
 namespace marrowfen {
 
@@ -20,6 +21,7 @@ bool IsStrictlyInside(DPoint point, const DRect& rect)
 
 void DView::Handle(const DMessagePtr& message)
 {
+    MainLoop::AssertMainThread("DView::Handle");
     switch (message->What()) {
     case kMsgSetTarget:
     case kMsgScrollSize:
