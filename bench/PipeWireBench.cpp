@@ -4,6 +4,7 @@
 
 #include "Bench.h"
 
+#include "e2e/fixture/Loopback.h"
 #include "e2e/fixture/Studio.h"
 #include "foundation/files/DPreferences.h"
 #include "support/PrivateHome.h"
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 using namespace marrowfen;
@@ -54,13 +54,6 @@ void ChooseTheCard()
     DPreferences::Destroy();
 }
 
-size_t FirstAtLeast(const std::vector<float>& samples, size_t from, float level)
-{
-    while (from < samples.size() && std::abs(samples[from]) < level)
-        ++from;
-    return from;
-}
-
 /// With the card's cable, a note that the program monitors goes round and round; the time between two arrivals is
 /// the whole round trip, whatever the moment the probe played it.
 double RoundTripMilliseconds(JackProbe& probe)
@@ -69,15 +62,7 @@ double RoundTripMilliseconds(JackProbe& probe)
     probe.Play(StereoSignal::Constant(1, kNoteLevel, kNoteLevel));
     if (!probe.WaitForFrames(kSecond))
         throw std::runtime_error("PipeWire has stopped running its graph.");
-    const std::vector<float> heard = probe.Recording().left;
-    const size_t first = FirstAtLeast(heard, 0, kNoteLevel / 10);
-    if (first == heard.size())
-        throw std::runtime_error("The program did not monitor the note.");
-    const float arrived = std::abs(heard[first]);
-    const size_t second = FirstAtLeast(heard, first + 1, arrived * arrived / kNoteLevel / 2);
-    if (second == heard.size())
-        throw std::runtime_error("The note went round only once.");
-    return 1000.0 * static_cast<double>(second - first) / kSecond;
+    return 1000.0 * static_cast<double>(RoundTripOfANote(probe.Recording().left, kNoteLevel)) / kSecond;
 }
 
 /// The frames of silence in a steady tone that the program monitors while the server changes its quantum and back.
