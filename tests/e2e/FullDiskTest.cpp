@@ -87,13 +87,7 @@ TEST_P(FullDiskTest, LosesNoTakeThatWasOnTheDisk)
     Studio studio;
     const std::string song = disk.Folder() + "Full.fgs";
     studio.Launch();
-    studio.EnterNumber("riffrecorder.Length", 1);
-    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
-    studio.SaveAs(song);
-    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 2));
-    const std::string workingCopy = Studio::WorkFolder() + "riffs/riff1/riff1.rif";
-    studio.WaitFor("the working copy",
-                   [&] { return ReadFile(workingCopy).find("recorder.layer1.fullpath") != std::string::npos; });
+    const std::string workingCopy = studio.RecordATakeAfterSavingAs(song);
     std::vector<std::string> files;
     ListFilesRecursive(Studio::WorkFolder() + "*.psi", files);
     std::vector<std::string> takes;

@@ -95,13 +95,7 @@ TEST(Saving, ARecoveredSongKeepsTheNameAndFileThatSaveAsGaveIt)
     Studio studio;
     const std::string song = MakeScratchFolder() + "/Named.fgs";
     studio.Launch();
-    studio.EnterNumber("riffrecorder.Length", 1);
-    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
-    studio.SaveAs(song);
-    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 2));
-    const std::string workingCopy = Studio::WorkFolder() + "riffs/riff1/riff1.rif";
-    studio.WaitFor("the working copy",
-                   [&] { return ReadFile(workingCopy).find("recorder.layer1.fullpath") != std::string::npos; });
+    studio.RecordATakeAfterSavingAs(song);
     studio.Kill();
 
     studio.Start();
