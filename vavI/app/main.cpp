@@ -13,15 +13,7 @@
 #include <filesystem>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SANITIZER_OWNS_THE_HEAP
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SANITIZER_OWNS_THE_HEAP
-#endif
-#endif
-
-#if defined(FRETGROVE_AUDIO_THREAD_CHECKS) && !defined(SANITIZER_OWNS_THE_HEAP)
+#if defined(FRETGROVE_AUDIO_THREAD_CHECKS) && !defined(FRETGROVE_SANITIZER_OWNS_THE_HEAP)
 
 // Here, and not in a library, so that no test program that has a replacement of its own links this one. The
 // library's other forms of new, and every delete, come down to malloc and free as this one does.

@@ -6,15 +6,15 @@
 namespace marrowfen {
 namespace {
 
-enum Promise : int { kNothing, kNoDisk, kNoDiskNorAllocation };
+using Level = DAudioPromise::Level;
 
-thread_local int tPromise = kNothing;
+thread_local Level tPromise = Level::Nothing;
 thread_local bool tOffline = false;
 std::atomic<AudioThreadRules::Handler> gHandler = nullptr;
 
 [[maybe_unused]] bool IsPromised(AudioThreadRules::Breach breach)
 {
-    return tPromise >= (breach == AudioThreadRules::Breach::Allocation ? kNoDiskNorAllocation : kNoDisk);
+    return tPromise >= (breach == AudioThreadRules::Breach::Allocation ? Level::NoDiskNorAllocation : Level::NoDisk);
 }
 
 } // namespace
@@ -44,16 +44,9 @@ const char* Describe(Breach breach)
 
 } // namespace AudioThreadRules
 
-DAudioTurn::DAudioTurn() : mOuter(std::exchange(tPromise, kNoDisk)) {}
+DAudioPromise::DAudioPromise(Level level) : mOuter(std::exchange(tPromise, level)) {}
 
-DAudioTurn::~DAudioTurn()
-{
-    tPromise = mOuter;
-}
-
-DSteadyBlock::DSteadyBlock() : mOuter(std::exchange(tPromise, kNoDiskNorAllocation)) {}
-
-DSteadyBlock::~DSteadyBlock()
+DAudioPromise::~DAudioPromise()
 {
     tPromise = mOuter;
 }
@@ -63,13 +56,6 @@ DOfflineRender::DOfflineRender() : mOuter(std::exchange(tOffline, true)) {}
 DOfflineRender::~DOfflineRender()
 {
     tOffline = mOuter;
-}
-
-DAudioTransition::DAudioTransition() : mOuter(std::exchange(tPromise, kNothing)) {}
-
-DAudioTransition::~DAudioTransition()
-{
-    tPromise = mOuter;
 }
 
 } // namespace marrowfen

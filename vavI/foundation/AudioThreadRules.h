@@ -1,5 +1,15 @@
 #pragma once
 
+// A sanitizer brings an allocator of its own, and replacing operator new would blind some of its checks; under one,
+// allocations are heard of through its hooks, where at all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FRETGROVE_SANITIZER_OWNS_THE_HEAP
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FRETGROVE_SANITIZER_OWNS_THE_HEAP
+#endif
+#endif
+
 namespace marrowfen {
 
 /// What the audio thread promises. In a whole turn, the engine's messages and then its block, it touches no disk; in
@@ -25,28 +35,39 @@ const char* Describe(Breach breach);
 
 } // namespace AudioThreadRules
 
-/// Marks, for its life, a turn of the audio thread: the engine's messages and its block.
-class [[nodiscard]] DAudioTurn {
+/// Holds this thread, for its life, to a promise of the audio thread, and then to the one it held before.
+class [[nodiscard]] DAudioPromise {
 public:
-    DAudioTurn();
-    DAudioTurn(const DAudioTurn&) = delete;
-    DAudioTurn& operator=(const DAudioTurn&) = delete;
-    ~DAudioTurn();
+    /// Each promises more than the one before.
+    enum class Level { Nothing, NoDisk, NoDiskNorAllocation };
+
+    DAudioPromise(const DAudioPromise&) = delete;
+    DAudioPromise& operator=(const DAudioPromise&) = delete;
+    ~DAudioPromise();
+
+protected:
+    explicit DAudioPromise(Level level);
 
 private:
-    int mOuter;
+    Level mOuter;
+};
+
+/// Marks, for its life, a turn of the audio thread: the engine's messages and its block.
+class [[nodiscard]] DAudioTurn : public DAudioPromise {
+public:
+    DAudioTurn() : DAudioPromise(Level::NoDisk) {}
 };
 
 /// Marks, for its life, the steady part of a block.
-class [[nodiscard]] DSteadyBlock {
+class [[nodiscard]] DSteadyBlock : public DAudioPromise {
 public:
-    DSteadyBlock();
-    DSteadyBlock(const DSteadyBlock&) = delete;
-    DSteadyBlock& operator=(const DSteadyBlock&) = delete;
-    ~DSteadyBlock();
+    DSteadyBlock() : DAudioPromise(Level::NoDiskNorAllocation) {}
+};
 
-private:
-    int mOuter;
+/// Lifts the promise, for its life, for work that a transition is allowed to do on the audio thread.
+class [[nodiscard]] DAudioTransition : public DAudioPromise {
+public:
+    DAudioTransition() : DAudioPromise(Level::Nothing) {}
 };
 
 /// Says, for its life, that this thread renders offline, where nobody listens and the rules do not hold.
@@ -59,18 +80,6 @@ public:
 
 private:
     bool mOuter;
-};
-
-/// Lifts the promise, for its life, for work that a transition is allowed to do on the audio thread.
-class [[nodiscard]] DAudioTransition {
-public:
-    DAudioTransition();
-    DAudioTransition(const DAudioTransition&) = delete;
-    DAudioTransition& operator=(const DAudioTransition&) = delete;
-    ~DAudioTransition();
-
-private:
-    int mOuter;
 };
 
 } // namespace marrowfen

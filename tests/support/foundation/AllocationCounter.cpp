@@ -6,21 +6,13 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SANITIZER_OWNS_THE_HEAP
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SANITIZER_OWNS_THE_HEAP
-#endif
-#endif
-
 namespace {
 
 thread_local size_t threadAllocations = 0;
 
 } // namespace
 
-#ifdef SANITIZER_OWNS_THE_HEAP
+#ifdef FRETGROVE_SANITIZER_OWNS_THE_HEAP
 
 // Replacing operator new would blind some of the sanitizer's checks, so it tells us of its allocations instead.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
