@@ -8,9 +8,6 @@
 namespace marrowfen::test {
 namespace {
 
-/// The arrow of the AMP tab, once the effects of the live input are shown.
-constexpr DPoint kAmpTabArrow{224, 524};
-
 void UsePluginFolder(const std::string& folder)
 {
     DPreferences::Create();
@@ -34,7 +31,7 @@ TEST(Amp, APluginThatCannotBeLoadedSaysSoTheFirstTime)
     studio.Click("inputpanel.Effects");
     studio.WaitUntilReady();
     // Plug-ins without a known maker are listed under "other".
-    studio.Click(kAmpTabArrow);
+    studio.Click(AmpTabArrow());
     studio.WaitFor("a menu", [&] { return studio.User().OpenMenuCount() > 0; });
     studio.User().Key("Down Up Right");
     studio.WaitFor("the plug-ins of the folder", [&] { return studio.User().OpenMenuCount() == 2; });
