@@ -21,7 +21,8 @@ unsigned SamplesIn(float ms, float sampleRate)
 
 struct LowpassLane {
     TFirstOrderFilter::Section* section;
-    float* samples;
+    const float* input;
+    float* output;
     /// Applied after the lowpass.
     float gain;
 };
@@ -42,11 +43,11 @@ void RunLanes(const LowpassLane* lanes, size_t frames)
     for (size_t i = 0; i < frames; ++i) {
         for (size_t group = 0; group < kRegisters; ++group) {
             const LowpassLane* four = lanes + group * kLanesInARegister;
-            const FourLanes x = FlushDenormal(
-                FourLanes{four[0].samples[i], four[1].samples[i], four[2].samples[i], four[3].samples[i]});
+            const FourLanes x =
+                FlushDenormal(FourLanes{four[0].input[i], four[1].input[i], four[2].input[i], four[3].input[i]});
             const FourLanes y = TFirstOrderFilter::LowpassStep(x, coefficients[group], states[group]) * gains[group];
             for (size_t lane = 0; lane < kLanesInARegister; ++lane)
-                four[lane].samples[i] = y[lane];
+                four[lane].output[i] = y[lane];
         }
     }
     for (size_t lane = 0; lane < kRegisters * kLanesInARegister; ++lane)
@@ -57,7 +58,7 @@ void RunLane(const LowpassLane& lane, size_t frames)
 {
     TFirstOrderFilter::Section section = *lane.section;
     for (size_t i = 0; i < frames; ++i)
-        lane.samples[i] = section.Lowpass(FlushDenormal(lane.samples[i])) * lane.gain;
+        lane.output[i] = section.Lowpass(FlushDenormal(lane.input[i])) * lane.gain;
     *lane.section = section;
 }
 
@@ -77,6 +78,8 @@ struct TFeedbackDelayNetwork::Line {
     bool LowpassTakesTheGain() const { return lowpassCutoff != 0.0f && parametricCutoff == 0.0f; }
 
     TDelay ring;
+    /// What the sub-block reads of the line: in the ring itself, or in `output` where the ring wraps within it.
+    const float* delayed = nullptr;
     std::unique_ptr<TBuffer> output;
     unsigned delay = 1;
     float inputGain = 1.0f;
@@ -212,18 +215,25 @@ void TFeedbackDelayNetwork::ReadLines(unsigned frames)
     mScratch->SetLength(frames);
     for (auto& line : mLines) {
         line->output->SetLength(frames);
-        line->ring.Read(*line->output, line->delay - frames);
+        const unsigned delay = line->delay - frames;
+        line->delayed = line->ring.ReadInPlace(frames, delay);
+        if (!line->delayed) {
+            line->ring.Read(*line->output, delay);
+            line->delayed = line->output->GetData();
+        }
     }
 }
 
 // Flush, first-order lowpass, parametric lowpass and decay gain, in this order, for each line that has them. The
-// first-order lowpass flushes its input.
+// first-order lowpass flushes its input. The first of the steps takes the delayed samples to the line's output.
 void TFeedbackDelayNetwork::DampLines()
 {
     RunLowpasses();
     for (auto& line : mLines)
         if (line->lowpassCutoff == 0.0f)
-            line->output->FlushDenormals();
+            MapSamples(
+                line->output->GetData(), line->output->GetSize(), [](float x) { return FlushDenormal(x); },
+                line->delayed);
     RunParametrics();
     for (auto& line : mLines) {
         if (!line->LowpassTakesTheGain() && line->decayGain != 1.0f)
@@ -239,7 +249,7 @@ void TFeedbackDelayNetwork::RunLowpasses()
         // A gain of 1 changes no sample.
         const float gain = line->LowpassTakesTheGain() ? line->decayGain : 1.0f;
         if (line->lowpassCutoff != 0.0f)
-            lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData(), gain};
+            lanes[laneCount++] = {&line->lowpass.GetSection(), line->delayed, line->output->GetData(), gain};
     }
 
     size_t lane = 0;
@@ -278,10 +288,11 @@ void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned 
             shares[count++] = {line.feedback[from], mLines[from]->output->GetData()};
     }
     const float inputGain = line.inputGain;
-    MapSamples(
-        mScratch->GetData(), mScratch->GetSize(), [=](float x) { return x * inputGain; }, input.GetData() + offset);
-    AddShares(shares.data(), count);
-    line.ring.Write(*mScratch);
+    line.ring.WriteInPlace(mScratch->GetSize(), [&](float* sum, unsigned first, unsigned frames) {
+        MapSamples(
+            sum, frames, [=](float x) { return x * inputGain; }, input.GetData() + offset + first);
+        AddShares(sum, frames, shares.data(), count, first);
+    });
 }
 
 void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output,
@@ -291,19 +302,20 @@ void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, con
     for (unsigned j = 1; j < lineCount; ++j)
         shares[j - 1] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
     shares[lineCount - 1] = {mDirectGain, input.GetData() + offset};
+    // The input is read to the end of the sum, so an output that is the input waits for it in the scratch buffer.
+    const bool inPlace = &output == &input;
+    float* sum = inPlace ? mScratch->GetData() : output.GetData() + offset;
     const float outputGain = mOutputGain;
     MapSamples(
-        mScratch->GetData(), mScratch->GetSize(), [=](float y) { return y * outputGain; },
-        mLines[firstLine]->output->GetData());
-    AddShares(shares.data(), lineCount);
-    output.CopyRange(*mScratch, 0, mScratch->GetSize(), offset);
+        sum, mScratch->GetSize(), [=](float y) { return y * outputGain; }, mLines[firstLine]->output->GetData());
+    AddShares(sum, mScratch->GetSize(), shares.data(), lineCount, 0);
+    if (inPlace)
+        output.CopyRange(*mScratch, 0, mScratch->GetSize(), offset);
 }
 
-// Adds each share in turn, as AddScaled would, but two in each pass over the scratch buffer.
-void TFeedbackDelayNetwork::AddShares(const Share* shares, size_t count)
+// Adds each share from its sample `start` on, as AddScaled would, but two in each pass over the sum.
+void TFeedbackDelayNetwork::AddShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start)
 {
-    float* sum = mScratch->GetData();
-    const size_t frames = mScratch->GetSize();
     size_t share = 0;
     for (; share + 2 <= count; share += 2) {
         const float firstGain = shares[share].gain;
@@ -311,12 +323,12 @@ void TFeedbackDelayNetwork::AddShares(const Share* shares, size_t count)
         const auto addTwo = [=](float s, float first, float second) {
             return (s + firstGain * first) + secondGain * second;
         };
-        MapSamples(sum, frames, addTwo, sum, shares[share].samples, shares[share + 1].samples);
+        MapSamples(sum, frames, addTwo, sum, shares[share].samples + start, shares[share + 1].samples + start);
     }
     if (share < count) {
         const float gain = shares[share].gain;
         MapSamples(
-            sum, frames, [=](float s, float x) { return s + gain * x; }, sum, shares[share].samples);
+            sum, frames, [=](float s, float x) { return s + gain * x; }, sum, shares[share].samples + start);
     }
 }
 

@@ -62,7 +62,7 @@ private:
 
     void FeedLine(Line& line, const TBuffer& input, unsigned offset);
     void MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output, unsigned offset);
-    void AddShares(const Share* shares, size_t count);
+    static void AddShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start);
 
     float mSampleRate;
     unsigned mBlockSize;
