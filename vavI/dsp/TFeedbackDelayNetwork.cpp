@@ -1,5 +1,6 @@
 #include "dsp/TFeedbackDelayNetwork.h"
 
+#include "dsp/Processor.h"
 #include "dsp/SampleLoops.h"
 #include "dsp/TDelay.h"
 #include "dsp/TFirstOrderFilter.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace TDSP {
 
@@ -107,7 +109,7 @@ TFeedbackDelayNetwork::TFeedbackDelayNetwork(unsigned lineCount, const float* de
     const unsigned longestSubBlock = std::max(std::min(blockSize, shortest), 1u);
     for (unsigned j = 0; j < std::min(lineCount, kMaxLines); ++j)
         mLines.push_back(std::make_unique<Line>(SamplesIn(delaysMs[j], sampleRate), longestSubBlock, sampleRate));
-    mScratch = TBuffer::Create(longestSubBlock, sampleRate);
+    mLongestSubBlock = longestSubBlock;
     SplitBlock();
 }
 
@@ -125,7 +127,7 @@ void TFeedbackDelayNetwork::Reset()
 // Every line's sub-block is read before any is written, so a sub-block may not be longer than the shortest delay.
 void TFeedbackDelayNetwork::SplitBlock()
 {
-    mSubBlockSize = mScratch->GetCapacity();
+    mSubBlockSize = mLongestSubBlock;
     for (auto& line : mLines)
         mSubBlockSize = std::min(mSubBlockSize, line->delay);
 }
@@ -212,7 +214,7 @@ void TFeedbackDelayNetwork::ProcessChannels(const TBuffer* const* inputs, TBuffe
 
 void TFeedbackDelayNetwork::ReadLines(unsigned frames)
 {
-    mScratch->SetLength(frames);
+    mFrames = frames;
     for (auto& line : mLines) {
         line->output->SetLength(frames);
         const unsigned delay = line->delay - frames;
@@ -253,7 +255,7 @@ void TFeedbackDelayNetwork::RunLowpasses()
     }
 
     size_t lane = 0;
-    const size_t frames = mScratch->GetSize();
+    const size_t frames = mFrames;
     for (; lane + 2 * kLanesInARegister <= laneCount; lane += 2 * kLanesInARegister)
         RunLanes<2>(&lanes[lane], frames);
     for (; lane + kLanesInARegister <= laneCount; lane += kLanesInARegister)
@@ -281,17 +283,15 @@ void TFeedbackDelayNetwork::RunParametrics()
 
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
 {
-    std::array<Share, kMaxLines> shares;
-    size_t count = 0;
+    std::array<Share, kMaxLines + 1> shares;
+    shares[0] = {line.inputGain, input.GetData() + offset};
+    size_t count = 1;
     for (size_t from = 0; from < mLines.size(); ++from) {
         if (line.feedback[from] != 0.0f)
             shares[count++] = {line.feedback[from], mLines[from]->output->GetData()};
     }
-    const float inputGain = line.inputGain;
-    line.ring.WriteInPlace(mScratch->GetSize(), [&](float* sum, unsigned first, unsigned frames) {
-        MapSamples(
-            sum, frames, [=](float x) { return x * inputGain; }, input.GetData() + offset + first);
-        AddShares(sum, frames, shares.data(), count, first);
+    line.ring.WriteInPlace(mFrames, [&](float* sum, unsigned first, unsigned frames) {
+        SumShares(sum, frames, shares.data(), count, first);
     });
 }
 
@@ -299,36 +299,41 @@ void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, con
                                      unsigned offset)
 {
     std::array<Share, kMaxLines + 1> shares;
-    for (unsigned j = 1; j < lineCount; ++j)
-        shares[j - 1] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
-    shares[lineCount - 1] = {mDirectGain, input.GetData() + offset};
-    // The input is read to the end of the sum, so an output that is the input waits for it in the scratch buffer.
-    const bool inPlace = &output == &input;
-    float* sum = inPlace ? mScratch->GetData() : output.GetData() + offset;
-    const float outputGain = mOutputGain;
-    MapSamples(
-        sum, mScratch->GetSize(), [=](float y) { return y * outputGain; }, mLines[firstLine]->output->GetData());
-    AddShares(sum, mScratch->GetSize(), shares.data(), lineCount, 0);
-    if (inPlace)
-        output.CopyRange(*mScratch, 0, mScratch->GetSize(), offset);
+    for (unsigned j = 0; j < lineCount; ++j)
+        shares[j] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
+    shares[lineCount] = {mDirectGain, input.GetData() + offset};
+    SumShares(output.GetData() + offset, mFrames, shares.data(), lineCount + 1, 0);
 }
 
-// Adds each share from its sample `start` on, as AddScaled would, but two in each pass over the sum.
-void TFeedbackDelayNetwork::AddShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start)
+// One pass for any number of shares, rather than one for each.
+void TFeedbackDelayNetwork::SumShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start)
 {
-    size_t share = 0;
-    for (; share + 2 <= count; share += 2) {
-        const float firstGain = shares[share].gain;
-        const float secondGain = shares[share + 1].gain;
-        const auto addTwo = [=](float s, float first, float second) {
-            return (s + firstGain * first) + secondGain * second;
-        };
-        MapSamples(sum, frames, addTwo, sum, shares[share].samples + start, shares[share + 1].samples + start);
+    using Summer = void (*)(float*, size_t, const Share*, size_t);
+    static constexpr auto kSummers = []<size_t... kCounts>(std::index_sequence<kCounts...>)
+    {
+        return std::array<Summer, sizeof...(kCounts)>{&SumSharesOf<kCounts + 1>...};
     }
-    if (share < count) {
-        const float gain = shares[share].gain;
-        MapSamples(
-            sum, frames, [=](float s, float x) { return s + gain * x; }, sum, shares[share].samples + start);
+    (std::make_index_sequence<kMaxLines + 1>());
+    kSummers[count - 1](sum, frames, shares, start);
+}
+
+// Each share's gain times its samples, added in their order.
+template <size_t kCount>
+void TFeedbackDelayNetwork::SumSharesOf(float* sum, size_t frames, const Share* shares, size_t start)
+{
+    std::array<float, kCount> gains;
+    std::array<const float*, kCount> samples;
+    for (size_t share = 0; share < kCount; ++share) {
+        gains[share] = shares[share].gain;
+        samples[share] = shares[share].samples + start;
+    }
+    // The sum is a line's ring or an output, and so a share only where an output is its input, at the same samples.
+    TDSP_INDEPENDENT_ITERATIONS
+    for (size_t i = 0; i < frames; ++i) {
+        float total = gains[0] * samples[0][i];
+        for (size_t share = 1; share < kCount; ++share)
+            total = total + gains[share] * samples[share][i];
+        sum[i] = total;
     }
 }
 
