@@ -5,6 +5,7 @@
 #include "app/Caches.h"
 #include "app/DAudioGraph.h"
 #include "app/DRender.h"
+#include "app/DSongSession.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
 #include "foundation/ScopeGuard.h"
@@ -37,7 +38,6 @@ struct DMobileDevice;
 struct SongSpan;
 enum class DExportOption;
 enum class DMixFormat;
-class DWorkFolder;
 
 /// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
 /// graph, the main window and the loaders.
@@ -244,7 +244,6 @@ private:
     void TakeDownWindows();
     void TakeDownSong();
     void TakeDownTracker();
-    void EmptyWorkFolder();
 
     // ---- Messages (DPivaneApp.messages.cpp) -------------------------------------------------------------------------
 public:
@@ -355,15 +354,22 @@ public:
     /// `onlyEmpty` just the empty riff folders. `forget` also drops the song's path. A shared song's folder is left
     /// alone.
     void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
-    bool HasRoomToRecord();
     /// Warns the user when there is too little room.
     bool CheckDiskSpace();
 
 private:
-    DWorkFolder WorkFolder() const;
-
-    /// Asked for once. GetTempFolder moves on when its disk refuses a file, and the open song cannot follow it.
-    std::string mTempFolder;
+    /// The work folder, the working copy and the song's files; the steps of opening and closing that need no riff.
+    DSongSession mSession{
+        *this,
+        mSong,
+        mGraph,
+        mSongName,
+        mUserPaths,
+        mFileLoop,
+        {.waitForEngine = [this] { WaitForEngine(); },
+         .showNotice = [this](const std::string& title, const std::string& text) { ShowNotice(title, text); },
+         .updateWindowTitle = [this] { UpdateWindowTitle(); },
+         .saveAllRiffs = [this] { SaveAllRiffs(); }}};
 
     // ---- Saving songs (DPivaneApp.save.cpp) -------------------------------------------------------------------------
 public:
@@ -380,24 +386,6 @@ public:
     void MarkModified(const std::string& path) override;
 
 private:
-    /// With the song-layers riff, which comes last.
-    std::vector<DRiffBay*> RiffsOfSong() const;
-    /// Those that have been written.
-    std::vector<std::string> RiffFilesOfSong() const;
-    /// Waits until every take that has ended is in its file.
-    void WaitForTakes();
-    void WriteWorkingCopy();
-    void WriteSongFile(const DWorkFolder& folder);
-    /// Ends the Jamlace session, if there is one. When takes have not reached its server, the song is saved under a new
-    /// name and the user is told. False when that fails, so that the cache has the only copy of them.
-    bool KeepUnsentTakes();
-    /// Gives the new song file; none on failure.
-    std::string SetSongAside(const DWorkFolder& folder);
-    void TellOfUnsentTakes(const UnsentTakes& takes);
-    /// Empty when the user cancels.
-    std::string ChooseSongPath(bool alwaysAsk);
-    /// Tells the user of a failure.
-    bool SaveSongTo(const std::string& path);
     void ContinueWithLocalCopy(const std::string& path, bool reopen);
 
     // ---- Opening and closing songs (DPivaneApp.songs.cpp) -----------------------------------------------------------
@@ -410,13 +398,8 @@ public:
 private:
     /// Closes the song, and asks for the one that the request names.
     void ReplaceSong(const DMessagePtr& request);
-    void RequestLoad(const DMessagePtr& request);
     /// Logs out a user who is in no session.
     void LeaveTrackerIfIdle();
-    void DestroyRiffBridge();
-    /// Removes every riff and empties the work folder.
-    void DiscardSong();
-    void WaitForMainThread();
 
     // ---- Loading songs, and recovery (DPivaneApp.load.cpp) ----------------------------------------------------------
 public:
@@ -428,13 +411,7 @@ public:
     void CreateSongLayersRiff();
 
 private:
-    void BeginLoading();
-    void EndLoading();
-    /// Without a path the song is "Untitled".
-    void NameSong(const std::string& path);
-    void UnpackSong(const std::string& path);
     bool RestoreSong();
-    void RestoreArrangement();
     void BuildEmptySong();
 
     // ---- Riffs and layers (DPivaneApp.riffs.cpp) --------------------------------------------------------------------

@@ -127,7 +127,7 @@ void DPivaneApp::LeaveWithoutAgreement()
 void DPivaneApp::OpenFirstSong(bool firstLaunch)
 {
     for (const UnsentTakes& takes : std::exchange(mUnsentTakes, {}))
-        TellOfUnsentTakes(takes);
+        mSession.TellOfUnsentTakes(takes);
     // This comes before any other song, which would take the leftovers' place in the work folder.
     const bool recover =
         mRun.hasLeftovers && AskYesOrNo("Recover Files", "Fretgrove did not exit correctly. \n"

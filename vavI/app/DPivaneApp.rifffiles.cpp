@@ -110,7 +110,7 @@ DPivaneApp::ImportOutcome DPivaneApp::ImportRiffs(const std::string& path)
 
         // The server keeps each riff's files apart; here duplicates go on sharing theirs.
         DRiffBridge* bridge = DRiffBridge::Connected();
-        std::string folder = WorkFolder().RiffFolder(name);
+        std::string folder = mSession.WorkFolder().RiffFolder(name);
         if (!bridge && !riff.isSongLayers)
             folder = groupFolders.try_emplace(riff.group, folder).first->second;
 
@@ -197,7 +197,7 @@ void DPivaneApp::RemoteSaveRiff(const DMessagePtr&)
 
 bool DPivaneApp::Export(DExportOption option)
 {
-    WaitForTakes();
+    mSession.WaitForTakes();
     if (option == DExportOption::CurrentRiffToWav)
         return ExportCurrentRiffToWAV();
     if (option == DExportOption::AllRiffsToWav)

@@ -80,7 +80,7 @@ bool DPivaneApp::IsAtWork() const
 bool DPivaneApp::HandleException(const DException&)
 {
     mRun.quitting = true;
-    if (KeepUnsentTakes())
+    if (mSession.KeepUnsentTakes())
         DeleteCaches();
     ClearMessages();
     return false;
