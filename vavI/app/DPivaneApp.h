@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Caches.h"
 #include "app/DAudioGraph.h"
+#include "app/DLoopFiles.h"
 #include "app/DRender.h"
 #include "app/DSongSession.h"
 #include "app/DStatusStack.h"
@@ -474,10 +475,9 @@ public:
     static std::string GetFactoryBackupPresetFolder();
 
 private:
-    void OpenLoop(DMultiRexBay* bay, int slot, const std::string& path);
-    std::string LocateLoop(const std::string& missingPath);
-    /// Shows the notice when the action throws.
-    void RunOrExplain(const std::function<void()>& action, const std::string& title, const std::string& text);
+    DLoopFiles mLoopFiles{*this, mUserPaths,
+                          [this](const std::string& title, const std::string& text) { ShowNotice(title, text); },
+                          [this] { PostNotBusy("FindMissingRexFile"); }};
 
     // ---- Input monitoring (DPivaneApp.monitor.cpp). Main thread. ----------------------------------------------------
 public:
@@ -578,6 +578,9 @@ private:
     void DownloadTracks(const std::string& songAddress, const DDeviceSong& song, const std::string& folder);
     void ReplaceSongLayers(const std::string& stagedFolder);
 
+    /// The song layers came from a mobile recorder, which a publication of the song tells. Opening a song clears it.
+    std::atomic<bool> mLayersFromMobileDevice = false;
+
     // ---- Opening a shared song (DPivaneApp.linksong.cpp) ------------------------------------------------------------
 public:
     void LoadLinkSong(const DMessagePtr& message);
@@ -610,6 +613,8 @@ private:
     /// Null before the main window opens and after teardown.
     DCollaborationTrackerClient* mTracker = nullptr;
     std::unique_ptr<DNetworkLooper> mPing;
+    /// A lost Jamlace session has been given up, and its loss is not handled again. Logging in or out clears it.
+    std::atomic<bool> mLostSessionGivenUp = false;
 };
 
 } // namespace marrowfen

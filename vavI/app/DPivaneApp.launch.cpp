@@ -150,7 +150,7 @@ void DPivaneApp::OpenFirstSong(bool firstLaunch)
 void DPivaneApp::OnSongLoaded(const DMessagePtr&)
 {
     SetBusy(true);
-    mSong.skipMissingLoops = false;
+    mLoopFiles.AskAgain();
     const DMessagePtr settings = UserSettings();
 
     // After a crash the amp plug-in is the first suspect, and a recovered song is in no file yet. The monitoring that

@@ -182,7 +182,7 @@ void DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder)
         switcher.UpdateSongLength();
     });
     WaitForEngine();
-    mSong.fromMobileDevice = true;
+    mLayersFromMobileDevice = true;
     MarkModified(Path());
 }
 

@@ -23,9 +23,9 @@ namespace {
 
 constexpr char kCannotConnect[] = "Cannot connect to server";
 
-DSongOrigin OriginOf(const DSongState& song)
+DSongOrigin OriginOf(bool layersFromMobileDevice)
 {
-    DSongOrigin origin{.isFromMobileDevice = song.fromMobileDevice};
+    DSongOrigin origin{.isFromMobileDevice = layersFromMobileDevice};
     if (const DRiffBridge* bridge = DRiffBridge::Connected())
         origin.sessionSong = bridge->SongName();
     return origin;
@@ -146,7 +146,7 @@ void DPivaneApp::RemotePublishSong(const DMessagePtr& request)
     RunPublishingStep([&] {
         const DMessagePtr choices = mPublisher->FetchOptions();
         if (!choices ||
-            !mPublisher->SendMetadata(MakeSongMetadata(*request, *choices, OriginOf(mSong))))
+            !mPublisher->SendMetadata(MakeSongMetadata(*request, *choices, OriginOf(mLayersFromMobileDevice))))
             throw DException("The publishing server did not take the song's description.");
 
         mSession.WaitForTakes();

@@ -51,7 +51,7 @@ void DPivaneApp::OpenSong(const DMessagePtr& message)
         mSong.phase.Leave(DSongPhase::Replacing);
         SetBusy(false);
     }
-    mSong.fromMobileDevice = false;
+    mLayersFromMobileDevice = false;
     DebugLog("REMOTE OPEN SONG DONE\n");
 }
 
@@ -61,7 +61,7 @@ void DPivaneApp::RemoteNewSong(const DMessagePtr& message)
     const bool takesAreSafe = mSession.KeepUnsentTakes();
     mSong.saveSuppressed = false;
     ReplaceSong(MakeMessage(kMsgCommand, {{kKeyPath, GetResourcesFolder() + kDefaultSongFile}, {kKeySavable, 0}}));
-    mSong.fromMobileDevice = false;
+    mLayersFromMobileDevice = false;
 
     if (takesAreSafe && message->Has(kKeyCleanUpCaches))
         DeleteCaches();
