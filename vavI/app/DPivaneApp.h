@@ -222,7 +222,6 @@ public:
 private:
     void OnWindowReady(const DMessagePtr& message);
     void FinishLaunch();
-    bool ObtainAgreement();
     void LeaveWithoutAgreement();
     void OpenFirstSong(bool firstLaunch);
     void OnSongLoaded(const DMessagePtr& message);

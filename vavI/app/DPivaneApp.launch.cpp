@@ -56,6 +56,27 @@ std::string DemoSongOr(const std::string& songFolder, const std::string& fallbac
     return fallback;
 }
 
+/// Each version asks once. False when the user refuses.
+bool ObtainAgreement(const std::string& version, DWindow* parent)
+{
+    const std::string agreedKey = kPrefAgreedTo + version;
+    if (UserSettings()->Has(agreedKey))
+        return true;
+
+    const std::string path = GetResourcesFolder() + "EULA.txt";
+    if (!DPath::Exists(path))
+        throw DLaunchError(kAgreementTitle,
+                           "The End User License Agreement is missing.  Fretgrove can not run without it.");
+
+    const std::string terms = ReadTerms(path);
+    if (terms.empty())
+        return true;
+    if (!UserAgreesTo(terms, parent))
+        return false;
+    StoreSetting(agreedKey, 1);
+    return true;
+}
+
 } // namespace
 
 void DPivaneApp::OnWindowReady(const DMessagePtr&)
@@ -77,7 +98,7 @@ void DPivaneApp::FinishLaunch()
         CleanSongWorkFolder(true, false, false);
 
     SetBusy(false);
-    if (!ObtainAgreement())
+    if (!ObtainAgreement(GetVersion(), GetMainWindow()))
         return LeaveWithoutAgreement();
 
     DStringList drummers;
@@ -92,26 +113,6 @@ void DPivaneApp::FinishLaunch()
 
     StartLoaders();
     OpenFirstSong(firstLaunch);
-}
-
-bool DPivaneApp::ObtainAgreement()
-{
-    const std::string agreedKey = kPrefAgreedTo + GetVersion();
-    if (UserSettings()->Has(agreedKey))
-        return true;
-
-    const std::string path = GetResourcesFolder() + "EULA.txt";
-    if (!DPath::Exists(path))
-        throw DLaunchError(kAgreementTitle,
-                           "The End User License Agreement is missing.  Fretgrove can not run without it.");
-
-    const std::string terms = ReadTerms(path);
-    if (terms.empty())
-        return true;
-    if (!UserAgreesTo(terms, GetMainWindow()))
-        return false;
-    StoreSetting(agreedKey, 1);
-    return true;
 }
 
 /// What a crash has left in the work folder is still there for the next launch.
