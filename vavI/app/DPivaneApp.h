@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Caches.h"
 #include "app/DAudioGraph.h"
+#include "app/DInputPreset.h"
 #include "app/DLoopFiles.h"
 #include "app/DRender.h"
 #include "app/DSongSession.h"
@@ -281,19 +282,7 @@ private:
     void InputChannelChanged();
     void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
 
-    void InputPresetChanged();
-    void SaveInputPresetOnceSettled();
-    /// Takes the monitor layer's and the amp's settings as the input preset, and writes it to its file. Does nothing
-    /// while the layer is suspended. Main thread.
-    void SaveInputPreset();
-    /// Without the amp, the amp stays off until the musician chooses a plug-in again.
-    void RestoreInputMonitor(const DMessagePtr& settings, bool withAmp);
-
-    /// The live input's settings, kept while input monitoring is off. Main thread.
-    DMessagePtr mInputPreset;
-    bool mAmpWasBypassed = true;
-    /// In ticks; 0 while the file is up to date.
-    int mInputPresetDueIn = 0;
+    DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
 
     // ---- Commands (DPivaneApp.commands.cpp) -------------------------------------------------------------------------
 public:
@@ -487,7 +476,6 @@ public:
 private:
     void StartMonitoring();
     void StopMonitoring();
-    void BypassAmp();
 
     /// What is in force, which the "inputmonitor" node only asks for.
     bool mMonitoring = false;

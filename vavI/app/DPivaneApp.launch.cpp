@@ -158,7 +158,7 @@ void DPivaneApp::OnSongLoaded(const DMessagePtr&)
     // the musician chose comes back all the same, and so the tour that they have seen stays away.
     const bool restoresMonitor = settings->StringOr(kPrefInputMonitor) == kSwitchOn;
     if (restoresMonitor)
-        RestoreInputMonitor(settings, /*withAmp=*/!mRun.hasLeftovers);
+        mInputPreset.Restore(settings, /*withAmp=*/!mRun.hasLeftovers);
     if (!mRun.hasLeftovers)
         ClearModified();
 

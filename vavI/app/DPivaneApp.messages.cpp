@@ -147,7 +147,7 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
     }
     PostJob(&DPivaneApp::SaveWorkingCopy);
     if (mInputMonitor.Equals(kSwitchOn))
-        InputPresetChanged();
+        mInputPreset.Changed();
 }
 
 /// Each pass that becomes a layer is saved as a stop is, so that a crash loses at most the pass under way. The disk is

@@ -110,8 +110,8 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     DGenericDialog::SetShuttingDown(true);
     StopSongLoader();
     DropRender();
-    if (mInputPresetDueIn > 0)
-        SaveInputPreset();
+    if (mInputPreset.IsDue())
+        mInputPreset.Save();
 
     ClosePing();
     StopPublishingClient();
