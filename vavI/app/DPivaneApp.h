@@ -131,7 +131,6 @@ protected:
     void Idle() override;
 
 private:
-    std::string SongTitle() const;
     bool IsAtWork() const;
 
     DStatusStack mStatus;

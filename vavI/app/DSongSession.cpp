@@ -60,6 +60,13 @@ DSongSession::DSongSession(DApplication& app, DSongState& song, const DAudioGrap
 {
 }
 
+std::string DSongSession::Title() const
+{
+    if (const DRiffBridge* bridge = DRiffBridge::Connected())
+        return bridge->SongTitle() + " - Jamlace Active";
+    return mSongName.Value() + (mSong.modified ? "*" : "");
+}
+
 // The work folder.
 
 DWorkFolder DSongSession::WorkFolder() const

@@ -46,6 +46,9 @@ public:
     void UseTempFolder(std::string folder) { mTempFolder = std::move(folder); }
     const std::string& TempFolder() const { return mTempFolder; }
 
+    /// For the window: the song's name, marked when it is modified, or the shared song's.
+    std::string Title() const;
+
     // The work folder.
 
     /// A shared song has its own.
