@@ -7,6 +7,7 @@
 #include "app/DInputPreset.h"
 #include "app/DLoopFiles.h"
 #include "app/DRender.h"
+#include "app/DRiffImport.h"
 #include "app/DSongSession.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
@@ -417,9 +418,10 @@ public:
     void ClearBrickLoading(const DMessagePtr& message);
     /// Whether the user may make riffs. Any thread, as is the one before.
     bool CheckCreatorAccount();
+    /// The node path that a riff of this name has in the song.
+    static std::string RiffPathOf(const std::string& name);
 
 private:
-    static std::string RiffPathOf(const std::string& name);
     bool IsRiffNameTaken(const std::string& name) const;
     std::shared_ptr<DRiffBay> MakeRiff(const std::string& name, const std::string& folder, bool songLayers);
     /// The current riff, when the message names none.
@@ -437,14 +439,25 @@ public:
     void ExportRiffToFGR();
 
 private:
-    enum class ImportOutcome { Done, Uploading, NoName };
-
-    std::string ChooseFileToImport();
-    ImportOutcome ImportRiffs(const std::string& path);
-    bool MayReplaceSongLayers(const std::string& path);
-    void AddImportedRiff(const std::shared_ptr<DRiffBay>& riff, const DMessagePtr& settings);
     void ReportNamelessImport();
     bool Export(DExportOption option);
+
+    DRiffImport mRiffImport{
+        *this,
+        mGraph,
+        mSession,
+        mUserPaths,
+        {.setBusy = [this](bool busy) { SetBusy(busy); },
+         .showNotice = [this](const std::string& title, const std::string& text) { ShowNotice(title, text); },
+         .askYesOrNo = [this](const std::string& title, const std::string& text) { return AskYesOrNo(title, text); },
+         .waitForEngine = [this] { WaitForEngine(); },
+         .uniqueRiffName = [this](std::string& name,
+                                  bool replaceFolder) { return UniqueRiffName(name, replaceFolder); },
+         .makeRiff = [this](const std::string& name, const std::string& folder,
+                            bool songLayers) { return MakeRiff(name, folder, songLayers); },
+         .validateRiffSettings = [this](const DMessagePtr& settings,
+                                        const std::string& riffPath) { ValidateRiffSettings(settings, riffPath); },
+         .isImportingMix = [this] { return mImportingMix; }}};
 
     // ---- Loop slots and presets (DPivaneApp.presets.cpp) ------------------------------------------------------------
 public:
