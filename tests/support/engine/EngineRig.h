@@ -70,8 +70,11 @@ public:
     // Running. The main loop is pumped after every block, unless that is turned off. An error in a block is thrown.
 
     void SetPumpsApp(bool pumps) { mPumpsApp = pumps; }
-    /// Handles what waits for the main loop, or for the engine loop, without computing a block.
-    void PumpApp() { mApp.ProcessMessages(); }
+    /// Has the rig drive a loop that the program runs on a thread of its own, such as the disk's: it does its work
+    /// whenever the main loop is pumped, between blocks as that thread would, and never in the audio thread's turn.
+    void DriveBetweenBlocks(DLooper& loop);
+    /// Handles what waits for the main loop, and for the loops driven between blocks, without computing a block.
+    void PumpApp();
     /// As a running engine's audio thread handles them, in a turn of its own.
     void PumpEngine()
     {
@@ -123,6 +126,7 @@ private:
     DTransportNode mTransport{"tp", kEngineSampleRate, true, kMaximumBars};
     FunctionBay mClock{"clock", [this] { AdvanceTransport(); }};
     std::vector<std::unique_ptr<DBay>> mBays;
+    std::vector<DLooper*> mDrivenLoops;
     size_t mEarlierAppMessages = 0; // Those from before the mix-down in progress.
     bool mAdvancesTransport = true;
     bool mPumpsApp = true;
