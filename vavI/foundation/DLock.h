@@ -3,7 +3,10 @@
 #include <pthread.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "foundation/AudioThreadRules.h"
 
 namespace marrowfen {
 
@@ -13,6 +16,9 @@ class DLock {
 public:
     DLock() : DLock(std::string()) {}
     explicit DLock(std::string name);
+    /// A lock that the audio thread must not wait for in a steady block: finding it held by another thread there breaks
+    /// that promise (see AudioThreadRules).
+    DLock(std::string name, AudioThreadRules::Breach waiting);
     DLock(const DLock&) = delete;
     DLock& operator=(const DLock&) = delete;
     ~DLock();
@@ -26,6 +32,7 @@ public:
 
 private:
     std::string mName;
+    std::optional<AudioThreadRules::Breach> mWaiting;
     pthread_mutex_t mMutex;
 };
 

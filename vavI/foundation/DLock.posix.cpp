@@ -16,6 +16,11 @@ DLock::DLock(std::string name) : mName(std::move(name))
     pthread_mutexattr_destroy(&attributes);
 }
 
+DLock::DLock(std::string name, AudioThreadRules::Breach waiting) : DLock(std::move(name))
+{
+    mWaiting = waiting;
+}
+
 DLock::~DLock()
 {
     pthread_mutex_destroy(&mMutex);
@@ -23,6 +28,12 @@ DLock::~DLock()
 
 void DLock::Lock()
 {
+#ifdef FRETGROVE_AUDIO_THREAD_CHECKS
+    if (mWaiting && !TryLock())
+        AudioThreadRules::Check(*mWaiting);
+    else if (mWaiting)
+        return;
+#endif
     pthread_mutex_lock(&mMutex);
 }
 

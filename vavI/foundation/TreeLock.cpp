@@ -14,7 +14,7 @@ DNodeVisit* gNewestVisit = nullptr;
 DLock& TreeLock()
 {
     // Never destroyed: nodes with static lifetime still need it at exit.
-    static DLock& lock = *new DLock("tree");
+    static DLock& lock = *new DLock("tree", AudioThreadRules::Breach::TreeLockWait);
     return lock;
 }
 
