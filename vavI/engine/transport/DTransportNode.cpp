@@ -1,5 +1,6 @@
 #include "engine/transport/DTransportNode.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/Format.h"
 
 #include <algorithm>
@@ -106,6 +107,13 @@ void DTransportNode::SetLength(int64_t bars)
     WrapPosition();
 }
 
+void DTransportNode::SetLengthEvenIfFixed(int64_t bars)
+{
+    if (IsLocked())
+        return;
+    mLength.SetValueEvenIfDisabled(bars);
+}
+
 void DTransportNode::Lock()
 {
     if (IsLocked())
@@ -140,6 +148,8 @@ void DTransportNode::SetLengthFixed(bool fixed)
 
 void DTransportNode::SetMode(const std::string& mode)
 {
+    // A start or a stop happens once, at a change, and the mode's views are told of it there.
+    const DAudioChange motionChanges;
     mMode.SetValue(mode);
 }
 

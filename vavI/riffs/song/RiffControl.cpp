@@ -74,11 +74,10 @@ void TakeLength(DTransportNode& transport, int64_t bars)
 
 void TakeLengthCovering(DTransportNode& transport, int64_t samples)
 {
-    ChangeLength(transport, [&] {
-        transport.SetLengthFromSamples(samples);
-        if (transport.LengthInSamples() < samples)
-            transport.LengthNode().SetValue(transport.GetLength() + 1);
-    });
+    // Without unfixing the length, whose views would be told twice, on the audio thread, of what they may edit.
+    transport.SetLengthEvenIfFixed(transport.BarsSpanning(samples));
+    if (transport.LengthInSamples() < samples)
+        transport.SetLengthEvenIfFixed(transport.GetLength() + 1);
 }
 
 } // namespace marrowfen
