@@ -3,11 +3,16 @@
 #include "dsp/TBuffer.h"
 #include "dsp/TParametricFilter.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
+#include "foundation/DMessageFunctor.h"
 #include "foundation/Format.h"
 #include "riffs/DCollaboration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <span>
 
 namespace marrowfen {
 
@@ -34,7 +39,12 @@ constexpr float kHighpassQ = 0.5f;
 
 } // namespace
 
-DJuntBay::DJuntBay(std::string_view name) : DBay(name), mArm("arm", kFalse), mSetTempo("settempo", kSwitchOff)
+DJuntBay::DJuntBay(std::string_view name)
+    : DBay(name),
+      mArm("arm", kFalse),
+      mSetTempo("settempo", kSwitchOff),
+      mWriteOutStatus(MakeRepeatingFunctionMessage(
+          std::make_shared<DLambdaFunctor<std::function<void()>>>(std::function<void()>([this] { WriteOutStatus(); }))))
 {
     mArm.SetChoices({kFalse, kTrue});
     mSetTempo.SetChoices({kSwitchOn, kSwitchOff});
@@ -89,7 +99,7 @@ void DJuntBay::TargetValueChanged(const DMessagePtr& message)
         Restart(State::Settling);
     } else if (!(arm ? SetsTempo() : IsArmed())) {
         if (setTempo)
-            ClearStatus();
+            NoteStatus({StatusNote::Kind::Clear});
         Restart(State::Idle);
     }
     UpdateStatus();
@@ -207,7 +217,7 @@ void DJuntBay::Settle(float level)
 void DJuntBay::Scan(float level)
 {
     if (Rises(level)) {
-        PostStatus(Format("%s1", kStatusCounting));
+        NoteStatus({StatusNote::Kind::Counting, 1});
         mState = State::AfterBeat;
         mBeatCounter = 0;
     }
@@ -232,7 +242,7 @@ void DJuntBay::AwaitFall(float level)
 void DJuntBay::AwaitBeat(float level)
 {
     if (HasTimedOut()) {
-        PostStatus(kStatusScanning);
+        NoteStatus({StatusNote::Kind::Scanning});
         return ScanAgain();
     }
     mAttackPending = Rises(level);
@@ -244,8 +254,7 @@ void DJuntBay::CountBeat(DTransportNode& transport)
 {
     mIntervalSum += mBeatCounter;
     const int64_t beats = ++mIntervalCount + 1;
-    const std::string count = Format("%s%d", kStatusCounting, beats);
-    PostStatus(count);
+    NoteStatus({StatusNote::Kind::Counting, beats});
     mAttackPending = false;
     mBeatCounter = kWindowLength; // The attack was in the window before this one.
     mState = State::AfterBeat;
@@ -255,9 +264,9 @@ void DJuntBay::CountBeat(DTransportNode& transport)
     if (SetsTempo()) {
         const int64_t tempo = ComputeTempo();
         transport.SetTempo(tempo);
-        PostStatus(Format("%s -> TEMPO SET : %d", count, tempo / kTempoUnitsPerBpm));
+        NoteStatus({StatusNote::Kind::TempoSet, beats, tempo / kTempoUnitsPerBpm});
     } else {
-        PostStatus(count + " -> RECORD");
+        NoteStatus({StatusNote::Kind::Record, beats});
     }
     Restart(State::CountIn);
     mBeatCounter = kWindowLength;
@@ -268,7 +277,9 @@ void DJuntBay::CountIn(const DTransportNode& transport)
     mBeatCounter += kWindowLength;
     if (mBeatCounter + mLatencyAllowance <= transport.TicksToSamples(kTicksPerQuarterNote))
         return;
-    ClearStatus();
+    NoteStatus({StatusNote::Kind::Clear});
+    // The count-in ends once, and starts the recording and puts its switches back there.
+    const DAudioChange countInEnds;
     if (IsArmed()) {
         if (DTransportNode* loop = FindLoopTransport())
             loop->Record();
@@ -294,14 +305,40 @@ int64_t DJuntBay::ComputeTempo() const
 
 // The status line.
 
-void DJuntBay::PostStatus(const std::string& text)
+void DJuntBay::NoteStatus(StatusNote note)
 {
-    SendMessageTo(kPathApp, MakeMessage(kMsgPushStatus, {{kKeyStatus, text}}));
+    // More notes than a block can make; the latest one counts most.
+    mStatusNotes[std::min(mStatusNoteCount, kMostStatusNotes - 1)] = note;
+    mStatusNoteCount = std::min(mStatusNoteCount + 1, kMostStatusNotes);
+    // Held elsewhere, it is still waiting to be handled.
+    if (mWriteOutStatus.use_count() == 1)
+        SendMessage(this, mWriteOutStatus);
 }
 
-void DJuntBay::ClearStatus()
+void DJuntBay::WriteOutStatus()
 {
-    SendMessageTo(kPathApp, MakeMessage(kMsgClearStatus));
+    const size_t count = std::exchange(mStatusNoteCount, 0);
+    for (const StatusNote& note : std::span(mStatusNotes).first(count))
+        SendMessageTo(kPathApp, StatusMessage(note));
+}
+
+DMessagePtr DJuntBay::StatusMessage(const StatusNote& note)
+{
+    const auto push = [](const std::string& text) { return MakeMessage(kMsgPushStatus, {{kKeyStatus, text}}); };
+    const std::string count = Format("%s%d", kStatusCounting, note.beats);
+    switch (note.kind) {
+    case StatusNote::Kind::Scanning:
+        return push(kStatusScanning);
+    case StatusNote::Kind::Counting:
+        return push(count);
+    case StatusNote::Kind::TempoSet:
+        return push(Format("%s -> TEMPO SET : %d", count, note.bpm));
+    case StatusNote::Kind::Record:
+        return push(count + " -> RECORD");
+    case StatusNote::Kind::Clear:
+        break;
+    }
+    return MakeMessage(kMsgClearStatus);
 }
 
 void DJuntBay::UpdateStatus()
@@ -310,10 +347,7 @@ void DJuntBay::UpdateStatus()
     const DTransportNode* loop = FindLoopTransport();
     if ((collaboration->IsConnected() && collaboration->IsSynchronising()) || !loop || !loop->IsStopped())
         return;
-    if (SetsTempo() || IsArmed())
-        PostStatus(kStatusScanning);
-    else
-        ClearStatus();
+    NoteStatus({SetsTempo() || IsArmed() ? StatusNote::Kind::Scanning : StatusNote::Kind::Clear});
 }
 
 } // namespace marrowfen

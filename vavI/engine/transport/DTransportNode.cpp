@@ -40,7 +40,8 @@ DTransportNode::DTransportNode(std::string_view name, float sampleRate, bool tra
     : DNode(name, "DTransportNode"),
       DPPQConverter(kDefaultTempo, sampleRate),
       mLock("ttllock", kTransportUnlocked),
-      mTempo("tempo", kMinimumTempo, kMaximumTempo, kDefaultTempo, "mbpm"),
+      // The count-in sets the tempo on the audio thread.
+      mTempo("tempo", kMinimumTempo, kMaximumTempo, kDefaultTempo, "mbpm", /*usePool=*/true),
       mNumerator("timesignumerator", 1, kMaximumNumerator, 4, "TSNumerator"),
       mDenominator("timesigdenominator", 1, kMaximumDenominator, 4, "TSDenominator"),
       mLength("length", 1, maximumBars, kDefaultBars, "Bars"),
