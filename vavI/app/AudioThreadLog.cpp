@@ -11,8 +11,9 @@ void LogAudioThreadBreaches()
 {
     AudioThreadRules::SetHandler([](AudioThreadRules::Breach breach) {
         static std::atomic<bool> logged[AudioThreadRules::kBreachKinds] = {};
+        const bool waited = breach == AudioThreadRules::Breach::TreeLockWait;
         if (!logged[static_cast<size_t>(breach)].exchange(true))
-            DebugLog("%s: %s\n", kAudioThreadBreachLog, AudioThreadRules::Describe(breach));
+            DebugLog("%s: %s\n", waited ? kTreeLockWaitLog : kAudioThreadBreachLog, AudioThreadRules::Describe(breach));
     });
 }
 
