@@ -193,13 +193,14 @@ bool DEffectBay::IsSuspendedInTree() const
 // Under DSPLock, on the main thread. A riff that has been resumed meanwhile is cleared by its start, if at all.
 void DEffectBay::ClearIfIdle()
 {
-    if (IsSuspendedInTree() && !mCleared.exchange(true))
+    if ((IsSuspendedInTree() || (mClearOnceIdle && mIdle)) && !mCleared.exchange(true))
         ResetDSP();
 }
 
 void DEffectBay::ClearWhileIdle()
 {
-    if (mCleared || !mAllocated)
+    // The job is held elsewhere while it waits to run.
+    if (mCleared || !mAllocated || mClearJob.use_count() > 1)
         return;
     if (DNode* application = FindApplication())
         SendMessage(application, mClearJob);
@@ -274,16 +275,15 @@ void DEffectBay::TearDown()
 void DEffectBay::Reset()
 {
     const DScopedLock lock(DSPLock());
+    mClearOnceIdle = false;
     if (mHasDSP && !mCleared.exchange(true))
         ResetDSP();
 }
 
 void DEffectBay::ProcessTree()
 {
-    if (!mBypassed) {
-        mCleared = false;
+    if (!mBypassed)
         return DBay::ProcessTree();
-    }
     if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop)
         PostFollowSwitch();
     mNub->PassThrough();

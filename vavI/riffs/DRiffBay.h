@@ -169,6 +169,7 @@ public:
     void WriteState(const DMessagePtr& message) override;
     void ReadState(const DMessagePtr& message) override;
 
+    void TransportStopped() override;
     void TransportPlaying() override;
     void TransportRecording() override;
 
