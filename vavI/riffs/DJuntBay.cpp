@@ -7,6 +7,7 @@
 #include "foundation/DMessageFunctor.h"
 #include "foundation/Format.h"
 #include "riffs/DCollaboration.h"
+#include "riffs/DeviceLatency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,6 @@ void DJuntBay::Init(const DMessagePtr& settings)
 {
     const auto engine = DEngineSettings::From(settings);
     mSampleRate = engine.sampleRate;
-    mLatencyAllowance = engine.inputLatency + 2 * engine.outputLatency;
     mShortestBeat = DPPQConverter(kFastestTempo, mSampleRate).TicksToSamples(kTicksPerQuarterNote);
     mLongestBeat = DPPQConverter(kSlowestTempo, mSampleRate).TicksToSamples(kTicksPerQuarterNote);
     mWork = TDSP::TBuffer::Create(engine.maxFrames, mSampleRate);
@@ -275,7 +275,9 @@ void DJuntBay::CountBeat(DTransportNode& transport)
 void DJuntBay::CountIn(const DTransportNode& transport)
 {
     mBeatCounter += kWindowLength;
-    if (mBeatCounter + mLatencyAllowance <= transport.TicksToSamples(kTicksPerQuarterNote))
+    // Asked now rather than at the set-up: a sound server may change its buffer size, and the latencies with it.
+    const DeviceLatency latency = DeviceLatency::Of(*this);
+    if (mBeatCounter + latency.input + 2 * latency.output <= transport.TicksToSamples(kTicksPerQuarterNote))
         return;
     NoteStatus({StatusNote::Kind::Clear});
     // The count-in ends once, and starts the recording and puts its switches back there.

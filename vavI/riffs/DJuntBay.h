@@ -86,7 +86,6 @@ private:
 
     // Times are in samples.
     float mSampleRate = kEngineSampleRate;
-    int64_t mLatencyAllowance = 0;
     int64_t mShortestBeat = 0;
     int64_t mLongestBeat = 0;
 

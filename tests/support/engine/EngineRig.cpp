@@ -80,6 +80,12 @@ void EngineRig::SetDeviceFrames(int frames)
     mDriver.ScheduleRequestPass();
 }
 
+void EngineRig::ChangeLatencyLive(int inputFrames, int outputFrames)
+{
+    mDriver.settings.inputLatency = inputFrames;
+    mDriver.settings.outputLatency = outputFrames;
+}
+
 void EngineRig::SetLatency(int inputFrames, int outputFrames)
 {
     mDriver.settings.inputLatency = inputFrames;

@@ -62,6 +62,9 @@ public:
     /// These set the whole tree up again, as a change of device does.
     void SetBlockFrames(int frames);
     void SetLatency(int inputFrames, int outputFrames);
+    /// As a sound server that changes its buffer size while it runs: the device reports these latencies from the next
+    /// block on, and the tree is not set up again.
+    void ChangeLatencyLive(int inputFrames, int outputFrames);
     /// Runs blocks of that many frames in the tree as it is set up, as a device does that runs at a smaller size than
     /// was asked of it. 0 goes back to the size of the tree.
     void SetDeviceFrames(int frames);

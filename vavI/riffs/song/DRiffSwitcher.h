@@ -233,7 +233,6 @@ private:
     /// Where the song stops, in samples; kNoTailEnd until it is past its last edit.
     static constexpr int64_t kNoTailEnd = -1;
     std::atomic<int64_t> mTailEnd = kNoTailEnd;
-    int64_t mLatency = 0;
     std::atomic<bool> mReady = false;
 };
 
