@@ -157,7 +157,7 @@ void DPivaneApp::Tick()
 {
     for (const DMessagePtr& message : std::exchange(mRetries, {}))
         SendToSelf(message);
-    SaveInputPresetOnceSettled();
+    mInputPreset.SaveOnceSettled();
 
     // Files from another instance wait in their pipe for as long as they would be refused.
     if (mInstanceLock && !mRun.launching && mWindow && !mWindow->IsBusy() && !DGenericDialog::Frontmost())

@@ -74,7 +74,7 @@ bool DPivaneApp::JoinSharedSong(const std::string& songName)
     mSongName.SetValue(songName);
     bridge.SetRootPath(GetSongWorkFolder());
     // Whatever an earlier session's working copy left there would be taken for this one's after a crash.
-    DWorkFolder::OfSharedSong(mTempFolder, songName).RemoveSongAndRiffFiles();
+    DWorkFolder::OfSharedSong(mSession.TempFolder(), songName).RemoveSongAndRiffFiles();
     PushStatus("LOADING JAMLACE SONG...");
     // Sent first, since a small song may be there, and the window free again, before this job has ended.
     SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
@@ -99,7 +99,7 @@ void DPivaneApp::CreateRiffBridge()
 
 std::shared_ptr<DRiffBay> DPivaneApp::MakeSharedRiff(const std::string& name, const DMessagePtr& values)
 {
-    const std::string folder = WorkFolder().RiffFolder(name);
+    const std::string folder = mSession.WorkFolder().RiffFolder(name);
     DPath::CreateFolder(folder);
     ValidateRiffSettings(values, RiffPathOf(name));
     return MakeRiff(name, folder, name == kSongLayersRiffName);

@@ -133,7 +133,7 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
     if (!(mSong.modified || IsSessionConnected()) || mSong.phase.IsLoading() || !mSongLoader)
         return;
     // A full disk has most likely said so already: its question comes first, or the next would hide under it.
-    if (!HasRoomToRecord() && DGenericDialog::Frontmost())
+    if (!mSession.HasRoomToRecord() && DGenericDialog::Frontmost())
         return RetryOnNextTick(message);
     // The save that is under way may have passed the riff that has just got a take.
     if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
@@ -141,13 +141,13 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 
     if (!CheckDiskSpace()) {
         mSong.phase.Leave(DSongPhase::SavingCopy);
-        if (KeepUnsentTakes())
+        if (mSession.KeepUnsentTakes())
             DeleteLinkCache();
         return Teardown(/*diskIsFull=*/true);
     }
     PostJob(&DPivaneApp::SaveWorkingCopy);
     if (mInputMonitor.Equals(kSwitchOn))
-        InputPresetChanged();
+        mInputPreset.Changed();
 }
 
 /// Each pass that becomes a layer is saved as a stop is, so that a crash loses at most the pass under way. The disk is

@@ -119,7 +119,7 @@ std::optional<std::string> DPivaneApp::ChooseDeviceSong(const std::string& devic
 /// The song is not touched until everything has arrived.
 void DPivaneApp::ImportDeviceSong(const std::string& songAddress)
 {
-    const std::string imports = mTempFolder + kImportsFolder;
+    const std::string imports = mSession.TempFolder() + kImportsFolder;
     DPath::Delete(imports);
     if (!DPath::CreateFolder(imports))
         throw kNotStored;
@@ -165,10 +165,10 @@ void DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder)
     values->SetWhat(kMsgReadMeta);
     values->ReplaceKeyPrefix(DRiffBay::kSongLayersMark, kPathSongLayersRiff);
 
-    const DWorkFolder work = WorkFolder();
+    const DWorkFolder work = mSession.WorkFolder();
     const std::string folder = work.RiffFolder(kSongLayersRiffName);
     StopTransports();
-    WaitForTakes();
+    mSession.WaitForTakes();
     if (!SwapInFolder(stagedFolder, folder))
         throw kNotStored;
 
@@ -182,7 +182,7 @@ void DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder)
         switcher.UpdateSongLength();
     });
     WaitForEngine();
-    mSong.fromMobileDevice = true;
+    mLayersFromMobileDevice = true;
     MarkModified(Path());
 }
 

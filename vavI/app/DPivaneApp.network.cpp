@@ -99,7 +99,7 @@ void DPivaneApp::OnSessionLost(int32_t error, const std::string& refusal)
         mWindow->SendMessageTo(kPathRiffList, MakeMessage(kMsgValueChanged, {{kKeyClearAll, kKeyClearAll}}));
 
     SetBusy(false);
-    if (!mTracker || mTracker->IsQuitting() || mSong.leavingSession.exchange(true))
+    if (!mTracker || mTracker->IsQuitting() || mLostSessionGivenUp.exchange(true))
         return PopStatus();
 
     const bool wasLoggedIn = mTracker->IsAuthenticated();

@@ -23,9 +23,9 @@ namespace {
 
 constexpr char kCannotConnect[] = "Cannot connect to server";
 
-DSongOrigin OriginOf(const DSongState& song)
+DSongOrigin OriginOf(bool layersFromMobileDevice)
 {
-    DSongOrigin origin{.isFromMobileDevice = song.fromMobileDevice};
+    DSongOrigin origin{.isFromMobileDevice = layersFromMobileDevice};
     if (const DRiffBridge* bridge = DRiffBridge::Connected())
         origin.sessionSong = bridge->SongName();
     return origin;
@@ -145,14 +145,15 @@ void DPivaneApp::RemotePublishSong(const DMessagePtr& request)
 {
     RunPublishingStep([&] {
         const DMessagePtr choices = mPublisher->FetchOptions();
-        if (!choices || !mPublisher->SendMetadata(MakeSongMetadata(*request, *choices, OriginOf(mSong))))
+        if (!choices ||
+            !mPublisher->SendMetadata(MakeSongMetadata(*request, *choices, OriginOf(mLayersFromMobileDevice))))
             throw DException("The publishing server did not take the song's description.");
 
-        WaitForTakes();
-        for (DRiffBay* riff : RiffsOfSong())
+        mSession.WaitForTakes();
+        for (DRiffBay* riff : mSession.RiffsOfSong())
             WriteRiffFile(*riff, riff->GetFolder() + riff->Name() + kRiffMessageExtension);
         WriteSongFile();
-        if (!mPublisher->PackSong(WorkFolder()))
+        if (!mPublisher->PackSong(mSession.WorkFolder()))
             throw DException("The song could not be packed for publishing.");
 
         Post([this, request, choices] { RunPublishingStep([&] { StartPublishedMix(*request, *choices); }); });

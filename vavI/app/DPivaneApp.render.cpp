@@ -117,7 +117,7 @@ void DPivaneApp::MixDownSong(const DMessagePtr&)
         OpenHelp("/Mix");
 
     if (dialog.Result() == DDialogResult::Yes) {
-        WaitForTakes();
+        mSession.WaitForTakes();
         if (dialog.Format() == DMixFormat::NewRiff ? MixToRiff() : MixToFile(dialog.Format()))
             return;
     }

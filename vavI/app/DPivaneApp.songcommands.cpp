@@ -173,7 +173,7 @@ int64_t DPivaneApp::SongLength()
 
 void DPivaneApp::OnLogin(const DMessagePtr&)
 {
-    mSong.leavingSession = false;
+    mLostSessionGivenUp = false;
     StopTransports();
 }
 
@@ -189,7 +189,7 @@ void DPivaneApp::OnLogout(const DMessagePtr& message)
     if (message->Has(kKeyDelayed))
         return PushStatus("LOGGING OUT...");
 
-    mSong.leavingSession = false;
+    mLostSessionGivenUp = false;
     if (!mSong.saveSuppressed)
         return PostNotBusy("logout");
     ClearModified();
