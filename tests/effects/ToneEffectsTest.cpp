@@ -2,6 +2,7 @@
 
 #include "support/dsp/Signals.h"
 #include "support/effects/EffectRig.h"
+#include "support/foundation/CountAllocations.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -56,6 +57,19 @@ TEST(Distortion, GivesEachBandItsOwnCrossoverLevelAndCompressor)
     rig.Set({{"LowCompression", "24"}});
     EXPECT_NEAR(rig.GainDbAt(50), 6.0f + 9.0f, 0.2f);
     EXPECT_LT(rig.GainDbAt(50, 0.5f), 2.0f);
+}
+
+TEST(Distortion, BuildsNothingWhenTheDeviceChangesItsBlockLength)
+{
+    EffectRig rig("Overdrive", {{"LowDistortionOn", "on"}, {"MidDistortionOn", "on"}, {"MidDistortionShape", "Up"}});
+    rig.SetInput(StereoSignal::Noise(10000), true);
+    rig.SetPumpsApp(false);
+    rig.RunBlocks(50); // A meter builds its notices as it first needs them.
+    for (const int frames : {128, 64, 441, EngineRig::kDefaultBlockFrames}) {
+        SCOPED_TRACE(frames);
+        rig.SetDeviceFrames(frames);
+        EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(3); }), 0u);
+    }
 }
 
 TEST(Distortion, AddsTheTonesThatItsShapeNames)

@@ -1,6 +1,7 @@
 #include "dsp/TBuffer.h"
 #include "engine/DPiratePort.h"
 #include "engine/EngineMessages.h"
+#include "foundation/AudioThreadRules.h"
 #include "support/engine/EngineRig.h"
 
 #include <gmock/gmock.h>
@@ -50,6 +51,8 @@ public:
 private:
     void Note(const std::string& call)
     {
+        // The test's own log is no part of the program, and may grow as it likes.
+        const DAudioTransition testsOwnLog;
         if (mLog)
             mLog->push_back(call + " " + Name());
     }

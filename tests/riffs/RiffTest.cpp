@@ -252,7 +252,10 @@ TEST_F(RiffTest, SavedValuesGiveTheSameRiffAndTheSameSound)
 
     auto& copy = mRig.Add<DRiffBay>(mRiff, "riff2");
     mRig.ConnectOutput("riff2", "outputLeft", "outputRight");
-    Send(copy, RiffRig::SavedValues(mRiff, copy.Path()));
+    // As the switcher does, the layer files are opened before the values reach the audio thread.
+    const DMessagePtr values = RiffRig::SavedValues(mRiff, copy.Path());
+    copy.OpenSavedLayers(*values, copy.Path());
+    Send(copy, values);
     mRig.RunBlocks();
 
     const DMessagePtr copied = RiffRig::SavedValues(copy, mRiff.Path());

@@ -124,6 +124,25 @@ TEST(SongPlay, ARiffThatHasBeenLeftHasItsEffectsClearedBeforeItsNextTurn)
     EXPECT_FALSE(echo->IsCleared());
 }
 
+TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)
+{
+    SongRig rig(128);
+    DRiffBay& a = rig.NewRiff("riff1");
+    FillWithNoise(rig, a, 1);
+    auto* echo = a.GetLayer(0)->FindNode<DEffectBay>("Echo");
+    echo->SetBypass(false);
+    ASSERT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
+    rig.loop.SetMode(kModePlay);
+    rig.Render(kBar);
+    rig.Stop();
+    EXPECT_FALSE(echo->IsCleared()); // Its tail rings on after the stop.
+
+    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
+    rig.loop.SetMode(kModePlay);
+    rig.RunBlocks(2);
+    EXPECT_FALSE(echo->IsCleared());
+}
+
 TEST(SongPlay, AnEmptySongDoesNotStart)
 {
     SongRig rig;

@@ -73,24 +73,33 @@ TEST(TempoDetector, FindsTheTempoOfAPlayedCountIn)
 
 TEST(TempoDetector, ArmedItRecordsOneBeatAfterTheCountLessTheLatency)
 {
-    DetectorRig rig;
-    rig.SetLatency(1000, 2000);
-    rig.Transport().Lock();
-    rig.Settle();
-    EXPECT_TRUE(rig.junt.SetTempoNode().IsDisabled());
-    rig.junt.ArmNode().SetValue("true");
+    // The device's latencies at the set-up, and those that it reports later, as a sound server that changes its size.
+    const struct {
+        int input, output, liveInput, liveOutput;
+    } cases[] = {{1000, 2000, 1000, 2000}, {1000, 2000, 250, 500}};
+    for (const auto& latency : cases) {
+        SCOPED_TRACE(latency.liveInput);
+        DetectorRig rig;
+        rig.SetLatency(latency.input, latency.output);
+        rig.ChangeLatencyLive(latency.liveInput, latency.liveOutput);
+        rig.Transport().Lock();
+        rig.Settle();
+        EXPECT_TRUE(rig.junt.SetTempoNode().IsDisabled());
+        rig.junt.ArmNode().SetValue("true");
 
-    rig.SetInput(Plucks(4, 30000));
-    size_t frames = 0;
-    for (; !rig.loop->IsRecording() && frames < 10 * kSecond; frames += rig.BlockFrames())
-        rig.RunBlocks();
+        rig.SetInput(Plucks(4, 30000));
+        size_t frames = 0;
+        for (; !rig.loop->IsRecording() && frames < 10 * kSecond; frames += rig.BlockFrames())
+            rig.RunBlocks();
 
-    EXPECT_NEAR(frames, kSecond + 3 * 30000 + kSecond / 2 - 5000, 1200);
-    EXPECT_THAT(rig.Statuses(),
-                ::testing::ElementsAre("JUNT : SCANNING", "JUNT : COUNTING 1", "JUNT : COUNTING 2", "JUNT : COUNTING 3",
-                                       "JUNT : COUNTING 4", "JUNT : COUNTING 4 -> RECORD"));
-    EXPECT_EQ(rig.Transport().GetTempo(), kDefaultTempo);
-    EXPECT_TRUE(rig.junt.ArmNode().Equals("false"));
+        const size_t allowance = latency.liveInput + 2 * latency.liveOutput;
+        EXPECT_NEAR(frames, kSecond + 3 * 30000 + kSecond / 2 - allowance, 1200);
+        EXPECT_THAT(rig.Statuses(),
+                    ::testing::ElementsAre("JUNT : SCANNING", "JUNT : COUNTING 1", "JUNT : COUNTING 2",
+                                           "JUNT : COUNTING 3", "JUNT : COUNTING 4", "JUNT : COUNTING 4 -> RECORD"));
+        EXPECT_EQ(rig.Transport().GetTempo(), kDefaultTempo);
+        EXPECT_TRUE(rig.junt.ArmNode().Equals("false"));
+    }
 }
 
 TEST(TempoDetector, ALateBeatNeverLeavesItStuck)

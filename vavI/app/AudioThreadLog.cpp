@@ -10,8 +10,8 @@ namespace marrowfen {
 void LogAudioThreadBreaches()
 {
     AudioThreadRules::SetHandler([](AudioThreadRules::Breach breach) {
-        static std::atomic<bool> logged[] = {false, false, false};
-        if (!logged[static_cast<int>(breach)].exchange(true))
+        static std::atomic<bool> logged[AudioThreadRules::kBreachKinds] = {};
+        if (!logged[static_cast<size_t>(breach)].exchange(true))
             DebugLog("%s: %s\n", kAudioThreadBreachLog, AudioThreadRules::Describe(breach));
     });
 }

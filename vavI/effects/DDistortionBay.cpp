@@ -100,7 +100,7 @@ struct DDistortionBay::DSP {
         TDSP::TBiquadFilter rollOff{"Distortion Roll Off"};
     };
 
-    DSP(unsigned maxFrames, float rate) : frames(maxFrames), sampleRate(rate)
+    DSP(unsigned maxFrames, float rate) : maxFrames(maxFrames), frames(maxFrames), sampleRate(rate)
     {
         for (Channel& channel : channels) {
             for (auto& band : channel.bands)
@@ -117,6 +117,8 @@ struct DDistortionBay::DSP {
         }
     }
 
+    /// The pitch shapers are built for the longest block, so that a shorter one needs nothing new.
+    const unsigned maxFrames;
     unsigned frames;
     float sampleRate;
     std::array<Channel, kEffectChannels> channels;
@@ -195,7 +197,7 @@ void DDistortionBay::UpdateCompressors()
 void DDistortionBay::SetBandShape(size_t band)
 {
     for (DSP::Channel& channel : mDSP->channels) {
-        channel.shapers[band] = MakeShaper(*mBands[band].shape, band, mDSP->frames, mDSP->sampleRate);
+        channel.shapers[band] = MakeShaper(*mBands[band].shape, band, mDSP->maxFrames, mDSP->sampleRate);
         channel.fuzzes[band] = dynamic_cast<TDSP::TFuzzShaper*>(channel.shapers[band].get());
     }
 }
@@ -205,7 +207,8 @@ void DDistortionBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMess
     mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
     UpdateCrossovers();
     UpdateCompressors();
-    SetBlockSize(maxFrames);
+    for (size_t band = 0; band < kBandCount; ++band)
+        SetBandShape(band);
 }
 
 void DDistortionBay::DeleteDSP()
@@ -236,9 +239,6 @@ void DDistortionBay::SetBlockSize(unsigned frames)
         for (const auto& band : channel.compressed)
             band->SetLength(frames);
     }
-    // The pitch shapers are built for a block length.
-    for (size_t band = 0; band < kBandCount; ++band)
-        SetBandShape(band);
 }
 
 bool DDistortionBay::IsDistorted(size_t band) const

@@ -193,16 +193,16 @@ bool DEffectBay::IsSuspendedInTree() const
 // Under DSPLock, on the main thread. A riff that has been resumed meanwhile is cleared by its start, if at all.
 void DEffectBay::ClearIfIdle()
 {
-    if (IsSuspendedInTree() && !mCleared.exchange(true))
+    if ((IsSuspendedInTree() || (mClearOnceIdle && mIdle)) && !mCleared.exchange(true))
         ResetDSP();
 }
 
 void DEffectBay::ClearWhileIdle()
 {
-    if (mCleared || !mAllocated)
+    // The job is held elsewhere while it waits to run. If the tree lock is held, the next idle block asks again.
+    if (mCleared || !mAllocated || mClearJob.use_count() > 1)
         return;
-    if (DNode* application = FindApplication())
-        SendMessage(application, mClearJob);
+    (void)TrySendMessage(FindApplication(), mClearJob);
 }
 
 void DEffectBay::StartDSP()
@@ -274,16 +274,15 @@ void DEffectBay::TearDown()
 void DEffectBay::Reset()
 {
     const DScopedLock lock(DSPLock());
+    mClearOnceIdle = false;
     if (mHasDSP && !mCleared.exchange(true))
         ResetDSP();
 }
 
 void DEffectBay::ProcessTree()
 {
-    if (!mBypassed) {
-        mCleared = false;
+    if (!mBypassed)
         return DBay::ProcessTree();
-    }
     if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop &&
         !TrySendMessage(FindApplication(), mFollowJob))
         --mBypassedBlocks; // Asked again in the next block, rather than wait for the tree lock.

@@ -67,9 +67,13 @@ public:
     void StartDSP();
     void StopDSP();
 
-    /// Any thread. Has the main thread forget the signal so far, while the effect is suspended with its riff, so that
-    /// the Reset that starts it again finds nothing to do on the audio thread. A block that it processes undoes this.
+    /// Any thread. Has the main thread forget the signal so far, while the effect is suspended with its riff or, after
+    /// ClearOnceIdle, while it idles, so that the Reset that starts it again finds nothing to do on the audio thread. A
+    /// block in which it works undoes this.
     void ClearWhileIdle();
+    /// For a riff that stops: until the next Reset, the effect is cleared as soon as its input is silent and its tail
+    /// is out. Any thread.
+    void ClearOnceIdle() { mClearOnceIdle = true; }
     /// Whether a Reset would find nothing to forget.
     bool IsCleared() const { return mCleared; }
 
@@ -156,10 +160,12 @@ private:
     std::atomic<int> mBypassedBlocks = 0;
     /// Whether the DSP objects have forgotten the signal, and processed none since.
     std::atomic<bool> mCleared = false;
+    std::atomic<bool> mClearOnceIdle = false;
     const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;
 
     // Guarded by DSPLock.
+    bool mIdle = false; // The last block had no signal and no tail to play, and left the DSP objects alone.
     DNodeRef mTransport;
     DMessagePtr mSettings; // Null while the engine has not set the effect up.
     bool mHasDSP = false;

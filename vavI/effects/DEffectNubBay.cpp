@@ -102,13 +102,17 @@ void DEffectNubBay::Process()
     // A tail can shrink, even to nothing, while it runs.
     const int64_t wholeTail = mOwner.TailFrames();
     mTailLeft = hasSignal ? wholeTail : std::min(mTailLeft, wholeTail);
-    if (!hasSignal && mTailLeft <= 0) {
+    mOwner.mIdle = !hasSignal && mTailLeft <= 0;
+    if (mOwner.mIdle) {
         for (const auto& channel : mChannels)
             channel->output.SetBuffer(mZeroBuffer, 0);
+        if (mOwner.mClearOnceIdle)
+            mOwner.ClearWhileIdle();
         return;
     }
 
     const bool controlsChanged = GatherControls(frames);
+    mOwner.mCleared = false;
     mOwner.EffectProcess({mInputArray.data(), mOutputArray.data(), mControlArray.data(), frames, controlsChanged});
     if (!hasSignal)
         FadeTail(wholeTail, frames);

@@ -1,5 +1,6 @@
 #include "foundation/AudioThreadRules.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -58,6 +59,8 @@ DAudioPromise::~DAudioPromise()
 {
     tPromise = mOuter;
 }
+
+DAudioChange::DAudioChange() : DAudioPromise(std::min(tPromise, Level::NoDisk)) {}
 
 DOfflineRender::DOfflineRender() : mOuter(std::exchange(tOffline, true)) {}
 

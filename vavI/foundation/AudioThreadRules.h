@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // A sanitizer brings an allocator of its own, and replacing operator new would blind some of its checks; under one,
 // allocations are heard of through its hooks, where at all.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -14,14 +16,15 @@ namespace marrowfen {
 
 /// What the audio thread promises. In a whole turn, the engine's messages and then its block, it touches no disk; in
 /// the steady part of the block it allocates nothing either, and never waits for the tree lock, which the main thread
-/// takes for every message it handles. The engine marks each turn with a DAudioTurn, and the
-/// block within it with a DSteadyBlock; what breaks the promise calls the installed handler, which in a test fails
-/// the test. A transition that is allowed more, such as a device that starts, opens a DAudioTransition for its work.
+/// takes for every message it handles. The engine marks each turn with a DAudioTurn, and the block within it with a
+/// DSteadyBlock; what breaks the promise calls the installed handler, which in a test fails the test. A transition
+/// that is allowed more, such as a device that starts, opens a DAudioTransition for its work.
 ///
 /// Only builds with the checks (debug builds, and builds with the tests) look; elsewhere Check does nothing.
 namespace AudioThreadRules {
 
 enum class Breach { Allocation, DiskAccess, LockWait };
+inline constexpr size_t kBreachKinds = 3;
 
 using Handler = void (*)(Breach breach);
 
@@ -63,6 +66,13 @@ public:
 class [[nodiscard]] DSteadyBlock : public DAudioPromise {
 public:
     DSteadyBlock() : DAudioPromise(Level::NoDiskNorAllocation) {}
+};
+
+/// Lets the audio thread allocate, for its life, for a change that a block makes once, such as a transport that starts
+/// or stops and tells its views; the disk stays out of bounds. On another thread it promises nothing new.
+class [[nodiscard]] DAudioChange : public DAudioPromise {
+public:
+    DAudioChange();
 };
 
 /// Lifts the promise, for its life, for work that a transition is allowed to do on the audio thread.

@@ -3,11 +3,17 @@
 #include "dsp/TBuffer.h"
 #include "dsp/TParametricFilter.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
+#include "foundation/DMessageFunctor.h"
 #include "foundation/Format.h"
 #include "riffs/DCollaboration.h"
+#include "riffs/DeviceLatency.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <span>
 
 namespace marrowfen {
 
@@ -34,7 +40,12 @@ constexpr float kHighpassQ = 0.5f;
 
 } // namespace
 
-DJuntBay::DJuntBay(std::string_view name) : DBay(name), mArm("arm", kFalse), mSetTempo("settempo", kSwitchOff)
+DJuntBay::DJuntBay(std::string_view name)
+    : DBay(name),
+      mArm("arm", kFalse),
+      mSetTempo("settempo", kSwitchOff),
+      mWriteOutStatus(MakeRepeatingFunctionMessage(
+          std::make_shared<DLambdaFunctor<std::function<void()>>>(std::function<void()>([this] { WriteOutStatus(); }))))
 {
     mArm.SetChoices({kFalse, kTrue});
     mSetTempo.SetChoices({kSwitchOn, kSwitchOff});
@@ -51,7 +62,6 @@ void DJuntBay::Init(const DMessagePtr& settings)
 {
     const auto engine = DEngineSettings::From(settings);
     mSampleRate = engine.sampleRate;
-    mLatencyAllowance = engine.inputLatency + 2 * engine.outputLatency;
     mShortestBeat = DPPQConverter(kFastestTempo, mSampleRate).TicksToSamples(kTicksPerQuarterNote);
     mLongestBeat = DPPQConverter(kSlowestTempo, mSampleRate).TicksToSamples(kTicksPerQuarterNote);
     mWork = TDSP::TBuffer::Create(engine.maxFrames, mSampleRate);
@@ -89,7 +99,7 @@ void DJuntBay::TargetValueChanged(const DMessagePtr& message)
         Restart(State::Settling);
     } else if (!(arm ? SetsTempo() : IsArmed())) {
         if (setTempo)
-            ClearStatus();
+            NoteStatus({StatusNote::Kind::Clear});
         Restart(State::Idle);
     }
     UpdateStatus();
@@ -143,6 +153,7 @@ DTransportNode* DJuntBay::FindLoopTransport() const
 
 void DJuntBay::Process()
 {
+    PostStatusNotes();
     DTransportNode* transport = mState == State::Idle ? nullptr : GetTransport();
     if (!transport || !transport->IsStopped() || !mWork || !mInput.HasData())
         return;
@@ -207,7 +218,7 @@ void DJuntBay::Settle(float level)
 void DJuntBay::Scan(float level)
 {
     if (Rises(level)) {
-        PostStatus(Format("%s1", kStatusCounting));
+        NoteStatus({StatusNote::Kind::Counting, 1});
         mState = State::AfterBeat;
         mBeatCounter = 0;
     }
@@ -232,7 +243,7 @@ void DJuntBay::AwaitFall(float level)
 void DJuntBay::AwaitBeat(float level)
 {
     if (HasTimedOut()) {
-        PostStatus(kStatusScanning);
+        NoteStatus({StatusNote::Kind::Scanning});
         return ScanAgain();
     }
     mAttackPending = Rises(level);
@@ -244,8 +255,7 @@ void DJuntBay::CountBeat(DTransportNode& transport)
 {
     mIntervalSum += mBeatCounter;
     const int64_t beats = ++mIntervalCount + 1;
-    const std::string count = Format("%s%d", kStatusCounting, beats);
-    PostStatus(count);
+    NoteStatus({StatusNote::Kind::Counting, beats});
     mAttackPending = false;
     mBeatCounter = kWindowLength; // The attack was in the window before this one.
     mState = State::AfterBeat;
@@ -254,10 +264,11 @@ void DJuntBay::CountBeat(DTransportNode& transport)
 
     if (SetsTempo()) {
         const int64_t tempo = ComputeTempo();
+        const DAudioChange tempoFound; // Once a count, and the views are told under the tree lock.
         transport.SetTempo(tempo);
-        PostStatus(Format("%s -> TEMPO SET : %d", count, tempo / kTempoUnitsPerBpm));
+        NoteStatus({StatusNote::Kind::TempoSet, beats, tempo / kTempoUnitsPerBpm});
     } else {
-        PostStatus(count + " -> RECORD");
+        NoteStatus({StatusNote::Kind::Record, beats});
     }
     Restart(State::CountIn);
     mBeatCounter = kWindowLength;
@@ -266,9 +277,13 @@ void DJuntBay::CountBeat(DTransportNode& transport)
 void DJuntBay::CountIn(const DTransportNode& transport)
 {
     mBeatCounter += kWindowLength;
-    if (mBeatCounter + mLatencyAllowance <= transport.TicksToSamples(kTicksPerQuarterNote))
+    // Asked now rather than at the set-up: a sound server may change its buffer size, and the latencies with it.
+    const DeviceLatency latency = DeviceLatency::Of(*this);
+    if (mBeatCounter + latency.input + 2 * latency.output <= transport.TicksToSamples(kTicksPerQuarterNote))
         return;
-    ClearStatus();
+    NoteStatus({StatusNote::Kind::Clear});
+    // The count-in ends once, and starts the recording and puts its switches back there.
+    const DAudioChange countInEnds;
     if (IsArmed()) {
         if (DTransportNode* loop = FindLoopTransport())
             loop->Record();
@@ -294,14 +309,45 @@ int64_t DJuntBay::ComputeTempo() const
 
 // The status line.
 
-void DJuntBay::PostStatus(const std::string& text)
+void DJuntBay::NoteStatus(StatusNote note)
 {
-    SendMessageTo(kPathApp, MakeMessage(kMsgPushStatus, {{kKeyStatus, text}}));
+    // More notes than a block can make; the latest one counts most.
+    mStatusNotes[std::min(mStatusNoteCount, kMostStatusNotes - 1)] = note;
+    mStatusNoteCount = std::min(mStatusNoteCount + 1, kMostStatusNotes);
+    PostStatusNotes();
 }
 
-void DJuntBay::ClearStatus()
+void DJuntBay::PostStatusNotes()
 {
-    SendMessageTo(kPathApp, MakeMessage(kMsgClearStatus));
+    // Held elsewhere, it is still waiting to be handled; if the tree lock is held, the next block asks again.
+    if (mStatusNoteCount > 0 && mWriteOutStatus.use_count() == 1)
+        (void)TrySendMessage(this, mWriteOutStatus);
+}
+
+void DJuntBay::WriteOutStatus()
+{
+    const size_t count = std::exchange(mStatusNoteCount, 0);
+    for (const StatusNote& note : std::span(mStatusNotes).first(count))
+        SendMessageTo(kPathApp, StatusMessage(note));
+}
+
+DMessagePtr DJuntBay::StatusMessage(const StatusNote& note)
+{
+    const auto push = [](const std::string& text) { return MakeMessage(kMsgPushStatus, {{kKeyStatus, text}}); };
+    const std::string count = Format("%s%d", kStatusCounting, note.beats);
+    switch (note.kind) {
+    case StatusNote::Kind::Scanning:
+        return push(kStatusScanning);
+    case StatusNote::Kind::Counting:
+        return push(count);
+    case StatusNote::Kind::TempoSet:
+        return push(Format("%s -> TEMPO SET : %d", count, note.bpm));
+    case StatusNote::Kind::Record:
+        return push(count + " -> RECORD");
+    case StatusNote::Kind::Clear:
+        break;
+    }
+    return MakeMessage(kMsgClearStatus);
 }
 
 void DJuntBay::UpdateStatus()
@@ -310,10 +356,7 @@ void DJuntBay::UpdateStatus()
     const DTransportNode* loop = FindLoopTransport();
     if ((collaboration->IsConnected() && collaboration->IsSynchronising()) || !loop || !loop->IsStopped())
         return;
-    if (SetsTempo() || IsArmed())
-        PostStatus(kStatusScanning);
-    else
-        ClearStatus();
+    NoteStatus({SetsTempo() || IsArmed() ? StatusNote::Kind::Scanning : StatusNote::Kind::Clear});
 }
 
 } // namespace marrowfen

@@ -5,6 +5,8 @@
 #include "engine/transport/DTransportWatcher.h"
 #include "foundation/parameters/DControlStringNode.h"
 
+#include <array>
+
 namespace TDSP {
 class TParametricFilter;
 }
@@ -62,8 +64,17 @@ private:
     void ScanAgain();
     int64_t ComputeTempo() const;
 
-    void PostStatus(const std::string& text);
-    void ClearStatus();
+    /// What the status line is to say. Noted in the block, and written out in the engine's next turn, where making the
+    /// text may allocate.
+    struct StatusNote {
+        enum class Kind { Scanning, Counting, TempoSet, Record, Clear } kind;
+        int64_t beats = 0;
+        int64_t bpm = 0;
+    };
+    void NoteStatus(StatusNote note);
+    void PostStatusNotes();
+    void WriteOutStatus();
+    static DMessagePtr StatusMessage(const StatusNote& note);
     void UpdateStatus();
 
     DAudioPort mInput{"input", PortDirection::Import};
@@ -76,7 +87,6 @@ private:
 
     // Times are in samples.
     float mSampleRate = kEngineSampleRate;
-    int64_t mLatencyAllowance = 0;
     int64_t mShortestBeat = 0;
     int64_t mLongestBeat = 0;
 
@@ -89,6 +99,11 @@ private:
     float mPreviousLevel = 0.0f;
     bool mFell = false;
     bool mAttackPending = false;
+
+    static constexpr size_t kMostStatusNotes = 8;
+    std::array<StatusNote, kMostStatusNotes> mStatusNotes{};
+    size_t mStatusNoteCount = 0;
+    const DMessagePtr mWriteOutStatus; // Built once, and sent to the bay again and again.
 };
 
 } // namespace marrowfen

@@ -23,12 +23,13 @@ constexpr int kStereo = 2;
 /// A shorter loop would fill every layer before the player could reach for Stop.
 constexpr double kShortestLoopForManyTakes = 2.0;
 
-void ClearIdleEffects(const DBay& bay)
+template <class Visit>
+void ForEachEffect(const DBay& bay, Visit visit)
 {
     for (DBay* child : bay.ChildBays()) {
         if (auto* effect = dynamic_cast<DEffectBay*>(child))
-            effect->ClearWhileIdle();
-        ClearIdleEffects(*child);
+            visit(*effect);
+        ForEachEffect(*child, visit);
     }
 }
 
@@ -242,7 +243,14 @@ void DRiffBay::ApplyLockRule()
 
 void DRiffBay::OnSuspend()
 {
-    ClearIdleEffects(*this);
+    ForEachEffect(*this, [](DEffectBay& effect) { effect.ClearWhileIdle(); });
+}
+
+// Clearing every effect at the next start would cost a block, so each is cleared on the main thread once its tail is
+// out, and the start finds nothing left to do.
+void DRiffBay::TransportStopped()
+{
+    ForEachEffect(*this, [](DEffectBay& effect) { effect.ClearOnceIdle(); });
 }
 
 void DRiffBay::TransportPlaying()

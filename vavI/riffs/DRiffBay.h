@@ -163,9 +163,13 @@ public:
     void SetEnabled(bool enabled) override;
     void WriteMeta(const DMessagePtr& message) override;
     void ReadMeta(const DMessagePtr& message) override;
+    /// Opens the layer files that saved values name, for ReadMeta to take, away from the audio thread. `path` is the
+    /// riff's path in the tree that it is read in.
+    void OpenSavedLayers(DMessage& values, const std::string& path) const;
     void WriteState(const DMessagePtr& message) override;
     void ReadState(const DMessagePtr& message) override;
 
+    void TransportStopped() override;
     void TransportPlaying() override;
     void TransportRecording() override;
 

@@ -77,6 +77,12 @@ void DRiffBay::ReadMeta(const DMessagePtr& message)
         layer->ReadMeta(message);
 }
 
+void DRiffBay::OpenSavedLayers(DMessage& values, const std::string& path) const
+{
+    if (mRecorder)
+        mRecorder->OpenSavedLayers(values, path + mRecorder->Path().substr(Path().size()));
+}
+
 // The colour.
 
 void DRiffBay::SetColor(DColor color)

@@ -1,5 +1,7 @@
 #include "support/engine/EngineRig.h"
 
+#include <algorithm>
+
 #include "engine/EngineMessages.h"
 #include "foundation/ScopeGuard.h"
 #include "support/foundation/WaitUntil.h"
@@ -43,6 +45,11 @@ EngineRig::~EngineRig()
     mEngine.StopAudio();
     while (!mBays.empty())
         mBays.pop_back();
+    // What the bays left for the other loops is done at once from here on.
+    for (DLooper* loop : mDrivenLoops) {
+        loop->ProcessMessages();
+        loop->SetDrivenExternally(false);
+    }
 }
 
 void EngineRig::ConnectInput(std::string_view bay, std::string_view left, std::string_view right)
@@ -73,6 +80,12 @@ void EngineRig::SetDeviceFrames(int frames)
     mDriver.ScheduleRequestPass();
 }
 
+void EngineRig::ChangeLatencyLive(int inputFrames, int outputFrames)
+{
+    mDriver.settings.inputLatency = inputFrames;
+    mDriver.settings.outputLatency = outputFrames;
+}
+
 void EngineRig::SetLatency(int inputFrames, int outputFrames)
 {
     mDriver.settings.inputLatency = inputFrames;
@@ -93,12 +106,30 @@ void EngineRig::AdvanceTransport()
         mTransport.Advance(BlockFrames());
 }
 
+void EngineRig::DriveBetweenBlocks(DLooper& loop)
+{
+    loop.SetDrivenExternally(true);
+    mDrivenLoops.push_back(&loop);
+}
+
+void EngineRig::PumpApp()
+{
+    mApp.ProcessMessages();
+    for (DLooper* loop : mDrivenLoops)
+        loop->ProcessMessages();
+}
+
 void EngineRig::Settle()
 {
+    const auto anyQueued = [this] {
+        return mEngine.GetEngineLoop().QueuedMessageCount() > 0 ||
+               std::any_of(mDrivenLoops.begin(), mDrivenLoops.end(),
+                           [](const DLooper* loop) { return loop->QueuedMessageCount() > 0; });
+    };
     do {
         PumpEngine();
         PumpApp();
-    } while (mEngine.GetEngineLoop().QueuedMessageCount() > 0);
+    } while (anyQueued());
 }
 
 void EngineRig::RunBlocks(int count)

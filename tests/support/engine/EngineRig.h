@@ -62,6 +62,9 @@ public:
     /// These set the whole tree up again, as a change of device does.
     void SetBlockFrames(int frames);
     void SetLatency(int inputFrames, int outputFrames);
+    /// As a sound server that changes its buffer size while it runs: the device reports these latencies from the next
+    /// block on, and the tree is not set up again.
+    void ChangeLatencyLive(int inputFrames, int outputFrames);
     /// Runs blocks of that many frames in the tree as it is set up, as a device does that runs at a smaller size than
     /// was asked of it. 0 goes back to the size of the tree.
     void SetDeviceFrames(int frames);
@@ -70,8 +73,11 @@ public:
     // Running. The main loop is pumped after every block, unless that is turned off. An error in a block is thrown.
 
     void SetPumpsApp(bool pumps) { mPumpsApp = pumps; }
-    /// Handles what waits for the main loop, or for the engine loop, without computing a block.
-    void PumpApp() { mApp.ProcessMessages(); }
+    /// Has the rig drive a loop that the program runs on a thread of its own, such as the disk's: it does its work
+    /// whenever the main loop is pumped, between blocks as that thread would, and never in the audio thread's turn.
+    void DriveBetweenBlocks(DLooper& loop);
+    /// Handles what waits for the main loop, and for the loops driven between blocks, without computing a block.
+    void PumpApp();
     /// As a running engine's audio thread handles them, in a turn of its own.
     void PumpEngine()
     {
@@ -123,6 +129,7 @@ private:
     DTransportNode mTransport{"tp", kEngineSampleRate, true, kMaximumBars};
     FunctionBay mClock{"clock", [this] { AdvanceTransport(); }};
     std::vector<std::unique_ptr<DBay>> mBays;
+    std::vector<DLooper*> mDrivenLoops;
     size_t mEarlierAppMessages = 0; // Those from before the mix-down in progress.
     bool mAdvancesTransport = true;
     bool mPumpsApp = true;

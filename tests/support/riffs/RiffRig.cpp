@@ -13,6 +13,8 @@ RiffRig::RiffRig(int blockFrames)
 {
     App().AddChild(fileLoop);
     App().AddChild(drumLoader);
+    DriveBetweenBlocks(fileLoop);
+    DriveBetweenBlocks(drumLoader);
 }
 
 std::string RiffRig::RiffFolder(const std::string& name) const

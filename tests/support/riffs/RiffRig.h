@@ -21,7 +21,7 @@ struct DiskLoops {
 ///     rig.RecordLayer(riff, take);
 ///     EXPECT_EQ(rig.PlayLoop(riff), ...);
 ///
-/// Until FileLoop().Run() is called, disk work is done at once by whoever asks for it, so no block ever misses.
+/// The file loop and the drum loader do their work between blocks, as their threads would before the next block.
 class RiffRig : private DiskLoops, public EngineRig {
 public:
     explicit RiffRig(int blockFrames = kDefaultBlockFrames);

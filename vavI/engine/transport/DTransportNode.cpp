@@ -1,5 +1,6 @@
 #include "engine/transport/DTransportNode.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/Format.h"
 
 #include <algorithm>
@@ -39,7 +40,8 @@ DTransportNode::DTransportNode(std::string_view name, float sampleRate, bool tra
     : DNode(name, "DTransportNode"),
       DPPQConverter(kDefaultTempo, sampleRate),
       mLock("ttllock", kTransportUnlocked),
-      mTempo("tempo", kMinimumTempo, kMaximumTempo, kDefaultTempo, "mbpm"),
+      // The count-in sets the tempo on the audio thread.
+      mTempo("tempo", kMinimumTempo, kMaximumTempo, kDefaultTempo, "mbpm", /*usePool=*/true),
       mNumerator("timesignumerator", 1, kMaximumNumerator, 4, "TSNumerator"),
       mDenominator("timesigdenominator", 1, kMaximumDenominator, 4, "TSDenominator"),
       mLength("length", 1, maximumBars, kDefaultBars, "Bars"),
@@ -106,6 +108,13 @@ void DTransportNode::SetLength(int64_t bars)
     WrapPosition();
 }
 
+void DTransportNode::SetLengthEvenIfFixed(int64_t bars)
+{
+    if (IsLocked())
+        return;
+    mLength.SetValueEvenIfDisabled(bars);
+}
+
 void DTransportNode::Lock()
 {
     if (IsLocked())
@@ -140,6 +149,8 @@ void DTransportNode::SetLengthFixed(bool fixed)
 
 void DTransportNode::SetMode(const std::string& mode)
 {
+    // A start or a stop happens once, at a change, and the mode's views are told of it there.
+    const DAudioChange motionChanges;
     mMode.SetValue(mode);
 }
 

@@ -53,9 +53,14 @@ public:
     int64_t GetLength() const { return mLength.GetValue(); }
     int64_t GetMaxLength() const { return mLength.GetMaximum(); }
     void SetLength(int64_t bars);
+    /// For the program's own changes to a length that is fixed to the musician; not while locked. Leaves the position
+    /// alone.
+    void SetLengthEvenIfFixed(int64_t bars);
 
     /// Sets the length to the whole bars that the samples span. Leaves the position alone.
     void SetLengthFromSamples(int64_t samples);
+    /// The whole bars that the samples span.
+    int64_t BarsSpanning(int64_t samples) const;
 
     int64_t LengthInBeats() const;
     int64_t LengthInTicks() const;

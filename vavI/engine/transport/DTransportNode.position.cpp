@@ -46,13 +46,18 @@ double DTransportNode::BarsToSeconds(int64_t bars) const
 
 void DTransportNode::SetLengthFromSamples(int64_t samples)
 {
+    mLength.SetValue(BarsSpanning(samples));
+}
+
+int64_t DTransportNode::BarsSpanning(int64_t samples) const
+{
     // Lengths in samples are rounded down, and a song's is the sum of its riffs'. So a whole number of bars can fall
     // short by up to a sample for each bar, and the last bar must not be lost over that.
     const double samplesPerBar = BarsToSeconds(1) * GetSampleRate();
     const int64_t nearest = TruncateToInt64(std::round(static_cast<double>(samples) / samplesPerBar));
     const double exact = std::floor(BarsToSeconds(nearest) * GetSampleRate());
     const bool spansNearest = exact - static_cast<double>(samples) <= static_cast<double>(nearest) - 1;
-    mLength.SetValue(spansNearest || nearest <= 0 ? nearest : nearest - 1);
+    return spansNearest || nearest <= 0 ? nearest : nearest - 1;
 }
 
 void DTransportNode::Advance(int64_t frames)

@@ -19,7 +19,13 @@ DControlIntNode::DControlIntNode(std::string_view name, int64_t minimum, int64_t
 
 void DControlIntNode::SetValue(int64_t value)
 {
-    if (!IsDisabled() && (value != mValue || OwesNotice()))
+    if (!IsDisabled())
+        SetValueEvenIfDisabled(value);
+}
+
+void DControlIntNode::SetValueEvenIfDisabled(int64_t value)
+{
+    if (value != mValue || OwesNotice())
         Accept(value, ValueToNormal(value));
 }
 

@@ -13,6 +13,8 @@ public:
                     bool usePool = false);
 
     void SetValue(int64_t value);
+    /// For the program's own changes: disabling keeps only the user's hands off.
+    void SetValueEvenIfDisabled(int64_t value);
 
     /// Ignores a step of 3 % or less.
     void SetNormal(float normal);

@@ -6,6 +6,7 @@
 #include "engine/transport/DTransportNode.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DBufferedFileStream.h"
+#include "riffs/DeviceLatency.h"
 #include "riffs/layers/DLayerHost.h"
 #include "riffs/recorder/DTakeFilePool.h"
 
@@ -148,10 +149,9 @@ void DRiffRecorderBay::Process()
 /// comes in meanwhile was played before, or after, what the take holds so far.
 void DRiffRecorderBay::FollowDeviceLatency()
 {
-    const DDriverBay* driver = HasLooperBay() ? GetLooperBay()->GetDriver() : nullptr;
-    if (!driver)
+    if (!HasLooperBay() || !GetLooperBay()->GetDriver())
         return;
-    const int64_t latency = driver->InputLatency() + driver->OutputLatency();
+    const int64_t latency = DeviceLatency::Of(*this).RoundTrip();
     if (mRecording)
         mLatencySkip += latency - mLatency;
     mLatency = latency;

@@ -114,7 +114,12 @@ public:
     /// Any thread.
     void WriteMeta(const DMessagePtr& message) override;
     /// A layer whose slot is taken goes to another, and its strip's items in the message are renamed to follow it.
+    /// The layer files are those that OpenSavedLayers opened, if it was called.
     void ReadMeta(const DMessagePtr& message) override;
+    /// Opens the layer files that saved values name, and leaves them in the values, so that ReadMeta on the audio
+    /// thread only puts them in their slots. `path` is the recorder's path in the tree that it is read in. Any thread
+    /// but the audio thread.
+    void OpenSavedLayers(DMessage& values, const std::string& path) const;
     void WriteState(const DMessagePtr&) override {}
     void ReadState(const DMessagePtr&) override {}
     void TargetRemoved(DNode* target) override;
@@ -173,7 +178,11 @@ private:
     void HandOnStream(LayerSlot& owner);
 
     // Saved layers, and layers from elsewhere.
-    std::string SlotKey(int index) const;
+    std::string SlotKey(int index) const { return SlotKey(Path(), index); }
+    std::string SlotKey(const std::string& path, int index) const;
+    std::string SavedLayerPath(const DMessage& values, const std::string& key) const;
+    std::optional<OpenedLayer> TakeSavedLayer(const DMessage& values, int savedIndex, const std::string& key);
+    void RetireUnusedLayers(const DMessage& values);
     std::string ConfinedPath(const std::string& path) const;
     std::string TakeFolderPath(const std::string& fileName) const;
     bool ReadSavedLayer(const DMessage& message, int savedIndex, int index);

@@ -19,6 +19,10 @@ constexpr char kSuffixTakeCounter[] = ".layernameindex";
 constexpr char kSuffixFullPath[] = ".fullpath";
 constexpr char kSuffixTakeTitle[] = ".title";
 constexpr char kSuffixStartOffset[] = ".startoffset";
+constexpr char kKeyOpenedLayers[] = "openedlayers";
+
+/// By the slot that the values save them in.
+using OpenedLayers = std::vector<std::optional<DRiffRecorderBay::OpenedLayer>>;
 
 /// Keeps a moved layer's items apart from those of the layer that was saved in its new slot and is yet to be read.
 constexpr char kMovedPrefix[] = ".copy";
@@ -33,9 +37,9 @@ int64_t StartOffsetIn(const DMessage& message, const std::string& key)
 
 } // namespace
 
-std::string DRiffRecorderBay::SlotKey(int index) const
+std::string DRiffRecorderBay::SlotKey(const std::string& path, int index) const
 {
-    return Path() + '.' + mSlots[index]->leftPort.Name();
+    return path + '.' + mSlots[index]->leftPort.Name();
 }
 
 /// Deleting a layer deletes its file, so a song or a peer may only name files in the work folder. Empty for any other.
@@ -103,6 +107,41 @@ void DRiffRecorderBay::ReadMeta(const DMessagePtr& message)
         message->ReplaceKeyPrefix(kMovedPrefix, "");
     }
     ReportLoaded(layerIsMissing);
+    RetireUnusedLayers(*message);
+}
+
+void DRiffRecorderBay::OpenSavedLayers(DMessage& values, const std::string& path) const
+{
+    auto opened = std::make_shared<OpenedLayers>(GetSlotCount());
+    for (int saved = 0; saved < GetSlotCount(); ++saved)
+        if (const std::string key = SlotKey(path, saved); values.PeekString(key))
+            (*opened)[saved] = OpenLayerStream(SavedLayerPath(values, key));
+    values.SetObject(kKeyOpenedLayers, std::move(opened));
+}
+
+std::string DRiffRecorderBay::SavedLayerPath(const DMessage& values, const std::string& key) const
+{
+    const std::string path = ConfinedPath(mBaseFolder + values.StringOr(key + kSuffixFullPath));
+    return DPath::IsFile(path) ? path : TakeFolderPath(values.StringOr(key));
+}
+
+std::optional<DRiffRecorderBay::OpenedLayer> DRiffRecorderBay::TakeSavedLayer(const DMessage& values, int savedIndex,
+                                                                              const std::string& key)
+{
+    if (const auto* opened = values.FindObject<std::shared_ptr<OpenedLayers>>(kKeyOpenedLayers))
+        return std::exchange((**opened)[savedIndex], std::nullopt);
+    return OpenLayerStream(SavedLayerPath(values, key));
+}
+
+// Files that were opened for slots that turned out to be taken are closed by the filler, as a slot's are.
+void DRiffRecorderBay::RetireUnusedLayers(const DMessage& values)
+{
+    if (const auto* opened = values.FindObject<std::shared_ptr<OpenedLayers>>(kKeyOpenedLayers))
+        for (std::optional<OpenedLayer>& layer : **opened)
+            if (layer) {
+                RetireLayerStream(std::move(layer->stream), FileFate::Keep, mFiller);
+                layer.reset();
+            }
 }
 
 std::vector<std::pair<std::string, std::string>> DRiffRecorderBay::TakeUnreadableLayers()
@@ -114,13 +153,10 @@ std::vector<std::pair<std::string, std::string>> DRiffRecorderBay::TakeUnreadabl
 bool DRiffRecorderBay::ReadSavedLayer(const DMessage& message, int savedIndex, int index)
 {
     const std::string key = SlotKey(savedIndex);
-    std::string path = ConfinedPath(mBaseFolder + message.StringOr(key + kSuffixFullPath));
-    if (!DPath::IsFile(path))
-        path = TakeFolderPath(message.StringOr(key));
-
+    std::optional<OpenedLayer> opened = TakeSavedLayer(message, savedIndex, key);
     LayerSlot& slot = *mSlots[index];
     EmptySlot(slot, FileFate::Keep);
-    if (!OpenLayer(slot, path))
+    if (!FillSlot(slot, opened))
         return false;
     slot.startOffset = StartOffsetIn(message, key + kSuffixStartOffset);
     slot.name = message.StringOr(key + kSuffixTakeTitle);

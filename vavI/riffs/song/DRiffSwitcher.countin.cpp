@@ -6,6 +6,7 @@
 #include "backing/drums/DMetronome.h"
 #include "foundation/AudioThreadRules.h"
 #include "riffs/DRiffBay.h"
+#include "riffs/DeviceLatency.h"
 #include "riffs/song/RiffControl.h"
 
 namespace marrowfen {
@@ -176,9 +177,10 @@ void DRiffSwitcher::LoopStep(int64_t frames)
     } else if (mTailRiff) {
         // The end of its take arrives a round trip after its last frame has been played.
         const DTransportNode& tail = *mTailRiff->GetTransport();
-        const DAudioTransition releasing;
-        if (tail.GetSamplePosition() > tail.LengthInSamples() + mLatency)
+        if (tail.GetSamplePosition() > tail.LengthInSamples() + DeviceLatency::Of(*this).RoundTrip()) {
+            const DAudioTransition releasing;
             ReleaseTailRiff();
+        }
     }
 }
 

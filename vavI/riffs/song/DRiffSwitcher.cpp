@@ -66,7 +66,6 @@ DRiffSwitcher::~DRiffSwitcher() = default;
 void DRiffSwitcher::Init(const DMessagePtr& settings)
 {
     DStereoMixerBay::Init(settings);
-    mLatency = settings->Int32Or(kKeyInputLatency, 0) + settings->Int32Or(kKeyOutputLatency, 0);
     mQueuedRiff = nullptr; // It was cued for the old block size.
     if (!mLeadInRiff)
         BuildLeadInRiff();

@@ -67,7 +67,8 @@ public:
     void StopTransports();
     /// Stops playing and adds the riff, which reads the saved values (they may be null) and becomes current. A riff of
     /// a song being opened is not `shown`: it only plays, and the riff that the song ends on is selected at the end, so
-    /// that the views follow one riff rather than each in turn.
+    /// that the views follow one riff rather than each in turn. The riff's layer files are opened here, so any thread
+    /// but the audio thread.
     void PostAddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown = true);
     /// The same for a duplicate, without stopping.
     void PostRiffMessage(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues);
@@ -232,7 +233,6 @@ private:
     /// Where the song stops, in samples; kNoTailEnd until it is past its last edit.
     static constexpr int64_t kNoTailEnd = -1;
     std::atomic<int64_t> mTailEnd = kNoTailEnd;
-    int64_t mLatency = 0;
     std::atomic<bool> mReady = false;
 };
 

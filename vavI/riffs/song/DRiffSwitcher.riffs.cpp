@@ -2,7 +2,6 @@
 
 #include "backing/drums/DDrummerBay.h"
 #include "effects/EffectsMessages.h"
-#include "foundation/AudioThreadRules.h"
 #include "foundation/DLooper.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/DRiffBay.h"
@@ -135,7 +134,9 @@ void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const
     if (!shown)
         message->SetInt32(kKeyRiffUnshown, 1);
     // A copy, since reading rewrites some of the values and the caller may still be using them.
-    message->SetMessage(kKeyRiffMessage, savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage());
+    const auto values = savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage();
+    riff->OpenSavedLayers(*values, GetParentBay()->Path() + '.' + riff->Name());
+    message->SetMessage(kKeyRiffMessage, values);
     SendMessage(this, message);
 }
 
@@ -147,9 +148,6 @@ void DRiffSwitcher::HandleAddRiff(const DMessage& message)
     const auto session = DCollaboration::Current();
     if (message.What() == kMsgAddRiff && session->IsConnected() && session->IsLoading())
         SendMessageTo(kPathApp, MakeMessage(kMsgLockWindow, {{kKeySource, "PivaneApp::Handle SWITCHERADDRIFF"}}));
-    // Not steady playback: the riff joins the tree here, and reads its saved layers. Reading them before it is sent
-    // would spare the audio thread the disk.
-    const DAudioTransition joining;
     AddRiff(*riff, message.GetMessage(kKeyRiffMessage), message.Int32Or(kKeyRiffUnshown, 0) == 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "backing/drums/DDrummerBay.h"
 #include "engine/DStereoMixerChannel.h"
+#include "foundation/AudioThreadRules.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/SongMessages.h"
 
@@ -74,11 +75,12 @@ void TakeLength(DTransportNode& transport, int64_t bars)
 
 void TakeLengthCovering(DTransportNode& transport, int64_t samples)
 {
-    ChangeLength(transport, [&] {
-        transport.SetLengthFromSamples(samples);
-        if (transport.LengthInSamples() < samples)
-            transport.LengthNode().SetValue(transport.GetLength() + 1);
-    });
+    // Without unfixing the length, whose views would be told twice, on the audio thread, of what they may edit. Once a
+    // bar at most, the views are told of the new length, under the tree lock.
+    const DAudioChange lengthens;
+    transport.SetLengthEvenIfFixed(transport.BarsSpanning(samples));
+    if (transport.LengthInSamples() < samples)
+        transport.SetLengthEvenIfFixed(transport.GetLength() + 1);
 }
 
 } // namespace marrowfen
