@@ -116,9 +116,9 @@ bool DPivaneApp::RefusesCommand(const DMessagePtr& message)
 
 bool DPivaneApp::DeferWhileDrumsLoad(const DMessagePtr& message)
 {
-    if (!IsDrumLoaderBusy())
+    if (!mJobs.IsDrumLoaderBusy())
         return false;
-    RetryOnNextTick(message);
+    mSteps.RetryOnNextTick(message);
     return true;
 }
 
@@ -139,7 +139,7 @@ void DPivaneApp::OnNewRiff(const DMessagePtr& message)
 {
     if (!CheckCreatorAccount())
         return ClearBrickLoading(message);
-    StopTransports();
+    mSteps.StopTransports();
     PostLockedJob(&DPivaneApp::NewRiff, message, "New Riff");
     TellTour(message);
 }
@@ -148,13 +148,13 @@ void DPivaneApp::OnOpenRiff(const DMessagePtr& message)
 {
     if (DeferWhileDrumsLoad(message) || !CheckCreatorAccount())
         return;
-    StopTransports();
+    mSteps.StopTransports();
     if (const DRiffBridge* bridge = DRiffBridge::Connected(); bridge && bridge->MusicianCount() > 1)
-        return ShowNotice("Cannot import", "You must be the only musician logged in to import.");
+        return mSteps.ShowNotice("Cannot import", "You must be the only musician logged in to import.");
 
     LeaveTrackerIfIdle();
     ShowLayersPage();
-    SetBusy(true);
+    mSteps.SetBusy(true);
     PostJob(&DPivaneApp::OpenRiff, message);
 }
 
@@ -162,8 +162,8 @@ void DPivaneApp::OnSaveRiff(const DMessagePtr& message)
 {
     if (DeferWhileDrumsLoad(message))
         return;
-    SetBusy(true);
-    StopTransports();
+    mSteps.SetBusy(true);
+    mSteps.StopTransports();
     PostJob(&DPivaneApp::RemoteSaveRiff, message);
 }
 
@@ -173,7 +173,7 @@ void DPivaneApp::OnCopyRiff(const DMessagePtr& message)
         ClearBrickLoading(message);
         return ClearStatus();
     }
-    StopTransports();
+    mSteps.StopTransports();
     PostLockedJob(&DPivaneApp::CopyRiff, message, "Duplicate Riff");
     TellTour(message);
 }
@@ -182,7 +182,7 @@ void DPivaneApp::OnDeleteRiff(const DMessagePtr& message)
 {
     if (DeferWhileDrumsLoad(message))
         return;
-    StopTransports();
+    mSteps.StopTransports();
     PostLockedJob(&DPivaneApp::DeleteRiff, message, "Delete Riff");
 }
 
@@ -194,15 +194,15 @@ void DPivaneApp::OnDeleteAllLayers(const DMessagePtr& message)
     if (!riff)
         return;
     // The riff releases the window when its layers have gone.
-    SetBusy(true);
+    mSteps.SetBusy(true);
     SendMessage(riff, message);
     MarkModified(Path());
 }
 
 void DPivaneApp::OnDuplicateLayer(const DMessagePtr& message)
 {
-    if (IsDrumLoaderBusy())
-        ShowNotice("Cannot Duplicate Layer", "Cannot Delete a Layer while loading an Stickwell.");
+    if (mJobs.IsDrumLoaderBusy())
+        mSteps.ShowNotice("Cannot Duplicate Layer", "Cannot Delete a Layer while loading an Stickwell.");
     else
         PostLockedJob(&DPivaneApp::DuplicateLayer, message, "Duplicate Layer");
 }
@@ -211,10 +211,10 @@ void DPivaneApp::OnLayerLimit(const DMessagePtr&)
 {
     if (mSong.phase.IsLoading())
         return;
-    StopTransports();
+    mSteps.StopTransports();
     const bool isLeavingSession = mTracker && mTracker->IsAuthenticated() && mTracker->IsQuitting();
     if (!isLeavingSession)
-        ShowNotice("Layer Limit Reached", "You have reached the layer limit for this riff.");
+        mSteps.ShowNotice("Layer Limit Reached", "You have reached the layer limit for this riff.");
 }
 
 } // namespace marrowfen

@@ -68,7 +68,7 @@ bool DPivaneApp::ExportRiffByIndex(ExportRun run)
         try {
             run.files.ExportLayers(*riff);
         } catch (const DWaveExport::FolderError& error) {
-            ShowNotice("Export Riff Failed", error.Message());
+            mSteps.ShowNotice("Export Riff Failed", error.Message());
             return false;
         }
         if (HasDrumsToExport(*riff)) {

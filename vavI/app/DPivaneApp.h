@@ -3,7 +3,9 @@
 #include "app/AppMessages.h"
 #include "app/AppState.h"
 #include "app/Caches.h"
+#include "app/DAppSteps.h"
 #include "app/DAudioGraph.h"
+#include "app/DJobs.h"
 #include "app/DRender.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
@@ -21,7 +23,6 @@
 namespace marrowfen {
 
 class DCollaborationTrackerClient;
-class DDrumLoader;
 class DInstanceLock;
 class DJuceAudioBay;
 class DJuceAudioSetupWindow;
@@ -135,7 +136,7 @@ private:
     DStatusStack mStatus;
     int mBusyIdleCalls = 0;
 
-    // ---- Jobs, and the steps that every concern shares (DPivaneApp.jobs.cpp). Any thread, unless noted. -------------
+    // ---- Jobs (DPivaneApp.jobs.cpp). Any thread, unless noted. ---------------------------------------------------------
 public:
     /// A job that throws is reported, and the status line and the window are released.
     void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage());
@@ -150,43 +151,12 @@ public:
     void StopLoaders();
 
 private:
-    void RunJob(const Job& job, const DMessagePtr& argument);
     void ReleaseAfterFailedJob();
-    /// Lets the queued jobs finish. Main thread.
-    void StopSongLoader();
-    template <class Loader>
-    std::unique_ptr<Loader> TakeLoader(std::unique_ptr<Loader>& loader)
-    {
-        const std::lock_guard lock(mLoadersMutex);
-        return std::move(loader);
-    }
-
-    void SendToSelf(const DMessagePtr& message);
-    /// Has the message handled again on the next tick. Main thread.
-    void RetryOnNextTick(const DMessagePtr& message);
     void Tick() override;
-    /// Whether the main window ignores the user. Does nothing without a window.
-    void SetBusy(bool busy);
-    /// Ends the busy state in turn with the application's other messages.
-    void PostNotBusy(const std::string& source);
-    /// Lets the window ask to quit again.
-    void AllowClosing();
-    /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop.
-    void StopTransports();
-    /// Waits until the engine has handled everything that was sent to it so far.
-    void WaitForEngine();
-    bool IsDrumLoaderBusy() const;
-    /// A message box over the main window. Both wait for the answer.
-    void ShowNotice(const std::string& title, const std::string& text);
-    bool AskYesOrNo(const std::string& title, const std::string& text);
 
-    /// Guards the making and destroying of the loaders, which closing a song does from a job.
-    mutable std::recursive_mutex mLoadersMutex;
-    std::unique_ptr<DLooper> mSongLoader;
-    std::unique_ptr<DDrumLoader> mDrumLoader;
-    std::unique_ptr<DLooper> mFileLoop;
-    std::atomic<int> mRunningJobs = 0;
-    std::vector<DMessagePtr> mRetries;
+    /// The graph is borrowed before it is built, and the window before it opens.
+    DAppSteps mSteps{*this, mWindow, mGraph};
+    DJobs mJobs{*this, [this] { ReleaseAfterFailedJob(); }};
 
     // ---- Audio (DPivaneApp.audio.cpp). The main thread or a job, one at a time. -------------------------------------
 public:
@@ -330,7 +300,6 @@ private:
     void StartOpen(const DMessagePtr& message);
     void StartLoad(const DMessagePtr& message);
     bool MaySaveSong();
-    int64_t SongLength();
 
     // ---- Commands for the set-up, the amp, the tour and the help (DPivaneApp.studiocommands.cpp) --------------------
 public:

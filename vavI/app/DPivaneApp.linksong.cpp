@@ -23,13 +23,13 @@ constexpr char kSource[] = "LoadLinkSong";
 
 void DPivaneApp::LoadLinkSong(const DMessagePtr& message)
 {
-    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
+    mSteps.SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
     mSong.phase.Enter(DSongPhase::Opening);
     const ScopeGuard loaded([this] { mSong.phase.DropLoad(); });
 
     const std::optional<std::string> songName = message->FindString(kKeyPath);
     if (!songName) {
-        PostNotBusy(kSource);
+        mSteps.PostNotBusy(kSource);
         return DebugLog("LOADING LINK SONG: FAILED NO PATH FOUND\n");
     }
 
@@ -45,11 +45,11 @@ void DPivaneApp::LoadLinkSong(const DMessagePtr& message)
 
     PopStatus();
     if (mTracker && mTracker->IsQuitting()) {
-        PostNotBusy(kSource);
+        mSteps.PostNotBusy(kSource);
         return DebugLog("LOADING LINK SONG: ERROR DISCONNECTING\n");
     }
     mSong.saveSuppressed = true;
-    SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
+    mSteps.SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
 }
 
 /// One attempt: asks the tracker where the song is, logs in there and starts the synchronisation.
@@ -77,7 +77,7 @@ bool DPivaneApp::JoinSharedSong(const std::string& songName)
     DWorkFolder::OfSharedSong(mTempFolder, songName).RemoveSongAndRiffFiles();
     PushStatus("LOADING JAMLACE SONG...");
     // Sent first, since a small song may be there, and the window free again, before this job has ended.
-    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
+    mSteps.SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
     if (bridge.BeginSync(songName, place->StringOr(kKeyTitle)))
         UpdateWindowTitle();
     DebugLog("LOADING LINK SONG: OPENING SESSION\n");
@@ -89,7 +89,7 @@ void DPivaneApp::CreateRiffBridge()
 {
     if (DRiffBridge::Current())
         return;
-    DRiffBridge* bridge = MakeChild<DRiffBridge>(this, *mGraph.switcher, mFileLoop.get(),
+    DRiffBridge* bridge = MakeChild<DRiffBridge>(this, *mGraph.switcher, mJobs.FileLoop(),
                                                  std::bind_front(&DPivaneApp::MakeSharedRiff, this));
     bridge->AddObserver(this);
     bridge->Run();

@@ -114,7 +114,7 @@ void DPivaneApp::OnStatusRequest(const DMessagePtr& message)
 
 void DPivaneApp::OnBusyRequest(const DMessagePtr& message)
 {
-    SetBusy(message->What() == kMsgLockWindow);
+    mSteps.SetBusy(message->What() == kMsgLockWindow);
 }
 
 void DPivaneApp::OnStoreRequest(const DMessagePtr& message)
@@ -130,14 +130,14 @@ void DPivaneApp::OnLoopFileMissing(const DMessagePtr& message)
 /// Every stop brings the work folder up to date, which is what a recovery finds after a crash.
 void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 {
-    if (!(mSong.modified || IsSessionConnected()) || mSong.phase.IsLoading() || !mSongLoader)
+    if (!(mSong.modified || IsSessionConnected()) || mSong.phase.IsLoading() || !mJobs.HasSongLoader())
         return;
     // A full disk has most likely said so already: its question comes first, or the next would hide under it.
     if (!HasRoomToRecord() && DGenericDialog::Frontmost())
-        return RetryOnNextTick(message);
+        return mSteps.RetryOnNextTick(message);
     // The save that is under way may have passed the riff that has just got a take.
     if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
-        return RetryOnNextTick(message);
+        return mSteps.RetryOnNextTick(message);
 
     if (!CheckDiskSpace()) {
         mSong.phase.Leave(DSongPhase::SavingCopy);
@@ -154,10 +154,10 @@ void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
 /// looked at only at the stop, whose warning would interrupt the recording.
 void DPivaneApp::OnPassKept(const DMessagePtr& message)
 {
-    if (mSong.phase.IsLoading() || !mSongLoader)
+    if (mSong.phase.IsLoading() || !mJobs.HasSongLoader())
         return;
     if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
-        return RetryOnNextTick(message);
+        return mSteps.RetryOnNextTick(message);
     PostJob(&DPivaneApp::SaveWorkingCopy);
 }
 
@@ -177,14 +177,14 @@ void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)
 /// Nothing plays on without a device, so the transport must not look as though it did.
 void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
 {
-    StopTransports();
+    mSteps.StopTransports();
 }
 
 void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)
 {
     DRiffSwitcher& switcher = *mGraph.switcher;
     if (message->What() == kMsgReWireStop)
-        StopTransports();
+        mSteps.StopTransports();
     else if (message->What() == kMsgReWirePlay)
         SendMessageTo(kPathLoopTransportMode, MakeMessage(kMsgReadState, {{kPathLoopTransportMode, kModePlay}}));
     else if (const auto ticks = message->FindInt64(kKeyReWirePosition))
@@ -196,13 +196,13 @@ void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)
 
 void DPivaneApp::OnNotReadyToRecord(const DMessagePtr&)
 {
-    ShowNotice("No Audio Device", "Fretgrove has no audio device, so it cannot record. Connect your audio interface or "
+    mSteps.ShowNotice("No Audio Device", "Fretgrove has no audio device, so it cannot record. Connect your audio interface or "
                                   "start your sound server, and start Fretgrove again.");
 }
 
 void DPivaneApp::OnReWireStillOpen(const DMessagePtr&)
 {
-    ShowNotice("ReWire", "Please quit all ReWire applications first.");
+    mSteps.ShowNotice("ReWire", "Please quit all ReWire applications first.");
 }
 
 void DPivaneApp::OnCurrentRiffChanged(const DMessagePtr& message)
@@ -225,7 +225,7 @@ void DPivaneApp::OnRiffToDelete(const DMessagePtr& message)
     if (DPath::Delete(file))
         DeleteFolderOnceClosed(DNodeRef(riff), riff->GetFolder());
     else
-        ShowNotice("Delete Riff Failed", "Fretgrove couldn't delete the riff completely.");
+        mSteps.ShowNotice("Delete Riff Failed", "Fretgrove couldn't delete the riff completely.");
 }
 
 /// The riff holds its files open until it dies, with the last notice of its removal, and then closes them on the file
@@ -233,11 +233,9 @@ void DPivaneApp::OnRiffToDelete(const DMessagePtr& message)
 void DPivaneApp::DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder)
 {
     if (riff)
-        return RetryOnNextTick(MakeFunctionMessage([this, riff, folder] { DeleteFolderOnceClosed(riff, folder); }));
+        return mSteps.RetryOnNextTick(MakeFunctionMessage([this, riff, folder] { DeleteFolderOnceClosed(riff, folder); }));
 
-    const std::lock_guard lock(mLoadersMutex);
-    if (mFileLoop)
-        mFileLoop->Post([folder] { DeleteFolderWithoutRiffs(folder); });
+    mJobs.PostOnFileLoop([folder] { DeleteFolderWithoutRiffs(folder); });
 }
 
 } // namespace marrowfen

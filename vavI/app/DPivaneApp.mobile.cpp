@@ -85,19 +85,19 @@ void DPivaneApp::iOSDeviceImport(const std::string& deviceAddress)
     }
 
     ClearStatus();
-    SetBusy(false);
+    mSteps.SetBusy(false);
     if (failure)
-        ShowNotice(failure->title, failure->text);
+        mSteps.ShowNotice(failure->title, failure->text);
 }
 
 std::optional<std::string> DPivaneApp::ChooseDeviceSong(const std::string& deviceAddress)
 {
-    SetBusy(false);
-    if (!AskYesOrNo("Import Will Replace SongLayers",
+    mSteps.SetBusy(false);
+    if (!mSteps.AskYesOrNo("Import Will Replace SongLayers",
                     "The audio you are importing will be placed on the Song Layer. If you currently have anything on "
                     "the Song Layer it will be replaced and cannot be recovered."))
         return std::nullopt;
-    SetBusy(true);
+    mSteps.SetBusy(true);
     StoreSetting(kPrefOwnsMobileDevice, 1);
 
     const auto names = FetchSongNames(deviceAddress);
@@ -107,12 +107,12 @@ std::optional<std::string> DPivaneApp::ChooseDeviceSong(const std::string& devic
     for (size_t index = 0; index < names->size(); ++index)
         list->SetString("song_name_" + std::to_string(index), (*names)[index]);
 
-    SetBusy(false);
+    mSteps.SetBusy(false);
     DiOSDeviceImportDialog dialog(list);
     dialog.ShowBlocking(GetMainWindow());
     if (dialog.IsCancelled() || dialog.SongIndex() < 0 || dialog.SongIndex() >= std::ssize(*names))
         return std::nullopt;
-    SetBusy(true);
+    mSteps.SetBusy(true);
     return (*names)[dialog.SongIndex()];
 }
 
@@ -167,12 +167,12 @@ void DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder)
 
     const DWorkFolder work = WorkFolder();
     const std::string folder = work.RiffFolder(kSongLayersRiffName);
-    StopTransports();
+    mSteps.StopTransports();
     WaitForTakes();
     if (!SwapInFolder(stagedFolder, folder))
         throw kNotStored;
 
-    const auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mFileLoop.get(), work.Path(), folder,
+    const auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mJobs.FileLoop(), work.Path(), folder,
                                                  mGraph.monitor.get(), kLayerLimit, /*songLayers=*/true, mUseFloat);
     DRiffSwitcher& switcher = *mGraph.switcher;
     switcher.PostAddRiff(riff, values);
@@ -181,7 +181,7 @@ void DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder)
         riff->UpdateRecordedLength();
         switcher.UpdateSongLength();
     });
-    WaitForEngine();
+    mSteps.WaitForEngine();
     mSong.fromMobileDevice = true;
     MarkModified(Path());
 }

@@ -68,7 +68,7 @@ void DPivaneApp::StartMonitoring()
 {
     mMonitoring = true;
     SwitchMonitorLayer(mGraph, true);
-    WaitForEngine();
+    mSteps.WaitForEngine();
     if (const DMessagePtr preset = std::exchange(mInputPreset, nullptr)) {
         mGraph.monitor->ReadLayerSettings(preset);
         mGraph.amp->ReadMeta(preset);

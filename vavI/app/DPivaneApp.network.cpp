@@ -61,10 +61,10 @@ void DPivaneApp::OnConnected(const DMessagePtr& message)
                     MakeMessage(kMsgData, {{kKeyHadLeftovers, mRun.hasLeftovers.load()}}));
     }
     if (isPing || mRun.launching)
-        PostNotBusy("clientconnected");
+        mSteps.PostNotBusy("clientconnected");
     if (mRun.launching)
         EndLaunch();
-    AllowClosing();
+    mSteps.AllowClosing();
 }
 
 void DPivaneApp::OnConnectionLost(const DMessagePtr& message)
@@ -78,9 +78,9 @@ void DPivaneApp::OnConnectionLost(const DMessagePtr& message)
         OnSessionLost(message->Int32Or(kKeyNetworkError, 0), message->StringOr(kKeyNetworkRefusal));
     if (mRun.launching) {
         EndLaunch();
-        PostNotBusy("clientdisconnected");
+        mSteps.PostNotBusy("clientdisconnected");
     }
-    AllowClosing();
+    mSteps.AllowClosing();
 }
 
 /// A collaboration step that fails blames the application itself.
@@ -98,7 +98,7 @@ void DPivaneApp::OnSessionLost(int32_t error, const std::string& refusal)
     if (bridge && mWindow)
         mWindow->SendMessageTo(kPathRiffList, MakeMessage(kMsgValueChanged, {{kKeyClearAll, kKeyClearAll}}));
 
-    SetBusy(false);
+    mSteps.SetBusy(false);
     if (!mTracker || mTracker->IsQuitting() || mSong.leavingSession.exchange(true))
         return PopStatus();
 
@@ -119,11 +119,11 @@ void DPivaneApp::OnSessionLost(int32_t error, const std::string& refusal)
 
 void DPivaneApp::LeaveLostSession(bool hadSharedSong, const std::string& refusal)
 {
-    StopTransports();
+    mSteps.StopTransports();
     if (refusal.empty())
-        ShowNotice("Cannot reach server", "Could not connect to server. Check your internet connection.");
+        mSteps.ShowNotice("Cannot reach server", "Could not connect to server. Check your internet connection.");
     else
-        ShowNotice("Session ended", refusal + "\n\nThe session has ended.");
+        mSteps.ShowNotice("Session ended", refusal + "\n\nThe session has ended.");
     // A shared song is on its server, and what is not will be set aside. Work of the user's own exists nowhere else.
     if (!hadSharedSong && mSong.modified)
         return ClearStatus();
@@ -140,8 +140,8 @@ void DPivaneApp::OnMusicianJoined(const DMessagePtr& message)
     if (!musician)
         return;
     const bool isUser = mTracker && *musician == mTracker->UserName();
-    SendToSelf(MakeMessage(kMsgClearStatus));
-    SendToSelf(
+    mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
+    mSteps.SendToSelf(
         MakeMessage(kMsgPushStatus, {{kKeyStatus, isUser ? "ADJUSTING SETTINGS..." : *musician + " has entered"}}));
 }
 
@@ -151,14 +151,14 @@ void DPivaneApp::OnOpenSongLink(const DMessagePtr& message)
     if (!address)
         return;
     // Asked first: a song that stays open must keep its mark of unsaved changes.
-    if (IsDrumLoaderBusy())
+    if (mJobs.IsDrumLoaderBusy())
         return PushStatus("ACTION CANCELLED, WAITING FOR DRUMMERS...");
-    StopTransports();
+    mSteps.StopTransports();
     if (!AskToSaveIfDirty(false))
         return;
 
     ClearModified();
-    SetBusy(true);
+    mSteps.SetBusy(true);
     StartLoaders();
     const auto request = std::make_shared<DMessage>(*message);
     request->SetString(kKeyLinkAddress, *address);
@@ -182,13 +182,13 @@ void DPivaneApp::SyncStepAnnounced(const std::string& step, const DMessagePtr& n
 /// The song is whole once its drummers have loaded too.
 void DPivaneApp::FinishSynchronising()
 {
-    SetBusy(true);
+    mSteps.SetBusy(true);
     DRiffBridge* bridge = DRiffBridge::Connected();
     if (!bridge) {
-        SendToSelf(MakeMessage(kMsgClearStatus));
-        PostNotBusy("end_sync_ui_error");
-    } else if (IsDrumLoaderBusy()) {
-        RetryOnNextTick(MakeFunctionMessage([this] { FinishSynchronising(); }));
+        mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
+        mSteps.PostNotBusy("end_sync_ui_error");
+    } else if (mJobs.IsDrumLoaderBusy()) {
+        mSteps.RetryOnNextTick(MakeFunctionMessage([this] { FinishSynchronising(); }));
     } else if (bridge->IsSynchronising()) {
         bridge->EndSync();
     } else if (mTracker) {

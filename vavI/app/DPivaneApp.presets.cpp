@@ -118,7 +118,7 @@ std::string DPivaneApp::LocateLoop(const std::string& missingPath)
 
     const std::string path = ShowOpenDialog("Find " + name, folder, name, name, GetMainWindow());
     // The file dialog leaves the window busy, and no command is behind this job to release it.
-    PostNotBusy("FindMissingRexFile");
+    mSteps.PostNotBusy("FindMissingRexFile");
     return path;
 }
 
@@ -130,7 +130,7 @@ void DPivaneApp::RunOrExplain(const std::function<void()>& action, const std::st
         action();
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
-        ShowNotice(title, text);
+        mSteps.ShowNotice(title, text);
     }
 }
 

@@ -38,7 +38,7 @@ DSongOrigin OriginOf(const DSongState& song)
 bool DPivaneApp::StartPublishingClient()
 {
     StopPublishingClient();
-    SetBusy(true);
+    mSteps.SetBusy(true);
     DebugLog("SONGBEAMER START\n");
     mPublisher = std::make_unique<DPublisher>(this);
     AddChild(*mPublisher);
@@ -46,7 +46,7 @@ bool DPivaneApp::StartPublishingClient()
     mPublisher->Run();
     const Endpoint server = PublishingEndpoint();
     mPublisher->Connect(server.host, server.port);
-    SetBusy(false);
+    mSteps.SetBusy(false);
     return mPublisher->IsConnected();
 }
 
@@ -60,14 +60,14 @@ void DPivaneApp::StopPublishingClient()
         mPublisher.reset();
         DebugLog("SONGBEAMER STOP\n");
     }
-    SetBusy(false);
+    mSteps.SetBusy(false);
 }
 
 void DPivaneApp::GiveUpPublishing(const char* logLine)
 {
     DebugLog("%s\n", logLine);
     StopPublishingClient();
-    ShowNotice(kCannotConnect, "Cannot connect to the Songbeamer server. Please try again later.");
+    mSteps.ShowNotice(kCannotConnect, "Cannot connect to the Songbeamer server. Please try again later.");
 }
 
 void DPivaneApp::OnPublishingFailed(const DMessagePtr&)
@@ -83,23 +83,23 @@ void DPivaneApp::OnSongbeam(const DMessagePtr& message)
     // One publication at a time: the command may come again while a dialog of the first is up.
     if (mPublisher || mRender)
         return;
-    StopTransports();
-    if (SongLength() == 0) {
+    mSteps.StopTransports();
+    if (mSteps.SongLength() == 0) {
         DebugLog("APPLICATION: no song list\n");
-        ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
+        mSteps.ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
         return TellTour(message);
     }
     if (!StartPublishingClient())
         return GiveUpPublishing("SONGBEAMER CANNOT CONNECT");
 
-    SetBusy(true);
+    mSteps.SetBusy(true);
     const DMessagePtr options = FetchPublishingOptions();
     if (!options)
         return GiveUpPublishing("SONGBEAMER RPC FAILED");
 
-    SetBusy(false);
+    mSteps.SetBusy(false);
     if (AskForSongDetails(options)) {
-        SetBusy(true);
+        mSteps.SetBusy(true);
         PostJob(*mPublisher, &DPivaneApp::RemotePublishSong, options);
     }
     TellTour(message);
@@ -130,11 +130,11 @@ bool DPivaneApp::AskForSongDetails(const DMessagePtr& options)
             AddSongDetails(*options, account, dialog.Details());
             return true;
         case DPublisher::LoginResult::Unanswered:
-            SendToSelf(MakeMessage(kMsgPublishingFailed));
+            mSteps.SendToSelf(MakeMessage(kMsgPublishingFailed));
             return false;
         case DPublisher::LoginResult::Refused:
             DebugLog("SONGBEAMER AUTH DENIED\n");
-            ShowNotice(kCannotConnect, "Songbeamer server authentication failed. Please try again.");
+            mSteps.ShowNotice(kCannotConnect, "Songbeamer server authentication failed. Please try again.");
         }
     }
 }
@@ -165,7 +165,7 @@ void DPivaneApp::RunPublishingStep(const std::function<void()>& step)
         step();
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
-        SendToSelf(MakeMessage(kMsgPublishingFailed));
+        mSteps.SendToSelf(MakeMessage(kMsgPublishingFailed));
     }
 }
 
@@ -191,12 +191,12 @@ void DPivaneApp::AwaitDelivery()
     switch (mPublisher ? mPublisher->CheckDelivery() : DPublisher::Delivery::Failed) {
     case DPublisher::Delivery::UnderWay:
         DebugTrace("PIVANEMIXCOMPLETE IsSendingFiles WAITING");
-        return RetryOnNextTick(MakeFunctionMessage([this] { AwaitDelivery(); }));
+        return mSteps.RetryOnNextTick(MakeFunctionMessage([this] { AwaitDelivery(); }));
     case DPublisher::Delivery::Delivered:
         StopPublishingClient();
         return ReleaseAfterRender();
     case DPublisher::Delivery::Failed:
-        return SendToSelf(MakeMessage(kMsgPublishingFailed));
+        return mSteps.SendToSelf(MakeMessage(kMsgPublishingFailed));
     }
 }
 
@@ -205,10 +205,10 @@ void DPivaneApp::AwaitDelivery()
 void DPivaneApp::RemoteLaunchNotice(const DMessagePtr& message)
 {
     if (mRun.launching)
-        SetBusy(true);
+        mSteps.SetBusy(true);
     LaunchNotice(message->Int64Or(kKeyHadLeftovers, 0) != 0);
     if (!mRun.launching)
-        SetBusy(false);
+        mSteps.SetBusy(false);
 }
 
 void DPivaneApp::LaunchNotice(bool hadLeftovers)
@@ -216,8 +216,8 @@ void DPivaneApp::LaunchNotice(bool hadLeftovers)
     const auto notice = FetchLaunchNotice(LaunchNoticeUrl(GetProductName(), GetBuild(), *UserSettings(), hadLeftovers));
     if (!notice)
         return;
-    SetBusy(false);
-    if (AskYesOrNo(notice->title, notice->text))
+    mSteps.SetBusy(false);
+    if (mSteps.AskYesOrNo(notice->title, notice->text))
         OpenURLInBrowser(notice->address);
 }
 

@@ -47,7 +47,7 @@ MixFileKind KindOf(DMixFormat format)
 
 void DPivaneApp::StartRender(std::unique_ptr<DRender> render, const std::string& status, RenderSequel sequel)
 {
-    SetBusy(true);
+    mSteps.SetBusy(true);
     PushStatus(status);
     mRender = std::move(render);
     mRenderSequel = std::move(sequel);
@@ -83,7 +83,7 @@ void DPivaneApp::OnRenderFinished(const DMessagePtr&)
     } catch (const DException& error) {
         DException::Log(error);
         EndRender(/*complete=*/false);
-        return ShowNotice("Error", error.Message());
+        return mSteps.ShowNotice("Error", error.Message());
     }
     EndRender(/*complete=*/true);
 }
@@ -103,8 +103,8 @@ void DPivaneApp::EndRender(bool complete)
 
 void DPivaneApp::ReleaseAfterRender()
 {
-    SendToSelf(MakeMessage(kMsgClearStatus));
-    PostNotBusy("render");
+    mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
+    mSteps.PostNotBusy("render");
 }
 
 // The mix-down.
@@ -121,7 +121,7 @@ void DPivaneApp::MixDownSong(const DMessagePtr&)
         if (dialog.Format() == DMixFormat::NewRiff ? MixToRiff() : MixToFile(dialog.Format()))
             return;
     }
-    PostNotBusy("MixDownSong");
+    mSteps.PostNotBusy("MixDownSong");
 }
 
 bool DPivaneApp::MixToFile(DMixFormat format)
@@ -166,13 +166,13 @@ bool DPivaneApp::MixToRiff()
 bool DPivaneApp::CheckSongFitsRiff(const SongSpan& span)
 {
     if (mGraph.switcher->HasTempoChanges())
-        ShowNotice("Time Change Detected", "One or more of your Riffs has a different tempo. \n"
+        mSteps.ShowNotice("Time Change Detected", "One or more of your Riffs has a different tempo. \n"
                                            "Mix-to-Riff only supports single tempo songs.");
     else if (span.bars > mGraph.switcher->GetLoopTransport()->GetMaxLength())
-        ShowNotice("Song Too Long", "This song is longer than the maximum number of bars for a Riff.\n"
+        mSteps.ShowNotice("Song Too Long", "This song is longer than the maximum number of bars for a Riff.\n"
                                     "Please shorten your song and try again.");
     else if (span.bars <= 0 || span.tempo <= 0)
-        ShowNotice("Song Is Empty", "There is nothing to mix yet. Drag a riff into the song and try again.");
+        mSteps.ShowNotice("Song Is Empty", "There is nothing to mix yet. Drag a riff into the song and try again.");
     else
         return true;
     return false;

@@ -47,7 +47,7 @@ void DPivaneApp::OpenRiff(const DMessagePtr& message)
     const std::string path = given ? *given : ChooseFileToImport();
     if (path.empty() || !DPath::Exists(path) || !CheckDiskSpace()) {
         PopStatus();
-        return SetBusy(false);
+        return mSteps.SetBusy(false);
     }
     RemoteImportRiff(path);
     MarkModified(Path());
@@ -66,7 +66,7 @@ std::string DPivaneApp::ChooseFileToImport()
 
 void DPivaneApp::RemoteImportRiff(const std::string& path)
 {
-    SetBusy(true);
+    mSteps.SetBusy(true);
     if (DRiffBridge* bridge = DRiffBridge::Connected())
         bridge->SetImporting(true);
     PushStatus("IMPORTING...");
@@ -76,7 +76,7 @@ void DPivaneApp::RemoteImportRiff(const std::string& path)
         outcome = ImportRiffs(path);
     } catch (const std::exception& error) {
         DException::Log(DException::FromCurrent());
-        ShowNotice("Import Failed", "Fretgrove was unable to import " + FileNameOf(path) + ".\n\n" + error.what());
+        mSteps.ShowNotice("Import Failed", "Fretgrove was unable to import " + FileNameOf(path) + ".\n\n" + error.what());
     }
     if (DRiffBridge* bridge = DRiffBridge::Connected(); bridge && outcome == ImportOutcome::Uploading)
         return bridge->FinishImport(); // The bridge reports the end.
@@ -85,10 +85,10 @@ void DPivaneApp::RemoteImportRiff(const std::string& path)
         bridge->SetImporting(false);
     if (outcome == ImportOutcome::NoName)
         return ReportNamelessImport();
-    PostNotBusy("RemoteImportRiff");
+    mSteps.PostNotBusy("RemoteImportRiff");
     ClearStatus();
-    SendToSelf(MakeMessage(kMsgClearStatus));
-    SendToSelf(MakeMessage(kMsgPopStatus));
+    mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
+    mSteps.SendToSelf(MakeMessage(kMsgPopStatus));
 }
 
 DPivaneApp::ImportOutcome DPivaneApp::ImportRiffs(const std::string& path)
@@ -103,7 +103,7 @@ DPivaneApp::ImportOutcome DPivaneApp::ImportRiffs(const std::string& path)
         if (riff.isSongLayers && !replaceSongLayers)
             continue;
         // The drum loader releases the window whenever it has loaded an earlier riff's part.
-        SetBusy(true);
+        mSteps.SetBusy(true);
         std::string name = kSongLayersRiffName;
         if (!riff.isSongLayers && !UniqueRiffName(name, /*replaceFolder=*/true))
             return ImportOutcome::NoName;
@@ -132,13 +132,13 @@ bool DPivaneApp::MayReplaceSongLayers(const std::string& path)
     if (!songLayers || mImportingMix || path.starts_with(GetResourcesFolder()))
         return false;
 
-    const ScopeGuard busyAgain([this] { SetBusy(true); });
+    const ScopeGuard busyAgain([this] { mSteps.SetBusy(true); });
     if (const DRiffBridge* bridge = DRiffBridge::Connected();
         bridge && songLayers->GetCreator() != bridge->UserName()) {
-        ShowNotice("Cannot Replace Song Layers", "You cannot import SongLayers only Jamlace's creator can.");
+        mSteps.ShowNotice("Cannot Replace Song Layers", "You cannot import SongLayers only Jamlace's creator can.");
         return false;
     }
-    return AskYesOrNo("Replace Song Layers", "There is only one \"SongLayers\" per song.\n"
+    return mSteps.AskYesOrNo("Replace Song Layers", "There is only one \"SongLayers\" per song.\n"
                                              "Do you want to replace it with the one being imported if it exists?\n");
 }
 
@@ -155,7 +155,7 @@ void DPivaneApp::AddImportedRiff(const std::shared_ptr<DRiffBay>& riff, const DM
 
     mGraph.switcher->PostAddRiff(riff, settings);
     // The next riff's title must differ from this one's too.
-    WaitForEngine();
+    mSteps.WaitForEngine();
 }
 
 /// In a session, a server that twice fails to give a name is taken for lost.
@@ -167,9 +167,9 @@ void DPivaneApp::ReportNamelessImport()
     ClearStatus();
     if (serverIsLost) {
         mSong.saveSuppressed = true;
-        SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
+        mSteps.SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
     } else {
-        SetBusy(false);
+        mSteps.SetBusy(false);
         PushStatus("IMPORT FAILED");
     }
 }
@@ -189,9 +189,9 @@ void DPivaneApp::RemoteSaveRiff(const DMessagePtr&)
             return;
     } catch (const DException& error) {
         DException::Log(error);
-        ShowNotice("Error", error.Message());
+        mSteps.ShowNotice("Error", error.Message());
     }
-    PostNotBusy("RemoteSaveRiff");
+    mSteps.PostNotBusy("RemoteSaveRiff");
     PopStatus();
 }
 
@@ -211,7 +211,7 @@ void DPivaneApp::ExportRiffToFGR()
     const std::string path =
         ShowSaveDialog("Save a Riff", GetUserPath(kPrefRiffPath), "*.fgr", "Riff files", GetMainWindow());
     if (path.empty())
-        return PostNotBusy("ExportRiffToFGR");
+        return mSteps.PostNotBusy("ExportRiffToFGR");
     SetUserPath(kPrefRiffPath, FolderOf(path));
     const DRiffBay* riff = mGraph.switcher->GetCurrentRiff();
     if (!riff)

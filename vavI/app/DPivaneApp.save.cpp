@@ -96,9 +96,9 @@ std::vector<std::string> DPivaneApp::RiffFilesOfSong() const
 
 void DPivaneApp::WaitForTakes()
 {
-    WaitForEngine();
-    if (mFileLoop)
-        WaitForQueuedMessages(*mFileLoop);
+    mSteps.WaitForEngine();
+    if (DLooper* fileLoop = mJobs.FileLoop())
+        WaitForQueuedMessages(*fileLoop);
 }
 
 void DPivaneApp::SaveWorkingCopy(const DMessagePtr&)
@@ -143,7 +143,7 @@ bool DPivaneApp::KeepUnsentTakes()
 
 void DPivaneApp::TellOfUnsentTakes(const UnsentTakes& takes)
 {
-    ShowNotice("Takes Not Uploaded",
+    mSteps.ShowNotice("Takes Not Uploaded",
                "The Jamlace Session ended before all of your takes had reached the server.\n\n" +
                    (takes.keptIn.empty() ? "The song could not be saved. Its files are still in " + takes.songFolder
                                          : "The song has been kept, with those takes, in " + takes.keptIn));
@@ -191,7 +191,7 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
 {
     const bool tearingDown = message->Has(kKeyTeardown);
     if (tearingDown)
-        SetBusy(true);
+        mSteps.SetBusy(true);
     // A save that meets a load still runs, and the phase stays the load's.
     mSong.phase.TryEnter(DSongPhase::SavingFile);
     PushStatus("SAVING SONG...");
@@ -204,7 +204,7 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
     const std::string path = ChooseSongPath(message->Has(kKeySaveAs));
     if (path.empty() || !SaveSongTo(path)) {
         if (tearingDown)
-            SetBusy(false);
+            mSteps.SetBusy(false);
         return;
     }
 
@@ -212,7 +212,7 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
         ContinueWithLocalCopy(path, /*reopen=*/!tearingDown);
     if (tearingDown) {
         ClearStatus();
-        SendToSelf(MakeMessage(kMsgCloseRequest, {{kKeyTeardown, 1}}));
+        mSteps.SendToSelf(MakeMessage(kMsgCloseRequest, {{kKeyTeardown, 1}}));
     }
 }
 
@@ -248,7 +248,7 @@ bool DPivaneApp::SaveSongTo(const std::string& path)
                        "select another file name.";
     if (!HasRoomToSave(GetSongWorkFolder(), FolderOf(path)))
         text += "\n\nThe disk is full. Your takes are kept where they were recorded: make room, and save again.";
-    ShowNotice("Failed to Save", text);
+    mSteps.ShowNotice("Failed to Save", text);
     return false;
 }
 
@@ -278,7 +278,7 @@ bool DPivaneApp::AskToSaveIfDirty(bool tearingDown)
         return true;
 
     if (answer == DDialogResult::Yes) {
-        if (tearingDown && mSongLoader) {
+        if (tearingDown && mJobs.HasSongLoader()) {
             // This quit is given up. The save asks for another once it has succeeded.
             PostJob(&DPivaneApp::SaveSong, MakeMessage(kMsgData, {{kKeyTeardown, 1}}));
             return false;
@@ -287,7 +287,7 @@ bool DPivaneApp::AskToSaveIfDirty(bool tearingDown)
         if (!mSong.modified)
             return true;
     }
-    PostNotBusy("AskToSaveIfDirty");
+    mSteps.PostNotBusy("AskToSaveIfDirty");
     return false;
 }
 

@@ -32,9 +32,9 @@ std::string NotASong(const std::string& path)
 
 void DPivaneApp::OnNewSong(const DMessagePtr&)
 {
-    StopTransports();
+    mSteps.StopTransports();
     if (DRiffBridge::Connected())
-        return ShowNotice(kCannotOpenSong, kSessionKeepsSong);
+        return mSteps.ShowNotice(kCannotOpenSong, kSessionKeepsSong);
     if (!AskToSaveIfDirty(/*tearingDown=*/false))
         return;
 
@@ -42,7 +42,7 @@ void DPivaneApp::OnNewSong(const DMessagePtr&)
     LeaveTrackerIfIdle();
     StartLoaders();
     // The window stays busy until the new song has loaded, which is well after this job.
-    SetBusy(true);
+    mSteps.SetBusy(true);
     PostJob(&DPivaneApp::RemoteNewSong);
 }
 
@@ -59,16 +59,16 @@ void DPivaneApp::OnOpenSong(const DMessagePtr& message)
 
     if (DRiffBridge::Connected()) {
         if (!isBusy && isDrumSession)
-            ShowNotice("Cannot Install an Stickwell",
+            mSteps.ShowNotice("Cannot Install an Stickwell",
                        "Cannot Install an Stickwell. A Jamlace Session is active. Please Logout.");
         else if (!isBusy)
-            ShowNotice(kCannotOpenSong, kSessionKeepsSong);
+            mSteps.ShowNotice(kCannotOpenSong, kSessionKeepsSong);
     } else if (isDrumSession) {
         if (!mSong.phase.IsLoading())
             InstallDrumSession(path);
     } else if (!path.empty() && !path.ends_with(kSongExtension)) {
         // Without a path the musician is asked for a song; with another kind of file, that would only puzzle them.
-        ShowNotice(kCannotOpenSong, NotASong(path));
+        mSteps.ShowNotice(kCannotOpenSong, NotASong(path));
     } else if (!mRun.launchSongChosen && path.ends_with(kSongExtension)) {
         ChooseStartupSong(path);
     } else if (!mSong.phase.IsLoading() && !isBusy) {
@@ -87,18 +87,18 @@ void DPivaneApp::ChooseStartupSong(const std::string& path)
 
 void DPivaneApp::StartOpen(const DMessagePtr& message)
 {
-    StopTransports();
+    mSteps.StopTransports();
     if (!AskToSaveIfDirty(/*tearingDown=*/false))
         return;
-    SetBusy(true);
+    mSteps.SetBusy(true);
     StartLoaders();
     PostJob(&DPivaneApp::OpenSong, message);
 }
 
 void DPivaneApp::StartLoad(const DMessagePtr& message)
 {
-    SetBusy(true);
-    StopTransports();
+    mSteps.SetBusy(true);
+    mSteps.StopTransports();
     StartLoaders();
     mSong.phase.Enter(DSongPhase::Opening);
     PostJob(message->Has(kKeyOpenLink) ? &DPivaneApp::LoadLinkSong : &DPivaneApp::LoadSong, message);
@@ -108,10 +108,10 @@ void DPivaneApp::OnSongFailed(const DMessagePtr& message)
 {
     SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
     if (const auto reason = message->FindString(kKeyReason))
-        ShowNotice(kCannotOpenSong, "Cannot Open this Song. The Song format cannot be read or written.\n\n" + *reason);
+        mSteps.ShowNotice(kCannotOpenSong, "Cannot Open this Song. The Song format cannot be read or written.\n\n" + *reason);
     ClearModified();
     if (!message->Has(kKeySongIsReplaced))
-        SendToSelf(MakeCommand(kCmdNewSong));
+        mSteps.SendToSelf(MakeCommand(kCmdNewSong));
 }
 
 // Saving and mixing.
@@ -120,7 +120,7 @@ void DPivaneApp::OnSaveSong(const DMessagePtr& message)
 {
     if (!MaySaveSong() || !(mSong.modified || mSong.saveSuppressed))
         return;
-    StopTransports();
+    mSteps.StopTransports();
     PostLockedJob(&DPivaneApp::SaveSong, MakeMessage(), "Save Song");
     TellTour(message);
 }
@@ -129,18 +129,18 @@ void DPivaneApp::OnSaveSongAs(const DMessagePtr&)
 {
     if (!MaySaveSong())
         return;
-    StopTransports();
+    mSteps.StopTransports();
     PostLockedJob(&DPivaneApp::SaveSongAs, MakeMessage(), "Save Song As");
 }
 
 bool DPivaneApp::MaySaveSong()
 {
-    if (IsDrumLoaderBusy()) {
-        ShowNotice("Cannot Save Song", "Cannot Save a Song while loading an Stickwell.");
+    if (mJobs.IsDrumLoaderBusy()) {
+        mSteps.ShowNotice("Cannot Save Song", "Cannot Save a Song while loading an Stickwell.");
         return false;
     }
     if (mSong.saveSuppressed &&
-        !AskYesOrNo("Disconnect and Save Locally?",
+        !mSteps.AskYesOrNo("Disconnect and Save Locally?",
                     "Jamlace songs are continuously saved to the server.\nIf you save the song locally, you will be "
                     "disconnected.\nDo you want to save a copy locally?")) {
         PopStatus();
@@ -152,21 +152,12 @@ bool DPivaneApp::MaySaveSong()
 
 void DPivaneApp::OnMixSong(const DMessagePtr& message)
 {
-    if (SongLength() == 0)
-        return ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
-    SetBusy(true);
-    StopTransports();
+    if (mSteps.SongLength() == 0)
+        return mSteps.ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
+    mSteps.SetBusy(true);
+    mSteps.StopTransports();
     PostJob(&DPivaneApp::MixDownSong);
     TellTour(message);
-}
-
-int64_t DPivaneApp::SongLength()
-{
-    const auto length = std::make_shared<std::atomic<int64_t>>(0);
-    DRiffSwitcher& switcher = *mGraph.switcher;
-    switcher.Post([&switcher, length] { *length = switcher.UpdateSongLength(); });
-    WaitForEngine();
-    return *length;
 }
 
 // The Jamlace session. The tracker client does the logging in and out, and tells us.
@@ -174,7 +165,7 @@ int64_t DPivaneApp::SongLength()
 void DPivaneApp::OnLogin(const DMessagePtr&)
 {
     mSong.leavingSession = false;
-    StopTransports();
+    mSteps.StopTransports();
 }
 
 void DPivaneApp::OnLogout(const DMessagePtr& message)
@@ -185,13 +176,13 @@ void DPivaneApp::OnLogout(const DMessagePtr& message)
     ClearStatus();
     if (DRiffBridge* bridge = DRiffBridge::Connected())
         bridge->ClearSynchronising();
-    StopTransports();
+    mSteps.StopTransports();
     if (message->Has(kKeyDelayed))
         return PushStatus("LOGGING OUT...");
 
     mSong.leavingSession = false;
     if (!mSong.saveSuppressed)
-        return PostNotBusy("logout");
+        return mSteps.PostNotBusy("logout");
     ClearModified();
     PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(), "New Song");
 }

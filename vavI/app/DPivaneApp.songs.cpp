@@ -55,7 +55,7 @@ void DPivaneApp::OpenSong(const DMessagePtr& message)
     } else {
         // The song stays, and so do its unsaved changes.
         mSong.phase.Leave(DSongPhase::Replacing);
-        SetBusy(false);
+        mSteps.SetBusy(false);
     }
     mSong.fromMobileDevice = false;
     DebugLog("REMOTE OPEN SONG DONE\n");
@@ -78,7 +78,7 @@ void DPivaneApp::RemoteOpenLinkSong(const DMessagePtr& message)
     DebugLog("REMOTE OPEN LINK SONG\n");
     const std::string link = message->StringOr(kKeyLinkAddress);
     if (!IsSongLink(link))
-        return SetBusy(false);
+        return mSteps.SetBusy(false);
     KeepUnsentTakes();
     ReplaceSong(MakeMessage(kMsgCommand, {{kKeyOpenLink, 1}, {kKeyPath, link}}));
 }
@@ -109,7 +109,7 @@ void DPivaneApp::LeaveTrackerIfIdle()
 
 void DPivaneApp::CloseSong(bool showStatus)
 {
-    SetBusy(true);
+    mSteps.SetBusy(true);
     // Until then, the work folder may hold what an earlier run left, and nobody has been asked about it.
     if (!mSong.phase.HasSong())
         return;
@@ -127,7 +127,7 @@ void DPivaneApp::CloseSong(bool showStatus)
 
     if (showStatus)
         PopStatus();
-    SetBusy(true);
+    mSteps.SetBusy(true);
 }
 
 void DPivaneApp::DestroyRiffBridge()

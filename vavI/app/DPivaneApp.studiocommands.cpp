@@ -45,7 +45,7 @@ std::string HelpAddress(const std::string& topic)
 
 void DPivaneApp::OnAudioSetup(const DMessagePtr&)
 {
-    StopTransports();
+    mSteps.StopTransports();
     if (!mGraph.device) {
         AskToLaunchBrowser("You don't have a supported audio device connected.  Connect one, close any program that is "
                            "holding it, and start Fretgrove again.  Would you like to read the user guide for more "
@@ -62,15 +62,15 @@ void DPivaneApp::OnSelectTempPath(const DMessagePtr&)
     std::string folder;
     const bool chosen =
         DFileDialog::ChooseFolder("Select Record Path", TempPathBaseOf(GetTempFolder()), folder, mWindow.get());
-    SetBusy(false);
+    mSteps.SetBusy(false);
     if (!chosen)
         return;
 
     DebugLog("APPLICATION: TempPath set to %s\n", folder);
     if (bool wasReset = false; SetTempFolderPreference(folder, wasReset) || wasReset)
-        ShowNotice("Record Path Changed", "New Record Path Settings will take effect next time Fretgrove is launched.");
+        mSteps.ShowNotice("Record Path Changed", "New Record Path Settings will take effect next time Fretgrove is launched.");
     else
-        ShowNotice("Record Path Not Changed", "Fretgrove cannot set Record Path Settings, Settings unchanged.");
+        mSteps.ShowNotice("Record Path Not Changed", "Fretgrove cannot set Record Path Settings, Settings unchanged.");
 }
 
 void DPivaneApp::OnSetUseFloat(const DMessagePtr& message)
@@ -101,7 +101,7 @@ void DPivaneApp::OnAmp(const DMessagePtr& message)
     if (!mGraph.amp || !mGraph.switcher || !mWindow)
         return;
     if (mRun.launching || mSong.phase.IsLoading())
-        return RetryOnNextTick(message);
+        return mSteps.RetryOnNextTick(message);
 
     const bool isMonitoring = mInputMonitor.Equals(kSwitchOn);
     try {

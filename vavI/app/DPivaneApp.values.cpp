@@ -90,7 +90,7 @@ void DPivaneApp::OfferMonitorIcons(bool loggedIn)
 void DPivaneApp::InputMonitorChanged(const DMessagePtr& notice)
 {
     if (mRun.launching)
-        RetryOnNextTick(notice);
+        mSteps.RetryOnNextTick(notice);
     else if (mGraph.looper->IsRunning())
         PostJob(*this, &DPivaneApp::RemoteSetInputMonitoring, notice);
 }
