@@ -6,7 +6,9 @@
 #include "app/DAppSteps.h"
 #include "app/DAudioGraph.h"
 #include "app/DJobs.h"
-#include "app/DRender.h"
+#include "app/DMobileImport.h"
+#include "app/DRendering.h"
+#include "app/DSongbeam.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
 #include "foundation/ScopeGuard.h"
@@ -31,13 +33,10 @@ class DNetworkLooper;
 class DPivaneWalkThrough;
 class DPivaneWindow;
 class DPluginHostWindows;
-class DPublisher;
 class DRiffBay;
-struct DDeviceSong;
 struct DMobileDevice;
 struct SongSpan;
 enum class DExportOption;
-enum class DMixFormat;
 class DWorkFolder;
 
 /// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
@@ -485,50 +484,25 @@ private:
     /// What is in force, which the "inputmonitor" node only asks for.
     bool mMonitoring = false;
 
-    // ---- Rendering and the mix-down (DPivaneApp.render.cpp) ---------------------------------------------------------
+    // ---- The mix-down and the exports to WAV files (DPivaneApp.render.cpp). Jobs. ------------------------------------
 public:
     void MixDownSong(const DMessagePtr& message);
-
-private:
-    /// Runs on the main thread once a render has ended, its file is closed and audio runs again. It is told whether the
-    /// file is complete, and must see to ReleaseAfterRender.
-    using RenderSequel = std::function<void(bool complete)>;
-
-    /// From a job, as its last step. The window stays busy and the status shown until the render has ended.
-    void StartRender(std::unique_ptr<DRender> render, const std::string& status, RenderSequel sequel = nullptr);
-    void OnRenderCancelled(const DMessagePtr& message);
-    void OnRenderFinished(const DMessagePtr& message);
-    void EndRender(bool complete);
-    /// Abandons the render, if one runs, without its sequel.
-    void DropRender();
-    /// Clears the status line and frees the window.
-    void ReleaseAfterRender();
-
-    /// These two answer whether they have started a render.
-    bool MixToFile(DMixFormat format);
-    bool MixToRiff();
-    bool CheckSongFitsRiff(const SongSpan& span);
-    void ImportMix(const DMessagePtr& message);
-
-    /// Set by the job that starts a render, and the main thread's from then on.
-    std::unique_ptr<DRender> mRender;
-    RenderSequel mRenderSequel;
-    bool mImportingMix = false;
-
-    // ---- Export to WAV files (DPivaneApp.export.cpp). Jobs. ---------------------------------------------------------
-public:
-    /// True when the export goes on with a render, whose end will release the window.
+    /// These three answer whether the export goes on with a render, whose end will release the window.
     bool ExportCurrentRiffToWAV();
     bool ExportAllRiffsToWAV();
+    bool ExportRiffByIndex(DRendering::ExportRun run);
 
 private:
-    struct ExportRun;
-
-    bool ExportToWAV(const std::string& title, const std::vector<DRiffBay*>& riffs);
-    /// Exports from the run's index on, up to the first riff whose drums must be rendered.
-    bool ExportRiffByIndex(ExportRun run);
-    void RenderDrums(DRiffBay& riff, const ExportRun& run);
-    void ContinueExport(const DMessagePtr& message);
+    DRendering mRendering{*this,
+                          mGraph,
+                          mSteps,
+                          mJobs,
+                          mUserPaths,
+                          {.startAudio = [this] { StartAudio(); },
+                           .importRiffs = [this](const std::string& path) {
+                               OpenRiff(MakeMessage(kMsgData, {{kKeyFileToImport, path}}));
+                           },
+                           .exportStep = [this](DRendering::ExportRun run) { return ExportRiffByIndex(std::move(run)); }}};
 
     // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp). Main thread, unless noted. -------------
 public:
@@ -544,18 +518,10 @@ public:
 private:
     /// The "songbeam" command.
     void OnSongbeam(const DMessagePtr& message);
-    void OnPublishingFailed(const DMessagePtr& message);
-    void GiveUpPublishing(const char* logLine);
-    DMessagePtr FetchPublishingOptions();
-    /// True once the user has signed in; the options are then a request. Otherwise the publication is over.
-    bool AskForSongDetails(const DMessagePtr& options);
-    /// Whatever the step throws ends in kMsgPublishingFailed. Any thread.
-    void RunPublishingStep(const std::function<void()>& step);
-    void StartPublishedMix(const DMessage& request, const DMessage& choices);
-    void AwaitDelivery();
 
-    /// Exists from the command until the publication has ended.
-    std::unique_ptr<DPublisher> mPublisher;
+    DSongbeam mSongbeam{*this, mGraph, mSteps, mRendering, [this](DLooper& loop, const DMessagePtr& request) {
+                            PostJob(loop, &DPivaneApp::RemotePublishSong, request);
+                        }};
 
     // ---- Import from a mobile recorder (DPivaneApp.mobile.cpp). For a job. ------------------------------------------
 public:
@@ -565,10 +531,12 @@ public:
     void iOSDeviceImport(const std::string& deviceAddress);
 
 private:
-    std::optional<std::string> ChooseDeviceSong(const std::string& deviceAddress);
-    void ImportDeviceSong(const std::string& songAddress);
-    void DownloadTracks(const std::string& songAddress, const DDeviceSong& song, const std::string& folder);
-    void ReplaceSongLayers(const std::string& stagedFolder);
+    bool ReplaceSongLayers(const std::string& stagedFolder, const DMessagePtr& values);
+
+    DMobileImport mMobileImport{*this, mSteps, mTempFolder,
+                                [this](const std::string& stagedFolder, const DMessagePtr& values) {
+                                    return ReplaceSongLayers(stagedFolder, values);
+                                }};
 
     // ---- Opening a shared song (DPivaneApp.linksong.cpp) ------------------------------------------------------------
 public:

@@ -39,7 +39,7 @@ void DeleteFolderWithoutRiffs(const std::string& folder)
 
 void DPivaneApp::Handle(const DMessagePtr& message)
 {
-    static constexpr std::pair<int32_t, Operation> kHandlers[] = {
+    static const std::pair<int32_t, Job> kHandlers[] = {
         {kMsgCommandLineFile, &DPivaneApp::OnCommandLineFile},
         {kMsgCloseRequest, &DPivaneApp::OnQuitRequest},
         {kMsgWindowMoved, &DPivaneApp::OnWindowMoved},
@@ -51,8 +51,8 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgPassKept, &DPivaneApp::OnPassKept},
         {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
         {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
-        {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
-        {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
+        {kMsgMixdownCancelled, [](DPivaneApp& app, const DMessagePtr&) { app.mRendering.OnCancelled(); }},
+        {kMsgMixdownFinished, [](DPivaneApp& app, const DMessagePtr&) { app.mRendering.OnFinished(); }},
         {kMsgGetMoreDrums, &DPivaneApp::OnStoreRequest},
         {kMsgGetMoreAmps, &DPivaneApp::OnStoreRequest},
         {kMsgRexFileMissing, &DPivaneApp::OnLoopFileMissing},
@@ -67,7 +67,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgLockWindow, &DPivaneApp::OnBusyRequest},
         {kMsgUnlockWindow, &DPivaneApp::OnBusyRequest},
         {kMsgStartPing, &DPivaneApp::OnStartPing},
-        {kMsgPublishingFailed, &DPivaneApp::OnPublishingFailed},
+        {kMsgPublishingFailed, [](DPivaneApp& app, const DMessagePtr&) { app.mSongbeam.OnFailed(); }},
         {kMsgReWireStillOpen, &DPivaneApp::OnReWireStillOpen},
         {kMsgRiffToDelete, &DPivaneApp::OnRiffToDelete},
         {kMsgCurrentRiff, &DPivaneApp::OnCurrentRiffChanged},
@@ -79,7 +79,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         return DebugTrace("APPLICATION: HANDLE DISMISSED HANDLE TEARDOWN");
     for (const auto& [code, handler] : kHandlers)
         if (code == message->What())
-            return (this->*handler)(message);
+            return handler(*this, message);
     DApplication::Handle(message);
 }
 

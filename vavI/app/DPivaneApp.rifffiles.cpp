@@ -129,7 +129,7 @@ bool DPivaneApp::MayReplaceSongLayers(const std::string& path)
 {
     // The template and a mix are imported on the program's own account, and hold no song layers.
     const DRiffBay* songLayers = mGraph.switcher->GetSongLayersRiff();
-    if (!songLayers || mImportingMix || path.starts_with(GetResourcesFolder()))
+    if (!songLayers || mRendering.IsImportingMix() || path.starts_with(GetResourcesFolder()))
         return false;
 
     const ScopeGuard busyAgain([this] { mSteps.SetBusy(true); });

@@ -109,7 +109,7 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     mRun.quitting = true;
     DGenericDialog::SetShuttingDown(true);
     mJobs.StopSongLoader();
-    DropRender();
+    mRendering.Drop();
     if (mInputPresetDueIn > 0)
         SaveInputPreset();
 
