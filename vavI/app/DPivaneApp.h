@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/AppState.h"
+#include "app/DAppCommands.h"
 #include "app/Caches.h"
 #include "app/DAppSteps.h"
 #include "app/DAudioGraph.h"
@@ -265,54 +266,15 @@ private:
     /// In ticks; 0 while the file is up to date.
     int mInputPresetDueIn = 0;
 
-    // ---- Commands (DPivaneApp.commands.cpp) -------------------------------------------------------------------------
+    // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:
     void HandleCommand(const std::string& command, const DMessagePtr& message) override;
-
-private:
-    bool RefusesCommand(const DMessagePtr& message);
-    /// True when the command has been put off, and will come again.
-    bool DeferWhileDrumsLoad(const DMessagePtr& message);
-    /// Passes a command on to the guided tour, if one runs.
-    void TellTour(const DMessagePtr& message);
-    void ShowLayersPage();
-    void OnNewRiff(const DMessagePtr& message);
-    void OnOpenRiff(const DMessagePtr& message);
-    void OnSaveRiff(const DMessagePtr& message);
-    void OnCopyRiff(const DMessagePtr& message);
-    void OnDeleteRiff(const DMessagePtr& message);
-    void OnDeleteAllLayers(const DMessagePtr& message);
-    void OnDuplicateLayer(const DMessagePtr& message);
-    void OnLayerLimit(const DMessagePtr& message);
-
-    // ---- Commands for the whole song (DPivaneApp.songcommands.cpp) --------------------------------------------------
-private:
-    void OnNewSong(const DMessagePtr& message);
-    void OnOpenSong(const DMessagePtr& message);
-    void OnSongFailed(const DMessagePtr& message);
-    void OnSaveSong(const DMessagePtr& message);
-    void OnSaveSongAs(const DMessagePtr& message);
-    void OnMixSong(const DMessagePtr& message);
-    void OnLogin(const DMessagePtr& message);
-    void OnLogout(const DMessagePtr& message);
-    void ChooseStartupSong(const std::string& path);
-    void StartOpen(const DMessagePtr& message);
-    void StartLoad(const DMessagePtr& message);
-    bool MaySaveSong();
-
-    // ---- Commands for the set-up, the amp, the tour and the help (DPivaneApp.studiocommands.cpp) --------------------
-public:
     void OpenHelp(const std::string& topic);
 
 private:
-    void OnAudioSetup(const DMessagePtr& message);
-    void OnSelectTempPath(const DMessagePtr& message);
-    void OnSetUseFloat(const DMessagePtr& message);
-    void OnSetDrumStreaming(const DMessagePtr& message);
-    void OnAmp(const DMessagePtr& message);
-    void OnStartTour(const DMessagePtr& message);
-    void OnEndTour(const DMessagePtr& message);
-    void OnHelp(const DMessagePtr& message);
+    friend class DAppCommands;
+
+    DAppCommands mCommands{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
 
     // ---- The work folder (DPivaneApp.workfolder.cpp) ----------------------------------------------------------------
 public:
@@ -516,9 +478,6 @@ public:
     void LaunchNotice(bool hadLeftovers);
 
 private:
-    /// The "songbeam" command.
-    void OnSongbeam(const DMessagePtr& message);
-
     DSongbeam mSongbeam{*this, mGraph, mSteps, mRendering, [this](DLooper& loop, const DMessagePtr& request) {
                             PostJob(loop, &DPivaneApp::RemotePublishSong, request);
                         }};

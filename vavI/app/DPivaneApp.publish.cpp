@@ -35,23 +35,6 @@ void DPivaneApp::StopPublishingClient()
     mSongbeam.Disconnect();
 }
 
-void DPivaneApp::OnSongbeam(const DMessagePtr& message)
-{
-    // One publication at a time: the command may come again while a dialog of the first is up.
-    if (mSongbeam.IsPublishing() || mRendering.IsRendering())
-        return;
-    mSteps.StopTransports();
-    if (mSteps.SongLength() == 0) {
-        DebugLog("APPLICATION: no song list\n");
-        mSteps.ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
-        return TellTour(message);
-    }
-    if (!StartPublishingClient())
-        return mSongbeam.GiveUp("SONGBEAMER CANNOT CONNECT");
-    if (mSongbeam.Begin())
-        TellTour(message);
-}
-
 void DPivaneApp::RemotePublishSong(const DMessagePtr& request)
 {
     mSongbeam.RunStep([&] {
