@@ -217,7 +217,7 @@ void DAppCommands::OnOpenSong(const DMessagePtr& message)
     if (DRiffBridge::Connected()) {
         if (!isBusy && isDrumSession)
             mSteps.ShowNotice("Cannot Install an Stickwell",
-                       "Cannot Install an Stickwell. A Jamlace Session is active. Please Logout.");
+                              "Cannot Install an Stickwell. A Jamlace Session is active. Please Logout.");
         else if (!isBusy)
             mSteps.ShowNotice(kCannotOpenSong, kSessionKeepsSong);
     } else if (isDrumSession) {
@@ -265,7 +265,8 @@ void DAppCommands::OnSongFailed(const DMessagePtr& message)
 {
     mApp.SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
     if (const auto reason = message->FindString(kKeyReason))
-        mSteps.ShowNotice(kCannotOpenSong, "Cannot Open this Song. The Song format cannot be read or written.\n\n" + *reason);
+        mSteps.ShowNotice(kCannotOpenSong,
+                          "Cannot Open this Song. The Song format cannot be read or written.\n\n" + *reason);
     mApp.ClearModified();
     if (!message->Has(kKeySongIsReplaced))
         mSteps.SendToSelf(MakeCommand(kCmdNewSong));
@@ -297,9 +298,10 @@ bool DAppCommands::MaySaveSong()
         return false;
     }
     if (mSong.saveSuppressed &&
-        !mSteps.AskYesOrNo("Disconnect and Save Locally?",
-                    "Jamlace songs are continuously saved to the server.\nIf you save the song locally, you will be "
-                    "disconnected.\nDo you want to save a copy locally?")) {
+        !mSteps.AskYesOrNo(
+            "Disconnect and Save Locally?",
+            "Jamlace songs are continuously saved to the server.\nIf you save the song locally, you will be "
+            "disconnected.\nDo you want to save a copy locally?")) {
         mApp.PopStatus();
         return false;
     }
@@ -310,7 +312,8 @@ bool DAppCommands::MaySaveSong()
 void DAppCommands::OnMixSong(const DMessagePtr& message)
 {
     if (mSteps.SongLength() == 0)
-        return mSteps.ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
+        return mSteps.ShowNotice("Nothing To Mix",
+                                 "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
     mSteps.SetBusy(true);
     mSteps.StopTransports();
     mApp.PostJob(&DPivaneApp::MixDownSong);
@@ -354,8 +357,8 @@ void DAppCommands::OnAudioSetup(const DMessagePtr&)
                            "information?",
                            HelpAddress("/Aggregating_Separate_Devices"), mWindow.get());
     } else if (!mApp.mAudioSetupWindow) {
-        mApp.mAudioSetupWindow =
-            std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mWindow.get(), mApp, mApp.mUseFloat, mApp.mDrumStreaming);
+        mApp.mAudioSetupWindow = std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mWindow.get(), mApp,
+                                                                         mApp.mUseFloat, mApp.mDrumStreaming);
     }
 }
 
@@ -370,7 +373,8 @@ void DAppCommands::OnSelectTempPath(const DMessagePtr&)
 
     DebugLog("APPLICATION: TempPath set to %s\n", folder);
     if (bool wasReset = false; SetTempFolderPreference(folder, wasReset) || wasReset)
-        mSteps.ShowNotice("Record Path Changed", "New Record Path Settings will take effect next time Fretgrove is launched.");
+        mSteps.ShowNotice("Record Path Changed",
+                          "New Record Path Settings will take effect next time Fretgrove is launched.");
     else
         mSteps.ShowNotice("Record Path Not Changed", "Fretgrove cannot set Record Path Settings, Settings unchanged.");
 }

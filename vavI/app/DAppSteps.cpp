@@ -1,7 +1,7 @@
 #include "app/DAppSteps.h"
 
-#include "effects/EffectsMessages.h"
 #include "app/DAudioGraph.h"
+#include "effects/EffectsMessages.h"
 #include "engine/DLooperBay.h"
 #include "foundation/DSemaphore.h"
 #include "riffs/song/DRiffSwitcher.h"

@@ -1,7 +1,7 @@
 #include "app/DMobileImport.h"
 
-#include "app/DAppSteps.h"
 #include "app/AppMessages.h"
+#include "app/DAppSteps.h"
 #include "app/DWorkFolder.h"
 #include "app/Settings.h"
 #include "app/mobile/DeviceSongs.h"

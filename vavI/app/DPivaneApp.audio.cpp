@@ -103,7 +103,8 @@ void DPivaneApp::OpenDevice(DJuceAudioBay& device, const std::string& name)
         if (device.SelectDeviceByName(name))
             return;
     } catch (const DException& error) {
-        mSteps.SendToSelf(MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
+        mSteps.SendToSelf(
+            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
         // In silent mode there is no audio set-up to choose another device in, so the default gets its turn.
         if (name.empty() || !device.SelectDeviceByName({}))
             throw;
@@ -179,7 +180,7 @@ void DPivaneApp::RecoverFromFailedStart()
 {
     const bool tryAgain =
         mSteps.AskYesOrNo(kDeviceErrorTitle, "The audio device had a an error while starting up.\n"
-                                      " Press Yes to try again, or press No to use Fretgrove in silent mode.");
+                                             " Press Yes to try again, or press No to use Fretgrove in silent mode.");
     RemoveDriverBay();
     if (tryAgain)
         InstallDriverBay(true);

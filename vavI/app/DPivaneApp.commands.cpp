@@ -2,10 +2,10 @@
 
 #include "app/DPivaneApp.h"
 
+#include "collaboration/CollaborationMessages.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/SongMessages.h"
 #include "screens/ScreensMessages.h"
-#include "collaboration/CollaborationMessages.h"
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
 #include "windowing/WebPages.h"
 #include "windowing/WindowingMessages.h"

@@ -2,11 +2,13 @@
 
 #include "app/AppMessages.h"
 #include "app/AppState.h"
-#include "app/DAppCommands.h"
 #include "app/Caches.h"
+#include "app/DAppCommands.h"
 #include "app/DAppSteps.h"
 #include "app/DAudioGraph.h"
+#include "app/DConnections.h"
 #include "app/DJobs.h"
+#include "app/DMessageHandlers.h"
 #include "app/DMobileImport.h"
 #include "app/DRendering.h"
 #include "app/DSongbeam.h"
@@ -30,7 +32,6 @@ class DInstanceLock;
 class DJuceAudioBay;
 class DJuceAudioSetupWindow;
 class DMultiRexBay;
-class DNetworkLooper;
 class DPivaneWalkThrough;
 class DPivaneWindow;
 class DPluginHostWindows;
@@ -136,7 +137,8 @@ private:
     DStatusStack mStatus;
     int mBusyIdleCalls = 0;
 
-    // ---- Jobs (DPivaneApp.jobs.cpp). Any thread, unless noted. ---------------------------------------------------------
+    // ---- Jobs (DPivaneApp.jobs.cpp). Any thread, unless noted.
+    // ---------------------------------------------------------
 public:
     /// A job that throws is reported, and the status line and the window are released.
     void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage());
@@ -216,27 +218,14 @@ private:
     void TakeDownTracker();
     void EmptyWorkFolder();
 
-    // ---- Messages (DPivaneApp.messages.cpp) -------------------------------------------------------------------------
+    // ---- Messages (DPivaneApp.messages.cpp; DMessageHandlers handles most) ------------------------------------------
 public:
     void Handle(const DMessagePtr& message) override;
 
 private:
-    void OnCommandLineFile(const DMessagePtr& message);
-    void OnWindowMoved(const DMessagePtr& message);
-    void OnStatusRequest(const DMessagePtr& message);
-    void OnBusyRequest(const DMessagePtr& message);
-    void OnStoreRequest(const DMessagePtr& message);
-    void OnLoopFileMissing(const DMessagePtr& message);
-    void OnTransportsStopped(const DMessagePtr& message);
-    void OnPassKept(const DMessagePtr& message);
-    void OnAudioSetupClosed(const DMessagePtr& message);
-    void OnAudioDeviceLost(const DMessagePtr& message);
-    void OnReWireTransportRequest(const DMessagePtr& message);
-    void OnReWireStillOpen(const DMessagePtr& message);
-    void OnNotReadyToRecord(const DMessagePtr& message);
-    void OnCurrentRiffChanged(const DMessagePtr& message);
-    void OnRiffToDelete(const DMessagePtr& message);
-    void DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder);
+    friend class DMessageHandlers;
+
+    DMessageHandlers mHandlers{*this, mSteps, mJobs, mGraph, mRun, mSong};
 
     // ---- Reactions to observed values (DPivaneApp.values.cpp) -------------------------------------------------------
 public:
@@ -446,7 +435,8 @@ private:
     /// What is in force, which the "inputmonitor" node only asks for.
     bool mMonitoring = false;
 
-    // ---- The mix-down and the exports to WAV files (DPivaneApp.render.cpp). Jobs. ------------------------------------
+    // ---- The mix-down and the exports to WAV files (DPivaneApp.render.cpp). Jobs.
+    // ------------------------------------
 public:
     void MixDownSong(const DMessagePtr& message);
     /// These three answer whether the export goes on with a render, whose end will release the window.
@@ -455,16 +445,18 @@ public:
     bool ExportRiffByIndex(DRendering::ExportRun run);
 
 private:
-    DRendering mRendering{*this,
-                          mGraph,
-                          mSteps,
-                          mJobs,
-                          mUserPaths,
-                          {.startAudio = [this] { StartAudio(); },
-                           .importRiffs = [this](const std::string& path) {
-                               OpenRiff(MakeMessage(kMsgData, {{kKeyFileToImport, path}}));
-                           },
-                           .exportStep = [this](DRendering::ExportRun run) { return ExportRiffByIndex(std::move(run)); }}};
+    DRendering mRendering{
+        *this,
+        mGraph,
+        mSteps,
+        mJobs,
+        mUserPaths,
+        {.startAudio = [this] { StartAudio(); },
+         .importRiffs =
+             [this](const std::string& path) {
+                 OpenRiff(MakeMessage(kMsgData, {{kKeyFileToImport, path}}));
+             },
+         .exportStep = [this](DRendering::ExportRun run) { return ExportRiffByIndex(std::move(run)); }}};
 
     // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp). Main thread, unless noted. -------------
 public:
@@ -502,33 +494,17 @@ public:
     void LoadLinkSong(const DMessagePtr& message);
     void CreateRiffBridge();
 
-private:
-    bool JoinSharedSong(const std::string& songName);
-    std::shared_ptr<DRiffBay> MakeSharedRiff(const std::string& name, const DMessagePtr& values);
-    void CompleteSharedSong(const DMessagePtr& message);
-
-    // ---- Connections coming and going (DPivaneApp.network.cpp) ------------------------------------------------------
+    // ---- Connections coming and going (DPivaneApp.network.cpp; DConnections follows them) ---------------------------
 public:
     /// Whether the riff bridge exists and is connected. Any thread.
     bool IsSessionConnected() const;
 
 private:
-    void OnStartPing(const DMessagePtr& message);
-    void ClosePing();
-    void OnConnected(const DMessagePtr& message);
-    void OnConnectionLost(const DMessagePtr& message);
-    bool IsSessionsConnection(const DNode* client) const;
-    /// `refusal` is what the client refused of what the server sent, when that ended the session.
-    void OnSessionLost(int32_t error, const std::string& refusal);
-    void LeaveLostSession(bool hadSharedSong, const std::string& refusal);
-    void OnMusicianJoined(const DMessagePtr& message);
-    void OnOpenSongLink(const DMessagePtr& message);
-    void SyncStepAnnounced(const std::string& step, const DMessagePtr& notice);
-    void FinishSynchronising();
+    friend class DConnections;
 
     /// Null before the main window opens and after teardown.
     DCollaborationTrackerClient* mTracker = nullptr;
-    std::unique_ptr<DNetworkLooper> mPing;
+    DConnections mConnections{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
 };
 
 } // namespace marrowfen

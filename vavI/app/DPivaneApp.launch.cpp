@@ -131,7 +131,7 @@ void DPivaneApp::OpenFirstSong(bool firstLaunch)
     // This comes before any other song, which would take the leftovers' place in the work folder.
     const bool recover =
         mRun.hasLeftovers && mSteps.AskYesOrNo("Recover Files", "Fretgrove did not exit correctly. \n"
-                                                         "Would you like to try to recover the last song file?");
+                                                                "Would you like to try to recover the last song file?");
     const std::string startupSong = mRun.startupSong.Take();
     mRun.launchSongChosen = true;
     mSteps.SetBusy(true);
@@ -166,7 +166,7 @@ void DPivaneApp::OnSongLoaded(const DMessagePtr&)
             SendOnceSongIsOpen(MakeCommand(kCmdWalkThrough));
         SendOnceSongIsOpen(MakeMessage(kMsgStartPing));
     } else {
-        ClosePing();
+        mConnections.ClosePing();
         if (!IsSessionConnected())
             mSteps.PostNotBusy("song loaded");
     }
@@ -200,7 +200,7 @@ void DPivaneApp::InstallDrumSession(const std::string& path)
     const std::string name = GetDrumSessionName(path);
     if (name.empty() || !DPath::Copy(path, GetDrumSessionFolder() + name + ".mrd"))
         return mSteps.ShowNotice("Cannot Install an Stickwell",
-                          "The Stickwell file could not be copied to " + GetDrumSessionFolder() + ".");
+                                 "The Stickwell file could not be copied to " + GetDrumSessionFolder() + ".");
 
     DStringList drummers;
     DDrummerBay::ListDrummers(drummers, true);

@@ -197,7 +197,8 @@ bool DPivaneApp::RemoteLoadAllRiffs()
     // All are read before any is built, so that an unreadable file leaves no half of a song.
     const std::vector<SavedRiff> savedRiffs = ReadSavedRiffs();
     if (std::ranges::any_of(savedRiffs, IsDamaged))
-        mSteps.ShowNotice("Damaged Riff", "A riff of this song is damaged, and will open empty." + SetAside(WorkFolder()));
+        mSteps.ShowNotice("Damaged Riff",
+                          "A riff of this song is damaged, and will open empty." + SetAside(WorkFolder()));
 
     DRiffBay* lastRiff = nullptr;
     bool hasSongLayers = false;
@@ -215,8 +216,8 @@ bool DPivaneApp::RemoteLoadAllRiffs()
     }
     // Before any save, which would leave them out.
     if (!unreadable.empty())
-        mSteps.ShowNotice("Damaged Layer", "These layers could not be opened, and are left out of the song:\n" + unreadable +
-                                        SetAside(WorkFolder()));
+        mSteps.ShowNotice("Damaged Layer", "These layers could not be opened, and are left out of the song:\n" +
+                                               unreadable + SetAside(WorkFolder()));
     if (!hasSongLayers)
         CreateSongLayersRiff();
     mGraph.switcher->PostSelectRiff(lastRiff);

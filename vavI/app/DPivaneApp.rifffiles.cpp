@@ -76,7 +76,8 @@ void DPivaneApp::RemoteImportRiff(const std::string& path)
         outcome = ImportRiffs(path);
     } catch (const std::exception& error) {
         DException::Log(DException::FromCurrent());
-        mSteps.ShowNotice("Import Failed", "Fretgrove was unable to import " + FileNameOf(path) + ".\n\n" + error.what());
+        mSteps.ShowNotice("Import Failed",
+                          "Fretgrove was unable to import " + FileNameOf(path) + ".\n\n" + error.what());
     }
     if (DRiffBridge* bridge = DRiffBridge::Connected(); bridge && outcome == ImportOutcome::Uploading)
         return bridge->FinishImport(); // The bridge reports the end.
@@ -138,8 +139,9 @@ bool DPivaneApp::MayReplaceSongLayers(const std::string& path)
         mSteps.ShowNotice("Cannot Replace Song Layers", "You cannot import SongLayers only Jamlace's creator can.");
         return false;
     }
-    return mSteps.AskYesOrNo("Replace Song Layers", "There is only one \"SongLayers\" per song.\n"
-                                             "Do you want to replace it with the one being imported if it exists?\n");
+    return mSteps.AskYesOrNo("Replace Song Layers",
+                             "There is only one \"SongLayers\" per song.\n"
+                             "Do you want to replace it with the one being imported if it exists?\n");
 }
 
 void DPivaneApp::AddImportedRiff(const std::shared_ptr<DRiffBay>& riff, const DMessagePtr& settings)

@@ -147,7 +147,7 @@ void DPivaneApp::CopyRiff(const DMessagePtr& message)
         return;
     if (source->IsSongLayersRiff())
         return mSteps.ShowNotice("Cannot Duplicate SongLayers",
-                          "Cannot duplicate the SongLayers. Please select a riff to duplicate.");
+                                 "Cannot duplicate the SongLayers. Please select a riff to duplicate.");
 
     const auto status = ShowStatus("COPYING RIFF...");
     std::string name;
@@ -192,7 +192,7 @@ bool DPivaneApp::CheckCreatorAccount()
     if (!bridge || bridge->IsPremium())
         return true;
     if (mSteps.AskYesOrNo("Cannot create riff",
-                   "You must have a creator account to create riffs.  Would you like to learn more?"))
+                          "You must have a creator account to create riffs.  Would you like to learn more?"))
         OpenURLInBrowser(StoreUrl());
     return false;
 }
@@ -218,7 +218,8 @@ void DPivaneApp::DeleteRiff(const DMessagePtr& message)
     } else {
         // In a shared song the riff may go while the question is open.
         const DNodeRef stillThere(riff);
-        if (mSteps.AskYesOrNo("Confirm Delete Riff", "Are you sure you want to delete this riff?  It will be gone forever..."))
+        if (mSteps.AskYesOrNo("Confirm Delete Riff",
+                              "Are you sure you want to delete this riff?  It will be gone forever..."))
             mGraph.switcher->PostRemoveRiff(stillThere.Get<DRiffBay>(), kLocalOrigin);
     }
     MarkModified(Path());
@@ -231,11 +232,12 @@ void DPivaneApp::DeleteLayer(const DMessagePtr& message)
     if (!layer)
         return;
     if (const std::string creator = layer->GetCreator(); !creator.empty() && BelongsToAnotherMusician(creator))
-        return mSteps.ShowNotice("Cannot Delete Layer",
-                          "This layer was created by " + DescribeOwnership(*layer) + ", you cannot delete it.\n");
+        return mSteps.ShowNotice("Cannot Delete Layer", "This layer was created by " + DescribeOwnership(*layer) +
+                                                            ", you cannot delete it.\n");
     if (layer->IsLocked())
-        return mSteps.ShowNotice("Cannot Delete Layer",
-                          "The layer you are trying to delete is locked.  You have to unlock this layer first.\n");
+        return mSteps.ShowNotice(
+            "Cannot Delete Layer",
+            "The layer you are trying to delete is locked.  You have to unlock this layer first.\n");
 
     DMessageDialog question(DMessageType::Suppressible, "DeleteLayer",
                             "Are you sure you want to delete this layer?  It will be gone forever!\n");

@@ -144,9 +144,10 @@ bool DPivaneApp::KeepUnsentTakes()
 void DPivaneApp::TellOfUnsentTakes(const UnsentTakes& takes)
 {
     mSteps.ShowNotice("Takes Not Uploaded",
-               "The Jamlace Session ended before all of your takes had reached the server.\n\n" +
-                   (takes.keptIn.empty() ? "The song could not be saved. Its files are still in " + takes.songFolder
-                                         : "The song has been kept, with those takes, in " + takes.keptIn));
+                      "The Jamlace Session ended before all of your takes had reached the server.\n\n" +
+                          (takes.keptIn.empty()
+                               ? "The song could not be saved. Its files are still in " + takes.songFolder
+                               : "The song has been kept, with those takes, in " + takes.keptIn));
 }
 
 std::string DPivaneApp::SetSongAside(const DWorkFolder& folder)

@@ -113,7 +113,7 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     if (mInputPresetDueIn > 0)
         SaveInputPreset();
 
-    ClosePing();
+    mConnections.ClosePing();
     StopPublishingClient();
     DestroyRiffBridge();
     TakeDownWindows();

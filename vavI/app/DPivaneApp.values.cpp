@@ -56,7 +56,7 @@ void DPivaneApp::TargetValueChanged(const DMessagePtr& notice)
     else if (mWindow && isAbout(mWindow->EffectEditNode()))
         EffectEditChanged(value);
     else if (isAbout(DRiffBridge::Connected()))
-        SyncStepAnnounced(value, notice);
+        mConnections.SyncStepAnnounced(value, notice);
     else if (isAbout(&mStereo))
         StereoChanged(value);
     else if (isAbout(&mInputChannel))

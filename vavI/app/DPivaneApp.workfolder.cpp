@@ -64,9 +64,10 @@ bool DPivaneApp::CheckDiskSpace()
 {
     if (HasRoomToRecord())
         return true;
-    mSteps.ShowNotice("Running Low on Disk Space",
-               "The disk used for recording is running low on space. \n Please save your song and make more room by "
-               "deleting some files.\n Fretgrove should have at least a gigabyte (1 GB) available for recording.\n");
+    mSteps.ShowNotice(
+        "Running Low on Disk Space",
+        "The disk used for recording is running low on space. \n Please save your song and make more room by "
+        "deleting some files.\n Fretgrove should have at least a gigabyte (1 GB) available for recording.\n");
     return false;
 }
 

@@ -19,8 +19,7 @@ constexpr char kCannotConnect[] = "Cannot connect to server";
 
 } // namespace
 
-DSongbeam::DSongbeam(DApplication& app, DAudioGraph& graph, DAppSteps& steps, DRendering& rendering,
-                     PublishJob publish)
+DSongbeam::DSongbeam(DApplication& app, DAudioGraph& graph, DAppSteps& steps, DRendering& rendering, PublishJob publish)
     : mApp(app), mGraph(graph), mSteps(steps), mRendering(rendering), mPublish(std::move(publish))
 {
 }
