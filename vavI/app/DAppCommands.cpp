@@ -32,6 +32,10 @@ constexpr char kPathSelectedView[] = "winvu.pivanemainview.riffrecorder.LayerVie
 constexpr char kDrumSessionExtension[] = ".mrd";
 constexpr char kCannotOpenSong[] = "Cannot Open Song";
 constexpr char kSessionKeepsSong[] = "Cannot Open a Song. A Jamlace Session is active. Please Logout.";
+constexpr char kKeyShowDeviceStep[] = "showasio";
+constexpr char kFirstRiff[] = "riff1";
+constexpr int64_t kFloatBits = 32;
+constexpr int64_t kIntegerBits = 16;
 
 std::string NotASong(const std::string& path)
 {
@@ -40,10 +44,6 @@ std::string NotASong(const std::string& path)
         return name + " is a riff, not a song. To add it to a song, click Import beside the riffs.";
     return name + " is not a Fretgrove song.";
 }
-constexpr char kKeyShowDeviceStep[] = "showasio";
-constexpr char kFirstRiff[] = "riff1";
-constexpr int64_t kFloatBits = 32;
-constexpr int64_t kIntegerBits = 16;
 
 void StoreSwitch(const char* preference, bool on)
 {

@@ -21,7 +21,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ class DPivaneWindow;
 class DPluginHostWindows;
 class DRiffBay;
 struct DMobileDevice;
-struct SongSpan;
 enum class DExportOption;
 class DWorkFolder;
 
@@ -445,18 +443,17 @@ public:
     bool ExportRiffByIndex(DRendering::ExportRun run);
 
 private:
-    DRendering mRendering{
-        *this,
-        mGraph,
-        mSteps,
-        mJobs,
-        mUserPaths,
-        {.startAudio = [this] { StartAudio(); },
-         .importRiffs =
-             [this](const std::string& path) {
-                 OpenRiff(MakeMessage(kMsgData, {{kKeyFileToImport, path}}));
-             },
-         .exportStep = [this](DRendering::ExportRun run) { return ExportRiffByIndex(std::move(run)); }}};
+    DRendering mRendering{*this,
+                          mGraph,
+                          mSteps,
+                          mJobs,
+                          mUserPaths,
+                          {.startAudio = std::bind_front(&DPivaneApp::StartAudio, this),
+                           .importRiffs =
+                               [this](const std::string& path) {
+                                   OpenRiff(MakeMessage(kMsgData, {{kKeyFileToImport, path}}));
+                               },
+                           .exportStep = std::bind_front(&DPivaneApp::ExportRiffByIndex, this)}};
 
     // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp). Main thread, unless noted. -------------
 public:
@@ -484,10 +481,7 @@ public:
 private:
     bool ReplaceSongLayers(const std::string& stagedFolder, const DMessagePtr& values);
 
-    DMobileImport mMobileImport{*this, mSteps, mTempFolder,
-                                [this](const std::string& stagedFolder, const DMessagePtr& values) {
-                                    return ReplaceSongLayers(stagedFolder, values);
-                                }};
+    DMobileImport mMobileImport{*this, mSteps, mTempFolder, std::bind_front(&DPivaneApp::ReplaceSongLayers, this)};
 
     // ---- Opening a shared song (DPivaneApp.linksong.cpp) ------------------------------------------------------------
 public:
