@@ -77,5 +77,25 @@ TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePor
     studio.Quit();
 }
 
+TEST(AudioSetup, AnInputLeftWithoutAPartnerIsNamedAloneWhileStereoIsOn)
+{
+    Studio studio(Studio::Channels{3});
+    studio.Launch();
+    const DRect input = FindControl("inputpanel.InputLabel").bounds;
+    const Picture firstPair = studio.Look(input);
+    studio.Switch("inputpanel.Stereo", true);
+    studio.ChooseFromMenu(input.Center(), 1);
+    studio.WaitFor("the third input", [&] { return studio.Look(input) != firstPair; });
+    studio.WaitUntilReady();
+    const Picture stereo = studio.Look(input);
+    studio.User().KeepScreenshot("input-without-partner");
+
+    // Alone, the same channel is named as it is in the list of single inputs.
+    studio.Switch("inputpanel.Stereo", false);
+    studio.WaitUntilReady();
+    EXPECT_TRUE(studio.Look(input) == stereo) << "the name of a pair is shown for the lone channel";
+    studio.Quit();
+}
+
 } // namespace
 } // namespace marrowfen::test

@@ -16,8 +16,6 @@ constexpr int kBubbleWidth = 300;
 constexpr DPoint kContinueButton{-150, -34};
 constexpr DPoint kExitButton{-50, -34};
 constexpr DPoint kLastDialogButton{-60, -26};
-/// In the main view, while the live effects are open.
-constexpr DPoint kAmpTabArrow{224, 524};
 
 /// A bubble has no title: it is known by its width.
 std::vector<ScreenWindow> Bubbles()
@@ -67,8 +65,8 @@ protected:
 
     void ChooseAmp()
     {
-        EXPECT_GT(mBubble.bounds.Center().x, mStudio.OnScreen(kAmpTabArrow).x) << "the bubble points beside the tab";
-        mStudio.ClickInMenu(kAmpTabArrow, 1);
+        EXPECT_GT(mBubble.bounds.Center().x, mStudio.OnScreen(AmpTabArrow()).x) << "the bubble points beside the tab";
+        mStudio.ClickInMenu(AmpTabArrow(), 1);
     }
 
     /// What the text of a step asks for, apart from Continue.
