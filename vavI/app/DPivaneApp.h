@@ -40,10 +40,11 @@ enum class DExportOption;
 class DWorkFolder;
 
 /// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
-/// graph, the main window and the loaders.
+/// graph, the main window, the loaders and the parts that do its work.
 ///
-/// Each section below is one concern, with its own source file. Messages, commands and value reactions run on the main
-/// thread; whatever takes long is a job, and runs on the song loader, one job at a time.
+/// Each section below is one concern, with its own source file; where a part does the work, the section's operations
+/// are short calls into it. Messages, commands and value reactions run on the main thread; whatever takes long is a
+/// job, and runs on the song loader, one job at a time.
 class DPivaneApp : public DApplication {
 public:
     /// What the tables of messages and commands name.
