@@ -47,7 +47,7 @@ class DWorkFolder;
 /// job, and runs on the song loader, one job at a time.
 class DPivaneApp : public DApplication {
 public:
-    /// What the tables of messages and commands name.
+    /// What the tables of jobs that commands post name.
     using Operation = void (DPivaneApp::*)(const DMessagePtr&);
     /// Work for a loop; usually an operation.
     using Job = std::function<void(DPivaneApp&, const DMessagePtr&)>;
