@@ -2,6 +2,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
+#include "support/engine/JackPatchbay.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,19 @@ TEST(Controls, ASecondExportGoesIntoTheFolderOfTheFirstOnceReplacingIsConfirmed)
     // The dialog opens where the last export went, and this is how a musician would name the same folder.
     studio.ExportCurrentRiff("Gig", /*replacing=*/true);
     studio.WaitFor("the same files again", [&] { return WavesIn(folder) == exported; });
+}
+
+TEST(Controls, AnExportLeavesTheMusiciansConnectionsAlone)
+{
+    Studio studio;
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Sine(44100, 440));
+    JackPatchbay patchbay;
+    patchbay.Connect("probe:capture_2", "Fretgrove:in_1");
+
+    studio.ExportCurrentRiff(MakeScratchFolder() + "/Gig");
+    EXPECT_TRUE(patchbay.AreConnected("probe:capture_2", "Fretgrove:in_1"));
 }
 
 } // namespace

@@ -135,6 +135,21 @@ TEST(AudioDevice, ChosenChannelsSurviveARestartAndTheOthersAreSilent)
     EXPECT_EQ(probe.Recording(2).Peak(), 0.0f);
 }
 
+TEST(AudioDevice, AStopLeavesTheDeviceSilentWithTheConnectionsThatTheMusicianMade)
+{
+    JackServer server;
+    JackProbe probe(3);
+    LoopThrough graph(256);
+    JackPatchbay patchbay;
+    patchbay.Connect("probe:capture_3", "Fretgrove:in_1");
+
+    graph.engine.StopAudio();
+    EXPECT_EQ(probe.RoundTrip(kSignal).Frames(), 0u);
+    graph.Start();
+    EXPECT_TRUE(patchbay.AreConnected("probe:capture_3", "Fretgrove:in_1"));
+    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
+}
+
 TEST(AudioDevice, ACardWhoseOutputMonitorIsListedFirstRecordsFromItsCapturePorts)
 {
     JackServer server;

@@ -34,12 +34,17 @@ public:
 
     /// Opens every channel. The buffer size is a wish; the rate is not. Throws with the reason for a failure.
     virtual void Open(float sampleRate, int bufferSize) = 0;
+    /// False once the system has closed it, as JACK does when its server goes away.
+    virtual bool IsOpen() const = 0;
     /// These describe the open device, in frames.
     virtual int CurrentBufferSize() const = 0;
     virtual int InputLatency() const = 0;
     virtual int OutputLatency() const = 0;
 
     virtual void Start(DAudioDeviceCallback& callback) = 0;
+    /// Stops calling, once a callback in progress has returned. The device stays open, with its connections, and may
+    /// start again.
+    virtual void Stop() = 0;
 };
 
 /// The ALSA and JACK devices that have both inputs and outputs, as JUCE finds them at construction.

@@ -36,6 +36,7 @@ public:
                    return mDevice->getName().contains(server);
                });
     }
+    bool IsOpen() const override { return mDevice->isOpen(); }
     int CurrentBufferSize() const override { return mDevice->getCurrentBufferSizeSamples(); }
     int InputLatency() const override { return mDevice->getInputLatencyInSamples(); }
     int OutputLatency() const override { return mDevice->getOutputLatencyInSamples(); }
@@ -62,6 +63,7 @@ public:
         if (!mDevice->isPlaying())
             Fail("it did not start");
     }
+    void Stop() override { mDevice->stop(); }
 
 private:
     static juce::BigInteger FirstBits(size_t count)

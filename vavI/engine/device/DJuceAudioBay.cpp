@@ -221,6 +221,7 @@ void DJuceAudioBay::ReadLatencies(DAudioDevice& device)
 void DJuceAudioBay::Close()
 {
     mRunning = false;
+    mDeviceLost = false;
     mCallbackDevice = nullptr;
     mOpenDevice.reset();
 }
@@ -232,9 +233,11 @@ void DJuceAudioBay::Run()
         return;
     if (!mDeviceChosen)
         throw DException("No audio device has been chosen.");
-    if (mAskedFrames != mBufferSize)
+    if (mOpenDevice && (mAskedFrames != mBufferSize || !mOpenDevice->IsOpen()))
         Close();
-    if (!mOpenDevice)
+    if (mOpenDevice)
+        Resume();
+    else
         Open(mDeviceList->Create(mDevice.index));
 
     mSilentChecks = 0;
@@ -245,11 +248,25 @@ void DJuceAudioBay::Run()
     close.Dismiss();
 }
 
+/// The device has kept running while Stop left it open, and its server may have changed its size meanwhile: the
+/// first callback finds out, as after opening.
+void DJuceAudioBay::Resume()
+{
+    ReadLatencies(*mOpenDevice);
+    mCallbackFrames = 0;
+}
+
+/// A stop for a mix-down or an export keeps the device open: closing a JACK client waits on the server and on the
+/// client's own threads, and opening it again would replace the connections that the musician made in a patchbay.
 void DJuceAudioBay::Stop()
 {
     const DScopedLock lock(mLock);
-    if (mRunning)
-        Close();
+    if (!mRunning)
+        return;
+    if (mDeviceLost)
+        return Close();
+    mRunning = false;
+    mOpenDevice->Stop();
 }
 
 bool DJuceAudioBay::HasLostDevice()
@@ -259,7 +276,8 @@ bool DJuceAudioBay::HasLostDevice()
     const bool alive = mark != mLastCallbackMark || mark % 2 != 0;
     mLastCallbackMark = mark;
     mSilentChecks = alive || !mRunning ? 0 : mSilentChecks + 1;
-    return mSilentChecks > (mDeviceStopped ? kPatienceWhenStopped : kPatienceWhenSilent);
+    mDeviceLost = mSilentChecks > (mDeviceStopped ? kPatienceWhenStopped : kPatienceWhenSilent);
+    return mDeviceLost;
 }
 
 int DJuceAudioBay::FrameCount(int* minimum, int* maximum) const

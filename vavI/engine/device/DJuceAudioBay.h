@@ -59,8 +59,10 @@ public:
     void SetInputChannel(int index) override;
     void SetOutputChannel(int pair) override;
 
-    /// Opens the device again if Stop has closed it, keeping the chosen channels. Throws as SetDevice does.
+    /// Opens the device again if Stop has closed it, or at a new size, keeping the chosen channels. Throws as SetDevice
+    /// does.
     void Run() override;
+    /// Leaves the device open, unless it has been lost.
     void Stop() override;
     bool HasLostDevice() override;
 
@@ -85,6 +87,7 @@ private:
     void BuildOutputChannelList();
     void Open(std::unique_ptr<DAudioDevice> device);
     void ReadLatencies(DAudioDevice& device);
+    void Resume();
     void Close();
     void FollowCallbackSize(int frames);
     void RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount);
@@ -103,9 +106,10 @@ private:
     std::vector<std::string> mDeviceOutputs;
     bool mDeviceChosen = false;
     uint64_t mLastCallbackMark = 0;
-    int mAskedFrames = 0;  // Of the open device.
+    int mAskedFrames = 0;               // Of the open device.
     std::atomic<int> mDeviceFrames = 0; // What the open device delivered when it was opened.
     int mSilentChecks = 0;
+    bool mDeviceLost = false; // The last check found it gone.
 
     std::atomic<int> mBufferSize = 0;
     std::atomic<int> mGraphFrames = 0;
