@@ -55,11 +55,6 @@ struct DSongState {
     std::atomic<bool> modified = false;
     /// The song belongs to a Jamlace session, so nobody is asked whether to save it.
     std::atomic<bool> saveSuppressed = false;
-    /// A lost Jamlace session has been given up. Logging in or out clears it.
-    std::atomic<bool> leavingSession = false;
-    std::atomic<bool> fromMobileDevice = false;
-    /// Missing loop files are cleared without asking, until the song has loaded.
-    std::atomic<bool> skipMissingLoops = false;
     /// The number in the next riff's name.
     std::atomic<int> riffCounter = 1;
 };

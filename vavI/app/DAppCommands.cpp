@@ -324,7 +324,7 @@ void DAppCommands::OnMixSong(const DMessagePtr& message)
 
 void DAppCommands::OnLogin(const DMessagePtr&)
 {
-    mSong.leavingSession = false;
+    mApp.mLostSessionGivenUp = false;
     mSteps.StopTransports();
 }
 
@@ -340,7 +340,7 @@ void DAppCommands::OnLogout(const DMessagePtr& message)
     if (message->Has(kKeyDelayed))
         return mApp.PushStatus("LOGGING OUT...");
 
-    mSong.leavingSession = false;
+    mApp.mLostSessionGivenUp = false;
     if (!mSong.saveSuppressed)
         return mSteps.PostNotBusy("logout");
     mApp.ClearModified();

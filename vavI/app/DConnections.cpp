@@ -110,7 +110,7 @@ void DConnections::OnSessionLost(int32_t error, const std::string& refusal)
         mWindow->SendMessageTo(kPathRiffList, MakeMessage(kMsgValueChanged, {{kKeyClearAll, kKeyClearAll}}));
 
     mSteps.SetBusy(false);
-    if (!mApp.mTracker || mApp.mTracker->IsQuitting() || mSong.leavingSession.exchange(true))
+    if (!mApp.mTracker || mApp.mTracker->IsQuitting() || mApp.mLostSessionGivenUp.exchange(true))
         return mApp.PopStatus();
 
     const bool wasLoggedIn = mApp.mTracker->IsAuthenticated();
@@ -231,7 +231,7 @@ bool DConnections::JoinSharedSong(const std::string& songName)
     mApp.mSongName.SetValue(songName);
     bridge.SetRootPath(mApp.GetSongWorkFolder());
     // Whatever an earlier session's working copy left there would be taken for this one's after a crash.
-    DWorkFolder::OfSharedSong(mApp.mTempFolder, songName).RemoveSongAndRiffFiles();
+    DWorkFolder::OfSharedSong(mApp.mSession.TempFolder(), songName).RemoveSongAndRiffFiles();
     mApp.PushStatus("LOADING JAMLACE SONG...");
     // Sent first, since a small song may be there, and the window free again, before this job has ended.
     mSteps.SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
@@ -243,7 +243,7 @@ bool DConnections::JoinSharedSong(const std::string& songName)
 
 std::shared_ptr<DRiffBay> DConnections::MakeSharedRiff(const std::string& name, const DMessagePtr& values)
 {
-    const std::string folder = mApp.WorkFolder().RiffFolder(name);
+    const std::string folder = mApp.mSession.WorkFolder().RiffFolder(name);
     DPath::CreateFolder(folder);
     mApp.ValidateRiffSettings(values, mApp.RiffPathOf(name));
     return mApp.MakeRiff(name, folder, name == kSongLayersRiffName);

@@ -93,7 +93,7 @@ void DMessageHandlers::OnTransportsStopped(const DMessagePtr& message)
     if (!(mSong.modified || mApp.IsSessionConnected()) || mSong.phase.IsLoading() || !mJobs.HasSongLoader())
         return;
     // A full disk has most likely said so already: its question comes first, or the next would hide under it.
-    if (!mApp.HasRoomToRecord() && DGenericDialog::Frontmost())
+    if (!mApp.mSession.HasRoomToRecord() && DGenericDialog::Frontmost())
         return mSteps.RetryOnNextTick(message);
     // The save that is under way may have passed the riff that has just got a take.
     if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
@@ -101,13 +101,13 @@ void DMessageHandlers::OnTransportsStopped(const DMessagePtr& message)
 
     if (!mApp.CheckDiskSpace()) {
         mSong.phase.Leave(DSongPhase::SavingCopy);
-        if (mApp.KeepUnsentTakes())
+        if (mApp.mSession.KeepUnsentTakes())
             DeleteLinkCache();
         return mApp.Teardown(/*diskIsFull=*/true);
     }
     mApp.PostJob(&DPivaneApp::SaveWorkingCopy);
     if (mApp.mInputMonitor.Equals(kSwitchOn))
-        mApp.InputPresetChanged();
+        mApp.mInputPreset.Changed();
 }
 
 /// Each pass that becomes a layer is saved as a stop is, so that a crash loses at most the pass under way. The disk is

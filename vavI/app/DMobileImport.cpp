@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/DAppSteps.h"
+#include "app/DSongSession.h"
 #include "app/DWorkFolder.h"
 #include "app/Settings.h"
 #include "app/mobile/DeviceSongs.h"
@@ -64,9 +65,9 @@ std::optional<DDeviceSong> ImportSongDescription(const std::string& songAddress,
 
 } // namespace
 
-DMobileImport::DMobileImport(DApplication& app, DAppSteps& steps, const std::string& tempFolder,
+DMobileImport::DMobileImport(DApplication& app, DAppSteps& steps, const DSongSession& session,
                              ReplaceSongLayers replace)
-    : mApp(app), mSteps(steps), mTempFolder(tempFolder), mReplaceSongLayers(std::move(replace))
+    : mApp(app), mSteps(steps), mSession(session), mReplaceSongLayers(std::move(replace))
 {
 }
 
@@ -118,7 +119,7 @@ std::optional<std::string> DMobileImport::ChooseDeviceSong(const std::string& de
 
 void DMobileImport::ImportDeviceSong(const std::string& songAddress)
 {
-    const std::string imports = mTempFolder + kImportsFolder;
+    const std::string imports = mSession.TempFolder() + kImportsFolder;
     DPath::Delete(imports);
     if (!DPath::CreateFolder(imports))
         throw kNotStored;

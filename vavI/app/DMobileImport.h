@@ -10,6 +10,7 @@ namespace marrowfen {
 
 class DAppSteps;
 class DApplication;
+class DSongSession;
 struct DDeviceSong;
 
 /// Importing a song from a mobile recorder as the song layers: the choice of the song, and the download of its tracks
@@ -20,8 +21,8 @@ public:
     /// go there.
     using ReplaceSongLayers = std::function<bool(const std::string& stagedFolder, const DMessagePtr& values)>;
 
-    /// The import stages its files in the temporary folder, which is read when an import begins.
-    DMobileImport(DApplication& app, DAppSteps& steps, const std::string& tempFolder, ReplaceSongLayers replace);
+    /// The import stages its files in the session's temporary folder.
+    DMobileImport(DApplication& app, DAppSteps& steps, const DSongSession& session, ReplaceSongLayers replace);
 
     /// However it ends, the status line is clear and the window is not busy.
     void Import(const std::string& deviceAddress);
@@ -34,7 +35,7 @@ private:
 
     DApplication& mApp;
     DAppSteps& mSteps;
-    const std::string& mTempFolder;
+    const DSongSession& mSession;
     const ReplaceSongLayers mReplaceSongLayers;
 };
 

@@ -78,7 +78,7 @@ DPivaneApp::DPivaneApp(const std::string& launchFile) : DApplication("app")
     if (!DPreferences::Instance())
         DPreferences::Create();
     OpenLog();
-    mTempFolder = GetTempFolder();
+    mSession.UseTempFolder(GetTempFolder());
     AddValueNodes();
 
     DPivanePanelFactory::CreateInstance(ChooseGraphicsFolder());

@@ -7,10 +7,14 @@
 #include "app/DAppSteps.h"
 #include "app/DAudioGraph.h"
 #include "app/DConnections.h"
+#include "app/DInputPreset.h"
 #include "app/DJobs.h"
+#include "app/DLoopFiles.h"
 #include "app/DMessageHandlers.h"
 #include "app/DMobileImport.h"
 #include "app/DRendering.h"
+#include "app/DRiffImport.h"
+#include "app/DSongSession.h"
 #include "app/DSongbeam.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
@@ -37,7 +41,6 @@ class DPluginHostWindows;
 class DRiffBay;
 struct DMobileDevice;
 enum class DExportOption;
-class DWorkFolder;
 
 /// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
 /// graph, the main window, the loaders and the parts that do its work.
@@ -130,7 +133,6 @@ protected:
     void Idle() override;
 
 private:
-    std::string SongTitle() const;
     bool IsAtWork() const;
 
     DStatusStack mStatus;
@@ -192,7 +194,6 @@ public:
 private:
     void OnWindowReady(const DMessagePtr& message);
     void FinishLaunch();
-    bool ObtainAgreement();
     void LeaveWithoutAgreement();
     void OpenFirstSong(bool firstLaunch);
     void OnSongLoaded(const DMessagePtr& message);
@@ -215,7 +216,6 @@ private:
     void TakeDownWindows();
     void TakeDownSong();
     void TakeDownTracker();
-    void EmptyWorkFolder();
 
     // ---- Messages (DPivaneApp.messages.cpp; DMessageHandlers handles most) ------------------------------------------
 public:
@@ -240,19 +240,7 @@ private:
     void InputChannelChanged();
     void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
 
-    void InputPresetChanged();
-    void SaveInputPresetOnceSettled();
-    /// Takes the monitor layer's and the amp's settings as the input preset, and writes it to its file. Does nothing
-    /// while the layer is suspended. Main thread.
-    void SaveInputPreset();
-    /// Without the amp, the amp stays off until the musician chooses a plug-in again.
-    void RestoreInputMonitor(const DMessagePtr& settings, bool withAmp);
-
-    /// The live input's settings, kept while input monitoring is off. Main thread.
-    DMessagePtr mInputPreset;
-    bool mAmpWasBypassed = true;
-    /// In ticks; 0 while the file is up to date.
-    int mInputPresetDueIn = 0;
+    DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
 
     // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:
@@ -273,15 +261,22 @@ public:
     /// `onlyEmpty` just the empty riff folders. `forget` also drops the song's path. A shared song's folder is left
     /// alone.
     void CleanSongWorkFolder(bool forget, bool descend, bool onlyEmpty);
-    bool HasRoomToRecord();
     /// Warns the user when there is too little room.
     bool CheckDiskSpace();
 
 private:
-    DWorkFolder WorkFolder() const;
-
-    /// Asked for once. GetTempFolder moves on when its disk refuses a file, and the open song cannot follow it.
-    std::string mTempFolder;
+    /// The work folder, the working copy and the song's files; the steps of opening and closing that need no riff.
+    DSongSession mSession{
+        *this,
+        mSong,
+        mGraph,
+        mSongName,
+        mUserPaths,
+        mJobs,
+        {.waitForEngine = [this] { mSteps.WaitForEngine(); },
+         .showNotice = [this](const std::string& title, const std::string& text) { mSteps.ShowNotice(title, text); },
+         .updateWindowTitle = [this] { UpdateWindowTitle(); },
+         .saveAllRiffs = [this] { SaveAllRiffs(); }}};
 
     // ---- Saving songs (DPivaneApp.save.cpp) -------------------------------------------------------------------------
 public:
@@ -298,24 +293,6 @@ public:
     void MarkModified(const std::string& path) override;
 
 private:
-    /// With the song-layers riff, which comes last.
-    std::vector<DRiffBay*> RiffsOfSong() const;
-    /// Those that have been written.
-    std::vector<std::string> RiffFilesOfSong() const;
-    /// Waits until every take that has ended is in its file.
-    void WaitForTakes();
-    void WriteWorkingCopy();
-    void WriteSongFile(const DWorkFolder& folder);
-    /// Ends the Jamlace session, if there is one. When takes have not reached its server, the song is saved under a new
-    /// name and the user is told. False when that fails, so that the cache has the only copy of them.
-    bool KeepUnsentTakes();
-    /// Gives the new song file; none on failure.
-    std::string SetSongAside(const DWorkFolder& folder);
-    void TellOfUnsentTakes(const UnsentTakes& takes);
-    /// Empty when the user cancels.
-    std::string ChooseSongPath(bool alwaysAsk);
-    /// Tells the user of a failure.
-    bool SaveSongTo(const std::string& path);
     void ContinueWithLocalCopy(const std::string& path, bool reopen);
 
     // ---- Opening and closing songs (DPivaneApp.songs.cpp) -----------------------------------------------------------
@@ -328,13 +305,8 @@ public:
 private:
     /// Closes the song, and asks for the one that the request names.
     void ReplaceSong(const DMessagePtr& request);
-    void RequestLoad(const DMessagePtr& request);
     /// Logs out a user who is in no session.
     void LeaveTrackerIfIdle();
-    void DestroyRiffBridge();
-    /// Removes every riff and empties the work folder.
-    void DiscardSong();
-    void WaitForMainThread();
 
     // ---- Loading songs, and recovery (DPivaneApp.load.cpp) ----------------------------------------------------------
 public:
@@ -346,13 +318,7 @@ public:
     void CreateSongLayersRiff();
 
 private:
-    void BeginLoading();
-    void EndLoading();
-    /// Without a path the song is "Untitled".
-    void NameSong(const std::string& path);
-    void UnpackSong(const std::string& path);
     bool RestoreSong();
-    void RestoreArrangement();
     void BuildEmptySong();
 
     // ---- Riffs and layers (DPivaneApp.riffs.cpp) --------------------------------------------------------------------
@@ -370,9 +336,10 @@ public:
     void ClearBrickLoading(const DMessagePtr& message);
     /// Whether the user may make riffs. Any thread, as is the one before.
     bool CheckCreatorAccount();
+    /// The node path that a riff of this name has in the song.
+    static std::string RiffPathOf(const std::string& name);
 
 private:
-    static std::string RiffPathOf(const std::string& name);
     bool IsRiffNameTaken(const std::string& name) const;
     std::shared_ptr<DRiffBay> MakeRiff(const std::string& name, const std::string& folder, bool songLayers);
     /// The current riff, when the message names none.
@@ -390,14 +357,26 @@ public:
     void ExportRiffToFGR();
 
 private:
-    enum class ImportOutcome { Done, Uploading, NoName };
-
-    std::string ChooseFileToImport();
-    ImportOutcome ImportRiffs(const std::string& path);
-    bool MayReplaceSongLayers(const std::string& path);
-    void AddImportedRiff(const std::shared_ptr<DRiffBay>& riff, const DMessagePtr& settings);
     void ReportNamelessImport();
     bool Export(DExportOption option);
+
+    DRiffImport mRiffImport{
+        *this,
+        mGraph,
+        mSession,
+        mUserPaths,
+        {.setBusy = [this](bool busy) { mSteps.SetBusy(busy); },
+         .showNotice = [this](const std::string& title, const std::string& text) { mSteps.ShowNotice(title, text); },
+         .askYesOrNo = [this](const std::string& title,
+                              const std::string& text) { return mSteps.AskYesOrNo(title, text); },
+         .waitForEngine = [this] { mSteps.WaitForEngine(); },
+         .uniqueRiffName = [this](std::string& name,
+                                  bool replaceFolder) { return UniqueRiffName(name, replaceFolder); },
+         .makeRiff = [this](const std::string& name, const std::string& folder,
+                            bool songLayers) { return MakeRiff(name, folder, songLayers); },
+         .validateRiffSettings = [this](const DMessagePtr& settings,
+                                        const std::string& riffPath) { ValidateRiffSettings(settings, riffPath); },
+         .isImportingMix = [this] { return mRendering.IsImportingMix(); }}};
 
     // ---- Loop slots and presets (DPivaneApp.presets.cpp) ------------------------------------------------------------
 public:
@@ -415,10 +394,9 @@ public:
     static std::string GetFactoryBackupPresetFolder();
 
 private:
-    void OpenLoop(DMultiRexBay* bay, int slot, const std::string& path);
-    std::string LocateLoop(const std::string& missingPath);
-    /// Shows the notice when the action throws.
-    void RunOrExplain(const std::function<void()>& action, const std::string& title, const std::string& text);
+    DLoopFiles mLoopFiles{*this, mUserPaths,
+                          [this](const std::string& title, const std::string& text) { mSteps.ShowNotice(title, text); },
+                          [this] { mSteps.PostNotBusy("FindMissingRexFile"); }};
 
     // ---- Input monitoring (DPivaneApp.monitor.cpp). Main thread. ----------------------------------------------------
 public:
@@ -429,7 +407,6 @@ public:
 private:
     void StartMonitoring();
     void StopMonitoring();
-    void BypassAmp();
 
     /// What is in force, which the "inputmonitor" node only asks for.
     bool mMonitoring = false;
@@ -482,7 +459,9 @@ public:
 private:
     bool ReplaceSongLayers(const std::string& stagedFolder, const DMessagePtr& values);
 
-    DMobileImport mMobileImport{*this, mSteps, mTempFolder, std::bind_front(&DPivaneApp::ReplaceSongLayers, this)};
+    DMobileImport mMobileImport{*this, mSteps, mSession, std::bind_front(&DPivaneApp::ReplaceSongLayers, this)};
+    /// The song layers came from a mobile recorder, which a publication of the song tells. Opening a song clears it.
+    std::atomic<bool> mLayersFromMobileDevice = false;
 
     // ---- Opening a shared song (DPivaneApp.linksong.cpp) ------------------------------------------------------------
 public:
@@ -499,6 +478,8 @@ private:
 
     /// Null before the main window opens and after teardown.
     DCollaborationTrackerClient* mTracker = nullptr;
+    /// A lost Jamlace session has been given up, and its loss is not handled again. Logging in or out clears it.
+    std::atomic<bool> mLostSessionGivenUp = false;
     DConnections mConnections{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
 };
 

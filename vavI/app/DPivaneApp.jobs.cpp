@@ -49,7 +49,7 @@ void DPivaneApp::ReleaseAfterFailedJob()
 void DPivaneApp::Tick()
 {
     mSteps.SendRetries();
-    SaveInputPresetOnceSettled();
+    mInputPreset.SaveOnceSettled();
 
     // Files from another instance wait in their pipe for as long as they would be refused.
     if (mInstanceLock && !mRun.launching && mWindow && !mWindow->IsBusy() && !DGenericDialog::Frontmost())

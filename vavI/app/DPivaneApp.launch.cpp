@@ -56,6 +56,27 @@ std::string DemoSongOr(const std::string& songFolder, const std::string& fallbac
     return fallback;
 }
 
+/// Each version asks once. False when the user refuses.
+bool ObtainAgreement(const std::string& version, DWindow* parent)
+{
+    const std::string agreedKey = kPrefAgreedTo + version;
+    if (UserSettings()->Has(agreedKey))
+        return true;
+
+    const std::string path = GetResourcesFolder() + "EULA.txt";
+    if (!DPath::Exists(path))
+        throw DLaunchError(kAgreementTitle,
+                           "The End User License Agreement is missing.  Fretgrove can not run without it.");
+
+    const std::string terms = ReadTerms(path);
+    if (terms.empty())
+        return true;
+    if (!UserAgreesTo(terms, parent))
+        return false;
+    StoreSetting(agreedKey, 1);
+    return true;
+}
+
 } // namespace
 
 void DPivaneApp::OnWindowReady(const DMessagePtr&)
@@ -77,7 +98,7 @@ void DPivaneApp::FinishLaunch()
         CleanSongWorkFolder(true, false, false);
 
     mSteps.SetBusy(false);
-    if (!ObtainAgreement())
+    if (!ObtainAgreement(GetVersion(), GetMainWindow()))
         return LeaveWithoutAgreement();
 
     DStringList drummers;
@@ -94,26 +115,6 @@ void DPivaneApp::FinishLaunch()
     OpenFirstSong(firstLaunch);
 }
 
-bool DPivaneApp::ObtainAgreement()
-{
-    const std::string agreedKey = kPrefAgreedTo + GetVersion();
-    if (UserSettings()->Has(agreedKey))
-        return true;
-
-    const std::string path = GetResourcesFolder() + "EULA.txt";
-    if (!DPath::Exists(path))
-        throw DLaunchError(kAgreementTitle,
-                           "The End User License Agreement is missing.  Fretgrove can not run without it.");
-
-    const std::string terms = ReadTerms(path);
-    if (terms.empty())
-        return true;
-    if (!UserAgreesTo(terms, GetMainWindow()))
-        return false;
-    StoreSetting(agreedKey, 1);
-    return true;
-}
-
 /// What a crash has left in the work folder is still there for the next launch.
 void DPivaneApp::LeaveWithoutAgreement()
 {
@@ -127,7 +128,7 @@ void DPivaneApp::LeaveWithoutAgreement()
 void DPivaneApp::OpenFirstSong(bool firstLaunch)
 {
     for (const UnsentTakes& takes : std::exchange(mUnsentTakes, {}))
-        TellOfUnsentTakes(takes);
+        mSession.TellOfUnsentTakes(takes);
     // This comes before any other song, which would take the leftovers' place in the work folder.
     const bool recover =
         mRun.hasLeftovers && mSteps.AskYesOrNo("Recover Files", "Fretgrove did not exit correctly. \n"
@@ -150,14 +151,14 @@ void DPivaneApp::OpenFirstSong(bool firstLaunch)
 void DPivaneApp::OnSongLoaded(const DMessagePtr&)
 {
     mSteps.SetBusy(true);
-    mSong.skipMissingLoops = false;
+    mLoopFiles.AskAgain();
     const DMessagePtr settings = UserSettings();
 
     // After a crash the amp plug-in is the first suspect, and a recovered song is in no file yet. The monitoring that
     // the musician chose comes back all the same, and so the tour that they have seen stays away.
     const bool restoresMonitor = settings->StringOr(kPrefInputMonitor) == kSwitchOn;
     if (restoresMonitor)
-        RestoreInputMonitor(settings, /*withAmp=*/!mRun.hasLeftovers);
+        mInputPreset.Restore(settings, /*withAmp=*/!mRun.hasLeftovers);
     if (!mRun.hasLeftovers)
         ClearModified();
 

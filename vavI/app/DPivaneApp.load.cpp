@@ -3,7 +3,6 @@
 #include "app/DPivaneApp.h"
 
 #include "app/DWorkFolder.h"
-#include "engine/DControlBay.h"
 #include "engine/DEngineSettings.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Format.h"
@@ -12,7 +11,6 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
-#include "foundation/files/ZipFiles.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/recorder/LayerFiles.h"
@@ -23,8 +21,6 @@
 namespace marrowfen {
 
 namespace {
-
-constexpr char kUntitled[] = "Untitled";
 
 struct SavedRiff {
     std::string file;
@@ -108,20 +104,20 @@ std::string UnreadableLayersOf(DRiffBay& riff)
 
 void DPivaneApp::LoadSong(const DMessagePtr& message)
 {
-    BeginLoading();
+    mSession.BeginLoading();
     const std::string path = message->StringOr(kKeyPath);
-    NameSong(message->Int32Or(kKeySavable, 1) != 0 ? path : std::string());
+    mSession.NameSong(message->Int32Or(kKeySavable, 1) != 0 ? path : std::string());
     PushStatus("LOADING SONG : " + BaseNameOf(path));
     DebugLog("LOADING SONG %s\n", path);
 
     try {
-        UnpackSong(path);
+        mSession.UnpackSong(path, mRun.hasLeftovers);
         RestoreSong();
     } catch (const std::exception& error) {
         return LoadDefaultSong(error.what(), message);
     }
 
-    EndLoading();
+    mSession.EndLoading();
     ClearModified();
     UpdateWindowTitle();
     PopStatus();
@@ -129,16 +125,16 @@ void DPivaneApp::LoadSong(const DMessagePtr& message)
     // Said once the window takes input again, which is what a musician waits for.
     Post([] { DebugLog("SONG LOADED\n"); });
     // As at each stop, the window need not wait for the working copy.
-    WriteWorkingCopy();
+    mSession.WriteWorkingCopy();
 }
 
 void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
 {
     DebugLog("REMOTE RECOVER SONG\n");
-    BeginLoading();
-    const DWorkFolder work = WorkFolder();
+    mSession.BeginLoading();
+    const DWorkFolder work = mSession.WorkFolder();
     // A song that had been saved goes on being that file.
-    NameSong(work.RememberedSongFile());
+    mSession.NameSong(work.RememberedSongFile());
     try {
         if (DPath::Exists(GetSongFilePath()))
             DebugLog("REMOTE RECOVER SONG RESTORING.\n");
@@ -151,11 +147,11 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
         DebugLog("REMOTE RECOVER SONG FAILED AN EXCEPTION OCCURED.\n");
-        return LoadDefaultSong("Cannot Recover Song From The Temporary Items Folder." + SetAside(WorkFolder()),
+        return LoadDefaultSong("Cannot Recover Song From The Temporary Items Folder." + SetAside(mSession.WorkFolder()),
                                message);
     }
 
-    EndLoading();
+    mSession.EndLoading();
     // It is in no song file, so quitting must ask.
     MarkModified(Path());
     PopStatus();
@@ -165,14 +161,14 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
 void DPivaneApp::LoadDefaultSong(const std::string& reason, const DMessagePtr& message)
 {
     mSteps.StopTransports();
-    EndLoading();
+    mSession.EndLoading();
     mSong.modified = false;
     const std::string path = message->StringOr(kKeyPath);
     if (message->Has(kKeyPath))
         DebugLog("APPLICATION LOAD CANCELLED %s Song Path:%s\n", reason, path);
     mSteps.SetBusy(true);
     PopStatus();
-    NameSong({});
+    mSession.NameSong({});
 
     const DMessagePtr failure = MakeCommand(kCmdSongFailed, {{kKeyReason, reason}});
     if (path == GetResourcesFolder() + kDefaultSongFile) {
@@ -198,7 +194,7 @@ bool DPivaneApp::RemoteLoadAllRiffs()
     const std::vector<SavedRiff> savedRiffs = ReadSavedRiffs();
     if (std::ranges::any_of(savedRiffs, IsDamaged))
         mSteps.ShowNotice("Damaged Riff",
-                          "A riff of this song is damaged, and will open empty." + SetAside(WorkFolder()));
+                          "A riff of this song is damaged, and will open empty." + SetAside(mSession.WorkFolder()));
 
     DRiffBay* lastRiff = nullptr;
     bool hasSongLayers = false;
@@ -217,7 +213,7 @@ bool DPivaneApp::RemoteLoadAllRiffs()
     // Before any save, which would leave them out.
     if (!unreadable.empty())
         mSteps.ShowNotice("Damaged Layer", "These layers could not be opened, and are left out of the song:\n" +
-                                               unreadable + SetAside(WorkFolder()));
+                                               unreadable + SetAside(mSession.WorkFolder()));
     if (!hasSongLayers)
         CreateSongLayersRiff();
     mGraph.switcher->PostSelectRiff(lastRiff);
@@ -226,7 +222,7 @@ bool DPivaneApp::RemoteLoadAllRiffs()
 
 void DPivaneApp::CreateSongLayersRiff()
 {
-    const DWorkFolder work = WorkFolder();
+    const DWorkFolder work = mSession.WorkFolder();
     const std::string folder = work.RiffFolder(kSongLayersRiffName);
     DPath::CreateFolder(folder);
     auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mJobs.FileLoop(), work.Path(), folder,
@@ -239,70 +235,26 @@ void DPivaneApp::CreateSongLayersRiff()
 
 // The steps.
 
-void DPivaneApp::BeginLoading()
-{
-    mSong.phase.Enter(DSongPhase::Loading);
-    mSong.modified = false;
-}
-
-void DPivaneApp::EndLoading()
-{
-    mSong.phase.EndLoad();
-}
-
-void DPivaneApp::NameSong(const std::string& path)
-{
-    mSong.path.Set(path);
-    mSongName.SetValue(path.empty() ? kUntitled : BaseNameOf(path));
-    UpdateWindowTitle();
-}
-
-/// What it throws is worded for the user.
-void DPivaneApp::UnpackSong(const std::string& path)
-{
-    if (!CheckDiskSpace())
-        throw DException("Failed to decompress song no diskspace available.");
-    if (!WorkFolder().Unpack(path))
-        throw DException(FitsWhenExtracted(path, GetSongWorkFolder())
-                             ? "Failed to decompress song data."
-                             : "The song would take more room than the disk has left.\n\nThe disk is full.");
-    if (!mRun.hasLeftovers && !DPath::Exists(GetSongFilePath()))
-        throw DException("Failed to find the song playlist.");
-}
-
 /// Whether the song has an ordinary riff.
 bool DPivaneApp::RestoreSong()
 {
     const bool hasRiff = RemoteLoadAllRiffs();
     StartAudio();
-    RestoreArrangement();
+    mSession.RestoreArrangement();
     return hasRiff;
-}
-
-/// The switcher's answer is what tells the application and the views that a song has been loaded, and what ends the
-/// launch. So it is asked to read even when there is no file.
-void DPivaneApp::RestoreArrangement()
-{
-    const std::string file = GetSongFilePath();
-    const DMessagePtr values = DPath::Exists(file) ? ReadMessageFile(file) : MakeMessage();
-    values->SetWhat(kMsgReadMeta);
-
-    SendMessage(mGraph.masterGain.get(), values);
-    SendMessage(mGraph.switcher.get(), values);
-    mSteps.WaitForEngine();
 }
 
 void DPivaneApp::BuildEmptySong()
 {
-    BeginLoading();
-    const ScopeGuard done([this] { EndLoading(); });
-    DiscardSong();
+    mSession.BeginLoading();
+    const ScopeGuard done([this] { mSession.EndLoading(); });
+    mSession.DiscardSong();
     CreateSongLayersRiff();
     mSteps.WaitForEngine();
     NewRiff(MakeMessage());
     StartAudio();
-    RestoreArrangement();
-    WriteWorkingCopy();
+    mSession.RestoreArrangement();
+    mSession.WriteWorkingCopy();
 }
 
 } // namespace marrowfen

@@ -23,10 +23,10 @@ void DPivaneApp::iOSDeviceImport(const std::string& deviceAddress)
 
 bool DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder, const DMessagePtr& values)
 {
-    const DWorkFolder work = WorkFolder();
+    const DWorkFolder work = mSession.WorkFolder();
     const std::string folder = work.RiffFolder(kSongLayersRiffName);
     mSteps.StopTransports();
-    WaitForTakes();
+    mSession.WaitForTakes();
     if (!SwapInFolder(stagedFolder, folder))
         return false;
 
@@ -40,7 +40,7 @@ bool DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder, const DMessa
         switcher.UpdateSongLength();
     });
     mSteps.WaitForEngine();
-    mSong.fromMobileDevice = true;
+    mLayersFromMobileDevice = true;
     MarkModified(Path());
     return true;
 }

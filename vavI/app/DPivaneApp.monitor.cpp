@@ -3,7 +3,6 @@
 #include "app/DPivaneApp.h"
 
 #include "app/Settings.h"
-#include "effects/vst/DVSTEffectBay.h"
 #include "foundation/DebugLog.h"
 #include "foundation/parameters/DControlFloatNode.h"
 #include "riffs/layers/DRiffLayerBay.h"
@@ -58,7 +57,7 @@ void DPivaneApp::SetInputMonitoring(const std::string& value)
         StartMonitoring();
     } else {
         mInputMonitor.SetValue(kSwitchOff);
-        return BypassAmp();
+        return mInputPreset.BypassAmp();
     }
     StoreSetting(kPrefInputMonitor, value);
     DebugLog("INPUT MONITORING DONE\n");
@@ -69,30 +68,17 @@ void DPivaneApp::StartMonitoring()
     mMonitoring = true;
     SwitchMonitorLayer(mGraph, true);
     mSteps.WaitForEngine();
-    if (const DMessagePtr preset = std::exchange(mInputPreset, nullptr)) {
-        mGraph.monitor->ReadLayerSettings(preset);
-        mGraph.amp->ReadMeta(preset);
-        mAmpWasBypassed = !mGraph.amp->IsSwitchedOn();
-    }
-    if (!mAmpWasBypassed)
-        mGraph.amp->SetBypass(false);
+    mInputPreset.ApplyToInput();
 }
 
 void DPivaneApp::StopMonitoring()
 {
     // First, so that the preset has the amp as the musician left it.
-    SaveInputPreset();
+    mInputPreset.Save();
     mMonitoring = false;
-    BypassAmp();
+    mInputPreset.BypassAmp();
     mGraph.monitor->SetEffectEditing(false);
     SwitchMonitorLayer(mGraph, false);
-}
-
-void DPivaneApp::BypassAmp()
-{
-    mAmpWasBypassed = !mGraph.amp->IsSwitchedOn();
-    if (!mAmpWasBypassed)
-        mGraph.amp->SetBypass(true);
 }
 
 } // namespace marrowfen

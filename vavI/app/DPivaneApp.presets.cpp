@@ -39,6 +39,18 @@ DMessagePtr ReadPreset(const std::string& path)
     return preset;
 }
 
+/// False when the action throws; the failure is logged.
+bool Succeeds(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception&) {
+        DException::Log(DException::FromCurrent());
+        return false;
+    }
+}
+
 } // namespace
 
 // Loop slots.
@@ -62,15 +74,7 @@ void DPivaneApp::OpenRexFile(const DMessagePtr& message)
     const std::string path =
         ShowOpenDialog("Select a rex file", GetUserPath(kPrefRexPath), kLoopPatterns, "Rex File", GetMainWindow());
     if (!path.empty())
-        OpenLoop(bay.Get<DMultiRexBay>(), *slot, path);
-}
-
-void DPivaneApp::OpenLoop(DMultiRexBay* bay, int slot, const std::string& path)
-{
-    if (!bay)
-        return;
-    SetUserPath(kPrefRexPath, FolderOf(path));
-    RunOrExplain([&] { bay->OpenRex(slot, path); }, "Error Opening REX File", "Error opening file : " + path);
+        mLoopFiles.Open(bay.Get<DMultiRexBay>(), *slot, path);
 }
 
 void DPivaneApp::ClearRexSlot(const DMessagePtr& message)
@@ -88,51 +92,17 @@ void DPivaneApp::FindMissingRexFile(const DMessagePtr& message)
     if (!missing || !message->GetNode(kKeyRexBay))
         return;
     const auto status = ShowStatus("FINDING REX...");
-    const std::string found = LocateLoop(*missing);
+    const std::string found = mLoopFiles.Locate(*missing);
 
     auto* bay = message->GetNode<DMultiRexBay>(kKeyRexBay);
     const int slot = message->Int32Or(kKeyRexSlot, 0);
     if (!found.empty())
-        OpenLoop(bay, slot, found);
+        mLoopFiles.Open(bay, slot, found);
     else if (bay)
         bay->ClearRex(slot);
 }
 
-/// Empty when the loop is given up.
-std::string DPivaneApp::LocateLoop(const std::string& missingPath)
-{
-    const std::string name = FileNameOf(missingPath);
-    const std::string folder = GetUserPath(kPrefRexPath);
-    if (DPath::IsFile(folder + name))
-        return folder + name;
-    if (mSong.skipMissingLoops)
-        return {};
-
-    DMessageDialog question(DMessageType::YesNo, "Missing Rex File",
-                            BaseNameOf(missingPath) + "\n\n is missing. Would you like to find it?");
-    question.ShowBlocking(GetMainWindow());
-    if (question.Result() == DDialogResult::No)
-        mSong.skipMissingLoops = true;
-    if (question.Result() != DDialogResult::Yes)
-        return {};
-
-    const std::string path = ShowOpenDialog("Find " + name, folder, name, name, GetMainWindow());
-    // The file dialog leaves the window busy, and no command is behind this job to release it.
-    mSteps.PostNotBusy("FindMissingRexFile");
-    return path;
-}
-
 // Presets.
-
-void DPivaneApp::RunOrExplain(const std::function<void()>& action, const std::string& title, const std::string& text)
-{
-    try {
-        action();
-    } catch (const std::exception&) {
-        DException::Log(DException::FromCurrent());
-        mSteps.ShowNotice(title, text);
-    }
-}
 
 void DPivaneApp::OpenEffectPreset(const DMessagePtr& message)
 {
@@ -145,7 +115,8 @@ void DPivaneApp::OpenEffectPreset(const DMessagePtr& message)
         layer->ReadLayerSettings(preset);
         MarkModified(Path());
     };
-    RunOrExplain(open, "Preset Problem", "Fretgrove was unable to load the specified effect preset.\n");
+    if (!Succeeds(open))
+        mSteps.ShowNotice("Preset Problem", "Fretgrove was unable to load the specified effect preset.\n");
 }
 
 void DPivaneApp::SaveEffectPreset(const DMessagePtr& message)
@@ -156,8 +127,9 @@ void DPivaneApp::SaveEffectPreset(const DMessagePtr& message)
         if (!path.empty())
             WriteMessageFile(path, message);
     };
-    RunOrExplain(save, "Preset Problem",
-                 "Fretgrove was unable to store the effect preset in the specified location.\n");
+    if (!Succeeds(save))
+        mSteps.ShowNotice("Preset Problem",
+                          "Fretgrove was unable to store the effect preset in the specified location.\n");
 }
 
 void DPivaneApp::OpenBackupPreset(const DMessagePtr& message)
@@ -171,7 +143,8 @@ void DPivaneApp::OpenBackupPreset(const DMessagePtr& message)
         riff->ApplyBackup(preset);
         MarkModified(Path());
     };
-    RunOrExplain(open, "Preset Problem", "Fretgrove is unable to load the specified backup preset.\n");
+    if (!Succeeds(open))
+        mSteps.ShowNotice("Preset Problem", "Fretgrove is unable to load the specified backup preset.\n");
 }
 
 void DPivaneApp::SaveBackupPreset(const DMessagePtr& message)
@@ -183,8 +156,9 @@ void DPivaneApp::SaveBackupPreset(const DMessagePtr& message)
         if (!path.empty() && riff)
             WriteMessageFile(path, riff->WriteBackup());
     };
-    RunOrExplain(save, "Preset Problem",
-                 "Fretgrove was unable to store the backup preset in the specified location.\n");
+    if (!Succeeds(save))
+        mSteps.ShowNotice("Preset Problem",
+                          "Fretgrove was unable to store the backup preset in the specified location.\n");
 }
 
 std::string DPivaneApp::GetEffectPresetFolder()

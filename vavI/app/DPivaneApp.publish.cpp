@@ -15,9 +15,9 @@ namespace marrowfen {
 
 namespace {
 
-DSongOrigin OriginOf(const DSongState& song)
+DSongOrigin OriginOf(bool layersFromMobileDevice)
 {
-    DSongOrigin origin{.isFromMobileDevice = song.fromMobileDevice};
+    DSongOrigin origin{.isFromMobileDevice = layersFromMobileDevice};
     if (const DRiffBridge* bridge = DRiffBridge::Connected())
         origin.sessionSong = bridge->SongName();
     return origin;
@@ -38,12 +38,12 @@ void DPivaneApp::StopPublishingClient()
 void DPivaneApp::RemotePublishSong(const DMessagePtr& request)
 {
     mSongbeam.RunStep([&] {
-        const DMessagePtr choices = mSongbeam.SendDescription(*request, OriginOf(mSong));
-        WaitForTakes();
-        for (DRiffBay* riff : RiffsOfSong())
+        const DMessagePtr choices = mSongbeam.SendDescription(*request, OriginOf(mLayersFromMobileDevice));
+        mSession.WaitForTakes();
+        for (DRiffBay* riff : mSession.RiffsOfSong())
             WriteRiffFile(*riff, riff->GetFolder() + riff->Name() + kRiffMessageExtension);
         WriteSongFile();
-        mSongbeam.SendSong(WorkFolder(), request, choices);
+        mSongbeam.SendSong(mSession.WorkFolder(), request, choices);
     });
 }
 

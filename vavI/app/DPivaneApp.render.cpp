@@ -15,7 +15,7 @@ void DPivaneApp::MixDownSong(const DMessagePtr&)
         OpenHelp("/Mix");
 
     if (dialog.Result() == DDialogResult::Yes) {
-        WaitForTakes();
+        mSession.WaitForTakes();
         const bool toRiff = dialog.Format() == DMixFormat::NewRiff;
         if (toRiff ? CheckCreatorAccount() && mRendering.MixToRiff(GetSongWorkFolder())
                    : mRendering.MixToFile(dialog.Format()))

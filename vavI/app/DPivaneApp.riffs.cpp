@@ -113,7 +113,7 @@ void DPivaneApp::AddDefaultRiff(const std::string& name)
     if (const std::string pattern = GetResourcesFolder() + kRiffTemplateFile; DPath::Exists(pattern))
         return RemoteImportRiff(pattern);
 
-    const auto riff = MakeRiff(name, WorkFolder().RiffFolder(name), /*songLayers=*/false);
+    const auto riff = MakeRiff(name, mSession.WorkFolder().RiffFolder(name), /*songLayers=*/false);
     mGraph.switcher->PostAddRiff(riff, MakeMessage(kMsgReadMeta));
     mGraph.switcher->PostSelectRiff(riff.get());
     mSteps.WaitForEngine();
@@ -121,7 +121,7 @@ void DPivaneApp::AddDefaultRiff(const std::string& name)
 
 void DPivaneApp::AddRiffLike(DRiffBay& model, const std::string& name, const DMessagePtr& command)
 {
-    const auto riff = MakeRiff(name, WorkFolder().RiffFolder(name), /*songLayers=*/false);
+    const auto riff = MakeRiff(name, mSession.WorkFolder().RiffFolder(name), /*songLayers=*/false);
     if (const auto place = RequestedPlace(*command))
         riff->SetListPosition(place->column, place->row);
 
@@ -161,7 +161,7 @@ void DPivaneApp::CopyRiff(const DMessagePtr& message)
 void DPivaneApp::AddDuplicate(DRiffBay& source, const std::string& name, const DMessage& command)
 {
     // The copy opens the source's layer files, and reads their lengths from the disk.
-    WaitForTakes();
+    mSession.WaitForTakes();
     const auto copy = std::make_shared<DRiffBay>(source, name);
     copy->SetLayerIndexes(source.GetLayerIndexes(), /*force=*/false);
     copy->SetTitle(mGraph.switcher->MakeUniqueTitle(source.GetTitle(), copy.get()));
@@ -295,7 +295,7 @@ void DPivaneApp::SaveRiff(const DMessagePtr& message)
 void DPivaneApp::SaveAllRiffs()
 {
     const auto status = ShowStatus("SAVING RIFFS...");
-    for (DRiffBay* riff : RiffsOfSong()) {
+    for (DRiffBay* riff : mSession.RiffsOfSong()) {
         const auto riffStatus = ShowStatus("SAVING RIFF: " + riff->GetTitle());
         SaveRiff(MakeMessage(kMsgData, {{kKeyRiff, riff}}));
     }

@@ -2,17 +2,8 @@
 
 #include "app/DPivaneApp.h"
 
-#include "app/DWorkFolder.h"
 #include "collaboration/DCollaborationTrackerClient.h"
-#include "collaboration/DRiffBridge.h"
-#include "engine/DControlBay.h"
-#include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
-#include "foundation/WaitForQueuedMessages.h"
-#include "foundation/files/DPath.h"
-#include "foundation/files/FileHelpers.h"
-#include "riffs/DRiffBay.h"
-#include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
 #include "screens/main/DPivaneWindow.h"
 #include "windowing/dialogs/DFileDialog.h"
@@ -22,23 +13,6 @@ namespace marrowfen {
 namespace {
 
 constexpr char kKeySaveAs[] = "saveas";
-constexpr size_t kShortestSongPath = 2;
-
-std::string RiffFileOf(const DRiffBay& riff)
-{
-    return riff.GetFolder() + riff.Name() + kRiffMessageExtension;
-}
-
-/// The new song file needs as much room as the work folder holds, beside the old one.
-bool HasRoomToSave(const std::string& workFolder, const std::string& songFolder)
-{
-    std::vector<std::string> files;
-    ListFilesRecursive(workFolder + "*", files);
-    int64_t bytes = 0;
-    for (const std::string& file : files)
-        bytes += GetFileSize(file);
-    return DPath::FreeSpace(workFolder) > 0 && DPath::FreeSpace(songFolder) > bytes;
-}
 
 } // namespace
 
@@ -55,137 +29,27 @@ void DPivaneApp::MarkModified(const std::string& path)
 
 void DPivaneApp::WriteSongFile()
 {
-    WriteSongFile(WorkFolder());
-}
-
-void DPivaneApp::WriteSongFile(const DWorkFolder& folder)
-{
-    const DMessagePtr values = MakeMessage(kMsgReadState);
-    mSongName.WriteMeta(values);
-    mGraph.masterGain->WriteMeta(values);
-    mGraph.switcher->WriteMeta(values);
-    WriteSongValues(folder.SongFile(), values);
-    folder.RememberSongFile(mSong.path.Get());
+    mSession.WriteSongFile();
 }
 
 void DPivaneApp::WriteRiffFile(DRiffBay& riff, const std::string& path)
 {
-    const DMessagePtr values = MakeMessage(kMsgReadState);
-    riff.WriteMeta(values);
-    WriteRiffValues(path, values, riff.Path());
-}
-
-std::vector<DRiffBay*> DPivaneApp::RiffsOfSong() const
-{
-    if (!mGraph.switcher)
-        return {};
-    std::vector<DRiffBay*> riffs = mGraph.switcher->GetRiffs();
-    if (DRiffBay* songLayers = mGraph.switcher->GetSongLayersRiff())
-        riffs.push_back(songLayers);
-    return riffs;
-}
-
-std::vector<std::string> DPivaneApp::RiffFilesOfSong() const
-{
-    std::vector<std::string> files;
-    for (const DRiffBay* riff : RiffsOfSong())
-        if (const std::string file = RiffFileOf(*riff); DPath::IsFile(file))
-            files.push_back(file);
-    return files;
-}
-
-void DPivaneApp::WaitForTakes()
-{
-    mSteps.WaitForEngine();
-    if (DLooper* fileLoop = mJobs.FileLoop())
-        WaitForQueuedMessages(*fileLoop);
+    DSongSession::WriteRiffFile(riff, path);
 }
 
 void DPivaneApp::SaveWorkingCopy(const DMessagePtr&)
 {
     const auto done = mSong.phase.LeaveOnExit(DSongPhase::SavingCopy);
-    WriteWorkingCopy();
-}
-
-/// A shared song's copy lies in its own folder, so that a run which ends abruptly can still keep its unsent takes.
-void DPivaneApp::WriteWorkingCopy()
-{
-    WaitForTakes();
-    // Every riff, not just the current one: the musician may have moved on between a take and the stop.
-    for (DRiffBay* riff : RiffsOfSong())
-        WriteRiffFile(*riff, RiffFileOf(*riff));
-    WriteSongFile();
-    // The bridge makes a shared riff's folder before anything is written there.
-    if (!DRiffBridge::Connected())
-        CleanSongWorkFolder(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/true);
+    mSession.WriteWorkingCopy();
 }
 
 // A shared song's takes that the server does not have.
-
-bool DPivaneApp::KeepUnsentTakes()
-{
-    DRiffBridge* bridge = DRiffBridge::Current();
-    if (!bridge)
-        return true;
-    bridge->Disconnect(/*finishCurrentFile=*/bridge->IsConnected());
-    WaitForTakes();
-    const DWorkFolder cache(bridge->RootPath());
-    if (bridge->HasUnsentTakes()) {
-        const UnsentTakes takes{cache.Path(), SetSongAside(cache)};
-        TellOfUnsentTakes(takes);
-        if (takes.keptIn.empty())
-            return false;
-    }
-    // The next start has nothing to set aside.
-    cache.RemoveSongAndRiffFiles();
-    return true;
-}
-
-void DPivaneApp::TellOfUnsentTakes(const UnsentTakes& takes)
-{
-    mSteps.ShowNotice("Takes Not Uploaded",
-                      "The Jamlace Session ended before all of your takes had reached the server.\n\n" +
-                          (takes.keptIn.empty()
-                               ? "The song could not be saved. Its files are still in " + takes.songFolder
-                               : "The song has been kept, with those takes, in " + takes.keptIn));
-}
-
-std::string DPivaneApp::SetSongAside(const DWorkFolder& folder)
-{
-    try {
-        SaveAllRiffs();
-        WriteSongFile(folder);
-        folder.PruneRiffFiles(RiffFilesOfSong());
-        return folder.SetAside();
-    } catch (const std::exception&) {
-        DException::Log(DException::FromCurrent());
-        return {};
-    }
-}
 
 // The song file.
 
 bool DPivaneApp::SaveSongFiles()
 {
-    const std::string path = mSong.path.Get();
-    if (path.size() < kShortestSongPath)
-        return false;
-
-    // Nothing is deleted until all is written, so the work folder can be recovered from at any moment.
-    WaitForTakes();
-    SaveAllRiffs();
-    WriteSongFile();
-    WorkFolder().PruneRiffFiles(RiffFilesOfSong());
-    CleanSongWorkFolder(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/false);
-    SetUserPath(kPrefSongPath, FolderOf(path));
-
-    PushStatus("COMPRESSING FILES...");
-    if (!WorkFolder().Pack(path))
-        return false;
-    ClearModified();
-    UpdateWindowTitle();
-    PopStatus();
-    return true;
+    return mSession.SaveFiles();
 }
 
 void DPivaneApp::SaveSong(const DMessagePtr& message)
@@ -202,8 +66,8 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
         mSong.phase.Leave(DSongPhase::SavingFile);
     });
 
-    const std::string path = ChooseSongPath(message->Has(kKeySaveAs));
-    if (path.empty() || !SaveSongTo(path)) {
+    const std::string path = mSession.ChooseSongPath(message->Has(kKeySaveAs));
+    if (path.empty() || !mSession.SaveTo(path)) {
         if (tearingDown)
             mSteps.SetBusy(false);
         return;
@@ -223,36 +87,6 @@ void DPivaneApp::SaveSongAs(const DMessagePtr& message)
     SaveSong(message);
 }
 
-std::string DPivaneApp::ChooseSongPath(bool alwaysAsk)
-{
-    if (const std::string path = mSong.path.Get(); !alwaysAsk && DPath::Exists(path))
-        return path;
-    return ShowSaveDialog("Save Song", GetUserPath(kPrefSongPath), kSongPattern, kSongFileType, GetMainWindow());
-}
-
-bool DPivaneApp::SaveSongTo(const std::string& path)
-{
-    mSong.path.Set(path);
-    // A shared song's name is also that of its work folder.
-    if (!DRiffBridge::Connected())
-        mSongName.SetValue(BaseNameOf(path));
-
-    try {
-        if (SaveSongFiles())
-            return true;
-    } catch (const std::exception&) {
-        DException::Log(DException::FromCurrent());
-    }
-    ClearStatus();
-    DebugLog("REMOTE SAVE SONG: failed to save %s\n", path);
-    std::string text = "Fretgrove was unable to save your song. Please check the file permissions or use Save As to "
-                       "select another file name.";
-    if (!HasRoomToSave(GetSongWorkFolder(), FolderOf(path)))
-        text += "\n\nThe disk is full. Your takes are kept where they were recorded: make room, and save again.";
-    mSteps.ShowNotice("Failed to Save", text);
-    return false;
-}
-
 void DPivaneApp::ContinueWithLocalCopy(const std::string& path, bool reopen)
 {
     CloseSong(/*showStatus=*/true);
@@ -261,7 +95,7 @@ void DPivaneApp::ContinueWithLocalCopy(const std::string& path, bool reopen)
     mSong.saveSuppressed = false;
     ClearModified();
     if (reopen)
-        RequestLoad(MakeMessage(kMsgCommand, {{kKeyPath, path}, {kKeySavable, 1}}));
+        mSession.RequestLoad(MakeMessage(kMsgCommand, {{kKeyPath, path}, {kKeySavable, 1}}));
 }
 
 bool DPivaneApp::AskToSaveIfDirty(bool tearingDown)

@@ -9,23 +9,17 @@
 #include "collaboration/DRiffBridge.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
-#include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
-#include "riffs/DJuntBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/ScreensMessages.h"
 #include "screens/main/DPivaneWindow.h"
-#include "windowing/MainLoop.h"
 #include "windowing/dialogs/DFileDialog.h"
 
 namespace marrowfen {
 
 namespace {
-
-/// Not for ever, since the main thread may itself be waiting for this job to end.
-constexpr int64_t kMainThreadWaitMicroseconds = 10'000'000;
 
 bool IsSongLink(const std::string& link)
 {
@@ -57,17 +51,17 @@ void DPivaneApp::OpenSong(const DMessagePtr& message)
         mSong.phase.Leave(DSongPhase::Replacing);
         mSteps.SetBusy(false);
     }
-    mSong.fromMobileDevice = false;
+    mLayersFromMobileDevice = false;
     DebugLog("REMOTE OPEN SONG DONE\n");
 }
 
 void DPivaneApp::RemoteNewSong(const DMessagePtr& message)
 {
     DebugLog("REMOTE NEW SONG\n");
-    const bool takesAreSafe = KeepUnsentTakes();
+    const bool takesAreSafe = mSession.KeepUnsentTakes();
     mSong.saveSuppressed = false;
     ReplaceSong(MakeMessage(kMsgCommand, {{kKeyPath, GetResourcesFolder() + kDefaultSongFile}, {kKeySavable, 0}}));
-    mSong.fromMobileDevice = false;
+    mLayersFromMobileDevice = false;
 
     if (takesAreSafe && message->Has(kKeyCleanUpCaches))
         DeleteCaches();
@@ -79,7 +73,7 @@ void DPivaneApp::RemoteOpenLinkSong(const DMessagePtr& message)
     const std::string link = message->StringOr(kKeyLinkAddress);
     if (!IsSongLink(link))
         return mSteps.SetBusy(false);
-    KeepUnsentTakes();
+    mSession.KeepUnsentTakes();
     ReplaceSong(MakeMessage(kMsgCommand, {{kKeyOpenLink, 1}, {kKeyPath, link}}));
 }
 
@@ -88,17 +82,8 @@ void DPivaneApp::ReplaceSong(const DMessagePtr& request)
     mSong.phase.Enter(DSongPhase::Replacing);
     auto giveUp = mSong.phase.LeaveOnExit(DSongPhase::Replacing);
     CloseSong(/*showStatus=*/true);
-    RequestLoad(request);
+    mSession.RequestLoad(request);
     giveUp.Dismiss();
-}
-
-void DPivaneApp::RequestLoad(const DMessagePtr& request)
-{
-    request->SetWhat(kMsgCommand);
-    request->SetString(kKeyCommandValue, kCmdOpenSong);
-    request->SetInt64(kKeyDelayedOpen, 1);
-    request->RemoveItem(kKeyCommandButton);
-    SendMessage(GetMainWindow(), request);
 }
 
 void DPivaneApp::LeaveTrackerIfIdle()
@@ -120,47 +105,14 @@ void DPivaneApp::CloseSong(bool showStatus)
     if (showStatus)
         PushStatus("CLOSING SONG...");
 
-    DestroyRiffBridge();
+    mSession.DestroyRiffBridge();
     mSong.saveSuppressed = false;
-    DiscardSong();
+    mSession.DiscardSong();
     DebugLog("SONG CLOSED\n");
 
     if (showStatus)
         PopStatus();
     mSteps.SetBusy(true);
-}
-
-void DPivaneApp::DestroyRiffBridge()
-{
-    DRiffBridge* bridge = DRiffBridge::Current();
-    if (!bridge)
-        return;
-    if (bridge->IsConnected())
-        bridge->Disconnect(/*finishCurrentFile=*/true);
-    DestroyChild(bridge);
-}
-
-void DPivaneApp::DiscardSong()
-{
-    if (mGraph.tempoDetector)
-        mGraph.tempoDetector->SetTransportPointer(nullptr);
-    if (mGraph.switcher)
-        mGraph.switcher->RemoveAllRiffs();
-
-    // A riff lives until the last observer has heard of its removal, and its files are then closed on the file loop.
-    WaitForMainThread();
-    WaitForTakes();
-    CleanSongWorkFolder(/*forget=*/true, /*descend=*/false, /*onlyEmpty=*/false);
-}
-
-void DPivaneApp::WaitForMainThread()
-{
-    for (DLooper* loop : std::initializer_list<DLooper*>{GetMainWindow(), this}) {
-        if (loop && MainLoop::IsMainThread())
-            loop->ProcessMessages();
-        else if (loop)
-            WaitForQueuedMessages(*loop, kMainThreadWaitMicroseconds);
-    }
 }
 
 } // namespace marrowfen

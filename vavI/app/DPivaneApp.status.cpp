@@ -1,7 +1,6 @@
 #include "app/DPivaneApp.h"
 
 #include "app/Caches.h"
-#include "collaboration/DRiffBridge.h"
 #include "engine/DAudioFileDriverBay.h"
 #include "riffs/DCollaboration.h"
 #include "screens/main/DPivaneWindow.h"
@@ -39,14 +38,7 @@ void DPivaneApp::ClearStatus()
 void DPivaneApp::UpdateWindowTitle()
 {
     if (!mRun.quitting)
-        SendMessage(GetMainWindow(), MakeMessage(kMsgSetWindowTitle, {{kKeyTitle, kTitlePrefix + SongTitle()}}));
-}
-
-std::string DPivaneApp::SongTitle() const
-{
-    if (const DRiffBridge* bridge = DRiffBridge::Connected())
-        return bridge->SongTitle() + " - Jamlace Active";
-    return mSongName.Value() + (mSong.modified ? "*" : "");
+        SendMessage(GetMainWindow(), MakeMessage(kMsgSetWindowTitle, {{kKeyTitle, kTitlePrefix + mSession.Title()}}));
 }
 
 void DPivaneApp::ClearModified()
@@ -80,7 +72,7 @@ bool DPivaneApp::IsAtWork() const
 bool DPivaneApp::HandleException(const DException&)
 {
     mRun.quitting = true;
-    if (KeepUnsentTakes())
+    if (mSession.KeepUnsentTakes())
         DeleteCaches();
     ClearMessages();
     return false;

@@ -110,12 +110,12 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     DGenericDialog::SetShuttingDown(true);
     mJobs.StopSongLoader();
     mRendering.Drop();
-    if (mInputPresetDueIn > 0)
-        SaveInputPreset();
+    if (mInputPreset.IsDue())
+        mInputPreset.Save();
 
     mConnections.ClosePing();
     StopPublishingClient();
-    DestroyRiffBridge();
+    mSession.DestroyRiffBridge();
     TakeDownWindows();
     TakeDownSong();
     TakeDownTracker();
@@ -123,7 +123,7 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
         DReWireBay::CloseMixer();
 
     if (workFolder == WorkFolderFate::Emptied)
-        EmptyWorkFolder();
+        mSession.EmptyWorkFolder();
     mGraph.Release();
     ClearMessages();
 }
@@ -168,16 +168,6 @@ void DPivaneApp::TakeDownTracker()
     if (DCollaborationTrackerClient* tracker = std::exchange(mTracker, nullptr)) {
         tracker->Logout();
         DCollaborationTrackerClient::DestroyInstance();
-    }
-}
-
-void DPivaneApp::EmptyWorkFolder()
-{
-    try {
-        CleanSongWorkFolder(true, true, false);
-        CleanSongWorkFolder(true, false, false);
-    } catch (const DException& error) {
-        DException::Log(error);
     }
 }
 

@@ -7,37 +7,12 @@
 #include "engine/DLooperBay.h"
 #include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
-#include "foundation/files/DPath.h"
-#include "foundation/files/FileHelpers.h"
 #include "network/ServiceAddresses.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "screens/ScreensMessages.h"
 #include "screens/main/DPivaneWindow.h"
-#include "windowing/MainLoop.h"
 
 namespace marrowfen {
-
-namespace {
-
-/// Turning a knob changes the input preset many times a second; it is written when the knob has rested this long.
-constexpr int kInputPresetDelayTicks = kTicksPerSecond / 2;
-
-std::string InputPresetPath()
-{
-    return DPivaneApp::GetEffectPresetFolder() + "FretgroveInputPreset.dat";
-}
-
-void RemoveItemsUnder(DMessage& message, const std::string& path)
-{
-    std::vector<std::string> keys;
-    for (const auto& [key, item] : message.Items())
-        if (key.starts_with(path + "."))
-            keys.push_back(key);
-    for (const std::string& key : keys)
-        message.RemoveItem(key);
-}
-
-} // namespace
 
 void DPivaneApp::TargetValueChanged(const DMessagePtr& notice)
 {
@@ -68,7 +43,7 @@ void DPivaneApp::TargetValueChanged(const DMessagePtr& notice)
     else if (isAbout(&mOutputDevice))
         DeviceChosen(mOutputDevice, kPrefDeviceName, value);
     else if (isAbout(mGraph.monitor.get()) || isAbout(mGraph.amp.get()))
-        InputPresetChanged();
+        mInputPreset.Changed();
 }
 
 /// The node works like a push button.
@@ -128,54 +103,6 @@ void DPivaneApp::DeviceChosen(const DControlStringNode& node, const char* prefer
     if (name.empty() || (!node.Equals(name) && !SwitchDevice(name)))
         return;
     StoreSetting(preference, name);
-}
-
-void DPivaneApp::InputPresetChanged()
-{
-    // A suspended layer reports no effects, and would overwrite the ones kept for it.
-    if (!mGraph.monitor->IsSuspended())
-        mInputPresetDueIn = kInputPresetDelayTicks;
-}
-
-void DPivaneApp::SaveInputPresetOnceSettled()
-{
-    if (mInputPresetDueIn > 0 && --mInputPresetDueIn == 0)
-        SaveInputPreset();
-}
-
-void DPivaneApp::SaveInputPreset()
-{
-    mInputPresetDueIn = 0;
-    if (mGraph.monitor->IsSuspended())
-        return;
-    mInputPreset = MakeMessage(kMsgReadState);
-    mGraph.monitor->WriteLayerSettings(mInputPreset, true, mTracker && !mTracker->IsAuthenticated());
-    mGraph.amp->WriteMeta(mInputPreset);
-    try {
-        WriteMessageFile(InputPresetPath(), mInputPreset);
-    } catch (const DException& error) {
-        DException::Report(error);
-    }
-}
-
-void DPivaneApp::RestoreInputMonitor(const DMessagePtr& settings, bool withAmp)
-{
-    if (mInputMonitor.Equals(kSwitchOn))
-        return;
-    try {
-        mInputPreset = DPath::Exists(InputPresetPath()) ? ReadMessageFile(InputPresetPath()) : nullptr;
-    } catch (const DException& error) {
-        DException::Report(error);
-    }
-    if (mInputPreset && !withAmp)
-        RemoveItemsUnder(*mInputPreset, mGraph.amp->Path());
-    mInputMonitor.SetValue(kSwitchOn);
-    if (!mInputPreset)
-        return;
-    if (withAmp)
-        mGraph.amp->ReadState(settings);
-    mGraph.amp->ReadMeta(mInputPreset);
-    mAmpWasBypassed = !mGraph.amp->IsSwitchedOn();
 }
 
 } // namespace marrowfen

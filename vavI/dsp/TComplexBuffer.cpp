@@ -1,10 +1,29 @@
 #include "dsp/TComplexBuffer.h"
 
+#include "dsp/Processor.h"
 #include "dsp/SampleLoops.h"
 
 #include <cmath>
 
 namespace TDSP {
+
+namespace {
+
+/// Each pass reads its own samples before it writes them, so the sum may be one of the terms; the compiler would check
+/// every pair of the eight streams for overlap without being told.
+TDSP_VECTOR_KERNEL void MultiplyAddWide(const float* aReal, const float* aImaginary, const float* bReal,
+                                        const float* bImaginary, const float* cReal, const float* cImaginary,
+                                        float* real, float* imaginary, size_t count)
+{
+    TDSP_INDEPENDENT_ITERATIONS
+    for (size_t i = 0; i < count; ++i) {
+        const float sumReal = (aReal[i] * bReal[i] - aImaginary[i] * bImaginary[i]) + cReal[i];
+        imaginary[i] = (aImaginary[i] * bReal[i] + aReal[i] * bImaginary[i]) + cImaginary[i];
+        real[i] = sumReal;
+    }
+}
+
+} // namespace
 
 std::unique_ptr<TComplexBuffer> TComplexBuffer::Create(unsigned size, float sampleRate, const std::string& name)
 {
@@ -71,6 +90,12 @@ void TComplexBuffer::Multiply(const TComplexBuffer& a, const TComplexBuffer& b)
         imaginary[i] = aImaginary[i] * bReal[i] + aReal[i] * bImaginary[i];
         real[i] = productReal;
     }
+}
+
+void TComplexBuffer::MultiplyAdd(const TComplexBuffer& a, const TComplexBuffer& b, const TComplexBuffer& c)
+{
+    MultiplyAddWide(a.mReal->GetData(), a.mImaginary->GetData(), b.mReal->GetData(), b.mImaginary->GetData(),
+                    c.mReal->GetData(), c.mImaginary->GetData(), mReal->GetData(), mImaginary->GetData(), GetSize());
 }
 
 void TComplexBuffer::Scale(const TComplexBuffer& source, float value)

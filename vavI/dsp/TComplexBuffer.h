@@ -27,6 +27,8 @@ public:
     void Add(const TComplexBuffer& a, const TComplexBuffer& b);
     void AddScalar(const TComplexBuffer& source, float realValue, float imaginaryValue);
     void Multiply(const TComplexBuffer& a, const TComplexBuffer& b);
+    /// this = a * b + c, in one pass; c may be this.
+    void MultiplyAdd(const TComplexBuffer& a, const TComplexBuffer& b, const TComplexBuffer& c);
     void Scale(const TComplexBuffer& source, float value);
 
     void AddInPlace(const TComplexBuffer& other) { Add(*this, other); }

@@ -30,13 +30,9 @@ void TDelay::Reset()
 
 void TDelay::Write(const TBuffer& source)
 {
-    for (unsigned done = 0; done < source.GetSize();) {
-        const unsigned index = (mWriteCount + 1) & mMask;
-        const unsigned run = std::min(source.GetSize() - done, GetLength() - index);
-        std::copy_n(source.GetData() + done, run, mRing.data() + index);
-        mWriteCount += run;
-        done += run;
-    }
+    WriteInPlace(source.GetSize(), [&](float* samples, unsigned first, unsigned count) {
+        std::copy_n(source.GetData() + first, count, samples);
+    });
 }
 
 void TDelay::Read(TBuffer& out, unsigned delay) const

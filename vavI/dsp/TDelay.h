@@ -4,6 +4,7 @@
 #include "dsp/TBuffer.h"
 #include "dsp/TLookupTable.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace TDSP {
@@ -26,9 +27,29 @@ public:
     unsigned GetLength() const { return mMask + 1; }
 
     void Write(const TBuffer& source);
+    /// Writes `frames` samples as Write would, where they go in the ring: fill(samples, first, count) fills the
+    /// samples [first, first + count) of the block, once or, where the ring wraps, twice.
+    template <typename Fill>
+    void WriteInPlace(unsigned frames, Fill&& fill)
+    {
+        for (unsigned done = 0; done < frames;) {
+            const unsigned index = (mWriteCount + 1) & mMask;
+            const unsigned run = std::min(frames - done, GetLength() - index);
+            fill(mRing.data() + index, done, run);
+            mWriteCount += run;
+            done += run;
+        }
+    }
     void WriteSample(float sample) { mRing[++mWriteCount & mMask] = sample; }
 
     void Read(TBuffer& out, unsigned delay) const;
+    /// The samples that a block read of `frames` would copy, where they lie in one piece of the ring; null where the
+    /// ring wraps within them. They stay until the next write.
+    const float* ReadInPlace(unsigned frames, unsigned delay) const
+    {
+        const unsigned index = (mWriteCount - delay - frames + 1) & mMask;
+        return index + frames <= GetLength() ? mRing.data() + index : nullptr;
+    }
     void ReadInterpolated(TBuffer& out, float delay) const;
     void ReadSeconds(TBuffer& out, float time) const { ReadInterpolated(out, time * out.GetSampleRate()); }
     /// Every delay counts from the same newest sample.

@@ -1,5 +1,6 @@
 #include "dsp/TFeedbackDelayNetwork.h"
 
+#include "dsp/Processor.h"
 #include "dsp/SampleLoops.h"
 #include "dsp/TDelay.h"
 #include "dsp/TFirstOrderFilter.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace TDSP {
 
@@ -21,7 +23,8 @@ unsigned SamplesIn(float ms, float sampleRate)
 
 struct LowpassLane {
     TFirstOrderFilter::Section* section;
-    float* samples;
+    const float* input;
+    float* output;
     /// Applied after the lowpass.
     float gain;
 };
@@ -42,11 +45,11 @@ void RunLanes(const LowpassLane* lanes, size_t frames)
     for (size_t i = 0; i < frames; ++i) {
         for (size_t group = 0; group < kRegisters; ++group) {
             const LowpassLane* four = lanes + group * kLanesInARegister;
-            const FourLanes x = FlushDenormal(
-                FourLanes{four[0].samples[i], four[1].samples[i], four[2].samples[i], four[3].samples[i]});
+            const FourLanes x =
+                FlushDenormal(FourLanes{four[0].input[i], four[1].input[i], four[2].input[i], four[3].input[i]});
             const FourLanes y = TFirstOrderFilter::LowpassStep(x, coefficients[group], states[group]) * gains[group];
             for (size_t lane = 0; lane < kLanesInARegister; ++lane)
-                four[lane].samples[i] = y[lane];
+                four[lane].output[i] = y[lane];
         }
     }
     for (size_t lane = 0; lane < kRegisters * kLanesInARegister; ++lane)
@@ -57,7 +60,7 @@ void RunLane(const LowpassLane& lane, size_t frames)
 {
     TFirstOrderFilter::Section section = *lane.section;
     for (size_t i = 0; i < frames; ++i)
-        lane.samples[i] = section.Lowpass(FlushDenormal(lane.samples[i])) * lane.gain;
+        lane.output[i] = section.Lowpass(FlushDenormal(lane.input[i])) * lane.gain;
     *lane.section = section;
 }
 
@@ -77,6 +80,8 @@ struct TFeedbackDelayNetwork::Line {
     bool LowpassTakesTheGain() const { return lowpassCutoff != 0.0f && parametricCutoff == 0.0f; }
 
     TDelay ring;
+    /// What the sub-block reads of the line: in the ring itself, or in `output` where the ring wraps within it.
+    const float* delayed = nullptr;
     std::unique_ptr<TBuffer> output;
     unsigned delay = 1;
     float inputGain = 1.0f;
@@ -104,7 +109,7 @@ TFeedbackDelayNetwork::TFeedbackDelayNetwork(unsigned lineCount, const float* de
     const unsigned longestSubBlock = std::max(std::min(blockSize, shortest), 1u);
     for (unsigned j = 0; j < std::min(lineCount, kMaxLines); ++j)
         mLines.push_back(std::make_unique<Line>(SamplesIn(delaysMs[j], sampleRate), longestSubBlock, sampleRate));
-    mScratch = TBuffer::Create(longestSubBlock, sampleRate);
+    mLongestSubBlock = longestSubBlock;
     SplitBlock();
 }
 
@@ -122,7 +127,7 @@ void TFeedbackDelayNetwork::Reset()
 // Every line's sub-block is read before any is written, so a sub-block may not be longer than the shortest delay.
 void TFeedbackDelayNetwork::SplitBlock()
 {
-    mSubBlockSize = mScratch->GetCapacity();
+    mSubBlockSize = mLongestSubBlock;
     for (auto& line : mLines)
         mSubBlockSize = std::min(mSubBlockSize, line->delay);
 }
@@ -209,21 +214,28 @@ void TFeedbackDelayNetwork::ProcessChannels(const TBuffer* const* inputs, TBuffe
 
 void TFeedbackDelayNetwork::ReadLines(unsigned frames)
 {
-    mScratch->SetLength(frames);
+    mFrames = frames;
     for (auto& line : mLines) {
         line->output->SetLength(frames);
-        line->ring.Read(*line->output, line->delay - frames);
+        const unsigned delay = line->delay - frames;
+        line->delayed = line->ring.ReadInPlace(frames, delay);
+        if (!line->delayed) {
+            line->ring.Read(*line->output, delay);
+            line->delayed = line->output->GetData();
+        }
     }
 }
 
 // Flush, first-order lowpass, parametric lowpass and decay gain, in this order, for each line that has them. The
-// first-order lowpass flushes its input.
+// first-order lowpass flushes its input. The first of the steps takes the delayed samples to the line's output.
 void TFeedbackDelayNetwork::DampLines()
 {
     RunLowpasses();
     for (auto& line : mLines)
         if (line->lowpassCutoff == 0.0f)
-            line->output->FlushDenormals();
+            MapSamples(
+                line->output->GetData(), line->output->GetSize(), [](float x) { return FlushDenormal(x); },
+                line->delayed);
     RunParametrics();
     for (auto& line : mLines) {
         if (!line->LowpassTakesTheGain() && line->decayGain != 1.0f)
@@ -239,11 +251,11 @@ void TFeedbackDelayNetwork::RunLowpasses()
         // A gain of 1 changes no sample.
         const float gain = line->LowpassTakesTheGain() ? line->decayGain : 1.0f;
         if (line->lowpassCutoff != 0.0f)
-            lanes[laneCount++] = {&line->lowpass.GetSection(), line->output->GetData(), gain};
+            lanes[laneCount++] = {&line->lowpass.GetSection(), line->delayed, line->output->GetData(), gain};
     }
 
     size_t lane = 0;
-    const size_t frames = mScratch->GetSize();
+    const size_t frames = mFrames;
     for (; lane + 2 * kLanesInARegister <= laneCount; lane += 2 * kLanesInARegister)
         RunLanes<2>(&lanes[lane], frames);
     for (; lane + kLanesInARegister <= laneCount; lane += kLanesInARegister)
@@ -271,52 +283,57 @@ void TFeedbackDelayNetwork::RunParametrics()
 
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
 {
-    std::array<Share, kMaxLines> shares;
-    size_t count = 0;
+    std::array<Share, kMaxLines + 1> shares;
+    shares[0] = {line.inputGain, input.GetData() + offset};
+    size_t count = 1;
     for (size_t from = 0; from < mLines.size(); ++from) {
         if (line.feedback[from] != 0.0f)
             shares[count++] = {line.feedback[from], mLines[from]->output->GetData()};
     }
-    const float inputGain = line.inputGain;
-    MapSamples(
-        mScratch->GetData(), mScratch->GetSize(), [=](float x) { return x * inputGain; }, input.GetData() + offset);
-    AddShares(shares.data(), count);
-    line.ring.Write(*mScratch);
+    line.ring.WriteInPlace(mFrames, [&](float* sum, unsigned first, unsigned frames) {
+        SumShares(sum, frames, shares.data(), count, first);
+    });
 }
 
 void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output,
                                      unsigned offset)
 {
     std::array<Share, kMaxLines + 1> shares;
-    for (unsigned j = 1; j < lineCount; ++j)
-        shares[j - 1] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
-    shares[lineCount - 1] = {mDirectGain, input.GetData() + offset};
-    const float outputGain = mOutputGain;
-    MapSamples(
-        mScratch->GetData(), mScratch->GetSize(), [=](float y) { return y * outputGain; },
-        mLines[firstLine]->output->GetData());
-    AddShares(shares.data(), lineCount);
-    output.CopyRange(*mScratch, 0, mScratch->GetSize(), offset);
+    for (unsigned j = 0; j < lineCount; ++j)
+        shares[j] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
+    shares[lineCount] = {mDirectGain, input.GetData() + offset};
+    SumShares(output.GetData() + offset, mFrames, shares.data(), lineCount + 1, 0);
 }
 
-// Adds each share in turn, as AddScaled would, but two in each pass over the scratch buffer.
-void TFeedbackDelayNetwork::AddShares(const Share* shares, size_t count)
+// One pass for any number of shares, rather than one for each.
+void TFeedbackDelayNetwork::SumShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start)
 {
-    float* sum = mScratch->GetData();
-    const size_t frames = mScratch->GetSize();
-    size_t share = 0;
-    for (; share + 2 <= count; share += 2) {
-        const float firstGain = shares[share].gain;
-        const float secondGain = shares[share + 1].gain;
-        const auto addTwo = [=](float s, float first, float second) {
-            return (s + firstGain * first) + secondGain * second;
-        };
-        MapSamples(sum, frames, addTwo, sum, shares[share].samples, shares[share + 1].samples);
+    using Summer = void (*)(float*, size_t, const Share*, size_t);
+    static constexpr auto kSummers = []<size_t... kCounts>(std::index_sequence<kCounts...>)
+    {
+        return std::array<Summer, sizeof...(kCounts)>{&SumSharesOf<kCounts + 1>...};
     }
-    if (share < count) {
-        const float gain = shares[share].gain;
-        MapSamples(
-            sum, frames, [=](float s, float x) { return s + gain * x; }, sum, shares[share].samples);
+    (std::make_index_sequence<kMaxLines + 1>());
+    kSummers[count - 1](sum, frames, shares, start);
+}
+
+// Each share's gain times its samples, added in their order.
+template <size_t kCount>
+void TFeedbackDelayNetwork::SumSharesOf(float* sum, size_t frames, const Share* shares, size_t start)
+{
+    std::array<float, kCount> gains;
+    std::array<const float*, kCount> samples;
+    for (size_t share = 0; share < kCount; ++share) {
+        gains[share] = shares[share].gain;
+        samples[share] = shares[share].samples + start;
+    }
+    // The sum is a line's ring or an output, and so a share only where an output is its input, at the same samples.
+    TDSP_INDEPENDENT_ITERATIONS
+    for (size_t i = 0; i < frames; ++i) {
+        float total = gains[0] * samples[0][i];
+        for (size_t share = 1; share < kCount; ++share)
+            total = total + gains[share] * samples[share][i];
+        sum[i] = total;
     }
 }
 

@@ -62,7 +62,10 @@ private:
 
     void FeedLine(Line& line, const TBuffer& input, unsigned offset);
     void MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output, unsigned offset);
-    void AddShares(const Share* shares, size_t count);
+    /// Writes the sum of `count` shares from their sample `start` on; there is at least one.
+    static void SumShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start);
+    template <size_t kCount>
+    static void SumSharesOf(float* sum, size_t frames, const Share* shares, size_t start);
 
     float mSampleRate;
     unsigned mBlockSize;
@@ -70,7 +73,9 @@ private:
     float mDirectGain = 0.0f;
     float mOutputGain = 1.0f;
     std::vector<std::unique_ptr<Line>> mLines;
-    std::unique_ptr<TBuffer> mScratch;
+    unsigned mLongestSubBlock = 0;
+    /// The length of the sub-block at hand.
+    unsigned mFrames = 0;
 };
 
 } // namespace TDSP

@@ -1,7 +1,10 @@
 #include "dsp/TParametricFilter.h"
 
+#include <algorithm>
 #include <array>
+#include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace TDSP {
 
@@ -10,6 +13,8 @@ namespace {
 constexpr unsigned kTablePoints = 1024;
 constexpr float kLowestFrequency = 20.0f;
 constexpr float kHighestFrequency = 5000.0f;
+/// A swept filter looks its coefficients up this many samples ahead, a vector at a time.
+constexpr size_t kChunkFrames = 64;
 
 std::unique_ptr<TLookupTable> BuildCoefficientTable(float sampleRate)
 {
@@ -23,15 +28,16 @@ std::unique_ptr<TLookupTable> BuildCoefficientTable(float sampleRate)
                                 "Parametric Coefficients");
 }
 
-auto Steady(const TLookupTable& table, float frequency)
+// Every filter of a rate reads one table, which stays in the cache for all of them.
+std::shared_ptr<const TLookupTable> SharedCoefficientTable(float sampleRate)
 {
-    return [coefficient = table.Lookup(frequency)](size_t) { return coefficient; };
-}
-
-auto Swept(const TLookupTable& table, const TBuffer& frequencies)
-{
-    return
-        [reader = table.GetReader(), hertz = frequencies.GetData()](size_t i) { return reader.Interpolated(hertz[i]); };
+    static std::mutex mutex;
+    static std::vector<std::pair<float, std::shared_ptr<const TLookupTable>>> tables;
+    const std::scoped_lock lock(mutex);
+    const auto found = std::ranges::find(tables, sampleRate, [](const auto& table) { return table.first; });
+    if (found != tables.end())
+        return found->second;
+    return tables.emplace_back(sampleRate, BuildCoefficientTable(sampleRate)).second;
 }
 
 } // namespace
@@ -42,7 +48,7 @@ std::unique_ptr<TParametricFilter> TParametricFilter::Create(float sampleRate, c
 }
 
 TParametricFilter::TParametricFilter(float sampleRate, const std::string& name)
-    : TDSPObject(name, "TParametricFilter"), mTable(BuildCoefficientTable(sampleRate))
+    : TDSPObject(name, "TParametricFilter"), mTable(SharedCoefficientTable(sampleRate))
 {
 }
 
@@ -51,8 +57,8 @@ void TParametricFilter::Reset()
     mLow = mBand = 0.0f;
 }
 
-template <TParametricFilter::Response kResponse, typename CoefficientAt>
-void TParametricFilter::Run(CoefficientAt coefficientAt, float q, const TBuffer& input, TBuffer& output)
+template <TParametricFilter::Response kResponse>
+void TParametricFilter::Run(float coefficient, float q, const TBuffer& input, TBuffer& output)
 {
     const float damping = 1.0f / q;
     const float* in = input.GetData();
@@ -60,34 +66,53 @@ void TParametricFilter::Run(CoefficientAt coefficientAt, float q, const TBuffer&
     float low = mLow;
     float band = mBand;
     for (size_t i = 0; i < input.GetSize(); ++i)
-        out[i] = Step<kResponse>(in[i], coefficientAt(i), damping, low, band);
+        out[i] = Step<kResponse>(in[i], coefficient, damping, low, band);
+    mLow = FlushDenormal(low);
+    mBand = FlushDenormal(band);
+}
+
+template <TParametricFilter::Response kResponse>
+void TParametricFilter::RunSwept(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output)
+{
+    const float damping = 1.0f / q;
+    const float* in = input.GetData();
+    float* out = output.GetData();
+    float low = mLow;
+    float band = mBand;
+    std::array<float, kChunkFrames> coefficients;
+    for (size_t offset = 0; offset < input.GetSize(); offset += kChunkFrames) {
+        const size_t frames = std::min(kChunkFrames, input.GetSize() - offset);
+        mTable->LookupSamples(frequencies.GetData() + offset, coefficients.data(), frames);
+        for (size_t i = 0; i < frames; ++i)
+            out[offset + i] = Step<kResponse>(in[offset + i], coefficients[i], damping, low, band);
+    }
     mLow = FlushDenormal(low);
     mBand = FlushDenormal(band);
 }
 
 void TParametricFilter::Lowpass(float frequency, float q, const TBuffer& input, TBuffer& output)
 {
-    Run<Response::Lowpass>(Steady(*mTable, frequency), q, input, output);
+    Run<Response::Lowpass>(mTable->Lookup(frequency), q, input, output);
 }
 
 void TParametricFilter::Highpass(float frequency, float q, const TBuffer& input, TBuffer& output)
 {
-    Run<Response::Highpass>(Steady(*mTable, frequency), q, input, output);
+    Run<Response::Highpass>(mTable->Lookup(frequency), q, input, output);
 }
 
 void TParametricFilter::LowpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output)
 {
-    Run<Response::Lowpass>(Swept(*mTable, frequencies), q, input, output);
+    RunSwept<Response::Lowpass>(frequencies, q, input, output);
 }
 
 void TParametricFilter::HighpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output)
 {
-    Run<Response::Highpass>(Swept(*mTable, frequencies), q, input, output);
+    RunSwept<Response::Highpass>(frequencies, q, input, output);
 }
 
 void TParametricFilter::BandpassSweep(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output)
 {
-    Run<Response::Bandpass>(Swept(*mTable, frequencies), q, input, output);
+    RunSwept<Response::Bandpass>(frequencies, q, input, output);
 }
 
 // More filters in one loop would not keep their states in the processor's registers.
@@ -141,13 +166,15 @@ void TParametricFilter::SweepPair(Response response, const TBuffer& frequencies,
     }
 }
 
+// The coefficients are looked up first, a vector at a time, which leaves only the recursions to go sample by sample.
+// Filters of one rate share a table, and so the lookups.
 template <TParametricFilter::Response kResponse>
 void TParametricFilter::SweepPairAs(const TBuffer& frequencies, float q, const Channel& left, const Channel& right)
 {
     const float damping = 1.0f / q;
-    const float* hertz = frequencies.GetData();
+    const bool shared = left.filter.mTable == right.filter.mTable;
     const std::array channels{&left, &right};
-    std::array<TLookupTable::Reader, 2> tables{left.filter.mTable->GetReader(), right.filter.mTable->GetReader()};
+    std::array<std::array<float, kChunkFrames>, 2> coefficients;
     std::array<float, 2> lows, bands;
     std::array<const float*, 2> inputs;
     std::array<float*, 2> outputs;
@@ -157,9 +184,18 @@ void TParametricFilter::SweepPairAs(const TBuffer& frequencies, float q, const C
         inputs[c] = channels[c]->input.GetData();
         outputs[c] = channels[c]->output.GetData();
     }
-    for (size_t i = 0; i < left.input.GetSize(); ++i)
-        for (size_t c = 0; c < 2; ++c)
-            outputs[c][i] = Step<kResponse>(inputs[c][i], tables[c].Interpolated(hertz[i]), damping, lows[c], bands[c]);
+    for (size_t offset = 0; offset < left.input.GetSize(); offset += kChunkFrames) {
+        const size_t frames = std::min(kChunkFrames, left.input.GetSize() - offset);
+        const float* hertz = frequencies.GetData() + offset;
+        left.filter.mTable->LookupSamples(hertz, coefficients[0].data(), frames);
+        if (!shared)
+            right.filter.mTable->LookupSamples(hertz, coefficients[1].data(), frames);
+        const std::array<const float*, 2> coefficientsOf{coefficients[0].data(), coefficients[shared ? 0 : 1].data()};
+        for (size_t i = offset; i < offset + frames; ++i)
+            for (size_t c = 0; c < 2; ++c)
+                outputs[c][i] =
+                    Step<kResponse>(inputs[c][i], coefficientsOf[c][i - offset], damping, lows[c], bands[c]);
+    }
     for (size_t c = 0; c < 2; ++c) {
         channels[c]->filter.mLow = FlushDenormal(lows[c]);
         channels[c]->filter.mBand = FlushDenormal(bands[c]);

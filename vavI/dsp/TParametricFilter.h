@@ -50,13 +50,15 @@ private:
     template <Response kResponse>
     static void SweepPairAs(const TBuffer& frequencies, float q, const Channel& left, const Channel& right);
 
-    template <Response kResponse, typename CoefficientAt>
-    void Run(CoefficientAt coefficientAt, float q, const TBuffer& input, TBuffer& output);
+    template <Response kResponse>
+    void Run(float coefficient, float q, const TBuffer& input, TBuffer& output);
+    template <Response kResponse>
+    void RunSwept(const TBuffer& frequencies, float q, const TBuffer& input, TBuffer& output);
     template <size_t kCount>
     static void LowpassSome(TParametricFilter* const* filters, const float* frequencies, float q,
                             TBuffer* const* buffers);
 
-    std::unique_ptr<TLookupTable> mTable;
+    std::shared_ptr<const TLookupTable> mTable;
     float mLow = 0.0f;
     float mBand = 0.0f;
 };

@@ -72,8 +72,7 @@ void TPartitionedConvolver::ProcessAtOnce(const TBuffer& input, TBuffer& output,
     const unsigned start = GetNewestOffset() + mFilled;
     mHistory->CopyRange(input, offset, offset + frames, start);
     mPartitionFft->Forward(*mHistory, *mInputSpectra[0]);
-    mProduct->Multiply(*mImpulsePartitions[0], *mInputSpectra[0]);
-    mProduct->AddInPlace(*mSum);
+    mProduct->MultiplyAdd(*mImpulsePartitions[0], *mInputSpectra[0], *mSum);
     mPartitionFft->Inverse(*mProduct, *mResult);
     output.CopyRange(*mResult, start, start + frames, offset);
     mFilled = (mFilled + frames) % mPartitionSize;
@@ -125,10 +124,8 @@ void TPartitionedConvolver::StartPartition()
 
 void TPartitionedConvolver::AddProducts(unsigned first, unsigned end)
 {
-    for (unsigned i = first; i < end; ++i) {
-        mProduct->Multiply(*mImpulsePartitions[i], *mInputSpectra[i]);
-        mSum->AddInPlace(*mProduct);
-    }
+    for (unsigned i = first; i < end; ++i)
+        mSum->MultiplyAdd(*mImpulsePartitions[i], *mInputSpectra[i], *mSum);
 }
 
 } // namespace TDSP
