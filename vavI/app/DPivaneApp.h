@@ -18,6 +18,7 @@
 #include "app/DSongbeam.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
+#include "app/DValueReactions.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/parameters/DControlStringNode.h"
 #include "windowing/DApplication.h"
@@ -226,21 +227,18 @@ private:
 
     DMessageHandlers mHandlers{*this, mSteps, mJobs, mGraph, mRun, mSong};
 
-    // ---- Reactions to observed values (DPivaneApp.values.cpp) -------------------------------------------------------
+    // ---- Reactions to observed values (DPivaneApp.values.cpp; DValueReactions answers most) ------------------------
 public:
     void TargetValueChanged(const DMessagePtr& message) override;
     void TargetRemoved(DNode* /*target*/) override {}
 
 private:
-    void AboutChanged(const std::string& value);
-    void OfferMonitorIcons(bool loggedIn);
-    void InputMonitorChanged(const DMessagePtr& notice);
+    friend class DValueReactions;
+
     void EffectEditChanged(const std::string& value);
-    void StereoChanged(const std::string& value);
-    void InputChannelChanged();
-    void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
 
     DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
+    DValueReactions mValueReactions{*this, mSteps, mGraph, mRun};
 
     // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:
