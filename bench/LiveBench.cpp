@@ -1,6 +1,10 @@
 // What a musician hears, measured on the real program through JACK as a desktop runs it: a server paced by its clock,
-// so that a late block is an xrun. A client downstream of the program counts them, and times each cycle up to its own
-// turn, which comes once the program has handed its block over.
+// so that a late block is an xrun. A client downstream of the program counts them.
+//
+// The longest block is the program's own callback, which it times into a file that we map. The downstream client's
+// turn cannot tell it: a callback that overruns the period lets the server start the next cycle, so the client's
+// wake against the start of its cycle never shows more than about one period, and JACK gives no time of one client
+// through its public interface.
 //
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
@@ -9,6 +13,7 @@
 
 #include "e2e/fixture/SkinMap.h"
 #include "e2e/fixture/Studio.h"
+#include "engine/DCallbackTimes.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPreferences.h"
@@ -33,6 +38,8 @@ constexpr int kLayers = 24;
 /// Each riff is the model's one bar, and the song goes round them twice: longer than a run.
 constexpr int kRounds = 2;
 constexpr int64_t kBarFrames = 88200;
+/// The test servers' rate.
+constexpr double kSampleRate = 44100;
 constexpr std::chrono::seconds kRunTime{20};
 /// For the window and the engine to come to rest after a start.
 constexpr std::chrono::seconds kSettleTime{2};
@@ -57,7 +64,7 @@ public:
         for (int channel = 1; channel <= 2; ++channel)
             mPorts.push_back(jack_port_register(mClient, Format("in_%d", channel).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                                 JackPortIsInput, 0));
-        jack_set_process_callback(mClient, Process, this);
+        jack_set_process_callback(mClient, Process, nullptr);
         jack_set_xrun_callback(mClient, CountXrun, this);
         if (jack_activate(mClient) != 0)
             throw std::runtime_error("The cycle meter cannot start.");
@@ -68,18 +75,8 @@ public:
     CycleMeter& operator=(const CycleMeter&) = delete;
     ~CycleMeter() { jack_client_close(mClient); }
 
-    void Reset()
-    {
-        mXruns = 0;
-        mLongestMicroseconds = 0;
-    }
+    void Reset() { mXruns = 0; }
     int Xruns() const { return mXruns; }
-    /// The latest that the meter's turn came in a cycle since the reset, over the period.
-    double LongestTurnOverPeriod() const
-    {
-        return static_cast<double>(mLongestMicroseconds) /
-               static_cast<double>(std::max<int64_t>(mPeriodMicroseconds, 1));
-    }
 
 private:
     void Follow(const std::string& sourcePattern)
@@ -93,21 +90,8 @@ private:
         jack_free(sources);
     }
 
-    static int Process(jack_nframes_t, void* self)
-    {
-        auto& meter = *static_cast<CycleMeter*>(self);
-        jack_nframes_t frames = 0;
-        jack_time_t start = 0, next = 0;
-        float periodMicroseconds = 0;
-        if (jack_get_cycle_times(meter.mClient, &frames, &start, &next, &periodMicroseconds) != 0)
-            return 0;
-        const auto late = static_cast<int64_t>(jack_get_time() - start);
-        meter.mPeriodMicroseconds = static_cast<int64_t>(periodMicroseconds);
-        int64_t longest = meter.mLongestMicroseconds;
-        while (late > longest && !meter.mLongestMicroseconds.compare_exchange_weak(longest, late)) {
-        }
-        return 0;
-    }
+    /// A client in the graph, like any that the program feeds, that does nothing itself.
+    static int Process(jack_nframes_t, void*) { return 0; }
 
     static int CountXrun(void* self)
     {
@@ -118,8 +102,6 @@ private:
     jack_client_t* mClient = nullptr;
     std::vector<jack_port_t*> mPorts;
     std::atomic<int> mXruns = 0;
-    std::atomic<int64_t> mLongestMicroseconds = 0;
-    std::atomic<int64_t> mPeriodMicroseconds = 0;
 };
 
 /// One riff of one bar with one layer, recorded through the window, lying unpacked in the folder that it gives.
@@ -255,14 +237,27 @@ private:
 };
 
 struct Session {
-    Session(int period, bool matchedBlocks, const std::string& song) : studio(period, JackPacing::Clock)
+    Session(int period, bool matchedBlocks, const std::string& song)
+        : studio(period, JackPacing::Clock), periodNanoseconds(period * 1e9 / kSampleRate)
     {
         if (matchedBlocks)
             UseBufferSize(period);
+        const std::string timesPath = MakeScratchFolder() + "/callbacks";
+        setenv(DCallbackTimes::kVariable, timesPath.c_str(), 1);
         studio.Launch({song});
+        unsetenv(DCallbackTimes::kVariable);
         studio.WaitForLog(kLoaded);
         studio.WaitUntilReady();
         meter.emplace("^Fretgrove:");
+        callbacks.emplace(timesPath, false);
+    }
+
+    /// The longest of the program's callbacks while it ran, over the period.
+    double LongestCallbackOverPeriod(const std::function<void()>& run)
+    {
+        const uint64_t start = callbacks->Count();
+        run();
+        return static_cast<double>(callbacks->LongestSince(start)) / periodNanoseconds;
     }
 
     void StartLoop()
@@ -286,7 +281,9 @@ struct Session {
     }
 
     Studio studio;
+    const double periodNanoseconds;
     std::optional<CycleMeter> meter;
+    std::optional<DCallbackTimes> callbacks;
 };
 
 } // namespace
@@ -315,6 +312,9 @@ int main(int argc, char** argv)
     session.StartSong();
     bench::Report("live_xruns_song_128", XrunsIn(*session.meter));
     BusyHands hands(session.studio);
-    bench::Report("live_xruns_busy_128", XrunsIn(*session.meter, std::ref(hands)));
-    bench::Report("live_longest_block_ratio", session.meter->LongestTurnOverPeriod());
+    int busyXruns = 0;
+    const double longest =
+        session.LongestCallbackOverPeriod([&] { busyXruns = XrunsIn(*session.meter, std::ref(hands)); });
+    bench::Report("live_xruns_busy_128", busyXruns);
+    bench::Report("live_longest_block_ratio", longest);
 }

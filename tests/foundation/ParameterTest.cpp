@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "foundation/DLooper.h"
 #include "foundation/DNoticePool.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/TreeLock.h"
 #include "foundation/parameters/ActiveRiffBridge.h"
 #include "foundation/parameters/DControlFloatNode.h"
 #include "foundation/parameters/DControlIntNode.h"
@@ -240,6 +243,33 @@ TEST_F(ParameterTest, AMeterThatNobodyReadsSkipsNoticesWithoutRewritingOrAllocat
     EXPECT_EQ(observer.Messages().front()->FindFloat(".app.meter"), 100.0f);
     meter.SetValue(100);
     EXPECT_EQ(observer.Count(), 1u);
+}
+
+TEST_F(ParameterTest, AMeterSkipsItsNoticeRatherThanWaitWhileAnotherThreadHoldsTheTreeLockAndThenCatchesUp)
+{
+    DControlFloatNode meter("meter", 0, 100, 0, "", /*usePool=*/true);
+    Observe(meter);
+
+    std::atomic<bool> letGo = false, lettingGo = false, held = false;
+    std::thread holder([&] {
+        const DScopedLock hold(TreeLock());
+        held = true;
+        // Bounded, so that a meter that waits fails the test rather than hanging it.
+        for (int wait = 0; wait < 10'000 && !letGo; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lettingGo = true;
+    });
+    while (!held)
+        std::this_thread::yield();
+    meter.SetValue(42);
+    EXPECT_FALSE(lettingGo) << "The meter waited for the tree lock.";
+    letGo = true;
+    holder.join();
+    EXPECT_EQ(observer.Count(), 0u);
+
+    meter.SetValue(42);
+    ASSERT_EQ(observer.Count(), 1u);
+    EXPECT_EQ(observer.Messages().front()->FindFloat(".app.meter"), 42.0f);
 }
 
 TEST_F(ParameterTest, MetersAndReadsAllocateNothing)

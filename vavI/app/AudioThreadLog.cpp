@@ -10,10 +10,8 @@ namespace marrowfen {
 void LogAudioThreadBreaches()
 {
     AudioThreadRules::SetHandler([](AudioThreadRules::Breach breach) {
-        static std::atomic<bool> allocationLogged = false, diskAccessLogged = false;
-        std::atomic<bool>& logged =
-            breach == AudioThreadRules::Breach::Allocation ? allocationLogged : diskAccessLogged;
-        if (!logged.exchange(true))
+        static std::atomic<bool> logged[] = {false, false, false};
+        if (!logged[static_cast<int>(breach)].exchange(true))
             DebugLog("%s: %s\n", kAudioThreadBreachLog, AudioThreadRules::Describe(breach));
     });
 }

@@ -229,7 +229,8 @@ void DAutoWahBay::RunSequencer(unsigned frames)
         mDSP->ticksIntoStep = 0;
         if (++mDSP->step >= kStepsByChoice[mSteps.GetIndex()])
             mDSP->step = 0;
-        SendMessage(FindApplication(), mDSP->showStepJob);
+        // The job shows the step of its moment, so the next step's makes good one that could not be sent at once.
+        TrySendMessage(FindApplication(), mDSP->showStepJob);
     }
     TBuffer& sweep = *mDSP->sweep;
     sweep.Fill(kHighestStepSweep * Square(mStepValues[mDSP->step]->GetValue()));

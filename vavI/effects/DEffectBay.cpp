@@ -284,8 +284,9 @@ void DEffectBay::ProcessTree()
         mCleared = false;
         return DBay::ProcessTree();
     }
-    if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop)
-        PostFollowSwitch();
+    if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop &&
+        !TrySendMessage(FindApplication(), mFollowJob))
+        --mBypassedBlocks; // Asked again in the next block, rather than wait for the tree lock.
     mNub->PassThrough();
 }
 

@@ -27,7 +27,9 @@ void DSweepReporter::ReportBlock(const Reading& reading) const
         // Making the copy, unlike reading the count, orders the writing after the last reader's release.
         const DMessagePtr notice = pooled;
         Write(*notice, reading);
-        return mMeter.NotifyObservers(notice);
+        // The next block's reading makes good one that could not be sent without waiting.
+        mMeter.TryNotifyObservers(notice);
+        return;
     }
 }
 

@@ -14,7 +14,7 @@ std::atomic<AudioThreadRules::Handler> gHandler = nullptr;
 
 [[maybe_unused]] bool IsPromised(AudioThreadRules::Breach breach)
 {
-    return tPromise >= (breach == AudioThreadRules::Breach::Allocation ? Level::NoDiskNorAllocation : Level::NoDisk);
+    return tPromise >= (breach == AudioThreadRules::Breach::DiskAccess ? Level::NoDisk : Level::NoDiskNorAllocation);
 }
 
 } // namespace
@@ -39,7 +39,15 @@ void Check([[maybe_unused]] Breach breach)
 
 const char* Describe(Breach breach)
 {
-    return breach == Breach::Allocation ? "an allocation in a steady block" : "a disk access";
+    switch (breach) {
+    case Breach::Allocation:
+        return "an allocation in a steady block";
+    case Breach::DiskAccess:
+        return "a disk access";
+    case Breach::LockWait:
+        return "a wait for the tree lock in a steady block";
+    }
+    return "a breach";
 }
 
 } // namespace AudioThreadRules

@@ -13,14 +13,15 @@
 namespace marrowfen {
 
 /// What the audio thread promises. In a whole turn, the engine's messages and then its block, it touches no disk; in
-/// the steady part of the block it allocates nothing either. The engine marks each turn with a DAudioTurn, and the
+/// the steady part of the block it allocates nothing either, and never waits for the tree lock, which the main thread
+/// takes for every message it handles. The engine marks each turn with a DAudioTurn, and the
 /// block within it with a DSteadyBlock; what breaks the promise calls the installed handler, which in a test fails
 /// the test. A transition that is allowed more, such as a device that starts, opens a DAudioTransition for its work.
 ///
 /// Only builds with the checks (debug builds, and builds with the tests) look; elsewhere Check does nothing.
 namespace AudioThreadRules {
 
-enum class Breach { Allocation, DiskAccess };
+enum class Breach { Allocation, DiskAccess, LockWait };
 
 using Handler = void (*)(Breach breach);
 

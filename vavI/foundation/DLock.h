@@ -24,9 +24,15 @@ public:
     bool TryLock();
     void Unlock();
 
+    /// Says that the audio thread must not wait for this lock in a steady block: the audio thread's checks then report
+    /// a Lock there that this thread does not already hold, whether or not another thread held it at that moment.
+    /// TryLock stays allowed. For one lock only, the tree lock, since each thread counts its holds of it.
+    void KeepFromSteadyBlocks() { mKeptFromSteadyBlocks = true; }
+
 private:
     std::string mName;
     pthread_mutex_t mMutex;
+    bool mKeptFromSteadyBlocks = false;
 };
 
 using DLockPtr = std::shared_ptr<DLock>;

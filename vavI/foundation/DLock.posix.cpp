@@ -1,6 +1,13 @@
 #include "foundation/DLock.h"
 
+#include "foundation/AudioThreadRules.h"
+
 namespace marrowfen {
+namespace {
+
+thread_local int tKeptLockHolds = 0;
+
+} // namespace
 
 DLock::DLock(std::string name) : mName(std::move(name))
 {
@@ -23,16 +30,23 @@ DLock::~DLock()
 
 void DLock::Lock()
 {
+    if (mKeptFromSteadyBlocks && tKeptLockHolds++ == 0)
+        AudioThreadRules::Check(AudioThreadRules::Breach::LockWait);
     pthread_mutex_lock(&mMutex);
 }
 
 bool DLock::TryLock()
 {
-    return pthread_mutex_trylock(&mMutex) == 0;
+    const bool taken = pthread_mutex_trylock(&mMutex) == 0;
+    if (taken && mKeptFromSteadyBlocks)
+        ++tKeptLockHolds;
+    return taken;
 }
 
 void DLock::Unlock()
 {
+    if (mKeptFromSteadyBlocks)
+        --tKeptLockHolds;
     pthread_mutex_unlock(&mMutex);
 }
 

@@ -146,6 +146,9 @@ public:
     /// Sends one message to every observer, in the order they came. Observers may come and go meanwhile. Allocates
     /// nothing, so the audio thread may call it.
     void NotifyObservers(const DMessagePtr& message) const;
+    /// The same, but sends nothing and gives false rather than wait while another thread holds the tree lock: for
+    /// notices that the next one makes good, such as a meter's, from a steady block of the audio thread.
+    bool TryNotifyObservers(const DMessagePtr& message) const;
 
     // Messages.
 
@@ -154,6 +157,9 @@ public:
     /// is the exception: without a running looper of its own, its messages wait on the main loop. A null target is
     /// ignored.
     void SendMessage(DNode* target, const DMessagePtr& message) const;
+    /// The same, but sends nothing and gives false rather than wait while another thread holds the tree lock: for a
+    /// steady block of the audio thread, which tries again in a later block or leaves it to the next message.
+    bool TrySendMessage(DNode* target, const DMessagePtr& message) const;
     /// SendMessage to the node at a path. False when there is none.
     bool SendMessageTo(std::string_view path, const DMessagePtr& message) const;
 
@@ -223,6 +229,8 @@ private:
     };
 
     DNode* Resolve(std::string_view path) const;
+    bool Notify(const DMessagePtr& message, bool mayWait) const;
+    bool Send(DNode* target, const DMessagePtr& message, bool mayWait) const;
     void Keep(std::unique_ptr<DNode> child);
     /// Gives the children whose paths must follow, as they were when it did.
     std::vector<DNode*> StorePath();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "foundation/DLooper.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
 
 namespace marrowfen {
@@ -27,17 +28,32 @@ bool DNode::IsKeptOnMainThread() const
 
 void DNode::SendMessage(DNode* target, const DMessagePtr& message) const
 {
+    Send(target, message, true);
+}
+
+bool DNode::TrySendMessage(DNode* target, const DMessagePtr& message) const
+{
+    return Send(target, message, false);
+}
+
+bool DNode::Send(DNode* target, const DMessagePtr& message, bool mayWait) const
+{
     if (!target || !message)
-        return;
+        return true;
     std::optional<DNodeVisit> visit;
     {
-        DScopedLock guard(TreeLock());
+        if (mayWait)
+            TreeLock().Lock();
+        else if (!TreeLock().TryLock())
+            return false;
+        const ScopeGuard unlock([] { TreeLock().Unlock(); });
         DLooper* looper = LooperFor(*target);
         if (!looper || looper->TryQueue(target, message))
-            return;
+            return true;
         visit.emplace(target);
     }
     target->Deliver(message);
+    return true;
 }
 
 bool DNode::SendMessageTo(std::string_view path, const DMessagePtr& message) const

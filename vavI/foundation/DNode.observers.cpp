@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "foundation/DLooper.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
 
 namespace marrowfen {
@@ -111,12 +112,23 @@ std::vector<DNode*> DNode::Targets() const
     return mTargets;
 }
 
-// Queueing happens under the tree lock. An observer whose looper is not running is called with the lock released, and
-// may change the list or destroy this node, so the walk then starts again after the last serial that it reached.
 void DNode::NotifyObservers(const DMessagePtr& message) const
 {
+    Notify(message, true);
+}
+
+bool DNode::TryNotifyObservers(const DMessagePtr& message) const
+{
+    return Notify(message, false);
+}
+
+// Queueing happens under the tree lock. An observer whose looper is not running is called with the lock released, and
+// may change the list or destroy this node, so the walk then starts again after the last serial that it reached. Only
+// the first hold may be refused: the walks after it are for loopers that are not running, where nothing is live.
+bool DNode::Notify(const DMessagePtr& message, bool mayWait) const
+{
     if (!HasObservers())
-        return;
+        return true;
     const DNodeRef stillThere(this);
     uint64_t reached = 0;
     std::optional<uint64_t> newest;
@@ -125,7 +137,13 @@ void DNode::NotifyObservers(const DMessagePtr& message) const
         std::optional<DNodeVisit> visit;
         DNode* unqueued = nullptr;
         {
-            DScopedLock guard(TreeLock());
+            if (!newest && !mayWait) {
+                if (!TreeLock().TryLock())
+                    return false;
+            } else {
+                TreeLock().Lock();
+            }
+            const ScopeGuard unlock([] { TreeLock().Unlock(); });
             newest = newest.value_or(mLastObserverSerial);
             for (const ObserverLink& link : mObservers) {
                 if (link.serial <= reached || link.serial > *newest)
@@ -138,11 +156,12 @@ void DNode::NotifyObservers(const DMessagePtr& message) const
                 }
             }
             if (!unqueued)
-                return;
+                return true;
             visit.emplace(unqueued);
         }
         unqueued->Deliver(message);
     }
+    return true;
 }
 
 } // namespace marrowfen

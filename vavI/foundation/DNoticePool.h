@@ -13,6 +13,7 @@ namespace marrowfen {
 ///
 /// A prebuilt pool never allocates: while its observer's loop is too far behind to free any message, notices are
 /// skipped, and the pool owes one until its node sends again, so that the observer still hears the latest value.
+/// Its node may skip one too, and have the pool owe it.
 class DNoticePool {
 public:
     static constexpr size_t kCapacity = 32;
@@ -27,6 +28,8 @@ public:
     /// Whether a notice was skipped since the last one that was sent. The node then sends its value even if it has
     /// not changed.
     bool OwesNotice() const { return mOwed; }
+    /// For a notice that was taken but could not be sent.
+    void Owe() { mOwed = true; }
 
     /// Names the free messages ahead of time, so that not even their first use allocates.
     void SetPath(std::string_view path);

@@ -14,7 +14,11 @@ DNodeVisit* gNewestVisit = nullptr;
 DLock& TreeLock()
 {
     // Never destroyed: nodes with static lifetime still need it at exit.
-    static DLock& lock = *new DLock("tree");
+    static DLock& lock = [&]() -> DLock& {
+        auto* made = new DLock("tree");
+        made->KeepFromSteadyBlocks();
+        return *made;
+    }();
     return lock;
 }
 

@@ -12,6 +12,7 @@ namespace marrowfen {
 void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputCount, float* const* outputs,
                                           int outputCount, int frames)
 {
+    const DCallbackTimes::Timing timing(mCallbackTimes.get());
     // The device plays whatever its buffers hold, also on channels and in blocks that we leave out.
     for (int channel = 0; channel < outputCount; ++channel)
         std::fill_n(outputs[channel], frames, 0.0f);

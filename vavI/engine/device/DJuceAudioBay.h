@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DCallbackTimes.h"
 #include "engine/DDriverBay.h"
 #include "engine/device/DAudioDevice.h"
 #include "engine/device/DJuceAudioInputBay.h"
@@ -125,6 +126,7 @@ private:
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
     std::atomic<bool> mSoundServer = false;
+    const std::unique_ptr<DCallbackTimes> mCallbackTimes = DCallbackTimes::FromEnvironment();
 
     // The audio thread's.
     DReblocker mReblocker;

@@ -141,10 +141,16 @@ bool DBufferedFileStream::HasFillerLoop() const
     return mFiller && mFiller->Looper();
 }
 
+// Reads and writes come here in steady blocks of the audio thread, which must not wait for the tree lock to queue the
+// work; the next read or write asks again, since the rings still want it.
 void DBufferedFileStream::RequestWork()
 {
-    if (mBuffers->ClaimWork())
-        PostWork();
+    if (!mBuffers->ClaimWork())
+        return;
+    if (!HasFillerLoop())
+        mBuffers->Work();
+    else if (!mFiller->TrySendMessage(mFiller, mWorkMessage))
+        mBuffers->ReleaseWorkClaim();
 }
 
 // A prime and the end of a take come here directly: they must not depend on an earlier message that a loop may have

@@ -42,6 +42,8 @@ public:
     void RequestCompletion();
     /// True for the one caller that must now queue Work; any later request is served by that same run.
     bool ClaimWork() { return !mWorkQueued.exchange(true); }
+    /// For the caller whose claim could not queue Work: the next request claims it again.
+    void ReleaseWorkClaim() { mWorkQueued = false; }
 
     /// Whether the last disk work failed. Any thread.
     bool HasFailed() const { return mFailed; }

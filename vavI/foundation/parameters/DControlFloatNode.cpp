@@ -77,7 +77,7 @@ void DControlFloatNode::SendValueNotice()
         return;
     notice->SetSmallFloat(mValue);
     notice->SetSmallNormal(mNormal);
-    NotifyObservers(notice);
+    SendNotice(notice);
 }
 
 void DControlFloatNode::SetMinimum(float minimum)

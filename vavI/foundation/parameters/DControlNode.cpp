@@ -46,6 +46,14 @@ void DControlNode::TargetValueChanged(const DMessagePtr& message)
 }
 
 // Only a node in a looper has its path ready; outside one, naming the notices ahead would work it out for nothing.
+void DControlNode::SendNotice(const DMessagePtr& notice)
+{
+    if (!mUsePool)
+        NotifyObservers(notice);
+    else if (!TryNotifyObservers(notice))
+        mNotices.Owe();
+}
+
 void DControlNode::PathChanged()
 {
     if (Looper())

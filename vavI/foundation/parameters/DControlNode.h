@@ -40,6 +40,9 @@ protected:
     DMessagePtr NextNotice() { return mNotices.Take(Path()); }
     /// A skipped notice is made good by the next one, even of an unchanged value.
     bool OwesNotice() const { return mNotices.OwesNotice(); }
+    /// Sends a notice from NextNotice. Notices built beforehand are a meter's, set in every block of the audio thread:
+    /// rather than wait for the tree lock while another thread holds it, such a notice is skipped and owed.
+    void SendNotice(const DMessagePtr& notice);
 
     /// For parameters that hold a value: in a session, a finished edit of a riff goes to the bridge; outside a
     /// session it marks the song modified.
