@@ -103,7 +103,8 @@ void DPivaneApp::OpenDevice(DJuceAudioBay& device, const std::string& name)
         if (device.SelectDeviceByName(name))
             return;
     } catch (const DException& error) {
-        SendToSelf(MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
+        mSteps.SendToSelf(
+            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
         // In silent mode there is no audio set-up to choose another device in, so the default gets its turn.
         if (name.empty() || !device.SelectDeviceByName({}))
             throw;
@@ -120,7 +121,7 @@ bool DPivaneApp::SwitchDevice(const std::string& name)
     DJuceAudioBay& device = *mGraph.device;
     const std::string former = device.GetDeviceName();
     StopLooperBay();
-    StopTransports();
+    mSteps.StopTransports();
 
     const bool switched = TrySelect(device, name);
     if (!switched)
@@ -178,8 +179,8 @@ void DPivaneApp::StartAudio()
 void DPivaneApp::RecoverFromFailedStart()
 {
     const bool tryAgain =
-        AskYesOrNo(kDeviceErrorTitle, "The audio device had a an error while starting up.\n"
-                                      " Press Yes to try again, or press No to use Fretgrove in silent mode.");
+        mSteps.AskYesOrNo(kDeviceErrorTitle, "The audio device had a an error while starting up.\n"
+                                             " Press Yes to try again, or press No to use Fretgrove in silent mode.");
     RemoveDriverBay();
     if (tryAgain)
         InstallDriverBay(true);
@@ -193,7 +194,7 @@ void DPivaneApp::RemoveDriverBay()
     if (!mGraph.Driver())
         return;
     StopLooperBay();
-    StopTransports();
+    mSteps.StopTransports();
     mGraph.RemoveDriver();
 }
 

@@ -1,23 +1,20 @@
-// The table of the user's commands, and those of them that concern riffs and layers.
+// The table of the user's commands. DAppCommands handles them; the plain jobs are the application's operations.
 
 #include "app/DPivaneApp.h"
 
-#include "collaboration/DCollaborationTrackerClient.h"
-#include "collaboration/DRiffBridge.h"
-#include "foundation/DebugLog.h"
+#include "collaboration/CollaborationMessages.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/SongMessages.h"
 #include "screens/ScreensMessages.h"
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
-#include "screens/main/DPivaneWindow.h"
-#include "screens/tour/DPivaneWalkThrough.h"
+#include "windowing/WebPages.h"
+#include "windowing/WindowingMessages.h"
 
 namespace marrowfen {
 
 namespace {
 
 constexpr char kCmdAmp[] = "AMP";
-constexpr char kPathSelectedView[] = "winvu.pivanemainview.riffrecorder.LayerView.SelectedView";
 
 struct LockedJob {
     std::string_view command;
@@ -46,47 +43,47 @@ void DPivaneApp::HandleCommand(const std::string& command, const DMessagePtr& me
 {
     struct Entry {
         std::string_view command;
-        void (DPivaneApp::*handler)(const DMessagePtr&);
+        void (DAppCommands::*handler)(const DMessagePtr&);
     };
     static constexpr Entry kCommands[] = {
-        {kCmdNewSong, &DPivaneApp::OnNewSong},
-        {kCmdNew, &DPivaneApp::OnNewSong},
-        {kCmdOpenSong, &DPivaneApp::OnOpenSong},
-        {kCmdOpen, &DPivaneApp::OnOpenSong},
-        {kCmdSaveSong, &DPivaneApp::OnSaveSong},
-        {kCmdSave, &DPivaneApp::OnSaveSong},
-        {kCmdSaveSongAs, &DPivaneApp::OnSaveSongAs},
-        {kCmdSaveAs, &DPivaneApp::OnSaveSongAs},
-        {kCmdMixSong, &DPivaneApp::OnMixSong},
-        {kCmdSongbeam, &DPivaneApp::OnSongbeam},
-        {kCmdSongFailed, &DPivaneApp::OnSongFailed},
-        {kCmdLogin, &DPivaneApp::OnLogin},
-        {kCmdLogout, &DPivaneApp::OnLogout},
+        {kCmdNewSong, &DAppCommands::OnNewSong},
+        {kCmdNew, &DAppCommands::OnNewSong},
+        {kCmdOpenSong, &DAppCommands::OnOpenSong},
+        {kCmdOpen, &DAppCommands::OnOpenSong},
+        {kCmdSaveSong, &DAppCommands::OnSaveSong},
+        {kCmdSave, &DAppCommands::OnSaveSong},
+        {kCmdSaveSongAs, &DAppCommands::OnSaveSongAs},
+        {kCmdSaveAs, &DAppCommands::OnSaveSongAs},
+        {kCmdMixSong, &DAppCommands::OnMixSong},
+        {kCmdSongbeam, &DAppCommands::OnSongbeam},
+        {kCmdSongFailed, &DAppCommands::OnSongFailed},
+        {kCmdLogin, &DAppCommands::OnLogin},
+        {kCmdLogout, &DAppCommands::OnLogout},
 
-        {kCmdNewRiff, &DPivaneApp::OnNewRiff},
-        {kCmdOpenRiff, &DPivaneApp::OnOpenRiff},
-        {kCmdSaveRiff, &DPivaneApp::OnSaveRiff},
-        {kCmdCopyRiff, &DPivaneApp::OnCopyRiff},
-        {kCmdDeleteRiff, &DPivaneApp::OnDeleteRiff},
-        {kCmdDeleteAllLayers, &DPivaneApp::OnDeleteAllLayers},
-        {kCmdDuplicateLayer, &DPivaneApp::OnDuplicateLayer},
-        {kCmdLayerLimit, &DPivaneApp::OnLayerLimit},
+        {kCmdNewRiff, &DAppCommands::OnNewRiff},
+        {kCmdOpenRiff, &DAppCommands::OnOpenRiff},
+        {kCmdSaveRiff, &DAppCommands::OnSaveRiff},
+        {kCmdCopyRiff, &DAppCommands::OnCopyRiff},
+        {kCmdDeleteRiff, &DAppCommands::OnDeleteRiff},
+        {kCmdDeleteAllLayers, &DAppCommands::OnDeleteAllLayers},
+        {kCmdDuplicateLayer, &DAppCommands::OnDuplicateLayer},
+        {kCmdLayerLimit, &DAppCommands::OnLayerLimit},
 
-        {kCmdAudioSetup, &DPivaneApp::OnAudioSetup},
-        {kCmdSelectTempPath, &DPivaneApp::OnSelectTempPath},
-        {kCmdSetUseFloat, &DPivaneApp::OnSetUseFloat},
-        {kCmdSetShouldDrumStream, &DPivaneApp::OnSetDrumStreaming},
-        {kCmdAmp, &DPivaneApp::OnAmp},
-        {kCmdWalkThrough, &DPivaneApp::OnStartTour},
-        {kCmdEndWalkThrough, &DPivaneApp::OnEndTour},
-        {kCmdHelp, &DPivaneApp::OnHelp},
+        {kCmdAudioSetup, &DAppCommands::OnAudioSetup},
+        {kCmdSelectTempPath, &DAppCommands::OnSelectTempPath},
+        {kCmdSetUseFloat, &DAppCommands::OnSetUseFloat},
+        {kCmdSetShouldDrumStream, &DAppCommands::OnSetDrumStreaming},
+        {kCmdAmp, &DAppCommands::OnAmp},
+        {kCmdWalkThrough, &DAppCommands::OnStartTour},
+        {kCmdEndWalkThrough, &DAppCommands::OnEndTour},
+        {kCmdHelp, &DAppCommands::OnHelp},
     };
 
-    if (RefusesCommand(message))
+    if (mCommands.RefusesCommand(message))
         return;
     for (const Entry& entry : kCommands)
         if (command == entry.command)
-            return (this->*entry.handler)(message);
+            return (mCommands.*entry.handler)(message);
     for (const LockedJob& entry : kPlainJobs)
         if (command == entry.command)
             return PostLockedJob(entry.job, message, entry.label);
@@ -96,125 +93,9 @@ void DPivaneApp::HandleCommand(const std::string& command, const DMessagePtr& me
                 return PostLockedJob(entry.job, MakeMessage(kMsgData, {{kKeyRexSlot, slot}}), entry.label);
 }
 
-bool DPivaneApp::RefusesCommand(const DMessagePtr& message)
+void DPivaneApp::OpenHelp(const std::string& topic)
 {
-    if (mRun.quitting || mSong.phase.Get() == DSongPhase::Opening) {
-        DebugTrace(mRun.quitting ? "APPLICATION: COMMAND DISMISSED TEARDOWN"
-                                 : "APPLICATION: COMMAND DISMISSED OPENING SONG");
-        return true;
-    }
-
-    const DRiffBridge* bridge = DRiffBridge::Connected();
-    if (!bridge || !(bridge->IsSynchronising() || bridge->IsApplyingServerChanges()))
-        return false;
-    ClearBrickLoading(message);
-    SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
-    return true;
-}
-
-// Steps that several commands take.
-
-bool DPivaneApp::DeferWhileDrumsLoad(const DMessagePtr& message)
-{
-    if (!IsDrumLoaderBusy())
-        return false;
-    RetryOnNextTick(message);
-    return true;
-}
-
-void DPivaneApp::TellTour(const DMessagePtr& message)
-{
-    SendMessage(mTour.get(), message);
-}
-
-void DPivaneApp::ShowLayersPage()
-{
-    if (DNode* selection = mWindow ? mWindow->FindNode(kPathSelectedView) : nullptr)
-        SendMessage(selection, MakeMessage(kMsgReadState, {{selection->Path(), kLayersTab}}));
-}
-
-// Riffs.
-
-void DPivaneApp::OnNewRiff(const DMessagePtr& message)
-{
-    if (!CheckCreatorAccount())
-        return ClearBrickLoading(message);
-    StopTransports();
-    PostLockedJob(&DPivaneApp::NewRiff, message, "New Riff");
-    TellTour(message);
-}
-
-void DPivaneApp::OnOpenRiff(const DMessagePtr& message)
-{
-    if (DeferWhileDrumsLoad(message) || !CheckCreatorAccount())
-        return;
-    StopTransports();
-    if (const DRiffBridge* bridge = DRiffBridge::Connected(); bridge && bridge->MusicianCount() > 1)
-        return ShowNotice("Cannot import", "You must be the only musician logged in to import.");
-
-    LeaveTrackerIfIdle();
-    ShowLayersPage();
-    SetBusy(true);
-    PostJob(&DPivaneApp::OpenRiff, message);
-}
-
-void DPivaneApp::OnSaveRiff(const DMessagePtr& message)
-{
-    if (DeferWhileDrumsLoad(message))
-        return;
-    SetBusy(true);
-    StopTransports();
-    PostJob(&DPivaneApp::RemoteSaveRiff, message);
-}
-
-void DPivaneApp::OnCopyRiff(const DMessagePtr& message)
-{
-    if (!CheckCreatorAccount()) {
-        ClearBrickLoading(message);
-        return ClearStatus();
-    }
-    StopTransports();
-    PostLockedJob(&DPivaneApp::CopyRiff, message, "Duplicate Riff");
-    TellTour(message);
-}
-
-void DPivaneApp::OnDeleteRiff(const DMessagePtr& message)
-{
-    if (DeferWhileDrumsLoad(message))
-        return;
-    StopTransports();
-    PostLockedJob(&DPivaneApp::DeleteRiff, message, "Delete Riff");
-}
-
-// Layers.
-
-void DPivaneApp::OnDeleteAllLayers(const DMessagePtr& message)
-{
-    DNode* riff = message->GetNode(kKeyTarget);
-    if (!riff)
-        return;
-    // The riff releases the window when its layers have gone.
-    SetBusy(true);
-    SendMessage(riff, message);
-    MarkModified(Path());
-}
-
-void DPivaneApp::OnDuplicateLayer(const DMessagePtr& message)
-{
-    if (IsDrumLoaderBusy())
-        ShowNotice("Cannot Duplicate Layer", "Cannot Delete a Layer while loading an Stickwell.");
-    else
-        PostLockedJob(&DPivaneApp::DuplicateLayer, message, "Duplicate Layer");
-}
-
-void DPivaneApp::OnLayerLimit(const DMessagePtr&)
-{
-    if (mSong.phase.IsLoading())
-        return;
-    StopTransports();
-    const bool isLeavingSession = mTracker && mTracker->IsAuthenticated() && mTracker->IsQuitting();
-    if (!isLeavingSession)
-        ShowNotice("Layer Limit Reached", "You have reached the layer limit for this riff.");
+    OpenURLInBrowser(HelpAddress(topic));
 }
 
 } // namespace marrowfen

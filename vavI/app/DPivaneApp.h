@@ -3,14 +3,22 @@
 #include "app/AppMessages.h"
 #include "app/AppState.h"
 #include "app/Caches.h"
+#include "app/DAppCommands.h"
+#include "app/DAppSteps.h"
 #include "app/DAudioGraph.h"
+#include "app/DConnections.h"
 #include "app/DInputPreset.h"
+#include "app/DJobs.h"
 #include "app/DLoopFiles.h"
-#include "app/DRender.h"
+#include "app/DMessageHandlers.h"
+#include "app/DMobileImport.h"
+#include "app/DRendering.h"
 #include "app/DRiffImport.h"
 #include "app/DSongSession.h"
+#include "app/DSongbeam.h"
 #include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
+#include "app/DValueReactions.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/parameters/DControlStringNode.h"
 #include "windowing/DApplication.h"
@@ -18,38 +26,32 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace marrowfen {
 
 class DCollaborationTrackerClient;
-class DDrumLoader;
 class DInstanceLock;
 class DJuceAudioBay;
 class DJuceAudioSetupWindow;
 class DMultiRexBay;
-class DNetworkLooper;
 class DPivaneWalkThrough;
 class DPivaneWindow;
 class DPluginHostWindows;
-class DPublisher;
 class DRiffBay;
-struct DDeviceSong;
 struct DMobileDevice;
-struct SongSpan;
 enum class DExportOption;
-enum class DMixFormat;
 
 /// The application: the root of the node tree (".app"), the main thread's message loop, and the owner of the audio
-/// graph, the main window and the loaders.
+/// graph, the main window, the loaders and the parts that do its work.
 ///
-/// Each section below is one concern, with its own source file. Messages, commands and value reactions run on the main
-/// thread; whatever takes long is a job, and runs on the song loader, one job at a time.
+/// Each section below is one concern, with its own source file; where a part does the work, the section's operations
+/// are short calls into it. Messages, commands and value reactions run on the main thread; whatever takes long is a
+/// job, and runs on the song loader, one job at a time.
 class DPivaneApp : public DApplication {
 public:
-    /// What the tables of messages and commands name.
+    /// What the tables of jobs that commands post name.
     using Operation = void (DPivaneApp::*)(const DMessagePtr&);
     /// Work for a loop; usually an operation.
     using Job = std::function<void(DPivaneApp&, const DMessagePtr&)>;
@@ -137,7 +139,8 @@ private:
     DStatusStack mStatus;
     int mBusyIdleCalls = 0;
 
-    // ---- Jobs, and the steps that every concern shares (DPivaneApp.jobs.cpp). Any thread, unless noted. -------------
+    // ---- Jobs (DPivaneApp.jobs.cpp). Any thread, unless noted.
+    // ---------------------------------------------------------
 public:
     /// A job that throws is reported, and the status line and the window are released.
     void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage());
@@ -152,43 +155,12 @@ public:
     void StopLoaders();
 
 private:
-    void RunJob(const Job& job, const DMessagePtr& argument);
     void ReleaseAfterFailedJob();
-    /// Lets the queued jobs finish. Main thread.
-    void StopSongLoader();
-    template <class Loader>
-    std::unique_ptr<Loader> TakeLoader(std::unique_ptr<Loader>& loader)
-    {
-        const std::lock_guard lock(mLoadersMutex);
-        return std::move(loader);
-    }
-
-    void SendToSelf(const DMessagePtr& message);
-    /// Has the message handled again on the next tick. Main thread.
-    void RetryOnNextTick(const DMessagePtr& message);
     void Tick() override;
-    /// Whether the main window ignores the user. Does nothing without a window.
-    void SetBusy(bool busy);
-    /// Ends the busy state in turn with the application's other messages.
-    void PostNotBusy(const std::string& source);
-    /// Lets the window ask to quit again.
-    void AllowClosing();
-    /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop.
-    void StopTransports();
-    /// Waits until the engine has handled everything that was sent to it so far.
-    void WaitForEngine();
-    bool IsDrumLoaderBusy() const;
-    /// A message box over the main window. Both wait for the answer.
-    void ShowNotice(const std::string& title, const std::string& text);
-    bool AskYesOrNo(const std::string& title, const std::string& text);
 
-    /// Guards the making and destroying of the loaders, which closing a song does from a job.
-    mutable std::recursive_mutex mLoadersMutex;
-    std::unique_ptr<DLooper> mSongLoader;
-    std::unique_ptr<DDrumLoader> mDrumLoader;
-    std::unique_ptr<DLooper> mFileLoop;
-    std::atomic<int> mRunningJobs = 0;
-    std::vector<DMessagePtr> mRetries;
+    /// The graph is borrowed before it is built, and the window before it opens.
+    DAppSteps mSteps{*this, mWindow, mGraph};
+    DJobs mJobs{*this, [this] { ReleaseAfterFailedJob(); }};
 
     // ---- Audio (DPivaneApp.audio.cpp). The main thread or a job, one at a time. -------------------------------------
 public:
@@ -246,93 +218,37 @@ private:
     void TakeDownSong();
     void TakeDownTracker();
 
-    // ---- Messages (DPivaneApp.messages.cpp) -------------------------------------------------------------------------
+    // ---- Messages (DPivaneApp.messages.cpp; DMessageHandlers handles most) ------------------------------------------
 public:
     void Handle(const DMessagePtr& message) override;
 
 private:
-    void OnCommandLineFile(const DMessagePtr& message);
-    void OnWindowMoved(const DMessagePtr& message);
-    void OnStatusRequest(const DMessagePtr& message);
-    void OnBusyRequest(const DMessagePtr& message);
-    void OnStoreRequest(const DMessagePtr& message);
-    void OnLoopFileMissing(const DMessagePtr& message);
-    void OnTransportsStopped(const DMessagePtr& message);
-    void OnPassKept(const DMessagePtr& message);
-    void OnAudioSetupClosed(const DMessagePtr& message);
-    void OnAudioDeviceLost(const DMessagePtr& message);
-    void OnReWireTransportRequest(const DMessagePtr& message);
-    void OnReWireStillOpen(const DMessagePtr& message);
-    void OnNotReadyToRecord(const DMessagePtr& message);
-    void OnCurrentRiffChanged(const DMessagePtr& message);
-    void OnRiffToDelete(const DMessagePtr& message);
-    void DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder);
+    friend class DMessageHandlers;
 
-    // ---- Reactions to observed values (DPivaneApp.values.cpp) -------------------------------------------------------
+    DMessageHandlers mHandlers{*this, mSteps, mJobs, mGraph, mRun, mSong};
+
+    // ---- Reactions to observed values (DPivaneApp.values.cpp; DValueReactions answers most) ------------------------
 public:
     void TargetValueChanged(const DMessagePtr& message) override;
     void TargetRemoved(DNode* /*target*/) override {}
 
 private:
-    void AboutChanged(const std::string& value);
-    void OfferMonitorIcons(bool loggedIn);
-    void InputMonitorChanged(const DMessagePtr& notice);
+    friend class DValueReactions;
+
     void EffectEditChanged(const std::string& value);
-    void StereoChanged(const std::string& value);
-    void InputChannelChanged();
-    void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
 
     DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
+    DValueReactions mValueReactions{*this, mSteps, mGraph, mRun};
 
-    // ---- Commands (DPivaneApp.commands.cpp) -------------------------------------------------------------------------
+    // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:
     void HandleCommand(const std::string& command, const DMessagePtr& message) override;
-
-private:
-    bool RefusesCommand(const DMessagePtr& message);
-    /// True when the command has been put off, and will come again.
-    bool DeferWhileDrumsLoad(const DMessagePtr& message);
-    /// Passes a command on to the guided tour, if one runs.
-    void TellTour(const DMessagePtr& message);
-    void ShowLayersPage();
-    void OnNewRiff(const DMessagePtr& message);
-    void OnOpenRiff(const DMessagePtr& message);
-    void OnSaveRiff(const DMessagePtr& message);
-    void OnCopyRiff(const DMessagePtr& message);
-    void OnDeleteRiff(const DMessagePtr& message);
-    void OnDeleteAllLayers(const DMessagePtr& message);
-    void OnDuplicateLayer(const DMessagePtr& message);
-    void OnLayerLimit(const DMessagePtr& message);
-
-    // ---- Commands for the whole song (DPivaneApp.songcommands.cpp) --------------------------------------------------
-private:
-    void OnNewSong(const DMessagePtr& message);
-    void OnOpenSong(const DMessagePtr& message);
-    void OnSongFailed(const DMessagePtr& message);
-    void OnSaveSong(const DMessagePtr& message);
-    void OnSaveSongAs(const DMessagePtr& message);
-    void OnMixSong(const DMessagePtr& message);
-    void OnLogin(const DMessagePtr& message);
-    void OnLogout(const DMessagePtr& message);
-    void ChooseStartupSong(const std::string& path);
-    void StartOpen(const DMessagePtr& message);
-    void StartLoad(const DMessagePtr& message);
-    bool MaySaveSong();
-    int64_t SongLength();
-
-    // ---- Commands for the set-up, the amp, the tour and the help (DPivaneApp.studiocommands.cpp) --------------------
-public:
     void OpenHelp(const std::string& topic);
 
 private:
-    void OnAudioSetup(const DMessagePtr& message);
-    void OnSelectTempPath(const DMessagePtr& message);
-    void OnSetUseFloat(const DMessagePtr& message);
-    void OnSetDrumStreaming(const DMessagePtr& message);
-    void OnAmp(const DMessagePtr& message);
-    void OnStartTour(const DMessagePtr& message);
-    void OnEndTour(const DMessagePtr& message);
-    void OnHelp(const DMessagePtr& message);
+    friend class DAppCommands;
+
+    DAppCommands mCommands{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
 
     // ---- The work folder (DPivaneApp.workfolder.cpp) ----------------------------------------------------------------
 public:
@@ -354,9 +270,9 @@ private:
         mGraph,
         mSongName,
         mUserPaths,
-        mFileLoop,
-        {.waitForEngine = [this] { WaitForEngine(); },
-         .showNotice = [this](const std::string& title, const std::string& text) { ShowNotice(title, text); },
+        mJobs,
+        {.waitForEngine = [this] { mSteps.WaitForEngine(); },
+         .showNotice = [this](const std::string& title, const std::string& text) { mSteps.ShowNotice(title, text); },
          .updateWindowTitle = [this] { UpdateWindowTitle(); },
          .saveAllRiffs = [this] { SaveAllRiffs(); }}};
 
@@ -447,17 +363,18 @@ private:
         mGraph,
         mSession,
         mUserPaths,
-        {.setBusy = [this](bool busy) { SetBusy(busy); },
-         .showNotice = [this](const std::string& title, const std::string& text) { ShowNotice(title, text); },
-         .askYesOrNo = [this](const std::string& title, const std::string& text) { return AskYesOrNo(title, text); },
-         .waitForEngine = [this] { WaitForEngine(); },
+        {.setBusy = [this](bool busy) { mSteps.SetBusy(busy); },
+         .showNotice = [this](const std::string& title, const std::string& text) { mSteps.ShowNotice(title, text); },
+         .askYesOrNo = [this](const std::string& title,
+                              const std::string& text) { return mSteps.AskYesOrNo(title, text); },
+         .waitForEngine = [this] { mSteps.WaitForEngine(); },
          .uniqueRiffName = [this](std::string& name,
                                   bool replaceFolder) { return UniqueRiffName(name, replaceFolder); },
          .makeRiff = [this](const std::string& name, const std::string& folder,
                             bool songLayers) { return MakeRiff(name, folder, songLayers); },
          .validateRiffSettings = [this](const DMessagePtr& settings,
                                         const std::string& riffPath) { ValidateRiffSettings(settings, riffPath); },
-         .isImportingMix = [this] { return mImportingMix; }}};
+         .isImportingMix = [this] { return mRendering.IsImportingMix(); }}};
 
     // ---- Loop slots and presets (DPivaneApp.presets.cpp) ------------------------------------------------------------
 public:
@@ -476,8 +393,8 @@ public:
 
 private:
     DLoopFiles mLoopFiles{*this, mUserPaths,
-                          [this](const std::string& title, const std::string& text) { ShowNotice(title, text); },
-                          [this] { PostNotBusy("FindMissingRexFile"); }};
+                          [this](const std::string& title, const std::string& text) { mSteps.ShowNotice(title, text); },
+                          [this] { mSteps.PostNotBusy("FindMissingRexFile"); }};
 
     // ---- Input monitoring (DPivaneApp.monitor.cpp). Main thread. ----------------------------------------------------
 public:
@@ -492,50 +409,27 @@ private:
     /// What is in force, which the "inputmonitor" node only asks for.
     bool mMonitoring = false;
 
-    // ---- Rendering and the mix-down (DPivaneApp.render.cpp) ---------------------------------------------------------
+    // ---- The mix-down and the exports to WAV files (DPivaneApp.render.cpp). Jobs.
+    // ------------------------------------
 public:
     void MixDownSong(const DMessagePtr& message);
-
-private:
-    /// Runs on the main thread once a render has ended, its file is closed and audio runs again. It is told whether the
-    /// file is complete, and must see to ReleaseAfterRender.
-    using RenderSequel = std::function<void(bool complete)>;
-
-    /// From a job, as its last step. The window stays busy and the status shown until the render has ended.
-    void StartRender(std::unique_ptr<DRender> render, const std::string& status, RenderSequel sequel = nullptr);
-    void OnRenderCancelled(const DMessagePtr& message);
-    void OnRenderFinished(const DMessagePtr& message);
-    void EndRender(bool complete);
-    /// Abandons the render, if one runs, without its sequel.
-    void DropRender();
-    /// Clears the status line and frees the window.
-    void ReleaseAfterRender();
-
-    /// These two answer whether they have started a render.
-    bool MixToFile(DMixFormat format);
-    bool MixToRiff();
-    bool CheckSongFitsRiff(const SongSpan& span);
-    void ImportMix(const DMessagePtr& message);
-
-    /// Set by the job that starts a render, and the main thread's from then on.
-    std::unique_ptr<DRender> mRender;
-    RenderSequel mRenderSequel;
-    bool mImportingMix = false;
-
-    // ---- Export to WAV files (DPivaneApp.export.cpp). Jobs. ---------------------------------------------------------
-public:
-    /// True when the export goes on with a render, whose end will release the window.
+    /// These three answer whether the export goes on with a render, whose end will release the window.
     bool ExportCurrentRiffToWAV();
     bool ExportAllRiffsToWAV();
+    bool ExportRiffByIndex(DRendering::ExportRun run);
 
 private:
-    struct ExportRun;
-
-    bool ExportToWAV(const std::string& title, const std::vector<DRiffBay*>& riffs);
-    /// Exports from the run's index on, up to the first riff whose drums must be rendered.
-    bool ExportRiffByIndex(ExportRun run);
-    void RenderDrums(DRiffBay& riff, const ExportRun& run);
-    void ContinueExport(const DMessagePtr& message);
+    DRendering mRendering{*this,
+                          mGraph,
+                          mSteps,
+                          mJobs,
+                          mUserPaths,
+                          {.startAudio = std::bind_front(&DPivaneApp::StartAudio, this),
+                           .importRiffs =
+                               [this](const std::string& path) {
+                                   OpenRiff(MakeMessage(kMsgData, {{kKeyFileToImport, path}}));
+                               },
+                           .exportStep = std::bind_front(&DPivaneApp::ExportRiffByIndex, this)}};
 
     // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp). Main thread, unless noted. -------------
 public:
@@ -549,20 +443,9 @@ public:
     void LaunchNotice(bool hadLeftovers);
 
 private:
-    /// The "songbeam" command.
-    void OnSongbeam(const DMessagePtr& message);
-    void OnPublishingFailed(const DMessagePtr& message);
-    void GiveUpPublishing(const char* logLine);
-    DMessagePtr FetchPublishingOptions();
-    /// True once the user has signed in; the options are then a request. Otherwise the publication is over.
-    bool AskForSongDetails(const DMessagePtr& options);
-    /// Whatever the step throws ends in kMsgPublishingFailed. Any thread.
-    void RunPublishingStep(const std::function<void()>& step);
-    void StartPublishedMix(const DMessage& request, const DMessage& choices);
-    void AwaitDelivery();
-
-    /// Exists from the command until the publication has ended.
-    std::unique_ptr<DPublisher> mPublisher;
+    DSongbeam mSongbeam{*this, mGraph, mSteps, mRendering, [this](DLooper& loop, const DMessagePtr& request) {
+                            PostJob(loop, &DPivaneApp::RemotePublishSong, request);
+                        }};
 
     // ---- Import from a mobile recorder (DPivaneApp.mobile.cpp). For a job. ------------------------------------------
 public:
@@ -572,11 +455,9 @@ public:
     void iOSDeviceImport(const std::string& deviceAddress);
 
 private:
-    std::optional<std::string> ChooseDeviceSong(const std::string& deviceAddress);
-    void ImportDeviceSong(const std::string& songAddress);
-    void DownloadTracks(const std::string& songAddress, const DDeviceSong& song, const std::string& folder);
-    void ReplaceSongLayers(const std::string& stagedFolder);
+    bool ReplaceSongLayers(const std::string& stagedFolder, const DMessagePtr& values);
 
+    DMobileImport mMobileImport{*this, mSteps, mSession, std::bind_front(&DPivaneApp::ReplaceSongLayers, this)};
     /// The song layers came from a mobile recorder, which a publication of the song tells. Opening a song clears it.
     std::atomic<bool> mLayersFromMobileDevice = false;
 
@@ -585,35 +466,19 @@ public:
     void LoadLinkSong(const DMessagePtr& message);
     void CreateRiffBridge();
 
-private:
-    bool JoinSharedSong(const std::string& songName);
-    std::shared_ptr<DRiffBay> MakeSharedRiff(const std::string& name, const DMessagePtr& values);
-    void CompleteSharedSong(const DMessagePtr& message);
-
-    // ---- Connections coming and going (DPivaneApp.network.cpp) ------------------------------------------------------
+    // ---- Connections coming and going (DPivaneApp.network.cpp; DConnections follows them) ---------------------------
 public:
     /// Whether the riff bridge exists and is connected. Any thread.
     bool IsSessionConnected() const;
 
 private:
-    void OnStartPing(const DMessagePtr& message);
-    void ClosePing();
-    void OnConnected(const DMessagePtr& message);
-    void OnConnectionLost(const DMessagePtr& message);
-    bool IsSessionsConnection(const DNode* client) const;
-    /// `refusal` is what the client refused of what the server sent, when that ended the session.
-    void OnSessionLost(int32_t error, const std::string& refusal);
-    void LeaveLostSession(bool hadSharedSong, const std::string& refusal);
-    void OnMusicianJoined(const DMessagePtr& message);
-    void OnOpenSongLink(const DMessagePtr& message);
-    void SyncStepAnnounced(const std::string& step, const DMessagePtr& notice);
-    void FinishSynchronising();
+    friend class DConnections;
 
     /// Null before the main window opens and after teardown.
     DCollaborationTrackerClient* mTracker = nullptr;
-    std::unique_ptr<DNetworkLooper> mPing;
     /// A lost Jamlace session has been given up, and its loss is not handled again. Logging in or out clears it.
     std::atomic<bool> mLostSessionGivenUp = false;
+    DConnections mConnections{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
 };
 
 } // namespace marrowfen

@@ -97,7 +97,7 @@ void DPivaneApp::FinishLaunch()
     if (!mRun.hasLeftovers)
         CleanSongWorkFolder(true, false, false);
 
-    SetBusy(false);
+    mSteps.SetBusy(false);
     if (!ObtainAgreement(GetVersion(), GetMainWindow()))
         return LeaveWithoutAgreement();
 
@@ -119,7 +119,7 @@ void DPivaneApp::FinishLaunch()
 void DPivaneApp::LeaveWithoutAgreement()
 {
     mRun.quitting = true;
-    ShowNotice(kAgreementTitle, "You must agree to the End User License Agreement to use Fretgrove.");
+    mSteps.ShowNotice(kAgreementTitle, "You must agree to the End User License Agreement to use Fretgrove.");
     DeleteCaches();
     TakeDown(WorkFolderFate::Kept);
     Stop();
@@ -131,11 +131,11 @@ void DPivaneApp::OpenFirstSong(bool firstLaunch)
         mSession.TellOfUnsentTakes(takes);
     // This comes before any other song, which would take the leftovers' place in the work folder.
     const bool recover =
-        mRun.hasLeftovers && AskYesOrNo("Recover Files", "Fretgrove did not exit correctly. \n"
-                                                         "Would you like to try to recover the last song file?");
+        mRun.hasLeftovers && mSteps.AskYesOrNo("Recover Files", "Fretgrove did not exit correctly. \n"
+                                                                "Would you like to try to recover the last song file?");
     const std::string startupSong = mRun.startupSong.Take();
     mRun.launchSongChosen = true;
-    SetBusy(true);
+    mSteps.SetBusy(true);
     if (recover)
         return PostJob(&DPivaneApp::RemoteRecoverSongAfterCrash);
     if (mRun.hasLeftovers)
@@ -150,7 +150,7 @@ void DPivaneApp::OpenFirstSong(bool firstLaunch)
 
 void DPivaneApp::OnSongLoaded(const DMessagePtr&)
 {
-    SetBusy(true);
+    mSteps.SetBusy(true);
     mLoopFiles.AskAgain();
     const DMessagePtr settings = UserSettings();
 
@@ -167,11 +167,11 @@ void DPivaneApp::OnSongLoaded(const DMessagePtr&)
             SendOnceSongIsOpen(MakeCommand(kCmdWalkThrough));
         SendOnceSongIsOpen(MakeMessage(kMsgStartPing));
     } else {
-        ClosePing();
+        mConnections.ClosePing();
         if (!IsSessionConnected())
-            PostNotBusy("song loaded");
+            mSteps.PostNotBusy("song loaded");
     }
-    AllowClosing();
+    mSteps.AllowClosing();
 }
 
 /// The engine reports the playlist while the job that loads the song may still be finishing, and until it has,
@@ -179,9 +179,9 @@ void DPivaneApp::OnSongLoaded(const DMessagePtr&)
 void DPivaneApp::SendOnceSongIsOpen(const DMessagePtr& message)
 {
     if (mSong.phase.IsLoading())
-        RetryOnNextTick(MakeFunctionMessage([this, message] { SendOnceSongIsOpen(message); }));
+        mSteps.RetryOnNextTick(MakeFunctionMessage([this, message] { SendOnceSongIsOpen(message); }));
     else
-        SendToSelf(message);
+        mSteps.SendToSelf(message);
 }
 
 void DPivaneApp::EndLaunch()
@@ -200,8 +200,8 @@ void DPivaneApp::InstallDrumSession(const std::string& path)
 
     const std::string name = GetDrumSessionName(path);
     if (name.empty() || !DPath::Copy(path, GetDrumSessionFolder() + name + ".mrd"))
-        return ShowNotice("Cannot Install an Stickwell",
-                          "The Stickwell file could not be copied to " + GetDrumSessionFolder() + ".");
+        return mSteps.ShowNotice("Cannot Install an Stickwell",
+                                 "The Stickwell file could not be copied to " + GetDrumSessionFolder() + ".");
 
     DStringList drummers;
     DDrummerBay::ListDrummers(drummers, true);
@@ -209,7 +209,7 @@ void DPivaneApp::InstallDrumSession(const std::string& path)
         for (DRiffBay* riff : switcher->GetRiffs())
             riff->GetDrummerBay()->SetDrummerList(drummers);
     });
-    ShowNotice("Stickwell installed", "The Stickwell file is installed and ready to use.");
+    mSteps.ShowNotice("Stickwell installed", "The Stickwell file is installed and ready to use.");
 }
 
 } // namespace marrowfen

@@ -23,13 +23,13 @@ constexpr char kSource[] = "LoadLinkSong";
 
 void DPivaneApp::LoadLinkSong(const DMessagePtr& message)
 {
-    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
+    mSteps.SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
     mSong.phase.Enter(DSongPhase::Opening);
     const ScopeGuard loaded([this] { mSong.phase.DropLoad(); });
 
     const std::optional<std::string> songName = message->FindString(kKeyPath);
     if (!songName) {
-        PostNotBusy(kSource);
+        mSteps.PostNotBusy(kSource);
         return DebugLog("LOADING LINK SONG: FAILED NO PATH FOUND\n");
     }
 
@@ -38,50 +38,18 @@ void DPivaneApp::LoadLinkSong(const DMessagePtr& message)
     if (mayTry())
         CreateRiffBridge();
     for (int attempt = 0; attempt < kMostAttempts && mayTry(); ++attempt) {
-        if (JoinSharedSong(*songName))
+        if (mConnections.JoinSharedSong(*songName))
             return;
         DebugLog("LOADING LINK SONG: ERROR TRY AGAIN\n");
     }
 
     PopStatus();
     if (mTracker && mTracker->IsQuitting()) {
-        PostNotBusy(kSource);
+        mSteps.PostNotBusy(kSource);
         return DebugLog("LOADING LINK SONG: ERROR DISCONNECTING\n");
     }
     mSong.saveSuppressed = true;
-    SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
-}
-
-/// One attempt: asks the tracker where the song is, logs in there and starts the synchronisation.
-bool DPivaneApp::JoinSharedSong(const std::string& songName)
-{
-    const DMessagePtr place = mTracker->OpenSong(MakeMessage(kMsgRemoteCall, {{kKeySongName, songName}}));
-    if (!DNetworkLooper::IsAnswer(place))
-        DebugLog("LOADING LINK SONG: DISCONNECTED\n");
-
-    DRiffBridge& bridge = *DRiffBridge::Current();
-    const int port = place->Int32Or("port", 0);
-    if (place->StringOr(kKeyCallStatus) == kStatusError || bridge.Connect(place->StringOr("server"), port) != 0)
-        return false;
-    const Credentials account = mTracker->Account();
-    if (!bridge.Login(account.userName, account.password, GetProductName())) {
-        bridge.Disconnect(false);
-        return false;
-    }
-
-    DebugLog("LOADING LINK SONG: %s\n", songName);
-    mSong.saveSuppressed = true;
-    mSongName.SetValue(songName);
-    bridge.SetRootPath(GetSongWorkFolder());
-    // Whatever an earlier session's working copy left there would be taken for this one's after a crash.
-    DWorkFolder::OfSharedSong(mSession.TempFolder(), songName).RemoveSongAndRiffFiles();
-    PushStatus("LOADING JAMLACE SONG...");
-    // Sent first, since a small song may be there, and the window free again, before this job has ended.
-    SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
-    if (bridge.BeginSync(songName, place->StringOr(kKeyTitle)))
-        UpdateWindowTitle();
-    DebugLog("LOADING LINK SONG: OPENING SESSION\n");
-    return true;
+    mSteps.SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
 }
 
 // The root path is set only once the song's own folder is known: until then the server can send no file.
@@ -89,31 +57,12 @@ void DPivaneApp::CreateRiffBridge()
 {
     if (DRiffBridge::Current())
         return;
-    DRiffBridge* bridge = MakeChild<DRiffBridge>(this, *mGraph.switcher, mFileLoop.get(),
-                                                 std::bind_front(&DPivaneApp::MakeSharedRiff, this));
+    DRiffBridge* bridge = MakeChild<DRiffBridge>(this, *mGraph.switcher, mJobs.FileLoop(),
+                                                 std::bind_front(&DConnections::MakeSharedRiff, &mConnections));
     bridge->AddObserver(this);
     bridge->Run();
     if (DNode* riffList = mWindow ? mWindow->FindNode(kPathRiffList) : nullptr)
         bridge->AddObserver(riffList);
-}
-
-std::shared_ptr<DRiffBay> DPivaneApp::MakeSharedRiff(const std::string& name, const DMessagePtr& values)
-{
-    const std::string folder = mSession.WorkFolder().RiffFolder(name);
-    DPath::CreateFolder(folder);
-    ValidateRiffSettings(values, RiffPathOf(name));
-    return MakeRiff(name, folder, name == kSongLayersRiffName);
-}
-
-/// A song that is new on its server comes without riffs.
-void DPivaneApp::CompleteSharedSong(const DMessagePtr&)
-{
-    if (!IsSessionConnected())
-        return;
-    if (!mGraph.switcher->GetSongLayersRiff())
-        CreateSongLayersRiff();
-    if (mGraph.switcher->GetRiffCount() == 0)
-        NewRiff(MakeMessage());
 }
 
 } // namespace marrowfen

@@ -121,7 +121,7 @@ void DPivaneApp::LoadSong(const DMessagePtr& message)
     ClearModified();
     UpdateWindowTitle();
     PopStatus();
-    PostNotBusy("LoadSong");
+    mSteps.PostNotBusy("LoadSong");
     // Said once the window takes input again, which is what a musician waits for.
     Post([] { DebugLog("SONG LOADED\n"); });
     // As at each stop, the window need not wait for the working copy.
@@ -143,7 +143,7 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
         if (!RestoreSong())
             NewRiff(MakeMessage());
         if (!strays.empty())
-            ShowNotice("Takes Not Recovered", TellOfStrays(strays.size()) + SetAside(work));
+            mSteps.ShowNotice("Takes Not Recovered", TellOfStrays(strays.size()) + SetAside(work));
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
         DebugLog("REMOTE RECOVER SONG FAILED AN EXCEPTION OCCURED.\n");
@@ -155,18 +155,18 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
     // It is in no song file, so quitting must ask.
     MarkModified(Path());
     PopStatus();
-    PostNotBusy("RemoteRecoverSongAfterCrash");
+    mSteps.PostNotBusy("RemoteRecoverSongAfterCrash");
 }
 
 void DPivaneApp::LoadDefaultSong(const std::string& reason, const DMessagePtr& message)
 {
-    StopTransports();
+    mSteps.StopTransports();
     mSession.EndLoading();
     mSong.modified = false;
     const std::string path = message->StringOr(kKeyPath);
     if (message->Has(kKeyPath))
         DebugLog("APPLICATION LOAD CANCELLED %s Song Path:%s\n", reason, path);
-    SetBusy(true);
+    mSteps.SetBusy(true);
     PopStatus();
     mSession.NameSong({});
 
@@ -180,21 +180,21 @@ void DPivaneApp::LoadDefaultSong(const std::string& reason, const DMessagePtr& m
     } else {
         StartAudio();
     }
-    PostNotBusy("LoadCancelled");
-    SendToSelf(failure);
+    mSteps.PostNotBusy("LoadCancelled");
+    mSteps.SendToSelf(failure);
 }
 
 bool DPivaneApp::RemoteLoadAllRiffs()
 {
     PushStatus("LOADING RIFFS...");
     const ScopeGuard popStatus([this] { PopStatus(); });
-    SetBusy(true);
+    mSteps.SetBusy(true);
 
     // All are read before any is built, so that an unreadable file leaves no half of a song.
     const std::vector<SavedRiff> savedRiffs = ReadSavedRiffs();
     if (std::ranges::any_of(savedRiffs, IsDamaged))
-        ShowNotice("Damaged Riff",
-                   "A riff of this song is damaged, and will open empty." + SetAside(mSession.WorkFolder()));
+        mSteps.ShowNotice("Damaged Riff",
+                          "A riff of this song is damaged, and will open empty." + SetAside(mSession.WorkFolder()));
 
     DRiffBay* lastRiff = nullptr;
     bool hasSongLayers = false;
@@ -206,14 +206,14 @@ bool DPivaneApp::RemoteLoadAllRiffs()
         else if (riff)
             lastRiff = riff;
         // The next riff's title is made unique among those that the switcher has.
-        WaitForEngine();
+        mSteps.WaitForEngine();
         if (riff)
             unreadable += UnreadableLayersOf(*riff);
     }
     // Before any save, which would leave them out.
     if (!unreadable.empty())
-        ShowNotice("Damaged Layer", "These layers could not be opened, and are left out of the song:\n" + unreadable +
-                                        SetAside(mSession.WorkFolder()));
+        mSteps.ShowNotice("Damaged Layer", "These layers could not be opened, and are left out of the song:\n" +
+                                               unreadable + SetAside(mSession.WorkFolder()));
     if (!hasSongLayers)
         CreateSongLayersRiff();
     mGraph.switcher->PostSelectRiff(lastRiff);
@@ -225,7 +225,7 @@ void DPivaneApp::CreateSongLayersRiff()
     const DWorkFolder work = mSession.WorkFolder();
     const std::string folder = work.RiffFolder(kSongLayersRiffName);
     DPath::CreateFolder(folder);
-    auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mFileLoop.get(), work.Path(), folder,
+    auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mJobs.FileLoop(), work.Path(), folder,
                                            mGraph.monitor.get(), kLayerLimit, /*songLayers=*/true, mUseFloat);
 
     const std::string tempoKey = std::string(kPathSongLayersRiff) + ".transport.tempo";
@@ -250,7 +250,7 @@ void DPivaneApp::BuildEmptySong()
     const ScopeGuard done([this] { mSession.EndLoading(); });
     mSession.DiscardSong();
     CreateSongLayersRiff();
-    WaitForEngine();
+    mSteps.WaitForEngine();
     NewRiff(MakeMessage());
     StartAudio();
     mSession.RestoreArrangement();

@@ -1,3 +1,5 @@
+// The table of the messages that the application handles, and the part of it that handles each.
+
 #include "app/DPivaneApp.h"
 
 #include "app/Caches.h"
@@ -27,50 +29,55 @@ namespace marrowfen {
 
 namespace {
 
-void DeleteFolderWithoutRiffs(const std::string& folder)
+/// A handler of one of the application's parts, for the table.
+template <class Part>
+DPivaneApp::Job HandledBy(Part DPivaneApp::*part, void (Part::*handler)(const DMessagePtr&))
 {
-    std::vector<std::string> riffFiles;
-    DPath::Glob(folder + "*.rif", riffFiles);
-    if (riffFiles.empty())
-        DPath::Delete(folder);
+    return [part, handler](DPivaneApp& app, const DMessagePtr& message) { ((app.*part).*handler)(message); };
+}
+
+template <class Part>
+DPivaneApp::Job HandledBy(Part DPivaneApp::*part, void (Part::*handler)())
+{
+    return [part, handler](DPivaneApp& app, const DMessagePtr&) { ((app.*part).*handler)(); };
 }
 
 } // namespace
 
 void DPivaneApp::Handle(const DMessagePtr& message)
 {
-    static constexpr std::pair<int32_t, Operation> kHandlers[] = {
-        {kMsgCommandLineFile, &DPivaneApp::OnCommandLineFile},
+    static const std::pair<int32_t, Job> kHandlers[] = {
+        {kMsgCommandLineFile, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnCommandLineFile)},
         {kMsgCloseRequest, &DPivaneApp::OnQuitRequest},
-        {kMsgWindowMoved, &DPivaneApp::OnWindowMoved},
+        {kMsgWindowMoved, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnWindowMoved)},
         {kMsgWindowReady, &DPivaneApp::OnWindowReady},
-        {kMsgConnected, &DPivaneApp::OnConnected},
-        {kMsgConnectionLost, &DPivaneApp::OnConnectionLost},
-        {kMsgMusicianJoined, &DPivaneApp::OnMusicianJoined},
-        {kMsgRecordSettings, &DPivaneApp::OnTransportsStopped},
-        {kMsgPassKept, &DPivaneApp::OnPassKept},
-        {kMsgAudioSetupClosed, &DPivaneApp::OnAudioSetupClosed},
-        {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
-        {kMsgMixdownCancelled, &DPivaneApp::OnRenderCancelled},
-        {kMsgMixdownFinished, &DPivaneApp::OnRenderFinished},
-        {kMsgGetMoreDrums, &DPivaneApp::OnStoreRequest},
-        {kMsgGetMoreAmps, &DPivaneApp::OnStoreRequest},
-        {kMsgRexFileMissing, &DPivaneApp::OnLoopFileMissing},
-        {kMsgReWireStop, &DPivaneApp::OnReWireTransportRequest},
-        {kMsgReWirePlay, &DPivaneApp::OnReWireTransportRequest},
-        {kMsgReWireSeek, &DPivaneApp::OnReWireTransportRequest},
-        {kMsgNotReadyToRecord, &DPivaneApp::OnNotReadyToRecord},
-        {kMsgOpenSongLink, &DPivaneApp::OnOpenSongLink},
-        {kMsgPushStatus, &DPivaneApp::OnStatusRequest},
-        {kMsgPopStatus, &DPivaneApp::OnStatusRequest},
-        {kMsgClearStatus, &DPivaneApp::OnStatusRequest},
-        {kMsgLockWindow, &DPivaneApp::OnBusyRequest},
-        {kMsgUnlockWindow, &DPivaneApp::OnBusyRequest},
-        {kMsgStartPing, &DPivaneApp::OnStartPing},
-        {kMsgPublishingFailed, &DPivaneApp::OnPublishingFailed},
-        {kMsgReWireStillOpen, &DPivaneApp::OnReWireStillOpen},
-        {kMsgRiffToDelete, &DPivaneApp::OnRiffToDelete},
-        {kMsgCurrentRiff, &DPivaneApp::OnCurrentRiffChanged},
+        {kMsgConnected, HandledBy(&DPivaneApp::mConnections, &DConnections::OnConnected)},
+        {kMsgConnectionLost, HandledBy(&DPivaneApp::mConnections, &DConnections::OnConnectionLost)},
+        {kMsgMusicianJoined, HandledBy(&DPivaneApp::mConnections, &DConnections::OnMusicianJoined)},
+        {kMsgRecordSettings, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnTransportsStopped)},
+        {kMsgPassKept, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnPassKept)},
+        {kMsgAudioSetupClosed, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnAudioSetupClosed)},
+        {kMsgAudioDeviceLost, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnAudioDeviceLost)},
+        {kMsgMixdownCancelled, HandledBy(&DPivaneApp::mRendering, &DRendering::OnCancelled)},
+        {kMsgMixdownFinished, HandledBy(&DPivaneApp::mRendering, &DRendering::OnFinished)},
+        {kMsgGetMoreDrums, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnStoreRequest)},
+        {kMsgGetMoreAmps, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnStoreRequest)},
+        {kMsgRexFileMissing, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnLoopFileMissing)},
+        {kMsgReWireStop, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnReWireTransportRequest)},
+        {kMsgReWirePlay, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnReWireTransportRequest)},
+        {kMsgReWireSeek, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnReWireTransportRequest)},
+        {kMsgNotReadyToRecord, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnNotReadyToRecord)},
+        {kMsgOpenSongLink, HandledBy(&DPivaneApp::mConnections, &DConnections::OnOpenSongLink)},
+        {kMsgPushStatus, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnStatusRequest)},
+        {kMsgPopStatus, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnStatusRequest)},
+        {kMsgClearStatus, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnStatusRequest)},
+        {kMsgLockWindow, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnBusyRequest)},
+        {kMsgUnlockWindow, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnBusyRequest)},
+        {kMsgStartPing, HandledBy(&DPivaneApp::mConnections, &DConnections::OnStartPing)},
+        {kMsgPublishingFailed, HandledBy(&DPivaneApp::mSongbeam, &DSongbeam::OnFailed)},
+        {kMsgReWireStillOpen, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnReWireStillOpen)},
+        {kMsgRiffToDelete, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnRiffToDelete)},
+        {kMsgCurrentRiff, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnCurrentRiffChanged)},
         {kMsgSongPlaylistRead, &DPivaneApp::OnSongLoaded},
     };
 
@@ -79,165 +86,8 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         return DebugTrace("APPLICATION: HANDLE DISMISSED HANDLE TEARDOWN");
     for (const auto& [code, handler] : kHandlers)
         if (code == message->What())
-            return (this->*handler)(message);
+            return handler(*this, message);
     DApplication::Handle(message);
-}
-
-void DPivaneApp::OnCommandLineFile(const DMessagePtr& message)
-{
-    const std::string path = DPath::NativeFilePath(message->StringOr(kKeyCommandLine));
-    if (ToLower(path).ends_with(".mrd") && DPath::Exists(path))
-        InstallDrumSession(path);
-}
-
-void DPivaneApp::OnWindowMoved(const DMessagePtr&)
-{
-    if (mTour && !mRun.launching)
-        mTour->Reposition();
-}
-
-void DPivaneApp::OnStatusRequest(const DMessagePtr& message)
-{
-    if (message->What() == kMsgPushStatus) {
-        if (const auto text = message->FindString(kKeyStatus))
-            PushStatus(*text);
-        return;
-    }
-    // The upload's own text stays until the bridge takes it down.
-    if (IsSessionConnected() && DCollaboration::Current()->IsImporting())
-        return;
-    if (message->What() == kMsgPopStatus)
-        PopStatus();
-    else
-        ClearStatus();
-}
-
-void DPivaneApp::OnBusyRequest(const DMessagePtr& message)
-{
-    SetBusy(message->What() == kMsgLockWindow);
-}
-
-void DPivaneApp::OnStoreRequest(const DMessagePtr& message)
-{
-    OpenURLInBrowser(message->What() == kMsgGetMoreDrums ? DrumStoreUrl() : AmpStoreUrl());
-}
-
-void DPivaneApp::OnLoopFileMissing(const DMessagePtr& message)
-{
-    PostJob(&DPivaneApp::FindMissingRexFile, message);
-}
-
-/// Every stop brings the work folder up to date, which is what a recovery finds after a crash.
-void DPivaneApp::OnTransportsStopped(const DMessagePtr& message)
-{
-    if (!(mSong.modified || IsSessionConnected()) || mSong.phase.IsLoading() || !mSongLoader)
-        return;
-    // A full disk has most likely said so already: its question comes first, or the next would hide under it.
-    if (!mSession.HasRoomToRecord() && DGenericDialog::Frontmost())
-        return RetryOnNextTick(message);
-    // The save that is under way may have passed the riff that has just got a take.
-    if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
-        return RetryOnNextTick(message);
-
-    if (!CheckDiskSpace()) {
-        mSong.phase.Leave(DSongPhase::SavingCopy);
-        if (mSession.KeepUnsentTakes())
-            DeleteLinkCache();
-        return Teardown(/*diskIsFull=*/true);
-    }
-    PostJob(&DPivaneApp::SaveWorkingCopy);
-    if (mInputMonitor.Equals(kSwitchOn))
-        mInputPreset.Changed();
-}
-
-/// Each pass that becomes a layer is saved as a stop is, so that a crash loses at most the pass under way. The disk is
-/// looked at only at the stop, whose warning would interrupt the recording.
-void DPivaneApp::OnPassKept(const DMessagePtr& message)
-{
-    if (mSong.phase.IsLoading() || !mSongLoader)
-        return;
-    if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
-        return RetryOnNextTick(message);
-    PostJob(&DPivaneApp::SaveWorkingCopy);
-}
-
-void DPivaneApp::OnAudioSetupClosed(const DMessagePtr&)
-{
-    DebugLog("PIVANEJUCEAUDIOSETUPCOMPLETE\n");
-    mAudioSetupWindow.reset();
-    // The window has set the outputs on the device itself; going through the node has them stored.
-    if (mGraph.device)
-        mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
-    // Only a new device or buffer size stops the audio. Starting it again when it runs would reopen the device, and
-    // the device's default connections would replace those the musician has made in a patchbay.
-    if (!mGraph.looper->IsRunning())
-        StartAudio();
-}
-
-/// Nothing plays on without a device, so the transport must not look as though it did.
-void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
-{
-    StopTransports();
-}
-
-void DPivaneApp::OnReWireTransportRequest(const DMessagePtr& message)
-{
-    DRiffSwitcher& switcher = *mGraph.switcher;
-    if (message->What() == kMsgReWireStop)
-        StopTransports();
-    else if (message->What() == kMsgReWirePlay)
-        SendMessageTo(kPathLoopTransportMode, MakeMessage(kMsgReadState, {{kPathLoopTransportMode, kModePlay}}));
-    else if (const auto ticks = message->FindInt64(kKeyReWirePosition))
-        switcher.Post([&switcher, ticks] {
-            if (DTransportNode* transport = switcher.GetTransport())
-                transport->SetTickPosition(*ticks);
-        });
-}
-
-void DPivaneApp::OnNotReadyToRecord(const DMessagePtr&)
-{
-    ShowNotice("No Audio Device", "Fretgrove has no audio device, so it cannot record. Connect your audio interface or "
-                                  "start your sound server, and start Fretgrove again.");
-}
-
-void DPivaneApp::OnReWireStillOpen(const DMessagePtr&)
-{
-    ShowNotice("ReWire", "Please quit all ReWire applications first.");
-}
-
-void DPivaneApp::OnCurrentRiffChanged(const DMessagePtr& message)
-{
-    // The riff is looked up on the engine's thread, by when it may have been removed.
-    mGraph.tempoDetector->Post([detector = mGraph.tempoDetector.get(), message] {
-        if (const auto* riff = message->GetNode<DRiffBay>(kKeyRiff))
-            detector->Watch(detector, riff->GetTransport());
-    });
-}
-
-void DPivaneApp::OnRiffToDelete(const DMessagePtr& message)
-{
-    const auto* riff = message->GetNode<DRiffBay>(kKeyRiff);
-    if (!riff)
-        return;
-    const std::string file = riff->GetFolder() + riff->Name() + ".rif";
-    if (!DPath::Exists(file))
-        return;
-    if (DPath::Delete(file))
-        DeleteFolderOnceClosed(DNodeRef(riff), riff->GetFolder());
-    else
-        ShowNotice("Delete Riff Failed", "Fretgrove couldn't delete the riff completely.");
-}
-
-/// The riff holds its files open until it dies, with the last notice of its removal, and then closes them on the file
-/// loop. Layers that a duplicate still plays stay open, and so stay.
-void DPivaneApp::DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder)
-{
-    if (riff)
-        return RetryOnNextTick(MakeFunctionMessage([this, riff, folder] { DeleteFolderOnceClosed(riff, folder); }));
-
-    const std::lock_guard lock(mLoadersMutex);
-    if (mFileLoop)
-        mFileLoop->Post([folder] { DeleteFolderWithoutRiffs(folder); });
 }
 
 } // namespace marrowfen

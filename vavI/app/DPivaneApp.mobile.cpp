@@ -1,69 +1,15 @@
-// Importing a song from a mobile recorder as the song layers. All of it runs inside the riff import's job.
+// Importing a song from a mobile recorder as the song layers. DMobileImport fetches the song; here it takes the song
+// layers' place. All of it runs inside the riff import's job.
 
 #include "app/DPivaneApp.h"
 
 #include "app/DWorkFolder.h"
-#include "app/Settings.h"
-#include "app/mobile/DeviceSongs.h"
 #include "app/mobile/DeviceTracks.h"
-#include "collaboration/DRiffBridge.h"
-#include "foundation/ScopeGuard.h"
-#include "foundation/files/AppFolders.h"
-#include "foundation/files/DFileStream.h"
-#include "foundation/files/DPath.h"
-#include "foundation/files/FileHelpers.h"
 #include "network/DeviceDiscovery.h"
-#include "network/http/DHTTPStream.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/DRiffSwitcher.h"
-#include "screens/dialogs/DiOSDeviceImportDialog.h"
 
 namespace marrowfen {
-
-namespace {
-
-constexpr char kImportsFolder[] = "Imports/";
-constexpr int64_t kLastPercentShown = 99;
-
-constexpr char kCannotImport[] = "Cannot import song";
-constexpr char kCannotFetch[] = "Cannot import song from your iOS Device";
-constexpr char kCheckConnection[] =
-    "There was a problem importing files. Please check your WiFi connection and try again.";
-
-/// Ends an import, with what the user is to be told.
-struct ImportFailure {
-    const char* title;
-    const char* text;
-};
-
-constexpr ImportFailure kNoSongList = {
-    kCannotImport,
-    "There was a problem importing files. Please check your WiFi connection or allow the incoming connection."};
-constexpr ImportFailure kNothingRecorded = {
-    kCannotImport, "This Song has nothing recorded. Please try import again using a different song."};
-constexpr ImportFailure kNotFetched = {kCannotFetch, kCheckConnection};
-constexpr ImportFailure kIncomplete = {"Cannot import song from iOS Device", kCheckConnection};
-constexpr ImportFailure kNotStored = {
-    kCannotImport, "The imported audio could not be stored. Your Song Layers have not been changed."};
-
-std::string RiffFileIn(const std::string& folder)
-{
-    return folder + kSongLayersRiffName + kRiffMessageExtension;
-}
-
-/// Writes the song's riff file into the folder.
-std::optional<DDeviceSong> ImportSongDescription(const std::string& songAddress, const std::string& folder)
-{
-    const auto text = FetchDeviceText(songAddress + "song.plist");
-    if (!text)
-        throw kNotFetched;
-    auto song = DDeviceSong::Parse(*text);
-    if (song)
-        WriteMessageFile(RiffFileIn(folder), song->RiffValues(RiffFileIn(folder)));
-    return song;
-}
-
-} // namespace
 
 DMobileDevice DPivaneApp::FindMobileDevice() const
 {
@@ -72,107 +18,19 @@ DMobileDevice DPivaneApp::FindMobileDevice() const
 
 void DPivaneApp::iOSDeviceImport(const std::string& deviceAddress)
 {
-    std::optional<ImportFailure> failure;
-    PushStatus("IMPORTING FROM IOS DEVICE...");
-    try {
-        if (const auto song = ChooseDeviceSong(deviceAddress))
-            ImportDeviceSong(deviceAddress + *song + "/");
-    } catch (const ImportFailure& reason) {
-        failure = reason;
-    } catch (const DException& error) {
-        DException::Log(error);
-        failure = kNotStored;
-    }
-
-    ClearStatus();
-    SetBusy(false);
-    if (failure)
-        ShowNotice(failure->title, failure->text);
+    mMobileImport.Import(deviceAddress);
 }
 
-std::optional<std::string> DPivaneApp::ChooseDeviceSong(const std::string& deviceAddress)
+bool DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder, const DMessagePtr& values)
 {
-    SetBusy(false);
-    if (!AskYesOrNo("Import Will Replace SongLayers",
-                    "The audio you are importing will be placed on the Song Layer. If you currently have anything on "
-                    "the Song Layer it will be replaced and cannot be recovered."))
-        return std::nullopt;
-    SetBusy(true);
-    StoreSetting(kPrefOwnsMobileDevice, 1);
-
-    const auto names = FetchSongNames(deviceAddress);
-    if (!names)
-        throw kNoSongList;
-    const DMessagePtr list = MakeMessage(kMsgReadState);
-    for (size_t index = 0; index < names->size(); ++index)
-        list->SetString("song_name_" + std::to_string(index), (*names)[index]);
-
-    SetBusy(false);
-    DiOSDeviceImportDialog dialog(list);
-    dialog.ShowBlocking(GetMainWindow());
-    if (dialog.IsCancelled() || dialog.SongIndex() < 0 || dialog.SongIndex() >= std::ssize(*names))
-        return std::nullopt;
-    SetBusy(true);
-    return (*names)[dialog.SongIndex()];
-}
-
-/// The song is not touched until everything has arrived.
-void DPivaneApp::ImportDeviceSong(const std::string& songAddress)
-{
-    const std::string imports = mSession.TempFolder() + kImportsFolder;
-    DPath::Delete(imports);
-    if (!DPath::CreateFolder(imports))
-        throw kNotStored;
-    const ScopeGuard tidy([&] { DPath::Delete(imports); });
-
-    const auto song = ImportSongDescription(songAddress, imports);
-    if (!song)
-        throw kIncomplete;
-    if (song->tracks.empty())
-        throw kNothingRecorded;
-    DownloadTracks(songAddress, *song, imports);
-    ReplaceSongLayers(imports);
-}
-
-void DPivaneApp::DownloadTracks(const std::string& songAddress, const DDeviceSong& song, const std::string& folder)
-{
-    PushStatus("SYNCHRONIZING...");
-    int64_t downloaded = 0;
-    int64_t shownPercent = -1;
-    // A track's length is known only once it begins, so all four are taken to be as long as the one at hand.
-    const auto showProgress = [&](int64_t pieceBytes, int64_t trackBytes) {
-        downloaded += pieceBytes;
-        const int64_t percent = downloaded * 100 / (DDeviceSong::kTrackCount * trackBytes);
-        if (percent <= kLastPercentShown && std::exchange(shownPercent, percent) != percent)
-            PushStatus(Format("DOWNLOADING AUDIO FILES: %d%%", percent));
-    };
-
-    for (const DDeviceTrack& track : song.tracks) {
-        DHTTPStream wave(songAddress + track.WaveName(), kRecordingLimits, DHTTPStream::Caching::Direct);
-        if (wave.Failed())
-            throw kNotFetched;
-        const auto layer = DFileStream::CreateOrReplace(folder + track.LayerFileName(), StreamMode::Write);
-        if (!ConvertTrack(wave, *layer, showProgress))
-            throw kIncomplete;
-    }
-}
-
-void DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder)
-{
-    if (DRiffBridge* bridge = DRiffBridge::Connected())
-        bridge->PrepareForNetwork(stagedFolder);
-    const DMessagePtr values = ReadMessageFile(RiffFileIn(stagedFolder));
-    values->SetWhat(kMsgReadMeta);
-    values->ReplaceKeyPrefix(DRiffBay::kSongLayersMark, kPathSongLayersRiff);
-
     const DWorkFolder work = mSession.WorkFolder();
     const std::string folder = work.RiffFolder(kSongLayersRiffName);
-    StopTransports();
+    mSteps.StopTransports();
     mSession.WaitForTakes();
     if (!SwapInFolder(stagedFolder, folder))
-        throw kNotStored;
+        return false;
 
-    const auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mFileLoop.get(), work.Path(), folder,
+    const auto riff = std::make_shared<DRiffBay>(kSongLayersRiffName, mJobs.FileLoop(), work.Path(), folder,
                                                  mGraph.monitor.get(), kLayerLimit, /*songLayers=*/true, mUseFloat);
     DRiffSwitcher& switcher = *mGraph.switcher;
     switcher.PostAddRiff(riff, values);
@@ -181,9 +39,10 @@ void DPivaneApp::ReplaceSongLayers(const std::string& stagedFolder)
         riff->UpdateRecordedLength();
         switcher.UpdateSongLength();
     });
-    WaitForEngine();
+    mSteps.WaitForEngine();
     mLayersFromMobileDevice = true;
     MarkModified(Path());
+    return true;
 }
 
 } // namespace marrowfen

@@ -67,7 +67,7 @@ void DPivaneApp::StartMonitoring()
 {
     mMonitoring = true;
     SwitchMonitorLayer(mGraph, true);
-    WaitForEngine();
+    mSteps.WaitForEngine();
     mInputPreset.ApplyToInput();
 }
 

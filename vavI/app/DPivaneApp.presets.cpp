@@ -116,7 +116,7 @@ void DPivaneApp::OpenEffectPreset(const DMessagePtr& message)
         MarkModified(Path());
     };
     if (!Succeeds(open))
-        ShowNotice("Preset Problem", "Fretgrove was unable to load the specified effect preset.\n");
+        mSteps.ShowNotice("Preset Problem", "Fretgrove was unable to load the specified effect preset.\n");
 }
 
 void DPivaneApp::SaveEffectPreset(const DMessagePtr& message)
@@ -128,7 +128,8 @@ void DPivaneApp::SaveEffectPreset(const DMessagePtr& message)
             WriteMessageFile(path, message);
     };
     if (!Succeeds(save))
-        ShowNotice("Preset Problem", "Fretgrove was unable to store the effect preset in the specified location.\n");
+        mSteps.ShowNotice("Preset Problem",
+                          "Fretgrove was unable to store the effect preset in the specified location.\n");
 }
 
 void DPivaneApp::OpenBackupPreset(const DMessagePtr& message)
@@ -143,7 +144,7 @@ void DPivaneApp::OpenBackupPreset(const DMessagePtr& message)
         MarkModified(Path());
     };
     if (!Succeeds(open))
-        ShowNotice("Preset Problem", "Fretgrove is unable to load the specified backup preset.\n");
+        mSteps.ShowNotice("Preset Problem", "Fretgrove is unable to load the specified backup preset.\n");
 }
 
 void DPivaneApp::SaveBackupPreset(const DMessagePtr& message)
@@ -156,7 +157,8 @@ void DPivaneApp::SaveBackupPreset(const DMessagePtr& message)
             WriteMessageFile(path, riff->WriteBackup());
     };
     if (!Succeeds(save))
-        ShowNotice("Preset Problem", "Fretgrove was unable to store the backup preset in the specified location.\n");
+        mSteps.ShowNotice("Preset Problem",
+                          "Fretgrove was unable to store the backup preset in the specified location.\n");
 }
 
 std::string DPivaneApp::GetEffectPresetFolder()

@@ -1,27 +1,19 @@
-// Publishing the song with Songbeam, and the launch notice.
-//
-// The command signs in on the main thread; the job describes and packs the song on the connection's loop; the mix is
-// then rendered and sent together. The studio is not touched until the server has accepted the description.
+// Publishing the song with Songbeam, whose connection DSongbeam keeps, and the launch notice.
 
 #include "app/DPivaneApp.h"
 
 #include "app/DWorkFolder.h"
 #include "app/Settings.h"
-#include "app/publish/DPublisher.h"
 #include "app/publish/LaunchNotice.h"
-#include "audiofiles/DOggFile.h"
+#include "app/publish/SongMetadata.h"
 #include "collaboration/DRiffBridge.h"
 #include "foundation/DebugLog.h"
-#include "network/ServiceSettings.h"
 #include "riffs/DRiffBay.h"
-#include "screens/dialogs/DSongbeamDialog.h"
 #include "windowing/WebPages.h"
 
 namespace marrowfen {
 
 namespace {
-
-constexpr char kCannotConnect[] = "Cannot connect to server";
 
 DSongOrigin OriginOf(bool layersFromMobileDevice)
 {
@@ -33,172 +25,26 @@ DSongOrigin OriginOf(bool layersFromMobileDevice)
 
 } // namespace
 
-// The connection.
-
 bool DPivaneApp::StartPublishingClient()
 {
-    StopPublishingClient();
-    SetBusy(true);
-    DebugLog("SONGBEAMER START\n");
-    mPublisher = std::make_unique<DPublisher>(this);
-    AddChild(*mPublisher);
-    mPublisher->AddObserver(this);
-    mPublisher->Run();
-    const Endpoint server = PublishingEndpoint();
-    mPublisher->Connect(server.host, server.port);
-    SetBusy(false);
-    return mPublisher->IsConnected();
+    return mSongbeam.Connect();
 }
 
 void DPivaneApp::StopPublishingClient()
 {
-    if (mPublisher) {
-        // Nothing that is still on its way is worth waiting for. This also frees a job that waits for a reply.
-        mPublisher->Disconnect(false);
-        mPublisher->StopAndJoin();
-        mPublisher->Detach(false);
-        mPublisher.reset();
-        DebugLog("SONGBEAMER STOP\n");
-    }
-    SetBusy(false);
+    mSongbeam.Disconnect();
 }
-
-void DPivaneApp::GiveUpPublishing(const char* logLine)
-{
-    DebugLog("%s\n", logLine);
-    StopPublishingClient();
-    ShowNotice(kCannotConnect, "Cannot connect to the Songbeamer server. Please try again later.");
-}
-
-void DPivaneApp::OnPublishingFailed(const DMessagePtr&)
-{
-    ClearStatus();
-    GiveUpPublishing("SONGBEAMER INTERNAL ERROR");
-}
-
-// The command.
-
-void DPivaneApp::OnSongbeam(const DMessagePtr& message)
-{
-    // One publication at a time: the command may come again while a dialog of the first is up.
-    if (mPublisher || mRender)
-        return;
-    StopTransports();
-    if (SongLength() == 0) {
-        DebugLog("APPLICATION: no song list\n");
-        ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
-        return TellTour(message);
-    }
-    if (!StartPublishingClient())
-        return GiveUpPublishing("SONGBEAMER CANNOT CONNECT");
-
-    SetBusy(true);
-    const DMessagePtr options = FetchPublishingOptions();
-    if (!options)
-        return GiveUpPublishing("SONGBEAMER RPC FAILED");
-
-    SetBusy(false);
-    if (AskForSongDetails(options)) {
-        SetBusy(true);
-        PostJob(*mPublisher, &DPivaneApp::RemotePublishSong, options);
-    }
-    TellTour(message);
-}
-
-DMessagePtr DPivaneApp::FetchPublishingOptions()
-{
-    // A server may give its options to a guest whom it has refused. One that is silent is not waited for twice.
-    const Credentials guest = GuestAccount();
-    if (mPublisher->SignIn(guest.userName, guest.password, GetProductName()) == DPublisher::LoginResult::Unanswered)
-        return nullptr;
-    return mPublisher->FetchOptions();
-}
-
-bool DPivaneApp::AskForSongDetails(const DMessagePtr& options)
-{
-    const std::string account = AccountName();
-    ProposeAccount(*options, account);
-    DSongbeamDialog dialog(options);
-    while (true) {
-        dialog.ShowBlocking(GetMainWindow());
-        if (dialog.IsCancelled() || !mPublisher) {
-            StopPublishingClient();
-            return false;
-        }
-        switch (mPublisher->SignIn(account, dialog.Password(), GetProductName())) {
-        case DPublisher::LoginResult::Accepted:
-            AddSongDetails(*options, account, dialog.Details());
-            return true;
-        case DPublisher::LoginResult::Unanswered:
-            SendToSelf(MakeMessage(kMsgPublishingFailed));
-            return false;
-        case DPublisher::LoginResult::Refused:
-            DebugLog("SONGBEAMER AUTH DENIED\n");
-            ShowNotice(kCannotConnect, "Songbeamer server authentication failed. Please try again.");
-        }
-    }
-}
-
-// The publication.
 
 void DPivaneApp::RemotePublishSong(const DMessagePtr& request)
 {
-    RunPublishingStep([&] {
-        const DMessagePtr choices = mPublisher->FetchOptions();
-        if (!choices ||
-            !mPublisher->SendMetadata(MakeSongMetadata(*request, *choices, OriginOf(mLayersFromMobileDevice))))
-            throw DException("The publishing server did not take the song's description.");
-
+    mSongbeam.RunStep([&] {
+        const DMessagePtr choices = mSongbeam.SendDescription(*request, OriginOf(mLayersFromMobileDevice));
         mSession.WaitForTakes();
         for (DRiffBay* riff : mSession.RiffsOfSong())
             WriteRiffFile(*riff, riff->GetFolder() + riff->Name() + kRiffMessageExtension);
         WriteSongFile();
-        if (!mPublisher->PackSong(mSession.WorkFolder()))
-            throw DException("The song could not be packed for publishing.");
-
-        Post([this, request, choices] { RunPublishingStep([&] { StartPublishedMix(*request, *choices); }); });
+        mSongbeam.SendSong(mSession.WorkFolder(), request, choices);
     });
-}
-
-void DPivaneApp::RunPublishingStep(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const std::exception&) {
-        DException::Log(DException::FromCurrent());
-        SendToSelf(MakeMessage(kMsgPublishingFailed));
-    }
-}
-
-void DPivaneApp::StartPublishedMix(const DMessage& request, const DMessage& choices)
-{
-    if (!mPublisher)
-        return;
-    auto render = std::make_unique<DRender>(mGraph, mPublisher->MixPath(), DRender::Placement::InPlace);
-    DOggFile& ogg = render->WriteAs<DOggFile>(DRender::kChannels, DOggFile::kLowQuality);
-    for (const auto& [tag, value] : MakeVorbisComments(request, choices))
-        ogg.AddComment(tag, value);
-
-    mPublisher->StartUploads();
-    StartRender(std::move(render), "MIXING DOWN...", [this](bool complete) {
-        if (mPublisher)
-            mPublisher->FinishMix(complete);
-        AwaitDelivery();
-    });
-}
-
-void DPivaneApp::AwaitDelivery()
-{
-    switch (mPublisher ? mPublisher->CheckDelivery() : DPublisher::Delivery::Failed) {
-    case DPublisher::Delivery::UnderWay:
-        DebugTrace("PIVANEMIXCOMPLETE IsSendingFiles WAITING");
-        return RetryOnNextTick(MakeFunctionMessage([this] { AwaitDelivery(); }));
-    case DPublisher::Delivery::Delivered:
-        StopPublishingClient();
-        return ReleaseAfterRender();
-    case DPublisher::Delivery::Failed:
-        return SendToSelf(MakeMessage(kMsgPublishingFailed));
-    }
 }
 
 // The launch notice.
@@ -206,10 +52,10 @@ void DPivaneApp::AwaitDelivery()
 void DPivaneApp::RemoteLaunchNotice(const DMessagePtr& message)
 {
     if (mRun.launching)
-        SetBusy(true);
+        mSteps.SetBusy(true);
     LaunchNotice(message->Int64Or(kKeyHadLeftovers, 0) != 0);
     if (!mRun.launching)
-        SetBusy(false);
+        mSteps.SetBusy(false);
 }
 
 void DPivaneApp::LaunchNotice(bool hadLeftovers)
@@ -217,8 +63,8 @@ void DPivaneApp::LaunchNotice(bool hadLeftovers)
     const auto notice = FetchLaunchNotice(LaunchNoticeUrl(GetProductName(), GetBuild(), *UserSettings(), hadLeftovers));
     if (!notice)
         return;
-    SetBusy(false);
-    if (AskYesOrNo(notice->title, notice->text))
+    mSteps.SetBusy(false);
+    if (mSteps.AskYesOrNo(notice->title, notice->text))
         OpenURLInBrowser(notice->address);
 }
 

@@ -43,7 +43,7 @@ void DPivaneApp::OpenRiff(const DMessagePtr& message)
     const std::string path = given ? *given : mRiffImport.ChooseFile();
     if (path.empty() || !DPath::Exists(path) || !CheckDiskSpace()) {
         PopStatus();
-        return SetBusy(false);
+        return mSteps.SetBusy(false);
     }
     RemoteImportRiff(path);
     MarkModified(Path());
@@ -51,7 +51,7 @@ void DPivaneApp::OpenRiff(const DMessagePtr& message)
 
 void DPivaneApp::RemoteImportRiff(const std::string& path)
 {
-    SetBusy(true);
+    mSteps.SetBusy(true);
     if (DRiffBridge* bridge = DRiffBridge::Connected())
         bridge->SetImporting(true);
     PushStatus("IMPORTING...");
@@ -61,7 +61,8 @@ void DPivaneApp::RemoteImportRiff(const std::string& path)
         outcome = mRiffImport.Import(path);
     } catch (const std::exception& error) {
         DException::Log(DException::FromCurrent());
-        ShowNotice("Import Failed", "Fretgrove was unable to import " + FileNameOf(path) + ".\n\n" + error.what());
+        mSteps.ShowNotice("Import Failed",
+                          "Fretgrove was unable to import " + FileNameOf(path) + ".\n\n" + error.what());
     }
     if (DRiffBridge* bridge = DRiffBridge::Connected(); bridge && outcome == DRiffImport::Outcome::Uploading)
         return bridge->FinishImport(); // The bridge reports the end.
@@ -70,10 +71,10 @@ void DPivaneApp::RemoteImportRiff(const std::string& path)
         bridge->SetImporting(false);
     if (outcome == DRiffImport::Outcome::NoName)
         return ReportNamelessImport();
-    PostNotBusy("RemoteImportRiff");
+    mSteps.PostNotBusy("RemoteImportRiff");
     ClearStatus();
-    SendToSelf(MakeMessage(kMsgClearStatus));
-    SendToSelf(MakeMessage(kMsgPopStatus));
+    mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
+    mSteps.SendToSelf(MakeMessage(kMsgPopStatus));
 }
 
 /// In a session, a server that twice fails to give a name is taken for lost.
@@ -85,9 +86,9 @@ void DPivaneApp::ReportNamelessImport()
     ClearStatus();
     if (serverIsLost) {
         mSong.saveSuppressed = true;
-        SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
+        mSteps.SendToSelf(DNetworkLooper::MakeLossMessage(*this, kErrorSessionFailed));
     } else {
-        SetBusy(false);
+        mSteps.SetBusy(false);
         PushStatus("IMPORT FAILED");
     }
 }
@@ -107,9 +108,9 @@ void DPivaneApp::RemoteSaveRiff(const DMessagePtr&)
             return;
     } catch (const DException& error) {
         DException::Log(error);
-        ShowNotice("Error", error.Message());
+        mSteps.ShowNotice("Error", error.Message());
     }
-    PostNotBusy("RemoteSaveRiff");
+    mSteps.PostNotBusy("RemoteSaveRiff");
     PopStatus();
 }
 
@@ -129,7 +130,7 @@ void DPivaneApp::ExportRiffToFGR()
     const std::string path =
         ShowSaveDialog("Save a Riff", GetUserPath(kPrefRiffPath), "*.fgr", "Riff files", GetMainWindow());
     if (path.empty())
-        return PostNotBusy("ExportRiffToFGR");
+        return mSteps.PostNotBusy("ExportRiffToFGR");
     SetUserPath(kPrefRiffPath, FolderOf(path));
     const DRiffBay* riff = mGraph.switcher->GetCurrentRiff();
     if (!riff)

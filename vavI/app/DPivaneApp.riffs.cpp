@@ -80,7 +80,7 @@ std::string DPivaneApp::RiffPathOf(const std::string& name)
 
 std::shared_ptr<DRiffBay> DPivaneApp::MakeRiff(const std::string& name, const std::string& folder, bool songLayers)
 {
-    return std::make_shared<DRiffBay>(name, mFileLoop.get(), GetSongWorkFolder(), folder, mGraph.monitor.get(),
+    return std::make_shared<DRiffBay>(name, mJobs.FileLoop(), GetSongWorkFolder(), folder, mGraph.monitor.get(),
                                       kLayerLimit, songLayers, mUseFloat);
 }
 
@@ -116,7 +116,7 @@ void DPivaneApp::AddDefaultRiff(const std::string& name)
     const auto riff = MakeRiff(name, mSession.WorkFolder().RiffFolder(name), /*songLayers=*/false);
     mGraph.switcher->PostAddRiff(riff, MakeMessage(kMsgReadMeta));
     mGraph.switcher->PostSelectRiff(riff.get());
-    WaitForEngine();
+    mSteps.WaitForEngine();
 }
 
 void DPivaneApp::AddRiffLike(DRiffBay& model, const std::string& name, const DMessagePtr& command)
@@ -130,7 +130,7 @@ void DPivaneApp::AddRiffLike(DRiffBay& model, const std::string& name, const DMe
     model.LeadInNode().WriteMeta(settings);
     settings->ReplaceKeyPrefix(model.Path(), RiffPathOf(name));
     mGraph.switcher->PostAddRiff(riff, settings);
-    WaitForEngine();
+    mSteps.WaitForEngine();
 
     if (command->Has(kKeyCopyLayer)) {
         const auto layer = std::make_shared<DMessage>(*command);
@@ -146,8 +146,8 @@ void DPivaneApp::CopyRiff(const DMessagePtr& message)
     if (!source)
         return;
     if (source->IsSongLayersRiff())
-        return ShowNotice("Cannot Duplicate SongLayers",
-                          "Cannot duplicate the SongLayers. Please select a riff to duplicate.");
+        return mSteps.ShowNotice("Cannot Duplicate SongLayers",
+                                 "Cannot duplicate the SongLayers. Please select a riff to duplicate.");
 
     const auto status = ShowStatus("COPYING RIFF...");
     std::string name;
@@ -173,7 +173,7 @@ void DPivaneApp::AddDuplicate(DRiffBay& source, const std::string& name, const D
     ValidateRiffSettings(settings, source.Path());
     settings->ReplaceKeyPrefix(source.Path(), RiffPathOf(name));
     mGraph.switcher->PostRiffMessage(copy, settings);
-    WaitForEngine();
+    mSteps.WaitForEngine();
 }
 
 void DPivaneApp::ClearBrickLoading(const DMessagePtr& message)
@@ -191,8 +191,8 @@ bool DPivaneApp::CheckCreatorAccount()
     const DRiffBridge* bridge = DRiffBridge::Connected();
     if (!bridge || bridge->IsPremium())
         return true;
-    if (AskYesOrNo("Cannot create riff",
-                   "You must have a creator account to create riffs.  Would you like to learn more?"))
+    if (mSteps.AskYesOrNo("Cannot create riff",
+                          "You must have a creator account to create riffs.  Would you like to learn more?"))
         OpenURLInBrowser(StoreUrl());
     return false;
 }
@@ -212,17 +212,18 @@ void DPivaneApp::DeleteRiff(const DMessagePtr& message)
         return;
 
     if (riff->IsSongLayersRiff()) {
-        ShowNotice("Cannot Delete SongLayers", "Please use the Delete All button to clear the SongLayers.");
+        mSteps.ShowNotice("Cannot Delete SongLayers", "Please use the Delete All button to clear the SongLayers.");
     } else if (const std::string creator = riff->GetCreator(); BelongsToAnotherMusician(creator)) {
-        ShowNotice("Cannot Delete Riff", "This riff was created by " + creator + ", you cannot delete it.");
+        mSteps.ShowNotice("Cannot Delete Riff", "This riff was created by " + creator + ", you cannot delete it.");
     } else {
         // In a shared song the riff may go while the question is open.
         const DNodeRef stillThere(riff);
-        if (AskYesOrNo("Confirm Delete Riff", "Are you sure you want to delete this riff?  It will be gone forever..."))
+        if (mSteps.AskYesOrNo("Confirm Delete Riff",
+                              "Are you sure you want to delete this riff?  It will be gone forever..."))
             mGraph.switcher->PostRemoveRiff(stillThere.Get<DRiffBay>(), kLocalOrigin);
     }
     MarkModified(Path());
-    WaitForEngine();
+    mSteps.WaitForEngine();
 }
 
 void DPivaneApp::DeleteLayer(const DMessagePtr& message)
@@ -231,11 +232,12 @@ void DPivaneApp::DeleteLayer(const DMessagePtr& message)
     if (!layer)
         return;
     if (const std::string creator = layer->GetCreator(); !creator.empty() && BelongsToAnotherMusician(creator))
-        return ShowNotice("Cannot Delete Layer",
-                          "This layer was created by " + DescribeOwnership(*layer) + ", you cannot delete it.\n");
+        return mSteps.ShowNotice("Cannot Delete Layer", "This layer was created by " + DescribeOwnership(*layer) +
+                                                            ", you cannot delete it.\n");
     if (layer->IsLocked())
-        return ShowNotice("Cannot Delete Layer",
-                          "The layer you are trying to delete is locked.  You have to unlock this layer first.\n");
+        return mSteps.ShowNotice(
+            "Cannot Delete Layer",
+            "The layer you are trying to delete is locked.  You have to unlock this layer first.\n");
 
     DMessageDialog question(DMessageType::Suppressible, "DeleteLayer",
                             "Are you sure you want to delete this layer?  It will be gone forever!\n");

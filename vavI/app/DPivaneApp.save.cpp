@@ -56,7 +56,7 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
 {
     const bool tearingDown = message->Has(kKeyTeardown);
     if (tearingDown)
-        SetBusy(true);
+        mSteps.SetBusy(true);
     // A save that meets a load still runs, and the phase stays the load's.
     mSong.phase.TryEnter(DSongPhase::SavingFile);
     PushStatus("SAVING SONG...");
@@ -69,7 +69,7 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
     const std::string path = mSession.ChooseSongPath(message->Has(kKeySaveAs));
     if (path.empty() || !mSession.SaveTo(path)) {
         if (tearingDown)
-            SetBusy(false);
+            mSteps.SetBusy(false);
         return;
     }
 
@@ -77,7 +77,7 @@ void DPivaneApp::SaveSong(const DMessagePtr& message)
         ContinueWithLocalCopy(path, /*reopen=*/!tearingDown);
     if (tearingDown) {
         ClearStatus();
-        SendToSelf(MakeMessage(kMsgCloseRequest, {{kKeyTeardown, 1}}));
+        mSteps.SendToSelf(MakeMessage(kMsgCloseRequest, {{kKeyTeardown, 1}}));
     }
 }
 
@@ -113,7 +113,7 @@ bool DPivaneApp::AskToSaveIfDirty(bool tearingDown)
         return true;
 
     if (answer == DDialogResult::Yes) {
-        if (tearingDown && mSongLoader) {
+        if (tearingDown && mJobs.HasSongLoader()) {
             // This quit is given up. The save asks for another once it has succeeded.
             PostJob(&DPivaneApp::SaveSong, MakeMessage(kMsgData, {{kKeyTeardown, 1}}));
             return false;
@@ -122,7 +122,7 @@ bool DPivaneApp::AskToSaveIfDirty(bool tearingDown)
         if (!mSong.modified)
             return true;
     }
-    PostNotBusy("AskToSaveIfDirty");
+    mSteps.PostNotBusy("AskToSaveIfDirty");
     return false;
 }
 

@@ -49,7 +49,7 @@ void DPivaneApp::OpenSong(const DMessagePtr& message)
     } else {
         // The song stays, and so do its unsaved changes.
         mSong.phase.Leave(DSongPhase::Replacing);
-        SetBusy(false);
+        mSteps.SetBusy(false);
     }
     mLayersFromMobileDevice = false;
     DebugLog("REMOTE OPEN SONG DONE\n");
@@ -72,7 +72,7 @@ void DPivaneApp::RemoteOpenLinkSong(const DMessagePtr& message)
     DebugLog("REMOTE OPEN LINK SONG\n");
     const std::string link = message->StringOr(kKeyLinkAddress);
     if (!IsSongLink(link))
-        return SetBusy(false);
+        return mSteps.SetBusy(false);
     mSession.KeepUnsentTakes();
     ReplaceSong(MakeMessage(kMsgCommand, {{kKeyOpenLink, 1}, {kKeyPath, link}}));
 }
@@ -94,7 +94,7 @@ void DPivaneApp::LeaveTrackerIfIdle()
 
 void DPivaneApp::CloseSong(bool showStatus)
 {
-    SetBusy(true);
+    mSteps.SetBusy(true);
     // Until then, the work folder may hold what an earlier run left, and nobody has been asked about it.
     if (!mSong.phase.HasSong())
         return;
@@ -112,7 +112,7 @@ void DPivaneApp::CloseSong(bool showStatus)
 
     if (showStatus)
         PopStatus();
-    SetBusy(true);
+    mSteps.SetBusy(true);
 }
 
 } // namespace marrowfen

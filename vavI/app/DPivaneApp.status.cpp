@@ -56,9 +56,9 @@ void DPivaneApp::Idle()
     if (++mBusyIdleCalls < kMostBusyIdleCalls)
         return;
     mBusyIdleCalls = 0;
-    AllowClosing();
+    mSteps.AllowClosing();
     ClearStatus();
-    SetBusy(false);
+    mSteps.SetBusy(false);
 }
 
 /// These can all take minutes without a single message, and the user must be kept out meanwhile.
@@ -66,7 +66,7 @@ bool DPivaneApp::IsAtWork() const
 {
     const bool rendering = mGraph.waveOut && !mGraph.waveOut->IsSuspended();
     const bool synchronising = IsSessionConnected() && DCollaboration::Current()->IsSynchronising();
-    return mRunningJobs > 0 || rendering || synchronising || DGenericDialog::Frontmost();
+    return mJobs.IsRunningJob() || rendering || synchronising || DGenericDialog::Frontmost();
 }
 
 bool DPivaneApp::HandleException(const DException&)

@@ -59,13 +59,13 @@ void DPivaneApp::OnQuitRequest(const DMessagePtr& message)
         return Teardown();
 
     if (mTracker && mTracker->IsQuitting())
-        return AllowClosing();
+        return mSteps.AllowClosing();
     if (IsSessionConnected()) {
-        ShowNotice("Cannot Quit", "A Jamlace Session is active. Please Logout before quitting the Application.");
-        return AllowClosing();
+        mSteps.ShowNotice("Cannot Quit", "A Jamlace Session is active. Please Logout before quitting the Application.");
+        return mSteps.AllowClosing();
     }
     if (mSong.phase.IsLoading())
-        return AllowClosing();
+        return mSteps.AllowClosing();
 
     mGraph.amp->HideEditor(mWindow.get());
     Teardown();
@@ -77,15 +77,15 @@ void DPivaneApp::Teardown(bool diskIsFull)
         return;
     DebugLog("TEARDOWN: HELLO\n");
     // Before the flag is set: stopping may keep a take, and that must count as a change.
-    StopTransports();
+    mSteps.StopTransports();
     ClearStatus();
-    SetBusy(true);
+    mSteps.SetBusy(true);
     mRun.quitting = true;
 
     if (!AskToSaveIfDirty(true) && mWindow)
         return GiveUpQuitting("TEARDOWN: CANCEL\n");
     if (!CloseReWire() && mWindow) {
-        SendToSelf(MakeMessage(kMsgReWireStillOpen));
+        mSteps.SendToSelf(MakeMessage(kMsgReWireStillOpen));
         return GiveUpQuitting("TEARDOWN: REWIRE CANCEL\n");
     }
 
@@ -99,8 +99,8 @@ void DPivaneApp::GiveUpQuitting(std::string_view logLine)
 {
     DebugLog(logLine);
     mRun.quitting = false;
-    SetBusy(false);
-    AllowClosing();
+    mSteps.SetBusy(false);
+    mSteps.AllowClosing();
 }
 
 /// Whatever is gone already is skipped, so this also serves a launch that failed half way.
@@ -108,12 +108,12 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
 {
     mRun.quitting = true;
     DGenericDialog::SetShuttingDown(true);
-    StopSongLoader();
-    DropRender();
+    mJobs.StopSongLoader();
+    mRendering.Drop();
     if (mInputPreset.IsDue())
         mInputPreset.Save();
 
-    ClosePing();
+    mConnections.ClosePing();
     StopPublishingClient();
     mSession.DestroyRiffBridge();
     TakeDownWindows();
@@ -155,11 +155,11 @@ void DPivaneApp::TakeDownSong()
     if (mGraph.tempoDetector)
         mGraph.tempoDetector->SetTransportPointer(nullptr);
     if (mGraph.switcher) {
-        StopTransports();
+        mSteps.StopTransports();
         mGraph.switcher->RemoveAllRiffs();
     }
     ClearMessages(); // A removed riff lives on in the notice of its removal.
-    mRetries.clear();
+    mSteps.DropRetries();
     StopLoaders();
 }
 

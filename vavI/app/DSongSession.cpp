@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "app/Caches.h"
 #include "app/DAudioGraph.h"
+#include "app/DJobs.h"
 #include "app/DUserPaths.h"
 #include "collaboration/DRiffBridge.h"
 #include "engine/DControlBay.h"
@@ -49,13 +50,13 @@ bool HasRoomToSave(const std::string& workFolder, const std::string& songFolder)
 } // namespace
 
 DSongSession::DSongSession(DApplication& app, DSongState& song, const DAudioGraph& graph, DStringNode& songName,
-                           const DUserPaths& userPaths, const std::unique_ptr<DLooper>& fileLoop, Calls calls)
+                           const DUserPaths& userPaths, const DJobs& jobs, Calls calls)
     : mApp(app),
       mSong(song),
       mGraph(graph),
       mSongName(songName),
       mUserPaths(userPaths),
-      mFileLoop(fileLoop),
+      mJobs(jobs),
       mCalls(std::move(calls))
 {
 }
@@ -145,8 +146,8 @@ std::vector<std::string> DSongSession::RiffFilesOfSong() const
 void DSongSession::WaitForTakes()
 {
     mCalls.waitForEngine();
-    if (mFileLoop)
-        WaitForQueuedMessages(*mFileLoop);
+    if (DLooper* fileLoop = mJobs.FileLoop())
+        WaitForQueuedMessages(*fileLoop);
 }
 
 void DSongSession::WriteSongFile(const DWorkFolder& folder)

@@ -12,7 +12,7 @@
 namespace marrowfen {
 
 class DApplication;
-class DLooper;
+class DJobs;
 class DRiffBay;
 class DStringNode;
 class DUserPaths;
@@ -37,9 +37,9 @@ public:
         std::function<void()> saveAllRiffs;
     };
 
-    /// The file loop is borrowed as the application holds it, since the loaders come and go.
+    /// The file loop is borrowed from the jobs whenever it is waited for, since the loaders come and go.
     DSongSession(DApplication& app, DSongState& song, const DAudioGraph& graph, DStringNode& songName,
-                 const DUserPaths& userPaths, const std::unique_ptr<DLooper>& fileLoop, Calls calls);
+                 const DUserPaths& userPaths, const DJobs& jobs, Calls calls);
 
     /// Asked for once, at start-up. The temporary folder moves on when its disk refuses a file, and the open song
     /// cannot follow it.
@@ -122,7 +122,7 @@ private:
     const DAudioGraph& mGraph;
     DStringNode& mSongName;
     const DUserPaths& mUserPaths;
-    const std::unique_ptr<DLooper>& mFileLoop;
+    const DJobs& mJobs;
     const Calls mCalls;
     std::string mTempFolder;
 };

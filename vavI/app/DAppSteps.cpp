@@ -1,0 +1,111 @@
+#include "app/DAppSteps.h"
+
+#include "app/DAudioGraph.h"
+#include "effects/EffectsMessages.h"
+#include "engine/DLooperBay.h"
+#include "foundation/DSemaphore.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "screens/main/DPivaneWindow.h"
+#include "windowing/DApplication.h"
+#include "windowing/dialogs/DMessageDialog.h"
+
+#include <atomic>
+#include <utility>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int64_t kEngineWaitMicroseconds = 10'000'000;
+/// How many generations of messages that other messages set off are waited for.
+constexpr int kMostFollowUps = 32;
+
+void SignalWhenDrained(DNode& engine, const std::shared_ptr<DSemaphore>& drained, int followUps)
+{
+    engine.Post([&engine, drained, followUps] {
+        if (followUps > 0 && engine.Looper()->QueuedMessageCount() > 0)
+            SignalWhenDrained(engine, drained, followUps - 1);
+        else
+            drained->Signal();
+    });
+}
+
+} // namespace
+
+DAppSteps::DAppSteps(DApplication& app, const std::unique_ptr<DPivaneWindow>& window, DAudioGraph& graph)
+    : mApp(app), mWindow(window), mGraph(graph)
+{
+}
+
+void DAppSteps::SetBusy(bool busy)
+{
+    if (mWindow)
+        mWindow->SetBusy(busy);
+}
+
+void DAppSteps::PostNotBusy(const std::string& source)
+{
+    SendToSelf(MakeMessage(kMsgUnlockWindow, {{kKeySource, source}}));
+}
+
+void DAppSteps::AllowClosing()
+{
+    if (mWindow)
+        mWindow->SetCloseAllowed(true);
+}
+
+void DAppSteps::ShowNotice(const std::string& title, const std::string& text)
+{
+    DMessageDialog(DMessageType::Information, title, text).ShowBlocking(mApp.GetMainWindow());
+}
+
+bool DAppSteps::AskYesOrNo(const std::string& title, const std::string& text)
+{
+    DMessageDialog dialog(DMessageType::YesNo, title, text);
+    dialog.ShowBlocking(mApp.GetMainWindow());
+    return dialog.Result() == DDialogResult::Yes;
+}
+
+void DAppSteps::StopTransports()
+{
+    if (!mGraph.switcher)
+        return;
+    mGraph.switcher->StopTransports();
+    WaitForEngine();
+}
+
+void DAppSteps::WaitForEngine()
+{
+    if (!mGraph.looper || !mGraph.looper->IsRunning())
+        return;
+    const auto drained = std::make_shared<DSemaphore>("engine drained");
+    SignalWhenDrained(*mGraph.looper, drained, kMostFollowUps);
+    drained->WaitFor(kEngineWaitMicroseconds);
+}
+
+int64_t DAppSteps::SongLength()
+{
+    const auto length = std::make_shared<std::atomic<int64_t>>(0);
+    DRiffSwitcher& switcher = *mGraph.switcher;
+    switcher.Post([&switcher, length] { *length = switcher.UpdateSongLength(); });
+    WaitForEngine();
+    return *length;
+}
+
+void DAppSteps::SendToSelf(const DMessagePtr& message)
+{
+    mApp.SendMessage(&mApp, message);
+}
+
+void DAppSteps::RetryOnNextTick(const DMessagePtr& message)
+{
+    mRetries.push_back(message);
+}
+
+void DAppSteps::SendRetries()
+{
+    for (const DMessagePtr& message : std::exchange(mRetries, {}))
+        SendToSelf(message);
+}
+
+} // namespace marrowfen

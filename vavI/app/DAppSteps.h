@@ -1,0 +1,57 @@
+#pragma once
+
+#include "foundation/DMessage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace marrowfen {
+
+class DApplication;
+class DPivaneWindow;
+struct DAudioGraph;
+
+/// The small steps that every part of the application takes: keeping the main window busy, asking the user, waiting
+/// for the engine, and messages that the application sends itself.
+///
+/// The window is borrowed as the application holds it, so these steps do nothing before it opens and after it has
+/// gone. Main thread, unless noted.
+class DAppSteps {
+public:
+    DAppSteps(DApplication& app, const std::unique_ptr<DPivaneWindow>& window, DAudioGraph& graph);
+
+    /// Whether the main window ignores the user. Any thread.
+    void SetBusy(bool busy);
+    /// Ends the busy state in turn with the application's other messages. Any thread.
+    void PostNotBusy(const std::string& source);
+    /// Lets the window ask to quit again.
+    void AllowClosing();
+    /// A message box over the main window. Both wait for the answer. Any thread.
+    void ShowNotice(const std::string& title, const std::string& text);
+    bool AskYesOrNo(const std::string& title, const std::string& text);
+
+    /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop. Any thread.
+    void StopTransports();
+    /// Waits until the engine has handled everything that was sent to it so far. Any thread.
+    void WaitForEngine();
+    /// In frames, as the switcher counts it now. Any thread but the engine's.
+    int64_t SongLength();
+
+    /// Any thread.
+    void SendToSelf(const DMessagePtr& message);
+    /// Has the message handled again on the next tick.
+    void RetryOnNextTick(const DMessagePtr& message);
+    /// Sends what waits for the next tick.
+    void SendRetries();
+    void DropRetries() { mRetries.clear(); }
+
+private:
+    DApplication& mApp;
+    const std::unique_ptr<DPivaneWindow>& mWindow;
+    DAudioGraph& mGraph;
+    std::vector<DMessagePtr> mRetries;
+};
+
+} // namespace marrowfen

@@ -1,0 +1,262 @@
+// Connections coming and going: the ping at launch, the Jamlace session's connections and their loss, and the
+// synchronisation of a shared song.
+
+#include "app/DConnections.h"
+
+#include "app/DPivaneApp.h"
+#include "app/DWorkFolder.h"
+#include "collaboration/CollaborationMessages.h"
+#include "collaboration/DCollaborationTrackerClient.h"
+#include "collaboration/DRiffBridge.h"
+#include "foundation/DebugLog.h"
+#include "foundation/files/DPath.h"
+#include "network/DNetworkLooper.h"
+#include "network/NetworkMessages.h"
+#include "riffs/DCollaboration.h"
+#include "riffs/song/DRiffSwitcher.h"
+#include "riffs/song/SongMessages.h"
+#include "screens/ScreensMessages.h"
+#include "screens/main/DPivaneWindow.h"
+#include "windowing/WindowingMessages.h"
+
+namespace marrowfen {
+
+namespace {
+
+/// On a line slower than this the launch notice is not worth the wait.
+constexpr int64_t kSlowestPingMicroseconds = 7'000'000;
+/// The last of the progress is not downloading.
+constexpr float kDownloadedPercent = 96.9f;
+/// Joining a shared song keeps the window busy in the name of its load.
+constexpr char kSource[] = "LoadLinkSong";
+
+} // namespace
+
+DConnections::DConnections(DPivaneApp& app, DAppSteps& steps, DJobs& jobs, DAudioGraph& graph, DRunState& run,
+                           DSongState& song, const std::unique_ptr<DPivaneWindow>& window)
+    : mApp(app), mSteps(steps), mJobs(jobs), mGraph(graph), mRun(run), mSong(song), mWindow(window)
+{
+}
+
+DConnections::~DConnections() = default;
+
+void DConnections::OnStartPing(const DMessagePtr&)
+{
+    if (mPing)
+        return;
+    mPing = std::make_unique<DNetworkLooper>("ping", &mApp);
+    mApp.AddChild(*mPing);
+    mPing->AddObserver(&mApp);
+    mPing->Run();
+    const Endpoint web = WebEndpoint();
+    mPing->StartConnect(web.host, web.port);
+}
+
+void DConnections::ClosePing()
+{
+    if (!mPing)
+        return;
+    mPing->Disconnect(false);
+    mPing->StopAndJoin();
+    mPing->Detach(false);
+    mPing.reset();
+}
+
+void DConnections::OnConnected(const DMessagePtr& message)
+{
+    const bool isPing = mPing && message->StringOr(kKeyConnectionPath) == mPing->Path();
+    if (isPing) {
+        ClosePing();
+        const int64_t connectTime = message->Int64Or(kKeyConnectTime, 0);
+        if (connectTime != 0 && connectTime < kSlowestPingMicroseconds)
+            mApp.PostJob(mApp, &DPivaneApp::RemoteLaunchNotice,
+                         MakeMessage(kMsgData, {{kKeyHadLeftovers, mRun.hasLeftovers.load()}}));
+    }
+    if (isPing || mRun.launching)
+        mSteps.PostNotBusy("clientconnected");
+    if (mRun.launching)
+        mApp.EndLaunch();
+    mSteps.AllowClosing();
+}
+
+void DConnections::OnConnectionLost(const DMessagePtr& message)
+{
+    mApp.SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
+    if (!message->Has(kKeyNetworkClient))
+        return;
+    mSong.phase.DropLoad();
+
+    if (IsSessionsConnection(message->GetNode(kKeyNetworkClient)))
+        OnSessionLost(message->Int32Or(kKeyNetworkError, 0), message->StringOr(kKeyNetworkRefusal));
+    if (mRun.launching) {
+        mApp.EndLaunch();
+        mSteps.PostNotBusy("clientdisconnected");
+    }
+    mSteps.AllowClosing();
+}
+
+bool DConnections::IsSessionsConnection(const DNode* client) const
+{
+    return client && (client == &mApp || client == DRiffBridge::Current() ||
+                      (mApp.mTracker && client == mApp.mTracker->Connection()));
+}
+
+void DConnections::OnSessionLost(int32_t error, const std::string& refusal)
+{
+    DebugLog("DISCONNECTING WITH ERROR status: %d\n", error);
+    DRiffBridge* bridge = DRiffBridge::Current();
+    // Without a shared song, the list shows the user's own riffs.
+    if (bridge && mWindow)
+        mWindow->SendMessageTo(kPathRiffList, MakeMessage(kMsgValueChanged, {{kKeyClearAll, kKeyClearAll}}));
+
+    mSteps.SetBusy(false);
+    if (!mApp.mTracker || mApp.mTracker->IsQuitting() || mApp.mLostSessionGivenUp.exchange(true))
+        return mApp.PopStatus();
+
+    const bool wasLoggedIn = mApp.mTracker->IsAuthenticated();
+    mApp.mTracker->SetQuitting(true);
+    if (wasLoggedIn)
+        mApp.mTracker->Logout();
+    if (bridge && bridge->IsConnected())
+        bridge->Disconnect(false);
+
+    if (bridge || wasLoggedIn)
+        LeaveLostSession(bridge != nullptr, refusal);
+    else
+        mApp.ClearStatus();
+    // While this is set the program refuses to quit.
+    mApp.mTracker->SetQuitting(false);
+}
+
+void DConnections::LeaveLostSession(bool hadSharedSong, const std::string& refusal)
+{
+    mSteps.StopTransports();
+    if (refusal.empty())
+        mSteps.ShowNotice("Cannot reach server", "Could not connect to server. Check your internet connection.");
+    else
+        mSteps.ShowNotice("Session ended", refusal + "\n\nThe session has ended.");
+    // A shared song is on its server, and what is not will be set aside. Work of the user's own exists nowhere else.
+    if (!hadSharedSong && mSong.modified)
+        return mApp.ClearStatus();
+
+    mSong.saveSuppressed = true;
+    mSong.phase.Enter(DSongPhase::Replacing);
+    mApp.ClearModified();
+    mApp.PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(kMsgData, {{kKeyCleanUpCaches, 1}}), "New Song");
+}
+
+void DConnections::OnMusicianJoined(const DMessagePtr& message)
+{
+    const auto musician = message->FindString(kKeyMusician);
+    if (!musician)
+        return;
+    const bool isUser = mApp.mTracker && *musician == mApp.mTracker->UserName();
+    mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
+    mSteps.SendToSelf(
+        MakeMessage(kMsgPushStatus, {{kKeyStatus, isUser ? "ADJUSTING SETTINGS..." : *musician + " has entered"}}));
+}
+
+void DConnections::OnOpenSongLink(const DMessagePtr& message)
+{
+    const auto address = message->FindString(kKeySongLink);
+    if (!address)
+        return;
+    // Asked first: a song that stays open must keep its mark of unsaved changes.
+    if (mJobs.IsDrumLoaderBusy())
+        return mApp.PushStatus("ACTION CANCELLED, WAITING FOR DRUMMERS...");
+    mSteps.StopTransports();
+    if (!mApp.AskToSaveIfDirty(false))
+        return;
+
+    mApp.ClearModified();
+    mSteps.SetBusy(true);
+    mApp.StartLoaders();
+    const auto request = std::make_shared<DMessage>(*message);
+    request->SetString(kKeyLinkAddress, *address);
+    mApp.PostJob(&DPivaneApp::RemoteOpenLinkSong, request);
+}
+
+void DConnections::SyncStepAnnounced(const std::string& step, const DMessagePtr& notice)
+{
+    if (step == kSyncAwaitsScreens) {
+        FinishSynchronising();
+    } else if (step == kSyncEnded) {
+        mApp.SendMessage(mGraph.switcher.get(), MakeCommand(kCmdUpdateLeadInList));
+        mApp.StartAudio();
+        mApp.PostLockedJob([this](DPivaneApp&, const DMessagePtr&) { CompleteSharedSong(); }, MakeMessage(),
+                           "Complete Song");
+    } else if (const auto percent = notice->FindFloat(kKeyBatchPercent); percent && step == kSyncProgressed) {
+        mApp.PushStatus(*percent >= kDownloadedPercent ? "SYNCHRONIZING..."
+                                                       : Format("DOWNLOADING AUDIO FILES... %2.0f%%", *percent));
+    }
+}
+
+/// The song is whole once its drummers have loaded too.
+void DConnections::FinishSynchronising()
+{
+    mSteps.SetBusy(true);
+    DRiffBridge* bridge = DRiffBridge::Connected();
+    if (!bridge) {
+        mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
+        mSteps.PostNotBusy("end_sync_ui_error");
+    } else if (mJobs.IsDrumLoaderBusy()) {
+        mSteps.RetryOnNextTick(MakeFunctionMessage([this] { FinishSynchronising(); }));
+    } else if (bridge->IsSynchronising()) {
+        bridge->EndSync();
+    } else if (mApp.mTracker) {
+        mApp.mTracker->Logout();
+    }
+}
+
+// Opening a shared song.
+
+bool DConnections::JoinSharedSong(const std::string& songName)
+{
+    const DMessagePtr place = mApp.mTracker->OpenSong(MakeMessage(kMsgRemoteCall, {{kKeySongName, songName}}));
+    if (!DNetworkLooper::IsAnswer(place))
+        DebugLog("LOADING LINK SONG: DISCONNECTED\n");
+
+    DRiffBridge& bridge = *DRiffBridge::Current();
+    const int port = place->Int32Or("port", 0);
+    if (place->StringOr(kKeyCallStatus) == kStatusError || bridge.Connect(place->StringOr("server"), port) != 0)
+        return false;
+    const Credentials account = mApp.mTracker->Account();
+    if (!bridge.Login(account.userName, account.password, mApp.GetProductName())) {
+        bridge.Disconnect(false);
+        return false;
+    }
+
+    DebugLog("LOADING LINK SONG: %s\n", songName);
+    mSong.saveSuppressed = true;
+    mApp.mSongName.SetValue(songName);
+    bridge.SetRootPath(mApp.GetSongWorkFolder());
+    // Whatever an earlier session's working copy left there would be taken for this one's after a crash.
+    DWorkFolder::OfSharedSong(mApp.mSession.TempFolder(), songName).RemoveSongAndRiffFiles();
+    mApp.PushStatus("LOADING JAMLACE SONG...");
+    // Sent first, since a small song may be there, and the window free again, before this job has ended.
+    mSteps.SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
+    if (bridge.BeginSync(songName, place->StringOr(kKeyTitle)))
+        mApp.UpdateWindowTitle();
+    DebugLog("LOADING LINK SONG: OPENING SESSION\n");
+    return true;
+}
+
+std::shared_ptr<DRiffBay> DConnections::MakeSharedRiff(const std::string& name, const DMessagePtr& values)
+{
+    const std::string folder = mApp.mSession.WorkFolder().RiffFolder(name);
+    DPath::CreateFolder(folder);
+    mApp.ValidateRiffSettings(values, mApp.RiffPathOf(name));
+    return mApp.MakeRiff(name, folder, name == kSongLayersRiffName);
+}
+
+void DConnections::CompleteSharedSong()
+{
+    if (!mApp.IsSessionConnected())
+        return;
+    if (!mGraph.switcher->GetSongLayersRiff())
+        mApp.CreateSongLayersRiff();
+    if (mGraph.switcher->GetRiffCount() == 0)
+        mApp.NewRiff(MakeMessage());
+}
+
+} // namespace marrowfen
