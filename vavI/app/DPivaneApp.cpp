@@ -3,7 +3,6 @@
 #include "app/Caches.h"
 #include "app/DAppDrumHost.h"
 #include "app/GraphicsFolder.h"
-#include "app/publish/DPublisher.h"
 #include "backing/DReWireBay.h"
 #include "backing/drums/DDrumLoader.h"
 #include "backing/rex/RexLibrary.h"
