@@ -1,8 +1,10 @@
 // The effects that go on sounding: echo and reverb.
 
+#include "effects/DReverbBay.h"
 #include "effects/ReverbImpulses.h"
 #include "support/dsp/Signals.h"
 #include "support/effects/EffectRig.h"
+#include "support/foundation/CountAllocations.h"
 
 #include <algorithm>
 #include <complex>
@@ -74,6 +76,18 @@ TEST(EchoAndReverb, RingOnForTheirTailsAfterTheInputStops)
             DPort::Disconnect(port);
         EXPECT_NEAR(rig.Render(2 * kSecond).Trimmed().Frames(), tail, rig.BlockFrames()) << kind;
     }
+}
+
+TEST(Reverb, IsBuiltForTheBlocksThatTheDeviceRunsSoThatItsFirstBlockBuildsNothing)
+{
+    // The graph has room for larger blocks than the device delivers, as when a song's riff plays for the first time.
+    EffectRig rig(std::make_unique<DReverbBay>("Reverb"));
+    rig.SetInput(StereoSignal::Noise(10000), true);
+    rig.SetPumpsApp(false);
+    rig.SetDeviceFrames(128);
+    rig.RunBlocks(50); // A meter builds its notices as it first needs them.
+    rig.SwitchOn();
+    EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(3); }), 0u);
 }
 
 TEST(Reverb, AddsNothingForNoneForNoMixOrForSidesThatCancel)

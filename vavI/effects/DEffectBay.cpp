@@ -3,6 +3,8 @@
 #include "effects/DEffectNubBay.h"
 #include "effects/EffectsMessages.h"
 #include "engine/DControlBay.h"
+#include "engine/DDriverBay.h"
+#include "engine/DLooperBay.h"
 #include "engine/DPiratePort.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/DLooper.h"
@@ -238,6 +240,12 @@ void DEffectBay::BuildDSP()
     const auto maxFrames = static_cast<unsigned>(engine.maxFrames);
     mNub->Prepare(maxFrames, engine.sampleRate);
     CreateDSP(maxFrames, engine.sampleRate, mSettings);
+    // Built here for the blocks that the device runs now, its first block has nothing to build on the audio thread.
+    if (const DDriverBay* driver = HasLooperBay() ? GetLooperBay()->GetDriver() : nullptr) {
+        const int frames = driver->BlockFrames();
+        if (frames > 0 && frames < static_cast<int>(maxFrames))
+            mNub->SetBlockLength(static_cast<unsigned>(frames));
+    }
     mCleared = false;
     mHasDSP = true;
 }

@@ -31,6 +31,8 @@ public:
     void PassThrough();
     /// Readies the output buffers for new DSP objects, under the effect's lock.
     void Prepare(unsigned maxFrames, float sampleRate);
+    /// Has the effect build anew for blocks of another length, if they are.
+    void SetBlockLength(unsigned frames);
 
     std::unique_ptr<DNode> Clone() const override { return nullptr; }
     void Init(const DMessagePtr& settings) override;
@@ -39,7 +41,6 @@ public:
     void Process() override;
 
 private:
-    void SetBlockLength(unsigned frames);
     bool GatherInputs(unsigned frames);
     bool GatherControls(unsigned frames);
     const TDSP::TBuffer* AtLength(TDSP::TBuffer* buffer, unsigned frames) const;

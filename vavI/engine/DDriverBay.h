@@ -19,6 +19,8 @@ public:
     virtual DBay* InputBay() { return nullptr; }
     /// The frames of a block, and the range that the driver accepts.
     virtual int FrameCount(int* minimum = nullptr, int* maximum = nullptr) const;
+    /// The frames of the blocks that the graph runs now, which a device may keep below FrameCount. Any thread.
+    virtual int BlockFrames() const { return FrameCount(); }
     virtual void SetFrameCount(int frames);
     virtual float SampleRate() const;
     virtual void SetSampleRate(float sampleRate);

@@ -44,7 +44,7 @@ public:
 
     int FrameCount(int* = nullptr, int* = nullptr) const override { return settings.maxFrames; }
     /// Of each block: `blockFrames`, or else the size that the tree was set up for.
-    int BlockFrames() const { return blockFrames > 0 ? blockFrames : settings.maxFrames; }
+    int BlockFrames() const override { return blockFrames > 0 ? blockFrames : settings.maxFrames; }
     float SampleRate() const override { return settings.sampleRate; }
     int InputLatency() const override { return settings.inputLatency; }
     int OutputLatency() const override { return settings.outputLatency; }

@@ -48,7 +48,7 @@ public:
     /// DLooperBay::SetDriver.
     void SetFrameCount(int frames) override;
     /// The frames of the blocks that the graph runs now: those of each callback, as long as the graph has room.
-    int BlockFrames() const { return mBlockFrames; }
+    int BlockFrames() const override { return mBlockFrames; }
     float SampleRate() const override { return kEngineSampleRate; }
     /// What the device reports, which holds its own buffers; the output's also counts the wait for whole blocks when
     /// callbacks are too large for the graph and of another size. Read again whenever the callbacks change size.
