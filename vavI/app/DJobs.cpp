@@ -73,9 +73,7 @@ void DJobs::Run(const Work& work)
     try {
         work();
     } catch (...) {
-        const DException error = DException::FromCurrent();
-        DException::Log(error);
-        DException::Report(error);
+        DException::ReportCurrent();
         mAfterFailure();
     }
 }

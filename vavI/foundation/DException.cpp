@@ -58,6 +58,13 @@ void DException::Log(const DException& exception)
     DebugLog("DException caught: %s, %s, %ld\n", exception.mMessage, exception.mFile, exception.mLine);
 }
 
+void DException::ReportCurrent(std::string_view file, int32_t line)
+{
+    const DException exception = FromCurrent(file, line);
+    Log(exception);
+    Report(exception);
+}
+
 void DException::Report(const DException& exception)
 {
     const std::string text =

@@ -35,6 +35,9 @@ public:
     /// hands its message alone to the reporter. Any thread may call it.
     static void Report(const DException& exception);
 
+    /// Inside a catch block: logs and reports whatever was caught.
+    static void ReportCurrent(std::string_view file = __builtin_FILE(), int32_t line = __builtin_LINE());
+
     /// Shows an error to the user. It is called on the thread that reports, so it must only post to the main thread.
     using Reporter = std::function<void(const std::string& title, const std::string& text)>;
 

@@ -99,9 +99,7 @@ void DThread::TaskEntry(State& state, const std::function<void()>& body)
     try {
         body();
     } catch (...) {
-        const DException exception = DException::FromCurrent();
-        DException::Log(exception);
-        DException::Report(exception);
+        DException::ReportCurrent();
     }
 
     const std::lock_guard guard(state.mutex);
