@@ -6,7 +6,10 @@
 #include "dsp/TBufferAccelerate.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <span>
 
 namespace TDSP {
 
@@ -217,6 +220,15 @@ float TBuffer::Maximum() const
 float TBuffer::Minimum() const
 {
     return mSize == 0 ? 0.0f : *std::min_element(GetData(), GetData() + mSize);
+}
+
+bool TBuffer::IsSilent() const
+{
+    // The bits of every sample but their signs, gathered in one pass that has no branch to stop the vector code.
+    uint32_t bits = 0;
+    for (const float sample : std::span(GetData(), mSize))
+        bits |= std::bit_cast<uint32_t>(sample) & 0x7fff'ffffu;
+    return bits == 0;
 }
 
 float TBuffer::Peak() const
