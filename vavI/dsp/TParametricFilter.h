@@ -24,6 +24,8 @@ public:
     explicit TParametricFilter(float sampleRate, const std::string& name = {});
 
     void Reset() override;
+    /// Whether what the filter remembers is quiet (see kQuietLevel), so that after a Reset it would hardly differ.
+    bool IsAtRest() const { return IsQuiet(mLow) && IsQuiet(mBand); }
 
     void Lowpass(float frequency, float q, const TBuffer& input, TBuffer& output);
     void Highpass(float frequency, float q, const TBuffer& input, TBuffer& output);

@@ -22,6 +22,11 @@ void TPhaser::Reset()
     mStages = {};
 }
 
+bool TPhaser::IsAtRest() const
+{
+    return std::ranges::all_of(mStages, [](const TFirstOrderFilter::Section& stage) { return IsQuiet(stage.state); });
+}
+
 void TPhaser::SetRange(float low, float high)
 {
     mLowFrequency = low;

@@ -15,6 +15,8 @@ public:
     explicit TPhaser(const std::string& name = {});
 
     void Reset() override;
+    /// Whether what every stage remembers is quiet (see kQuietLevel), so that after a Reset it would hardly differ.
+    bool IsAtRest() const;
 
     /// The level of the allpassed signal, 0 at first; the dry level is 1.
     void SetDepth(float depth) { mWetGain = depth; }
