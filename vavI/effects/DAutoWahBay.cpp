@@ -5,6 +5,8 @@
 #include "dsp/TTapeShaper.h"
 #include "engine/transport/DTransportNode.h"
 
+#include <algorithm>
+
 namespace marrowfen {
 
 namespace {
@@ -192,6 +194,24 @@ void DAutoWahBay::EffectProcess(const DEffectBlock& block)
     TParametricFilter::SweepPair(mode.second, hertz, q, {left.second, leftOutput, leftOutput},
                                  {right.second, rightOutput, rightOutput});
     TDSP::TTapeShaper::ProcessPairInPlace(left.tape, leftOutput, right.tape, rightOutput);
+}
+
+bool DAutoWahBay::IsAtRest() const
+{
+    return std::ranges::all_of(mDSP->channels, [](const DSP::Channel& channel) {
+        return channel.first.IsAtRest() && channel.second.IsAtRest() && channel.tape.IsAtRest();
+    });
+}
+
+// The sweep goes on through silence, in step with the transport or with the level.
+void DAutoWahBay::Rest(const DEffectBlock& block)
+{
+    for (DSP::Channel& channel : mDSP->channels) {
+        channel.first.Reset();
+        channel.second.Reset();
+        channel.tape.Reset();
+    }
+    FillSweep(block);
 }
 
 bool DAutoWahBay::IsSequencing() const
