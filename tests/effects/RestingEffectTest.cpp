@@ -5,6 +5,7 @@
 #include "effects/DDistortionBay.h"
 #include "effects/DEQBay.h"
 #include "effects/DModulatorBay.h"
+#include "effects/DReverbBay.h"
 #include "support/dsp/Signals.h"
 #include "support/effects/EffectRig.h"
 
@@ -116,6 +117,58 @@ INSTANTIATE_TEST_SUITE_P(
                  Make<NeverResting<DEQBay>>,
                  {{"LowCutFreq", "50"}, {"PeakFreq", "700"}, {"PeakGain", "6"}, {"HighCutFreq", "16000"}}}),
     [](const auto& test) { return std::string(test.param.kind); });
+
+/// A reverb that excites its network with every block, or one that says how often it left the excitation out.
+class WatchedReverb final : public DReverbBay {
+public:
+    WatchedReverb(std::string_view name, bool mayRest) : DReverbBay(name), mMayRest(mayRest) {}
+
+    int restingBlocks = 0;
+
+protected:
+    bool IsExcitationAtRest(const TDSP::TBuffer& left, const TDSP::TBuffer& right) override
+    {
+        const bool atRest = mMayRest && DReverbBay::IsExcitationAtRest(left, right);
+        restingBlocks += atRest;
+        return atRest;
+    }
+
+private:
+    const bool mMayRest;
+};
+
+class ReverbExcitation : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReverbExcitation, RestsWhileTheTailRingsAndSoundsAsIfItHadWorked)
+{
+    const StereoSignal input = TakesWithSilenceBetween();
+    for (const int frames : {128, 64, 1024, 97}) {
+        SCOPED_TRACE(frames);
+        const auto heardFrom = [&](bool mayRest, int& restingBlocks) {
+            auto reverb = std::make_unique<WatchedReverb>("Reverb", mayRest);
+            WatchedReverb& watched = *reverb;
+            EffectRig rig(std::move(reverb), frames);
+            rig.SwitchOn();
+            rig.Set({{"reverbtype", GetParam()}, {"size", "4"}});
+            const StereoSignal heard = rig.Process(input);
+            restingBlocks = watched.restingBlocks;
+            return heard;
+        };
+        int resting = 0, never = 0;
+        const StereoSignal heard = heardFrom(true, resting);
+        const StereoSignal expected = heardFrom(false, never);
+
+        // Most of the long silence, and none of the takes.
+        EXPECT_GT(resting * frames, 88'200 / 2);
+        EXPECT_LT(resting * frames, 88'200 + 2'000);
+        EXPECT_GT(expected.Slice(3'001 + 88'200, 5'003).Peak(), 0.01f);
+        // The tone forgets what lies 240 dB down.
+        EXPECT_LT(LargestDifference(heard.left, expected.left), 1e-9f);
+        EXPECT_LT(LargestDifference(heard.right, expected.right), 1e-9f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, ReverbExcitation, testing::Values("Sweet", "Shiny", "Dirty", "Dark", "Whip"));
 
 } // namespace
 } // namespace marrowfen::test
