@@ -115,7 +115,7 @@ void DEffectNubBay::Process()
     const bool controlsChanged = GatherControls(frames);
     mOwner.mCleared = false;
     const DEffectBlock block{mInputArray.data(), mOutputArray.data(), mControlArray.data(), frames, controlsChanged};
-    mOwner.mResting = InputsAreSilent() && mOwner.IsAtRest();
+    mOwner.mResting = mOwner.IsAtRest() && InputsAreSilent();
     if (mOwner.mResting)
         RestInSilence(block);
     else
