@@ -217,34 +217,44 @@ TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
     }
 }
 
-// Blocks longer than a chunk of the phaser, and sides of their own depth, range and sweep.
+// Blocks longer than a chunk of the phaser, with sides of their own depth, range and sweep, and sides that share the
+// sweep, where the pair looks their coefficients up once, or share it for a while.
 TEST(Phaser, RunsAPairAsEachAlone)
 {
-    TPhaser pairLeft, pairRight, aloneLeft, aloneRight;
-    for (TPhaser* phaser : {&pairLeft, &aloneLeft}) {
-        phaser->SetDepth(0.8f);
-        phaser->SetRange(200, 600);
-    }
-    for (TPhaser* phaser : {&pairRight, &aloneRight}) {
-        phaser->SetDepth(0.5f);
-        phaser->SetRange(80, 1000);
-    }
-    const Signal left = Noise(1000, 1.0f, 1), right = Noise(1000, 1.0f, 2);
-    const Signal leftSweep = Noise(1000, 0.5f, 3), rightSweep = Noise(1000, 0.5f, 4);
-    for (size_t start = 0; start < left.size(); start += 200) {
-        const auto block = [&](const Signal& signal) { return ToBuffer(std::span(signal).subspan(start, 200)); };
-        const auto leftIn = block(left), rightInPlace = block(right), expectedRight = block(right);
-        const auto pairLeftSweep = block(leftSweep), pairRightSweep = block(rightSweep);
-        const auto aloneLeftSweep = block(leftSweep), aloneRightSweep = block(rightSweep);
-        TBuffer leftOut(200, kRate), expectedLeft(200, kRate);
-        aloneLeft.Process(*leftIn, *aloneLeftSweep, expectedLeft);
-        aloneRight.Process(*expectedRight, *aloneRightSweep, *expectedRight);
-        TPhaser::ProcessPair(pairLeft, {*leftIn, *pairLeftSweep, leftOut}, pairRight,
-                             {*rightInPlace, *pairRightSweep, *rightInPlace});
-        EXPECT_EQ(ToSignal(leftOut), ToSignal(expectedLeft));
-        EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight));
-        EXPECT_EQ(ToSignal(*pairLeftSweep), ToSignal(*aloneLeftSweep));
-        EXPECT_EQ(ToSignal(*pairRightSweep), ToSignal(*aloneRightSweep));
+    const Signal leftSweep = Noise(1000, 0.5f, 3);
+    Signal partlyShared = leftSweep;
+    std::fill(partlyShared.begin() + 300, partlyShared.begin() + 420, 0.25f);
+    const struct {
+        float rightLow, rightHigh;
+        Signal rightSweep;
+    } cases[] = {
+        {80, 1000, Noise(1000, 0.5f, 4)}, {200, 600, leftSweep}, {200, 600, partlyShared}, {200, 601, leftSweep}};
+    for (const auto& [rightLow, rightHigh, rightSweep] : cases) {
+        TPhaser pairLeft, pairRight, aloneLeft, aloneRight;
+        for (TPhaser* phaser : {&pairLeft, &aloneLeft}) {
+            phaser->SetDepth(0.8f);
+            phaser->SetRange(200, 600);
+        }
+        for (TPhaser* phaser : {&pairRight, &aloneRight}) {
+            phaser->SetDepth(0.5f);
+            phaser->SetRange(rightLow, rightHigh);
+        }
+        const Signal left = Noise(1000, 1.0f, 1), right = Noise(1000, 1.0f, 2);
+        for (size_t start = 0; start < left.size(); start += 200) {
+            const auto block = [&](const Signal& signal) { return ToBuffer(std::span(signal).subspan(start, 200)); };
+            const auto leftIn = block(left), rightInPlace = block(right), expectedRight = block(right);
+            const auto pairLeftSweep = block(leftSweep), pairRightSweep = block(rightSweep);
+            const auto aloneLeftSweep = block(leftSweep), aloneRightSweep = block(rightSweep);
+            TBuffer leftOut(200, kRate), expectedLeft(200, kRate);
+            aloneLeft.Process(*leftIn, *aloneLeftSweep, expectedLeft);
+            aloneRight.Process(*expectedRight, *aloneRightSweep, *expectedRight);
+            TPhaser::ProcessPair(pairLeft, {*leftIn, *pairLeftSweep, leftOut}, pairRight,
+                                 {*rightInPlace, *pairRightSweep, *rightInPlace});
+            EXPECT_EQ(ToSignal(leftOut), ToSignal(expectedLeft));
+            EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight));
+            EXPECT_EQ(ToSignal(*pairLeftSweep), ToSignal(*aloneLeftSweep));
+            EXPECT_EQ(ToSignal(*pairRightSweep), ToSignal(*aloneRightSweep));
+        }
     }
 }
 
