@@ -224,11 +224,17 @@ float TBuffer::Minimum() const
 
 bool TBuffer::IsSilent() const
 {
-    // The bits of every sample but their signs, gathered in one pass that has no branch to stop the vector code.
-    uint32_t bits = 0;
-    for (const float sample : std::span(GetData(), mSize))
-        bits |= std::bit_cast<uint32_t>(sample) & 0x7fff'ffffu;
-    return bits == 0;
+    // The bits of the samples but their signs, gathered a run at a time in vector code, which a sound leaves at once.
+    constexpr size_t kRun = 32;
+    const std::span samples(GetData(), mSize);
+    for (size_t first = 0; first < samples.size(); first += kRun) {
+        uint32_t bits = 0;
+        for (const float sample : samples.subspan(first, std::min(kRun, samples.size() - first)))
+            bits |= std::bit_cast<uint32_t>(sample) & 0x7fff'ffffu;
+        if (bits != 0)
+            return false;
+    }
+    return true;
 }
 
 float TBuffer::Peak() const
