@@ -202,6 +202,43 @@ TEST(ParametricFilter, SweepsAPairAsEachAlone)
     }
 }
 
+// Every pairing of responses, over blocks of several chunks and one of a single sample, with a channel in place.
+TEST(ParametricFilter, SweepsAPairInSeriesAsOneStageAfterTheOther)
+{
+    using Response = TParametricFilter::Response;
+    const Response responses[] = {Response::Lowpass, Response::Highpass, Response::Bandpass};
+    const Signal left = Noise(1001, 1.0f, 1), right = Noise(1001, 1.0f, 2), sweep = Noise(1001, 2000.0f, 3);
+    for (const Response first : responses) {
+        for (const Response second : responses) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(first) << " " << static_cast<int>(second));
+            TParametricFilter seriesFirst[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            TParametricFilter seriesSecond[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            TParametricFilter pairFirst[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            TParametricFilter pairSecond[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            for (size_t start = 0; start < left.size();) {
+                const size_t frames = start == 1000 ? 1 : 200;
+                const auto slice = [&](const Signal& signal) {
+                    return ToBuffer(std::span(signal).subspan(start, frames));
+                };
+                const auto hertz = slice(sweep), leftIn = slice(left), rightInPlace = slice(right);
+                const auto expectedLeft = slice(left), expectedRight = slice(right);
+                TBuffer leftOut(frames, kRate);
+                TParametricFilter::SweepPairInSeries(first, second, *hertz, 1.2f, 2,
+                                                     {seriesFirst[0], seriesSecond[0], *leftIn, leftOut},
+                                                     {seriesFirst[1], seriesSecond[1], *rightInPlace, *rightInPlace});
+                TParametricFilter::SweepPair(first, *hertz, 2, {pairFirst[0], *expectedLeft, *expectedLeft},
+                                             {pairFirst[1], *expectedRight, *expectedRight});
+                hertz->Scale(1.2f);
+                TParametricFilter::SweepPair(second, *hertz, 2, {pairSecond[0], *expectedLeft, *expectedLeft},
+                                             {pairSecond[1], *expectedRight, *expectedRight});
+                EXPECT_EQ(ToSignal(leftOut), ToSignal(*expectedLeft));
+                EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight));
+                start += frames;
+            }
+        }
+    }
+}
+
 TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
 {
     TPhaser phaser;

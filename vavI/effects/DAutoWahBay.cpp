@@ -187,12 +187,9 @@ void DAutoWahBay::EffectProcess(const DEffectBlock& block)
     auto& [left, right] = mDSP->channels;
     TBuffer& leftOutput = *block.outputs[0];
     TBuffer& rightOutput = *block.outputs[1];
-    TParametricFilter::SweepPair(mode.first, hertz, q, {left.first, *block.inputs[0], leftOutput},
-                                 {right.first, *block.inputs[1], rightOutput});
-
-    hertz.Scale(kSecondStageRatio);
-    TParametricFilter::SweepPair(mode.second, hertz, q, {left.second, leftOutput, leftOutput},
-                                 {right.second, rightOutput, rightOutput});
+    TParametricFilter::SweepPairInSeries(mode.first, mode.second, hertz, kSecondStageRatio, q,
+                                         {left.first, left.second, *block.inputs[0], leftOutput},
+                                         {right.first, right.second, *block.inputs[1], rightOutput});
     TDSP::TTapeShaper::ProcessPairInPlace(left.tape, leftOutput, right.tape, rightOutput);
 }
 
