@@ -160,12 +160,11 @@ struct DReverbBay::DSP {
         return atRest;
     }
 
-    /// Forgets what is left of the tone, so that silence stays exact.
+    /// Forgets what is left of the tone, so that silence stays exact. The pre-delay holds nothing but silence by now.
     void Quieten()
     {
         tone.Reset();
         drive.Reset();
-        preDelay.Reset();
         convolver->Reset();
     }
 
