@@ -8,6 +8,7 @@
 #include "app/DAudioGraph.h"
 #include "app/DConnections.h"
 #include "app/DInputPreset.h"
+#include "app/DJobPoster.h"
 #include "app/DJobs.h"
 #include "app/DLoopFiles.h"
 #include "app/DMessageHandlers.h"
@@ -16,7 +17,6 @@
 #include "app/DRiffImport.h"
 #include "app/DSongSession.h"
 #include "app/DSongbeam.h"
-#include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
 #include "app/DValueReactions.h"
 #include "foundation/ScopeGuard.h"
@@ -49,12 +49,10 @@ enum class DExportOption;
 /// Each section below is one concern, with its own source file; where a part does the work, the section's operations
 /// are short calls into it. Messages, commands and value reactions run on the main thread; whatever takes long is a
 /// job, and runs on the song loader, one job at a time.
-class DPivaneApp : public DApplication {
+class DPivaneApp : public DApplication, public DJobPoster {
 public:
     /// What the tables of jobs that commands post name.
     using Operation = void (DPivaneApp::*)(const DMessagePtr&);
-    /// Work for a loop; usually an operation.
-    using Job = std::function<void(DPivaneApp&, const DMessagePtr&)>;
 
     static constexpr int64_t kLayerLimit = 24;
 
@@ -136,18 +134,14 @@ protected:
 private:
     bool IsAtWork() const;
 
-    DStatusStack mStatus;
     int mBusyIdleCalls = 0;
 
     // ---- Jobs (DPivaneApp.jobs.cpp). Any thread, unless noted.
     // ---------------------------------------------------------
 public:
-    /// A job that throws is reported, and the status line and the window are released.
-    void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage());
-    /// PostJob on the song loader.
-    void PostJob(Job job, DMessagePtr argument = MakeMessage());
-    /// A job on the song loader that keeps the window busy from now until it has run.
-    void PostLockedJob(Job job, DMessagePtr argument, const std::string& label);
+    void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage()) override;
+    void PostJob(Job job, DMessagePtr argument = MakeMessage()) override;
+    void PostLockedJob(Job job, DMessagePtr argument, const std::string& label) override;
 
     /// Makes and starts whichever of the three loaders is missing.
     void StartLoaders();
@@ -159,7 +153,7 @@ private:
     void Tick() override;
 
     /// The graph is borrowed before it is built, and the window before it opens.
-    DAppSteps mSteps{*this, mWindow, mGraph};
+    DAppSteps mSteps{*this, mRun, mWindow, mGraph};
     DJobs mJobs{*this, [this] { ReleaseAfterFailedJob(); }};
 
     // ---- Audio (DPivaneApp.audio.cpp). The main thread or a job, one at a time. -------------------------------------
@@ -233,12 +227,12 @@ public:
     void TargetRemoved(DNode* /*target*/) override {}
 
 private:
-    friend class DValueReactions;
-
     void EffectEditChanged(const std::string& value);
 
     DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
-    DValueReactions mValueReactions{*this, mSteps, mGraph, mRun};
+    DValueReactions mValueReactions{mSteps,        *this,    *this,
+                                    mGraph,        mRun,     AboutNode(),
+                                    mInputChannel, mTracker, std::bind_front(&DPivaneApp::SwitchDevice, this)};
 
     // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:
