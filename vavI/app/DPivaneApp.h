@@ -217,9 +217,20 @@ public:
     void Handle(const DMessagePtr& message) override;
 
 private:
-    friend class DMessageHandlers;
-
-    DMessageHandlers mHandlers{*this, mSteps, mJobs, mGraph, mRun, mSong};
+    DMessageHandlers mHandlers{mSteps,
+                               mJobs,
+                               *this,
+                               mGraph,
+                               mRun,
+                               mSong,
+                               mSession,
+                               mInputPreset,
+                               mInputMonitor,
+                               mOutputChannel,
+                               {.tour = mTour, .audioSetup = mAudioSetupWindow},
+                               {.installDrumSession = std::bind_front(&DPivaneApp::InstallDrumSession, this),
+                                .startAudio = std::bind_front(&DPivaneApp::StartAudio, this),
+                                .teardown = std::bind_front(&DPivaneApp::Teardown, this)}};
 
     // ---- Reactions to observed values (DPivaneApp.values.cpp; DValueReactions answers most) ------------------------
 public:
@@ -463,7 +474,7 @@ public:
     // ---- Connections coming and going (DPivaneApp.network.cpp; DConnections follows them) ---------------------------
 public:
     /// Whether the riff bridge exists and is connected. Any thread.
-    bool IsSessionConnected() const;
+    static bool IsSessionConnected();
 
 private:
     friend class DConnections;
