@@ -251,9 +251,27 @@ public:
     void OpenHelp(const std::string& topic);
 
 private:
-    friend class DAppCommands;
-
-    DAppCommands mCommands{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
+    DAppCommands mCommands{*this,
+                           mSteps,
+                           mJobs,
+                           *this,
+                           mGraph,
+                           mRun,
+                           mSong,
+                           mConnections,
+                           mSongbeam,
+                           mRendering,
+                           mInputMonitor,
+                           mTracker,
+                           {.main = mWindow, .tour = mTour, .audioSetup = mAudioSetupWindow},
+                           {.useFloat = mUseFloat, .drumStreaming = mDrumStreaming},
+                           {.checkCreatorAccount = [this] { return CheckCreatorAccount(); },
+                            .clearBrickLoading = std::bind_front(&DPivaneApp::ClearBrickLoading, this),
+                            .leaveTrackerIfIdle = [this] { LeaveTrackerIfIdle(); },
+                            .askToSaveIfDirty = std::bind_front(&DPivaneApp::AskToSaveIfDirty, this),
+                            .clearModified = [this] { ClearModified(); },
+                            .installDrumSession = std::bind_front(&DPivaneApp::InstallDrumSession, this),
+                            .openHelp = std::bind_front(&DPivaneApp::OpenHelp, this)}};
 
     // ---- The work folder (DPivaneApp.workfolder.cpp) ----------------------------------------------------------------
 public:
@@ -477,13 +495,28 @@ public:
     static bool IsSessionConnected();
 
 private:
-    friend class DConnections;
-
     /// Null before the main window opens and after teardown.
     DCollaborationTrackerClient* mTracker = nullptr;
-    /// A lost Jamlace session has been given up, and its loss is not handled again. Logging in or out clears it.
-    std::atomic<bool> mLostSessionGivenUp = false;
-    DConnections mConnections{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
+    DConnections mConnections{*this,
+                              mSteps,
+                              mJobs,
+                              *this,
+                              mGraph,
+                              mRun,
+                              mSong,
+                              mSession,
+                              mSongName,
+                              mWindow,
+                              mTracker,
+                              {.endLaunch = [this] { EndLaunch(); },
+                               .askToSaveIfDirty = std::bind_front(&DPivaneApp::AskToSaveIfDirty, this),
+                               .clearModified = [this] { ClearModified(); },
+                               .updateWindowTitle = [this] { UpdateWindowTitle(); },
+                               .startAudio = [this] { StartAudio(); },
+                               .validateRiffSettings = std::bind_front(&DPivaneApp::ValidateRiffSettings, this),
+                               .makeRiff = std::bind_front(&DPivaneApp::MakeRiff, this),
+                               .newRiff = std::bind_front(&DPivaneApp::NewRiff, this),
+                               .createSongLayersRiff = [this] { CreateSongLayersRiff(); }}};
 };
 
 } // namespace marrowfen
