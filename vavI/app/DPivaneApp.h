@@ -139,6 +139,7 @@ private:
     // ---- Jobs (DPivaneApp.jobs.cpp). Any thread, unless noted.
     // ---------------------------------------------------------
 public:
+    /// The parts that start the application's work post it through these, as DJobPoster.
     void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage()) override;
     void PostJob(Job job, DMessagePtr argument = MakeMessage()) override;
     void PostLockedJob(Job job, DMessagePtr argument, const std::string& label) override;
