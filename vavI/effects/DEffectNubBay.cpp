@@ -115,7 +115,8 @@ void DEffectNubBay::Process()
     const bool controlsChanged = GatherControls(frames);
     mOwner.mCleared = false;
     const DEffectBlock block{mInputArray.data(), mOutputArray.data(), mControlArray.data(), frames, controlsChanged};
-    mOwner.mResting = mOwner.IsAtRest() && InputsAreSilent();
+    // A sounding block gives itself away in its first samples, sooner than some effects can tell whether they rest.
+    mOwner.mResting = InputsAreSilent() && mOwner.IsAtRest();
     if (mOwner.mResting)
         RestInSilence(block);
     else
