@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace marrowfen::test {
 namespace {
 
@@ -219,6 +221,35 @@ TEST(SongPlay, SelectingTheRiffThatPlaysLoopsIt)
     rig.switcher.PostSelectRiff(&a);
     EXPECT_EQ(FirstDifference(rig.Render(2 * kBar).Slice(kBar, kBar), sound, kTolerance), -1);
     EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
+}
+
+// A riff at rest has its layers ready where it will start, so that choosing it, while the song plays or another riff
+// loops, reads no file on the audio thread, which the audio thread watch would report.
+TEST(SongPlay, ARiffChosenWhileAnotherPlaysStartsFromLayersThatAreReady)
+{
+    SongRig rig(128);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2"), &unplayed = rig.NewRiff("riff3");
+    std::map<DRiffBay*, StereoSignal> sounds;
+    unsigned seed = 0;
+    for (DRiffBay* riff : {&a, &b, &unplayed}) {
+        for (int layer = 0; layer < kLayersPerRiff; ++layer)
+            rig.Record(*riff, StereoSignal::Noise(kBar, 0.03f, ++seed));
+        ASSERT_EQ(riff->GetRecorder()->CountActiveLayers(), size_t{kLayersPerRiff});
+        rig.loop.SetMode(kModePlay);
+        sounds[riff] = rig.Render(kBar);
+        rig.Stop();
+    }
+    rig.Arrange({&a, &b, &a, &b});
+    rig.song.SetMode(kModePlay);
+    rig.Render(kBar + kBar / 2);
+
+    // The first leaves the song, whose last riff sounds on to its end; the second is that riff.
+    for (DRiffBay* chosen : {&unplayed, &a}) {
+        SCOPED_TRACE(chosen->Name());
+        rig.switcher.PostSelectRiff(chosen);
+        EXPECT_EQ(FirstDifference(rig.Render(kBar), sounds[chosen], kTolerance), -1);
+        EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
+    }
 }
 
 TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)
