@@ -126,6 +126,37 @@ TEST(SongPlay, ARiffThatHasBeenLeftHasItsEffectsClearedBeforeItsNextTurn)
     EXPECT_FALSE(echo->IsCleared());
 }
 
+// Each effect is asked on the main thread: asking each of a full riff's from the audio thread cost a third of a block.
+TEST(SongPlay, ARiffThatIsParkedAsksTheMainThreadOnceToClearItsEffects)
+{
+    SongRig rig(128);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    FillWithNoise(rig, a, 1);
+    std::vector<DEffectBay*> effects;
+    for (DRiffLayerBay* strip : {a.GetLayer(0), a.GetEffectLayer()})
+        for (const char* name : {"AutoWah", "Compressor", "Echo", "Eq", "Modulator", "Overdrive", "Reverb"}) {
+            effects.push_back(strip->FindNode<DEffectBay>(name));
+            effects.back()->SetBypass(false);
+        }
+    const auto all = [&](bool (DEffectBay::*test)() const) {
+        return std::ranges::all_of(effects, [&](const DEffectBay* effect) { return (effect->*test)(); });
+    };
+    ASSERT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsAllocated); }));
+    rig.switcher.PostSelectRiff(&a);
+    rig.loop.SetMode(kModePlay);
+    rig.Render(kBar / 2);
+    ASSERT_TRUE(std::ranges::none_of(effects, &DEffectBay::IsCleared));
+
+    rig.SetPumpsApp(false);
+    const size_t waiting = rig.App().QueuedMessageCount();
+    rig.switcher.PostSelectRiff(&b);
+    rig.RunBlocks(2);
+    ASSERT_TRUE(a.IsSuspended());
+    EXPECT_LT(rig.App().QueuedMessageCount() - waiting, effects.size());
+    rig.SetPumpsApp(true);
+    EXPECT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsCleared); }));
+}
+
 TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)
 {
     SongRig rig(128);

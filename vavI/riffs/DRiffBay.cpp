@@ -8,6 +8,7 @@
 #include "engine/DControlBay.h"
 #include "engine/DStereoMixerBay.h"
 #include "foundation/DLooper.h"
+#include "foundation/DMessageFunctor.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/parameters/DPresetManager.h"
@@ -67,7 +68,11 @@ DRiffBay::DRiffBay(const DRiffBay& other, std::string_view name)
     mRecordedLength = other.GetRecordedLength();
 }
 
-DRiffBay::~DRiffBay() = default;
+DRiffBay::~DRiffBay()
+{
+    const DScopedLock lock(mClearingAnchor->lock);
+    mClearingAnchor->riff = nullptr;
+}
 
 // Building.
 
@@ -241,9 +246,21 @@ void DRiffBay::ApplyLockRule()
         mTransport->Unlock();
 }
 
+// Asking each of some two hundred effects from here cost a switch a third of a block: the main thread asks them.
 void DRiffBay::OnSuspend()
 {
-    ForEachEffect(*this, [](DEffectBay& effect) { effect.ClearWhileIdle(); });
+    if (mClearingJob.use_count() == 1)
+        (void)TrySendMessage(FindNode(kPathApp), mClearingJob);
+}
+
+DMessagePtr DRiffBay::MakeClearingJob() const
+{
+    auto clear = [anchor = mClearingAnchor] {
+        const DScopedLock lock(anchor->lock);
+        if (anchor->riff)
+            ForEachEffect(*anchor->riff, [](DEffectBay& effect) { effect.ClearWhileIdle(); });
+    };
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(clear)>>(std::move(clear)));
 }
 
 // Clearing every effect at the next start would cost a block, so each is cleared on the main thread once its tail is

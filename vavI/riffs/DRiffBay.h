@@ -179,7 +179,14 @@ protected:
     void OnSuspend() override;
 
 private:
+    /// Borrowed by the clearing job while it runs, and emptied when the riff goes.
+    struct ClearingAnchor {
+        DRiffBay* riff;
+        DLock lock{"riff clearing"};
+    };
+
     void BuildTree(uint32_t layerCount);
+    DMessagePtr MakeClearingJob() const;
     void BuildBackingBays();
     DRiffLayerBay* AddBackingStrip(DBay& instrument, const std::string& channel, const char* left, const char* right);
     void BuildLayers(uint32_t layerCount);
@@ -252,6 +259,9 @@ private:
     std::atomic<DStereoMixerChannel*> mSwitcherChannel = nullptr;
     std::atomic<int32_t> mSongUses = 0;
     std::atomic<int64_t> mRecordedLength = 0;
+    const std::shared_ptr<ClearingAnchor> mClearingAnchor = std::make_shared<ClearingAnchor>(this);
+    /// Built once and sent again at each suspension, so that suspending allocates nothing.
+    const DMessagePtr mClearingJob = MakeClearingJob();
 };
 
 } // namespace marrowfen
