@@ -24,13 +24,12 @@ constexpr int kStereo = 2;
 /// A shorter loop would fill every layer before the player could reach for Stop.
 constexpr double kShortestLoopForManyTakes = 2.0;
 
-template <class Visit>
-void ForEachEffect(const DBay& bay, Visit visit)
+void CollectEffects(const DBay& bay, std::vector<DEffectBay*>& effects)
 {
     for (DBay* child : bay.ChildBays()) {
         if (auto* effect = dynamic_cast<DEffectBay*>(child))
-            visit(*effect);
-        ForEachEffect(*child, visit);
+            effects.push_back(effect);
+        CollectEffects(*child, effects);
     }
 }
 
@@ -114,6 +113,7 @@ void DRiffBay::BuildTree(uint32_t layerCount)
     if (layerCount > 0)
         BuildLayers(layerCount);
     BuildOutput();
+    CollectEffects(*this, mEffects);
     SetEnabled(true);
 }
 
@@ -258,7 +258,8 @@ DMessagePtr DRiffBay::MakeClearingJob() const
     auto clear = [anchor = mClearingAnchor] {
         const DScopedLock lock(anchor->lock);
         if (anchor->riff)
-            ForEachEffect(*anchor->riff, [](DEffectBay& effect) { effect.ClearWhileIdle(); });
+            for (DEffectBay* effect : anchor->riff->mEffects)
+                effect->ClearWhileIdle();
     };
     return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(clear)>>(std::move(clear)));
 }
@@ -267,12 +268,20 @@ DMessagePtr DRiffBay::MakeClearingJob() const
 // out, and the start finds nothing left to do.
 void DRiffBay::TransportStopped()
 {
-    ForEachEffect(*this, [](DEffectBay& effect) { effect.ClearOnceIdle(); });
+    for (DEffectBay* effect : mEffects)
+        effect->ClearOnceIdle();
 }
 
 void DRiffBay::TransportPlaying()
 {
-    ResetTree();
+    ResetEffects();
+}
+
+// Of the riff's bays only the effects have something to reset.
+void DRiffBay::ResetEffects()
+{
+    for (DEffectBay* effect : mEffects)
+        effect->Reset();
 }
 
 void DRiffBay::TransportRecording()
@@ -283,7 +292,7 @@ void DRiffBay::TransportRecording()
             mOneShot.SetValue(kSwitchOn);
         mRecorder->SetSingleShot(loopIsShort || mOneShot.Equals(kSwitchOn));
     }
-    ResetTree();
+    ResetEffects();
 }
 
 void DRiffBay::TargetValueChanged(const DMessagePtr& message)

@@ -12,6 +12,7 @@
 namespace marrowfen {
 
 class DControlBay;
+class DEffectBay;
 class DDrummerBay;
 class DMetronome;
 class DMultiRexBay;
@@ -187,6 +188,7 @@ private:
 
     void BuildTree(uint32_t layerCount);
     DMessagePtr MakeClearingJob() const;
+    void ResetEffects();
     void BuildBackingBays();
     DRiffLayerBay* AddBackingStrip(DBay& instrument, const std::string& channel, const char* left, const char* right);
     void BuildLayers(uint32_t layerCount);
@@ -254,6 +256,9 @@ private:
     DRiffRecorderBay* mRecorder = nullptr;
     std::vector<DRiffLayerBay*> mLayers;
     DRiffLayerBay* mEffectLayer = nullptr;
+    /// Every effect of the riff, which are there from its building on. A switch visits them in several riffs, and a
+    /// walk of the whole tree finds most of its bays out of the cache.
+    std::vector<DEffectBay*> mEffects;
 
     std::atomic<DColor> mColor = DColor{255, 150, 0, 255};
     std::atomic<DStereoMixerChannel*> mSwitcherChannel = nullptr;
