@@ -7,6 +7,7 @@
 #include "foundation/DStringNode.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/TreeLock.h"
 #include "support/TestEnvironment.h"
 #include "support/foundation/MessageRecorder.h"
 #include "support/foundation/WaitUntil.h"
@@ -226,6 +227,34 @@ TEST(Looper, WaitForMessageTakesTheNewestAndLeavesTheRest)
     EXPECT_EQ(looper.WaitForMessage(102)->What(), 102);
     looper.ProcessMessages();
     EXPECT_THAT(recorder.Codes(), ElementsAre(100, 101));
+}
+
+TEST(Looper, TheAudioPassLeavesItsMessagesInOrderWhileAnotherThreadHoldsTheTree)
+{
+    DLooper engine("engine");
+    engine.SetDrivenExternally(true);
+    auto* recorder = engine.MakeChild<MessageRecorder>();
+    std::atomic<int> passes = 0;
+    const auto audioPass = [&] {
+        return std::make_unique<DThread>("audio", [&] {
+            engine.ProcessMessagesWhileTreeIsFree();
+            ++passes;
+        });
+    };
+    std::unique_ptr<DThread> audio;
+    {
+        const DScopedLock mainThreadAtWork(TreeLock());
+        for (const int32_t code : {100, 101})
+            engine.SendMessage(recorder, MakeMessage(code));
+        audio = audioPass();
+        EXPECT_TRUE(WaitUntil([&] { return passes == 1; })) << "the pass waited for the tree";
+        EXPECT_EQ(recorder->Count(), 0u);
+    }
+    audio.reset();
+    engine.SendMessage(recorder, MakeMessage(102));
+    audio = audioPass();
+    EXPECT_TRUE(WaitUntil([&] { return passes == 2; }));
+    EXPECT_THAT(recorder->Codes(), ElementsAre(100, 101, 102));
 }
 
 TEST(Looper, DetachWaitsForAHandlerOnAnotherThread)

@@ -268,7 +268,7 @@ void DLooperBay::ProcessBlock()
 void DLooperBay::RunBlock()
 {
     const DAudioTurn turn;
-    mLoop.ProcessMessages();
+    mLoop.ProcessMessagesWhileTreeIsFree();
     if (HasPendingLinks())
         ApplyPendingLinks();
     if (mRequestPassDue.exchange(false))

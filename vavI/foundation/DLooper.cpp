@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "foundation/DMessageQueue.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
 
 namespace marrowfen {
@@ -338,14 +339,14 @@ bool DLooper::TryQueue(DNode* target, const DMessagePtr& message)
     return true;
 }
 
-void DLooper::ProcessMessages()
+void DLooper::ProcessMessages(TreeWait treeWait)
 {
     mLoopThread = pthread_self();
     const DNodeRef stillThere(this); // A handler may close the window that this looper is.
     try {
         CountIdlePass();
-        while (stillThere && !mAbandon && mQueueLength > 0)
-            DeliverNext();
+        while (stillThere && !mAbandon && mQueueLength > 0 && DeliverNext(treeWait)) {
+        }
     } catch (const DException& exception) {
         if (!stillThere || !Offer(exception))
             throw;
@@ -362,22 +363,28 @@ void DLooper::CountIdlePass()
     Idle();
 }
 
-void DLooper::DeliverNext()
+bool DLooper::DeliverNext(TreeWait treeWait)
 {
+    DLock& tree = TreeLock();
+    if (treeWait == TreeWait::Skip && !tree.TryLock())
+        return false;
+    if (treeWait == TreeWait::Wait)
+        tree.Lock();
     DMessageQueue::Delivery delivery;
     std::optional<DNodeVisit> visit;
     {
-        DScopedLock guard(TreeLock());
+        const ScopeGuard unlock([&tree] { tree.Unlock(); });
         if (mMailbox->queue.Size() == 0)
-            return;
+            return true;
         delivery = mMailbox->queue.PopFront();
         mQueueLength = mMailbox->queue.Size();
         if (!delivery.target)
-            return;
+            return true;
         --delivery.target->mQueuedMessages;
         visit.emplace(delivery.target);
     }
     delivery.target->Deliver(delivery.message);
+    return true;
 }
 
 void DLooper::Handle(const DMessagePtr& message)

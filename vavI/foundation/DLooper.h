@@ -67,7 +67,10 @@ public:
 
     /// One pass: handles messages until none is left. A DException from a handler ends the pass; it is logged, and
     /// thrown on unless HandleException takes it. A handler may call this again, as a modal dialog does.
-    void ProcessMessages();
+    void ProcessMessages() { ProcessMessages(TreeWait::Wait); }
+    /// A pass that leaves the rest of the queue, in order, to the next pass when another thread holds the tree lock,
+    /// rather than wait for it: the audio thread's, which would otherwise wait for whatever the main thread is doing.
+    void ProcessMessagesWhileTreeIsFree() { ProcessMessages(TreeWait::Skip); }
     void ClearMessages();
     size_t QueuedMessageCount() const { return mQueueLength; }
 
@@ -110,8 +113,11 @@ private:
     void Survive(void (DLooper::*step)());
     void Prepare();
     bool Offer(const DException& exception);
+    enum class TreeWait { Wait, Skip };
+    void ProcessMessages(TreeWait treeWait);
     void CountIdlePass();
-    void DeliverNext();
+    /// False when it left the message because the tree lock was held elsewhere.
+    bool DeliverNext(TreeWait treeWait);
     void DropMessagesFor(const DNode* node);
     static void DropMessagesEverywhere(const DNode* node);
 

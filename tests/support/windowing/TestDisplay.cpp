@@ -109,8 +109,10 @@ TestDisplay::TestDisplay()
     const std::string folder = MakeScratchFolder();
     const std::string numberFile = folder + "/number";
     WriteFile(numberFile, "");
+    // Without key repeat: a server starved between a key's press and its release would repeat the key, and a Return
+    // that answered a dialog would go on to start a recording in the window behind it.
     StartForGood(
-        {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>" + Quoted(numberFile)},
+        {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset -r 3>" + Quoted(numberFile)},
         folder + "/server.log");
     if (!WaitUntil([&] { return EndsWith(ReadFile(numberFile), "\n"); }))
         throw std::runtime_error("Xvfb did not start: " + ReadFile(folder + "/server.log"));
