@@ -4,6 +4,8 @@
 #include "engine/DTestDriverBay.h"
 #include "engine/EngineMessages.h"
 #include "engine/device/DJuceAudioInputBay.h"
+#include "foundation/DThread.h"
+#include "foundation/TreeLock.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "support/engine/EngineRig.h"
 #include "support/engine/MemoryAudioFile.h"
@@ -20,6 +22,9 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+/// Long enough for a block that does not wait to run meanwhile.
+constexpr int64_t kMainThreadWorkMilliseconds = 300;
 
 class SilentDriver : public testing::Test {
 protected:
@@ -155,6 +160,27 @@ TEST(Engine, BaysBearEmptySettingsAndRepeatedSetUp)
         engine.ProcessTree();
         EXPECT_EQ(driver->left.ReadFrameCount(), frames);
     }
+}
+
+// Live, a message that finds the main thread at work waits a block; a render must not leave a block without it.
+TEST(OfflineRender, AnOfflineBlockWaitsForItsMessagesWhileAnotherThreadHoldsTheTree)
+{
+    EngineRig rig;
+    std::vector<std::string> events;
+    rig.Add<FunctionBay>("probe", [&] { events.emplace_back("block"); });
+    rig.Engine().GetEngineLoop().Post([&] { events.emplace_back("message"); });
+    DSemaphore held("held");
+    DThread mainThread("main", [&] {
+        const DScopedLock atWork(TreeLock());
+        held.Signal();
+        DThread::Sleep(kMainThreadWorkMilliseconds);
+    });
+    held.Wait();
+    {
+        const DOfflineRender offline;
+        rig.RunBlocks();
+    }
+    EXPECT_THAT(events, ElementsAre("message", "block"));
 }
 
 /// The input through a mixer that moves the transport.

@@ -2,6 +2,7 @@
 
 #include "app/DAppCommands.h"
 
+#include "app/DConnections.h"
 #include "app/DPivaneApp.h"
 #include "app/DRiffArchive.h"
 #include "app/DWorkFolder.h"
@@ -23,6 +24,8 @@
 #include "screens/tour/DPivaneWalkThrough.h"
 #include "windowing/WebPages.h"
 #include "windowing/dialogs/DFileDialog.h"
+
+#include <utility>
 
 namespace marrowfen {
 
@@ -60,9 +63,27 @@ std::string HelpAddress(const std::string& topic)
     return UserGuideUrl() + topic;
 }
 
-DAppCommands::DAppCommands(DPivaneApp& app, DAppSteps& steps, DJobs& jobs, DAudioGraph& graph, DRunState& run,
-                           DSongState& song, const std::unique_ptr<DPivaneWindow>& window)
-    : mApp(app), mSteps(steps), mJobs(jobs), mGraph(graph), mRun(run), mSong(song), mWindow(window)
+DAppCommands::DAppCommands(DApplication& app, DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
+                           DRunState& run, DSongState& song, DConnections& connections, DSongbeam& songbeam,
+                           const DRendering& rendering, const DStringNode& inputMonitor,
+                           DCollaborationTrackerClient* const& tracker, Windows windows, Switches switches, Calls calls)
+    : mApp(app),
+      mSteps(steps),
+      mJobs(jobs),
+      mPoster(poster),
+      mGraph(graph),
+      mRun(run),
+      mSong(song),
+      mConnections(connections),
+      mSongbeam(songbeam),
+      mRendering(rendering),
+      mInputMonitor(inputMonitor),
+      mTracker(tracker),
+      mWindow(windows.main),
+      mTour(windows.tour),
+      mAudioSetupWindow(windows.audioSetup),
+      mSwitches(switches),
+      mCalls(std::move(calls))
 {
 }
 
@@ -77,8 +98,8 @@ bool DAppCommands::RefusesCommand(const DMessagePtr& message)
     const DRiffBridge* bridge = DRiffBridge::Connected();
     if (!bridge || !(bridge->IsSynchronising() || bridge->IsApplyingServerChanges()))
         return false;
-    mApp.ClearBrickLoading(message);
-    mApp.SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
+    mCalls.clearBrickLoading(message);
+    mSteps.Send(mWindow.get(), MakeMessage(kMsgCancelDrag));
     return true;
 }
 // Steps that several commands take.
@@ -93,38 +114,38 @@ bool DAppCommands::DeferWhileDrumsLoad(const DMessagePtr& message)
 
 void DAppCommands::TellTour(const DMessagePtr& message)
 {
-    mApp.SendMessage(mApp.mTour.get(), message);
+    mSteps.Send(mTour.get(), message);
 }
 
 void DAppCommands::ShowLayersPage()
 {
     if (DNode* selection = mWindow ? mWindow->FindNode(kPathSelectedView) : nullptr)
-        mApp.SendMessage(selection, MakeMessage(kMsgReadState, {{selection->Path(), kLayersTab}}));
+        mSteps.Send(selection, MakeMessage(kMsgReadState, {{selection->Path(), kLayersTab}}));
 }
 
 // Riffs.
 
 void DAppCommands::OnNewRiff(const DMessagePtr& message)
 {
-    if (!mApp.CheckCreatorAccount())
-        return mApp.ClearBrickLoading(message);
+    if (!mCalls.checkCreatorAccount())
+        return mCalls.clearBrickLoading(message);
     mSteps.StopTransports();
-    mApp.PostLockedJob(&DPivaneApp::NewRiff, message, "New Riff");
+    mPoster.PostLockedJob(&DPivaneApp::NewRiff, message, "New Riff");
     TellTour(message);
 }
 
 void DAppCommands::OnOpenRiff(const DMessagePtr& message)
 {
-    if (DeferWhileDrumsLoad(message) || !mApp.CheckCreatorAccount())
+    if (DeferWhileDrumsLoad(message) || !mCalls.checkCreatorAccount())
         return;
     mSteps.StopTransports();
     if (const DRiffBridge* bridge = DRiffBridge::Connected(); bridge && bridge->MusicianCount() > 1)
         return mSteps.ShowNotice("Cannot import", "You must be the only musician logged in to import.");
 
-    mApp.LeaveTrackerIfIdle();
+    mCalls.leaveTrackerIfIdle();
     ShowLayersPage();
     mSteps.SetBusy(true);
-    mApp.PostJob(&DPivaneApp::OpenRiff, message);
+    mPoster.PostJob(&DPivaneApp::OpenRiff, message);
 }
 
 void DAppCommands::OnSaveRiff(const DMessagePtr& message)
@@ -133,17 +154,17 @@ void DAppCommands::OnSaveRiff(const DMessagePtr& message)
         return;
     mSteps.SetBusy(true);
     mSteps.StopTransports();
-    mApp.PostJob(&DPivaneApp::RemoteSaveRiff, message);
+    mPoster.PostJob(&DPivaneApp::RemoteSaveRiff, message);
 }
 
 void DAppCommands::OnCopyRiff(const DMessagePtr& message)
 {
-    if (!mApp.CheckCreatorAccount()) {
-        mApp.ClearBrickLoading(message);
-        return mApp.ClearStatus();
+    if (!mCalls.checkCreatorAccount()) {
+        mCalls.clearBrickLoading(message);
+        return mSteps.ClearStatus();
     }
     mSteps.StopTransports();
-    mApp.PostLockedJob(&DPivaneApp::CopyRiff, message, "Duplicate Riff");
+    mPoster.PostLockedJob(&DPivaneApp::CopyRiff, message, "Duplicate Riff");
     TellTour(message);
 }
 
@@ -152,7 +173,7 @@ void DAppCommands::OnDeleteRiff(const DMessagePtr& message)
     if (DeferWhileDrumsLoad(message))
         return;
     mSteps.StopTransports();
-    mApp.PostLockedJob(&DPivaneApp::DeleteRiff, message, "Delete Riff");
+    mPoster.PostLockedJob(&DPivaneApp::DeleteRiff, message, "Delete Riff");
 }
 
 // Layers.
@@ -164,7 +185,7 @@ void DAppCommands::OnDeleteAllLayers(const DMessagePtr& message)
         return;
     // The riff releases the window when its layers have gone.
     mSteps.SetBusy(true);
-    mApp.SendMessage(riff, message);
+    mSteps.Send(riff, message);
     mApp.MarkModified(mApp.Path());
 }
 
@@ -173,7 +194,7 @@ void DAppCommands::OnDuplicateLayer(const DMessagePtr& message)
     if (mJobs.IsDrumLoaderBusy())
         mSteps.ShowNotice("Cannot Duplicate Layer", "Cannot Delete a Layer while loading an Stickwell.");
     else
-        mApp.PostLockedJob(&DPivaneApp::DuplicateLayer, message, "Duplicate Layer");
+        mPoster.PostLockedJob(&DPivaneApp::DuplicateLayer, message, "Duplicate Layer");
 }
 
 void DAppCommands::OnLayerLimit(const DMessagePtr&)
@@ -181,7 +202,7 @@ void DAppCommands::OnLayerLimit(const DMessagePtr&)
     if (mSong.phase.IsLoading())
         return;
     mSteps.StopTransports();
-    const bool isLeavingSession = mApp.mTracker && mApp.mTracker->IsAuthenticated() && mApp.mTracker->IsQuitting();
+    const bool isLeavingSession = mTracker && mTracker->IsAuthenticated() && mTracker->IsQuitting();
     if (!isLeavingSession)
         mSteps.ShowNotice("Layer Limit Reached", "You have reached the layer limit for this riff.");
 }
@@ -192,15 +213,15 @@ void DAppCommands::OnNewSong(const DMessagePtr&)
     mSteps.StopTransports();
     if (DRiffBridge::Connected())
         return mSteps.ShowNotice(kCannotOpenSong, kSessionKeepsSong);
-    if (!mApp.AskToSaveIfDirty(/*tearingDown=*/false))
+    if (!mCalls.askToSaveIfDirty(/*tearingDown=*/false))
         return;
 
     ShowLayersPage();
-    mApp.LeaveTrackerIfIdle();
-    mApp.StartLoaders();
+    mCalls.leaveTrackerIfIdle();
+    mJobs.StartLoaders();
     // The window stays busy until the new song has loaded, which is well after this job.
     mSteps.SetBusy(true);
-    mApp.PostJob(&DPivaneApp::RemoteNewSong);
+    mPoster.PostJob(&DPivaneApp::RemoteNewSong);
 }
 
 void DAppCommands::OnOpenSong(const DMessagePtr& message)
@@ -209,7 +230,7 @@ void DAppCommands::OnOpenSong(const DMessagePtr& message)
         return StartLoad(message);
 
     ShowLayersPage();
-    mApp.LeaveTrackerIfIdle();
+    mCalls.leaveTrackerIfIdle();
     const std::string path = message->StringOr(kKeyPath);
     const bool isDrumSession = path.ends_with(kDrumSessionExtension);
     const bool isBusy = mWindow && mWindow->IsBusy();
@@ -222,7 +243,7 @@ void DAppCommands::OnOpenSong(const DMessagePtr& message)
             mSteps.ShowNotice(kCannotOpenSong, kSessionKeepsSong);
     } else if (isDrumSession) {
         if (!mSong.phase.IsLoading())
-            mApp.InstallDrumSession(path);
+            mCalls.installDrumSession(path);
     } else if (!path.empty() && !path.ends_with(kSongExtension)) {
         // Without a path the musician is asked for a song; with another kind of file, that would only puzzle them.
         mSteps.ShowNotice(kCannotOpenSong, NotASong(path));
@@ -245,29 +266,29 @@ void DAppCommands::ChooseStartupSong(const std::string& path)
 void DAppCommands::StartOpen(const DMessagePtr& message)
 {
     mSteps.StopTransports();
-    if (!mApp.AskToSaveIfDirty(/*tearingDown=*/false))
+    if (!mCalls.askToSaveIfDirty(/*tearingDown=*/false))
         return;
     mSteps.SetBusy(true);
-    mApp.StartLoaders();
-    mApp.PostJob(&DPivaneApp::OpenSong, message);
+    mJobs.StartLoaders();
+    mPoster.PostJob(&DPivaneApp::OpenSong, message);
 }
 
 void DAppCommands::StartLoad(const DMessagePtr& message)
 {
     mSteps.SetBusy(true);
     mSteps.StopTransports();
-    mApp.StartLoaders();
+    mJobs.StartLoaders();
     mSong.phase.Enter(DSongPhase::Opening);
-    mApp.PostJob(message->Has(kKeyOpenLink) ? &DPivaneApp::LoadLinkSong : &DPivaneApp::LoadSong, message);
+    mPoster.PostJob(message->Has(kKeyOpenLink) ? &DPivaneApp::LoadLinkSong : &DPivaneApp::LoadSong, message);
 }
 
 void DAppCommands::OnSongFailed(const DMessagePtr& message)
 {
-    mApp.SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
+    mSteps.Send(mWindow.get(), MakeMessage(kMsgCancelDrag));
     if (const auto reason = message->FindString(kKeyReason))
         mSteps.ShowNotice(kCannotOpenSong,
                           "Cannot Open this Song. The Song format cannot be read or written.\n\n" + *reason);
-    mApp.ClearModified();
+    mCalls.clearModified();
     if (!message->Has(kKeySongIsReplaced))
         mSteps.SendToSelf(MakeCommand(kCmdNewSong));
 }
@@ -279,7 +300,7 @@ void DAppCommands::OnSaveSong(const DMessagePtr& message)
     if (!MaySaveSong() || !(mSong.modified || mSong.saveSuppressed))
         return;
     mSteps.StopTransports();
-    mApp.PostLockedJob(&DPivaneApp::SaveSong, MakeMessage(), "Save Song");
+    mPoster.PostLockedJob(&DPivaneApp::SaveSong, MakeMessage(), "Save Song");
     TellTour(message);
 }
 
@@ -288,7 +309,7 @@ void DAppCommands::OnSaveSongAs(const DMessagePtr&)
     if (!MaySaveSong())
         return;
     mSteps.StopTransports();
-    mApp.PostLockedJob(&DPivaneApp::SaveSongAs, MakeMessage(), "Save Song As");
+    mPoster.PostLockedJob(&DPivaneApp::SaveSongAs, MakeMessage(), "Save Song As");
 }
 
 bool DAppCommands::MaySaveSong()
@@ -302,7 +323,7 @@ bool DAppCommands::MaySaveSong()
             "Disconnect and Save Locally?",
             "Jamlace songs are continuously saved to the server.\nIf you save the song locally, you will be "
             "disconnected.\nDo you want to save a copy locally?")) {
-        mApp.PopStatus();
+        mSteps.PopStatus();
         return false;
     }
     // A save of the working copy is no reason to refuse: the musician who stops and saves at once always meets one.
@@ -316,7 +337,7 @@ void DAppCommands::OnMixSong(const DMessagePtr& message)
                                  "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
     mSteps.SetBusy(true);
     mSteps.StopTransports();
-    mApp.PostJob(&DPivaneApp::MixDownSong);
+    mPoster.PostJob(&DPivaneApp::MixDownSong);
     TellTour(message);
 }
 
@@ -324,7 +345,7 @@ void DAppCommands::OnMixSong(const DMessagePtr& message)
 
 void DAppCommands::OnLogin(const DMessagePtr&)
 {
-    mApp.mLostSessionGivenUp = false;
+    mConnections.ForgetLostSession();
     mSteps.StopTransports();
 }
 
@@ -333,18 +354,18 @@ void DAppCommands::OnLogout(const DMessagePtr& message)
     // An open that was asked for goes on.
     mSong.phase.Leave(DSongPhase::Replacing);
     mSong.phase.Leave(DSongPhase::Loading);
-    mApp.ClearStatus();
+    mSteps.ClearStatus();
     if (DRiffBridge* bridge = DRiffBridge::Connected())
         bridge->ClearSynchronising();
     mSteps.StopTransports();
     if (message->Has(kKeyDelayed))
-        return mApp.PushStatus("LOGGING OUT...");
+        return mSteps.PushStatus("LOGGING OUT...");
 
-    mApp.mLostSessionGivenUp = false;
+    mConnections.ForgetLostSession();
     if (!mSong.saveSuppressed)
         return mSteps.PostNotBusy("logout");
-    mApp.ClearModified();
-    mApp.PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(), "New Song");
+    mCalls.clearModified();
+    mPoster.PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(), "New Song");
 }
 // The audio set-up.
 
@@ -356,9 +377,9 @@ void DAppCommands::OnAudioSetup(const DMessagePtr&)
                            "holding it, and start Fretgrove again.  Would you like to read the user guide for more "
                            "information?",
                            HelpAddress("/Aggregating_Separate_Devices"), mWindow.get());
-    } else if (!mApp.mAudioSetupWindow) {
-        mApp.mAudioSetupWindow = std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mWindow.get(), mApp,
-                                                                         mApp.mUseFloat, mApp.mDrumStreaming);
+    } else if (!mAudioSetupWindow) {
+        mAudioSetupWindow = std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mWindow.get(), mApp,
+                                                                    mSwitches.useFloat, mSwitches.drumStreaming);
     }
 }
 
@@ -385,9 +406,9 @@ void DAppCommands::OnSetUseFloat(const DMessagePtr& message)
     if (!bits)
         return;
     if (*bits == kFloatBits || *bits == kIntegerBits)
-        mApp.mUseFloat = *bits == kFloatBits;
-    DebugLog("APPLICATION: UseFloat set to %s\n", mApp.mUseFloat ? "1" : "0");
-    StoreSwitch(kPrefUseFloat, mApp.mUseFloat);
+        mSwitches.useFloat = *bits == kFloatBits;
+    DebugLog("APPLICATION: UseFloat set to %s\n", mSwitches.useFloat ? "1" : "0");
+    StoreSwitch(kPrefUseFloat, mSwitches.useFloat);
 }
 
 void DAppCommands::OnSetDrumStreaming(const DMessagePtr& message)
@@ -395,9 +416,9 @@ void DAppCommands::OnSetDrumStreaming(const DMessagePtr& message)
     const auto value = message->FindInt64(kKeyShouldDrumStream);
     if (!value)
         return;
-    mApp.mDrumStreaming = *value == 1;
-    DebugLog("APPLICATION: ShouldStreamDrums set to %s\n", mApp.mDrumStreaming ? "1" : "0");
-    StoreSwitch(kPrefShouldDrumStream, mApp.mDrumStreaming);
+    mSwitches.drumStreaming = *value == 1;
+    DebugLog("APPLICATION: ShouldStreamDrums set to %s\n", mSwitches.drumStreaming ? "1" : "0");
+    StoreSwitch(kPrefShouldDrumStream, mSwitches.drumStreaming);
 }
 
 // The amp.
@@ -409,7 +430,7 @@ void DAppCommands::OnAmp(const DMessagePtr& message)
     if (mRun.launching || mSong.phase.IsLoading())
         return mSteps.RetryOnNextTick(message);
 
-    const bool isMonitoring = mApp.mInputMonitor.Equals(kSwitchOn);
+    const bool isMonitoring = mInputMonitor.Equals(kSwitchOn);
     try {
         if (message->Has(kKeyHide))
             mGraph.amp->HideEditor(mWindow.get());
@@ -420,7 +441,7 @@ void DAppCommands::OnAmp(const DMessagePtr& message)
         DException::Log(DException::FromCurrent());
     }
     if (!isMonitoring)
-        mApp.SendMessage(mGraph.amp.get(), MakeMessage(kMsgValueChanged, {{kKeyUnloadCurrent, kRemoteUnloadCurrent}}));
+        mSteps.Send(mGraph.amp.get(), MakeMessage(kMsgValueChanged, {{kKeyUnloadCurrent, kRemoteUnloadCurrent}}));
 }
 
 // The tour and the help.
@@ -428,25 +449,25 @@ void DAppCommands::OnAmp(const DMessagePtr& message)
 void DAppCommands::OnStartTour(const DMessagePtr& message)
 {
     mGraph.switcher->PostSelectRiff(mGraph.switcher->FindRiffByName(kFirstRiff));
-    if (mApp.mTour)
+    if (mTour)
         return;
-    mApp.mTour = std::make_unique<DPivaneWalkThrough>(*mWindow);
-    mApp.AddChild(*mApp.mTour);
-    mApp.mTour->Start(message->Has(kKeyShowDeviceStep));
+    mTour = std::make_unique<DPivaneWalkThrough>(*mWindow);
+    mApp.AddChild(*mTour);
+    mTour->Start(message->Has(kKeyShowDeviceStep));
 }
 
 void DAppCommands::OnEndTour(const DMessagePtr&)
 {
-    if (!mApp.mTour)
+    if (!mTour)
         return;
-    mApp.RemoveChild(mApp.mTour.get());
-    mApp.mTour->Detach();
-    mApp.mTour.reset();
+    mApp.RemoveChild(mTour.get());
+    mTour->Detach();
+    mTour.reset();
 }
 
 void DAppCommands::OnHelp(const DMessagePtr&)
 {
-    mApp.OpenHelp({});
+    mCalls.openHelp({});
 }
 
 // Publishing.
@@ -454,7 +475,7 @@ void DAppCommands::OnHelp(const DMessagePtr&)
 void DAppCommands::OnSongbeam(const DMessagePtr& message)
 {
     // One publication at a time: the command may come again while a dialog of the first is up.
-    if (mApp.mSongbeam.IsPublishing() || mApp.mRendering.IsRendering())
+    if (mSongbeam.IsPublishing() || mRendering.IsRendering())
         return;
     mSteps.StopTransports();
     if (mSteps.SongLength() == 0) {
@@ -462,9 +483,9 @@ void DAppCommands::OnSongbeam(const DMessagePtr& message)
         mSteps.ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
         return TellTour(message);
     }
-    if (!mApp.StartPublishingClient())
-        return mApp.mSongbeam.GiveUp("SONGBEAMER CANNOT CONNECT");
-    if (mApp.mSongbeam.Begin())
+    if (!mSongbeam.Connect())
+        return mSongbeam.GiveUp("SONGBEAMER CANNOT CONNECT");
+    if (mSongbeam.Begin())
         TellTour(message);
 }
 

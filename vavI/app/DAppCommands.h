@@ -2,15 +2,25 @@
 
 #include "foundation/DMessage.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace marrowfen {
 
 class DAppSteps;
+class DApplication;
+class DCollaborationTrackerClient;
+class DConnections;
+class DJobPoster;
 class DJobs;
-class DPivaneApp;
+class DJuceAudioSetupWindow;
+class DPivaneWalkThrough;
 class DPivaneWindow;
+class DRendering;
+class DSongbeam;
+class DStringNode;
 struct DAudioGraph;
 struct DRunState;
 struct DSongState;
@@ -19,14 +29,45 @@ struct DSongState;
 std::string HelpAddress(const std::string& topic);
 
 /// The user's commands, which the application's table names. Each decides whether it may run now, asks what must be
-/// asked, and leaves the work to the application's operations, most of them as jobs.
-///
-/// The commands reach the application as its own operations would: the work that they start is the application's.
+/// asked, and leaves the work to the application's operations, most of them as jobs, the rest as the calls below.
 /// Main thread.
 class DAppCommands {
 public:
-    DAppCommands(DPivaneApp& app, DAppSteps& steps, DJobs& jobs, DAudioGraph& graph, DRunState& run, DSongState& song,
-                 const std::unique_ptr<DPivaneWindow>& window);
+    /// What the commands ask of the application.
+    struct Calls {
+        /// Whether the user may make riffs.
+        std::function<bool()> checkCreatorAccount;
+        /// The brick that a dragged riff left in the song stops showing that it loads.
+        std::function<void(const DMessagePtr& message)> clearBrickLoading;
+        /// Logs out a user who is in no session.
+        std::function<void()> leaveTrackerIfIdle;
+        /// Whether the caller may go on and discard the song.
+        std::function<bool(bool tearingDown)> askToSaveIfDirty;
+        std::function<void()> clearModified;
+        std::function<void(const std::string& path)> installDrumSession;
+        std::function<void(const std::string& topic)> openHelp;
+    };
+
+    /// The windows and the tracker are borrowed as the application holds them, since they come and go; the tour and
+    /// the audio set-up are made and ended here.
+    struct Windows {
+        const std::unique_ptr<DPivaneWindow>& main;
+        std::unique_ptr<DPivaneWalkThrough>& tour;
+        std::unique_ptr<DJuceAudioSetupWindow>& audioSetup;
+    };
+
+    /// What the audio set-up and the preferences change: whether new layers are recorded as floats, and whether a
+    /// shared song's drum sessions come from the server.
+    struct Switches {
+        std::atomic<bool>& useFloat;
+        std::atomic<bool>& drumStreaming;
+    };
+
+    /// The tour is the application's child, and the audio set-up tells it.
+    DAppCommands(DApplication& app, DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
+                 DRunState& run, DSongState& song, DConnections& connections, DSongbeam& songbeam,
+                 const DRendering& rendering, const DStringNode& inputMonitor,
+                 DCollaborationTrackerClient* const& tracker, Windows windows, Switches switches, Calls calls);
 
     /// While the program quits, a song opens or a shared song synchronises, commands are dropped.
     bool RefusesCommand(const DMessagePtr& message);
@@ -73,13 +114,23 @@ private:
     void StartLoad(const DMessagePtr& message);
     bool MaySaveSong();
 
-    DPivaneApp& mApp;
+    DApplication& mApp;
     DAppSteps& mSteps;
     DJobs& mJobs;
+    DJobPoster& mPoster;
     DAudioGraph& mGraph;
     DRunState& mRun;
     DSongState& mSong;
+    DConnections& mConnections;
+    DSongbeam& mSongbeam;
+    const DRendering& mRendering;
+    const DStringNode& mInputMonitor;
+    DCollaborationTrackerClient* const& mTracker;
     const std::unique_ptr<DPivaneWindow>& mWindow;
+    std::unique_ptr<DPivaneWalkThrough>& mTour;
+    std::unique_ptr<DJuceAudioSetupWindow>& mAudioSetupWindow;
+    const Switches mSwitches;
+    const Calls mCalls;
 };
 
 } // namespace marrowfen

@@ -1,5 +1,6 @@
 #include "app/DAppSteps.h"
 
+#include "app/AppState.h"
 #include "app/DAudioGraph.h"
 #include "effects/EffectsMessages.h"
 #include "engine/DLooperBay.h"
@@ -32,8 +33,9 @@ void SignalWhenDrained(DNode& engine, const std::shared_ptr<DSemaphore>& drained
 
 } // namespace
 
-DAppSteps::DAppSteps(DApplication& app, const std::unique_ptr<DPivaneWindow>& window, DAudioGraph& graph)
-    : mApp(app), mWindow(window), mGraph(graph)
+DAppSteps::DAppSteps(DApplication& app, const DRunState& run, const std::unique_ptr<DPivaneWindow>& window,
+                     DAudioGraph& graph)
+    : mApp(app), mRun(run), mWindow(window), mGraph(graph)
 {
 }
 
@@ -52,6 +54,24 @@ void DAppSteps::AllowClosing()
 {
     if (mWindow)
         mWindow->SetCloseAllowed(true);
+}
+
+void DAppSteps::PushStatus(const std::string& text)
+{
+    if (!mRun.quitting)
+        mStatus.Push(text);
+}
+
+void DAppSteps::PopStatus()
+{
+    if (!mRun.quitting)
+        mStatus.Pop();
+}
+
+void DAppSteps::ClearStatus()
+{
+    if (!mRun.quitting)
+        mStatus.Clear();
 }
 
 void DAppSteps::ShowNotice(const std::string& title, const std::string& text)
@@ -90,6 +110,16 @@ int64_t DAppSteps::SongLength()
     switcher.Post([&switcher, length] { *length = switcher.UpdateSongLength(); });
     WaitForEngine();
     return *length;
+}
+
+void DAppSteps::Send(DNode* target, const DMessagePtr& message)
+{
+    mApp.SendMessage(target, message);
+}
+
+bool DAppSteps::SendTo(std::string_view path, const DMessagePtr& message)
+{
+    return mApp.SendMessageTo(path, message);
 }
 
 void DAppSteps::SendToSelf(const DMessagePtr& message)

@@ -1,26 +1,31 @@
 #pragma once
 
+#include "app/DStatusStack.h"
 #include "foundation/DMessage.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marrowfen {
 
 class DApplication;
+class DNode;
 class DPivaneWindow;
 struct DAudioGraph;
+struct DRunState;
 
-/// The small steps that every part of the application takes: keeping the main window busy, asking the user, waiting
-/// for the engine, and messages that the application sends itself.
+/// The small steps that every part of the application takes: keeping the main window busy, the status line, asking
+/// the user, waiting for the engine, and the messages that the application sends.
 ///
 /// The window is borrowed as the application holds it, so these steps do nothing before it opens and after it has
 /// gone. Main thread, unless noted.
 class DAppSteps {
 public:
-    DAppSteps(DApplication& app, const std::unique_ptr<DPivaneWindow>& window, DAudioGraph& graph);
+    DAppSteps(DApplication& app, const DRunState& run, const std::unique_ptr<DPivaneWindow>& window,
+              DAudioGraph& graph);
 
     /// Whether the main window ignores the user. Any thread.
     void SetBusy(bool busy);
@@ -28,6 +33,12 @@ public:
     void PostNotBusy(const std::string& source);
     /// Lets the window ask to quit again.
     void AllowClosing();
+    /// The status line's text stays as it is once the program quits. Any thread.
+    void PushStatus(const std::string& text);
+    void PopStatus();
+    void ClearStatus();
+    DStringNode& StatusNode() { return mStatus.Node(); }
+
     /// A message box over the main window. Both wait for the answer. Any thread.
     void ShowNotice(const std::string& title, const std::string& text);
     bool AskYesOrNo(const std::string& title, const std::string& text);
@@ -39,6 +50,9 @@ public:
     /// In frames, as the switcher counts it now. Any thread but the engine's.
     int64_t SongLength();
 
+    /// From the application, which handles the message itself when the target has no loop. Any thread.
+    void Send(DNode* target, const DMessagePtr& message);
+    bool SendTo(std::string_view path, const DMessagePtr& message);
     /// Any thread.
     void SendToSelf(const DMessagePtr& message);
     /// Has the message handled again on the next tick.
@@ -49,9 +63,11 @@ public:
 
 private:
     DApplication& mApp;
+    const DRunState& mRun;
     const std::unique_ptr<DPivaneWindow>& mWindow;
     DAudioGraph& mGraph;
     std::vector<DMessagePtr> mRetries;
+    DStatusStack mStatus;
 };
 
 } // namespace marrowfen

@@ -3,7 +3,9 @@
 
 #include "app/DConnections.h"
 
+#include "app/DJobs.h"
 #include "app/DPivaneApp.h"
+#include "app/DSongSession.h"
 #include "app/DWorkFolder.h"
 #include "collaboration/CollaborationMessages.h"
 #include "collaboration/DCollaborationTrackerClient.h"
@@ -19,6 +21,8 @@
 #include "screens/main/DPivaneWindow.h"
 #include "windowing/WindowingMessages.h"
 
+#include <utility>
+
 namespace marrowfen {
 
 namespace {
@@ -32,9 +36,22 @@ constexpr char kSource[] = "LoadLinkSong";
 
 } // namespace
 
-DConnections::DConnections(DPivaneApp& app, DAppSteps& steps, DJobs& jobs, DAudioGraph& graph, DRunState& run,
-                           DSongState& song, const std::unique_ptr<DPivaneWindow>& window)
-    : mApp(app), mSteps(steps), mJobs(jobs), mGraph(graph), mRun(run), mSong(song), mWindow(window)
+DConnections::DConnections(DApplication& app, DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
+                           const DRunState& run, DSongState& song, DSongSession& session, DStringNode& songName,
+                           const std::unique_ptr<DPivaneWindow>& window, DCollaborationTrackerClient* const& tracker,
+                           Calls calls)
+    : mApp(app),
+      mSteps(steps),
+      mJobs(jobs),
+      mPoster(poster),
+      mGraph(graph),
+      mRun(run),
+      mSong(song),
+      mSession(session),
+      mSongName(songName),
+      mWindow(window),
+      mTracker(tracker),
+      mCalls(std::move(calls))
 {
 }
 
@@ -69,19 +86,19 @@ void DConnections::OnConnected(const DMessagePtr& message)
         ClosePing();
         const int64_t connectTime = message->Int64Or(kKeyConnectTime, 0);
         if (connectTime != 0 && connectTime < kSlowestPingMicroseconds)
-            mApp.PostJob(mApp, &DPivaneApp::RemoteLaunchNotice,
-                         MakeMessage(kMsgData, {{kKeyHadLeftovers, mRun.hasLeftovers.load()}}));
+            mPoster.PostJob(mApp, &DPivaneApp::RemoteLaunchNotice,
+                            MakeMessage(kMsgData, {{kKeyHadLeftovers, mRun.hasLeftovers.load()}}));
     }
     if (isPing || mRun.launching)
         mSteps.PostNotBusy("clientconnected");
     if (mRun.launching)
-        mApp.EndLaunch();
+        mCalls.endLaunch();
     mSteps.AllowClosing();
 }
 
 void DConnections::OnConnectionLost(const DMessagePtr& message)
 {
-    mApp.SendMessage(mWindow.get(), MakeMessage(kMsgCancelDrag));
+    mSteps.Send(mWindow.get(), MakeMessage(kMsgCancelDrag));
     if (!message->Has(kKeyNetworkClient))
         return;
     mSong.phase.DropLoad();
@@ -89,7 +106,7 @@ void DConnections::OnConnectionLost(const DMessagePtr& message)
     if (IsSessionsConnection(message->GetNode(kKeyNetworkClient)))
         OnSessionLost(message->Int32Or(kKeyNetworkError, 0), message->StringOr(kKeyNetworkRefusal));
     if (mRun.launching) {
-        mApp.EndLaunch();
+        mCalls.endLaunch();
         mSteps.PostNotBusy("clientdisconnected");
     }
     mSteps.AllowClosing();
@@ -97,8 +114,8 @@ void DConnections::OnConnectionLost(const DMessagePtr& message)
 
 bool DConnections::IsSessionsConnection(const DNode* client) const
 {
-    return client && (client == &mApp || client == DRiffBridge::Current() ||
-                      (mApp.mTracker && client == mApp.mTracker->Connection()));
+    return client &&
+           (client == &mApp || client == DRiffBridge::Current() || (mTracker && client == mTracker->Connection()));
 }
 
 void DConnections::OnSessionLost(int32_t error, const std::string& refusal)
@@ -110,22 +127,22 @@ void DConnections::OnSessionLost(int32_t error, const std::string& refusal)
         mWindow->SendMessageTo(kPathRiffList, MakeMessage(kMsgValueChanged, {{kKeyClearAll, kKeyClearAll}}));
 
     mSteps.SetBusy(false);
-    if (!mApp.mTracker || mApp.mTracker->IsQuitting() || mApp.mLostSessionGivenUp.exchange(true))
-        return mApp.PopStatus();
+    if (!mTracker || mTracker->IsQuitting() || mLostSessionGivenUp.exchange(true))
+        return mSteps.PopStatus();
 
-    const bool wasLoggedIn = mApp.mTracker->IsAuthenticated();
-    mApp.mTracker->SetQuitting(true);
+    const bool wasLoggedIn = mTracker->IsAuthenticated();
+    mTracker->SetQuitting(true);
     if (wasLoggedIn)
-        mApp.mTracker->Logout();
+        mTracker->Logout();
     if (bridge && bridge->IsConnected())
         bridge->Disconnect(false);
 
     if (bridge || wasLoggedIn)
         LeaveLostSession(bridge != nullptr, refusal);
     else
-        mApp.ClearStatus();
+        mSteps.ClearStatus();
     // While this is set the program refuses to quit.
-    mApp.mTracker->SetQuitting(false);
+    mTracker->SetQuitting(false);
 }
 
 void DConnections::LeaveLostSession(bool hadSharedSong, const std::string& refusal)
@@ -137,12 +154,12 @@ void DConnections::LeaveLostSession(bool hadSharedSong, const std::string& refus
         mSteps.ShowNotice("Session ended", refusal + "\n\nThe session has ended.");
     // A shared song is on its server, and what is not will be set aside. Work of the user's own exists nowhere else.
     if (!hadSharedSong && mSong.modified)
-        return mApp.ClearStatus();
+        return mSteps.ClearStatus();
 
     mSong.saveSuppressed = true;
     mSong.phase.Enter(DSongPhase::Replacing);
-    mApp.ClearModified();
-    mApp.PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(kMsgData, {{kKeyCleanUpCaches, 1}}), "New Song");
+    mCalls.clearModified();
+    mPoster.PostLockedJob(&DPivaneApp::RemoteNewSong, MakeMessage(kMsgData, {{kKeyCleanUpCaches, 1}}), "New Song");
 }
 
 void DConnections::OnMusicianJoined(const DMessagePtr& message)
@@ -150,7 +167,7 @@ void DConnections::OnMusicianJoined(const DMessagePtr& message)
     const auto musician = message->FindString(kKeyMusician);
     if (!musician)
         return;
-    const bool isUser = mApp.mTracker && *musician == mApp.mTracker->UserName();
+    const bool isUser = mTracker && *musician == mTracker->UserName();
     mSteps.SendToSelf(MakeMessage(kMsgClearStatus));
     mSteps.SendToSelf(
         MakeMessage(kMsgPushStatus, {{kKeyStatus, isUser ? "ADJUSTING SETTINGS..." : *musician + " has entered"}}));
@@ -163,17 +180,17 @@ void DConnections::OnOpenSongLink(const DMessagePtr& message)
         return;
     // Asked first: a song that stays open must keep its mark of unsaved changes.
     if (mJobs.IsDrumLoaderBusy())
-        return mApp.PushStatus("ACTION CANCELLED, WAITING FOR DRUMMERS...");
+        return mSteps.PushStatus("ACTION CANCELLED, WAITING FOR DRUMMERS...");
     mSteps.StopTransports();
-    if (!mApp.AskToSaveIfDirty(false))
+    if (!mCalls.askToSaveIfDirty(false))
         return;
 
-    mApp.ClearModified();
+    mCalls.clearModified();
     mSteps.SetBusy(true);
-    mApp.StartLoaders();
+    mJobs.StartLoaders();
     const auto request = std::make_shared<DMessage>(*message);
     request->SetString(kKeyLinkAddress, *address);
-    mApp.PostJob(&DPivaneApp::RemoteOpenLinkSong, request);
+    mPoster.PostJob(&DPivaneApp::RemoteOpenLinkSong, request);
 }
 
 void DConnections::SyncStepAnnounced(const std::string& step, const DMessagePtr& notice)
@@ -181,13 +198,13 @@ void DConnections::SyncStepAnnounced(const std::string& step, const DMessagePtr&
     if (step == kSyncAwaitsScreens) {
         FinishSynchronising();
     } else if (step == kSyncEnded) {
-        mApp.SendMessage(mGraph.switcher.get(), MakeCommand(kCmdUpdateLeadInList));
-        mApp.StartAudio();
-        mApp.PostLockedJob([this](DPivaneApp&, const DMessagePtr&) { CompleteSharedSong(); }, MakeMessage(),
-                           "Complete Song");
+        mSteps.Send(mGraph.switcher.get(), MakeCommand(kCmdUpdateLeadInList));
+        mCalls.startAudio();
+        mPoster.PostLockedJob([this](DPivaneApp&, const DMessagePtr&) { CompleteSharedSong(); }, MakeMessage(),
+                              "Complete Song");
     } else if (const auto percent = notice->FindFloat(kKeyBatchPercent); percent && step == kSyncProgressed) {
-        mApp.PushStatus(*percent >= kDownloadedPercent ? "SYNCHRONIZING..."
-                                                       : Format("DOWNLOADING AUDIO FILES... %2.0f%%", *percent));
+        mSteps.PushStatus(*percent >= kDownloadedPercent ? "SYNCHRONIZING..."
+                                                         : Format("DOWNLOADING AUDIO FILES... %2.0f%%", *percent));
     }
 }
 
@@ -203,8 +220,8 @@ void DConnections::FinishSynchronising()
         mSteps.RetryOnNextTick(MakeFunctionMessage([this] { FinishSynchronising(); }));
     } else if (bridge->IsSynchronising()) {
         bridge->EndSync();
-    } else if (mApp.mTracker) {
-        mApp.mTracker->Logout();
+    } else if (mTracker) {
+        mTracker->Logout();
     }
 }
 
@@ -212,7 +229,7 @@ void DConnections::FinishSynchronising()
 
 bool DConnections::JoinSharedSong(const std::string& songName)
 {
-    const DMessagePtr place = mApp.mTracker->OpenSong(MakeMessage(kMsgRemoteCall, {{kKeySongName, songName}}));
+    const DMessagePtr place = mTracker->OpenSong(MakeMessage(kMsgRemoteCall, {{kKeySongName, songName}}));
     if (!DNetworkLooper::IsAnswer(place))
         DebugLog("LOADING LINK SONG: DISCONNECTED\n");
 
@@ -220,7 +237,7 @@ bool DConnections::JoinSharedSong(const std::string& songName)
     const int port = place->Int32Or("port", 0);
     if (place->StringOr(kKeyCallStatus) == kStatusError || bridge.Connect(place->StringOr("server"), port) != 0)
         return false;
-    const Credentials account = mApp.mTracker->Account();
+    const Credentials account = mTracker->Account();
     if (!bridge.Login(account.userName, account.password, mApp.GetProductName())) {
         bridge.Disconnect(false);
         return false;
@@ -228,35 +245,35 @@ bool DConnections::JoinSharedSong(const std::string& songName)
 
     DebugLog("LOADING LINK SONG: %s\n", songName);
     mSong.saveSuppressed = true;
-    mApp.mSongName.SetValue(songName);
-    bridge.SetRootPath(mApp.GetSongWorkFolder());
+    mSongName.SetValue(songName);
+    bridge.SetRootPath(mSession.WorkFolder().Path());
     // Whatever an earlier session's working copy left there would be taken for this one's after a crash.
-    DWorkFolder::OfSharedSong(mApp.mSession.TempFolder(), songName).RemoveSongAndRiffFiles();
-    mApp.PushStatus("LOADING JAMLACE SONG...");
+    DWorkFolder::OfSharedSong(mSession.TempFolder(), songName).RemoveSongAndRiffFiles();
+    mSteps.PushStatus("LOADING JAMLACE SONG...");
     // Sent first, since a small song may be there, and the window free again, before this job has ended.
     mSteps.SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
     if (bridge.BeginSync(songName, place->StringOr(kKeyTitle)))
-        mApp.UpdateWindowTitle();
+        mCalls.updateWindowTitle();
     DebugLog("LOADING LINK SONG: OPENING SESSION\n");
     return true;
 }
 
 std::shared_ptr<DRiffBay> DConnections::MakeSharedRiff(const std::string& name, const DMessagePtr& values)
 {
-    const std::string folder = mApp.mSession.WorkFolder().RiffFolder(name);
+    const std::string folder = mSession.WorkFolder().RiffFolder(name);
     DPath::CreateFolder(folder);
-    mApp.ValidateRiffSettings(values, mApp.RiffPathOf(name));
-    return mApp.MakeRiff(name, folder, name == kSongLayersRiffName);
+    mCalls.validateRiffSettings(values, DPivaneApp::RiffPathOf(name));
+    return mCalls.makeRiff(name, folder, name == kSongLayersRiffName);
 }
 
 void DConnections::CompleteSharedSong()
 {
-    if (!mApp.IsSessionConnected())
+    if (!DPivaneApp::IsSessionConnected())
         return;
     if (!mGraph.switcher->GetSongLayersRiff())
-        mApp.CreateSongLayersRiff();
+        mCalls.createSongLayersRiff();
     if (mGraph.switcher->GetRiffCount() == 0)
-        mApp.NewRiff(MakeMessage());
+        mCalls.newRiff(MakeMessage());
 }
 
 } // namespace marrowfen

@@ -3,6 +3,7 @@
 #include "app/DMessageHandlers.h"
 
 #include "app/Caches.h"
+#include "app/DInputPreset.h"
 #include "app/DPivaneApp.h"
 #include "backing/BackingMessages.h"
 #include "effects/EffectsMessages.h"
@@ -24,6 +25,8 @@
 #include "windowing/WindowingMessages.h"
 #include "windowing/dialogs/DGenericDialog.h"
 
+#include <utility>
+
 namespace marrowfen {
 
 namespace {
@@ -38,9 +41,22 @@ void DeleteFolderWithoutRiffs(const std::string& folder)
 
 } // namespace
 
-DMessageHandlers::DMessageHandlers(DPivaneApp& app, DAppSteps& steps, DJobs& jobs, DAudioGraph& graph, DRunState& run,
-                                   DSongState& song)
-    : mApp(app), mSteps(steps), mJobs(jobs), mGraph(graph), mRun(run), mSong(song)
+DMessageHandlers::DMessageHandlers(DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
+                                   const DRunState& run, DSongState& song, DSongSession& session,
+                                   DInputPreset& inputPreset, const DStringNode& inputMonitor,
+                                   DControlStringNode& outputChannel, Windows windows, Calls calls)
+    : mSteps(steps),
+      mJobs(jobs),
+      mPoster(poster),
+      mGraph(graph),
+      mRun(run),
+      mSong(song),
+      mSession(session),
+      mInputPreset(inputPreset),
+      mInputMonitor(inputMonitor),
+      mOutputChannel(outputChannel),
+      mWindows(windows),
+      mCalls(std::move(calls))
 {
 }
 
@@ -48,29 +64,29 @@ void DMessageHandlers::OnCommandLineFile(const DMessagePtr& message)
 {
     const std::string path = DPath::NativeFilePath(message->StringOr(kKeyCommandLine));
     if (ToLower(path).ends_with(".mrd") && DPath::Exists(path))
-        mApp.InstallDrumSession(path);
+        mCalls.installDrumSession(path);
 }
 
 void DMessageHandlers::OnWindowMoved(const DMessagePtr&)
 {
-    if (mApp.mTour && !mRun.launching)
-        mApp.mTour->Reposition();
+    if (mWindows.tour && !mRun.launching)
+        mWindows.tour->Reposition();
 }
 
 void DMessageHandlers::OnStatusRequest(const DMessagePtr& message)
 {
     if (message->What() == kMsgPushStatus) {
         if (const auto text = message->FindString(kKeyStatus))
-            mApp.PushStatus(*text);
+            mSteps.PushStatus(*text);
         return;
     }
     // The upload's own text stays until the bridge takes it down.
-    if (mApp.IsSessionConnected() && DCollaboration::Current()->IsImporting())
+    if (DPivaneApp::IsSessionConnected() && DCollaboration::Current()->IsImporting())
         return;
     if (message->What() == kMsgPopStatus)
-        mApp.PopStatus();
+        mSteps.PopStatus();
     else
-        mApp.ClearStatus();
+        mSteps.ClearStatus();
 }
 
 void DMessageHandlers::OnBusyRequest(const DMessagePtr& message)
@@ -85,29 +101,29 @@ void DMessageHandlers::OnStoreRequest(const DMessagePtr& message)
 
 void DMessageHandlers::OnLoopFileMissing(const DMessagePtr& message)
 {
-    mApp.PostJob(&DPivaneApp::FindMissingRexFile, message);
+    mPoster.PostJob(&DPivaneApp::FindMissingRexFile, message);
 }
 
 void DMessageHandlers::OnTransportsStopped(const DMessagePtr& message)
 {
-    if (!(mSong.modified || mApp.IsSessionConnected()) || mSong.phase.IsLoading() || !mJobs.HasSongLoader())
+    if (!(mSong.modified || DPivaneApp::IsSessionConnected()) || mSong.phase.IsLoading() || !mJobs.HasSongLoader())
         return;
     // A full disk has most likely said so already: its question comes first, or the next would hide under it.
-    if (!mApp.mSession.HasRoomToRecord() && DGenericDialog::Frontmost())
+    if (!mSession.HasRoomToRecord() && DGenericDialog::Frontmost())
         return mSteps.RetryOnNextTick(message);
     // The save that is under way may have passed the riff that has just got a take.
     if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
         return mSteps.RetryOnNextTick(message);
 
-    if (!mApp.CheckDiskSpace()) {
+    if (!mSession.CheckDiskSpace()) {
         mSong.phase.Leave(DSongPhase::SavingCopy);
-        if (mApp.mSession.KeepUnsentTakes())
+        if (mSession.KeepUnsentTakes())
             DeleteLinkCache();
-        return mApp.Teardown(/*diskIsFull=*/true);
+        return mCalls.teardown(/*diskIsFull=*/true);
     }
-    mApp.PostJob(&DPivaneApp::SaveWorkingCopy);
-    if (mApp.mInputMonitor.Equals(kSwitchOn))
-        mApp.mInputPreset.Changed();
+    mPoster.PostJob(&DPivaneApp::SaveWorkingCopy);
+    if (mInputMonitor.Equals(kSwitchOn))
+        mInputPreset.Changed();
 }
 
 /// Each pass that becomes a layer is saved as a stop is, so that a crash loses at most the pass under way. The disk is
@@ -118,20 +134,20 @@ void DMessageHandlers::OnPassKept(const DMessagePtr& message)
         return;
     if (!mSong.phase.TryEnter(DSongPhase::SavingCopy))
         return mSteps.RetryOnNextTick(message);
-    mApp.PostJob(&DPivaneApp::SaveWorkingCopy);
+    mPoster.PostJob(&DPivaneApp::SaveWorkingCopy);
 }
 
 void DMessageHandlers::OnAudioSetupClosed(const DMessagePtr&)
 {
     DebugLog("PIVANEJUCEAUDIOSETUPCOMPLETE\n");
-    mApp.mAudioSetupWindow.reset();
+    mWindows.audioSetup.reset();
     // The window has set the outputs on the device itself; going through the node has them stored.
     if (mGraph.device)
-        mApp.mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
+        mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
     // Only a new device or buffer size stops the audio. Starting it again when it runs would reopen the device, and
     // the device's default connections would replace those the musician has made in a patchbay.
     if (!mGraph.looper->IsRunning())
-        mApp.StartAudio();
+        mCalls.startAudio();
 }
 
 /// Nothing plays on without a device, so the transport must not look as though it did.
@@ -146,7 +162,7 @@ void DMessageHandlers::OnReWireTransportRequest(const DMessagePtr& message)
     if (message->What() == kMsgReWireStop)
         mSteps.StopTransports();
     else if (message->What() == kMsgReWirePlay)
-        mApp.SendMessageTo(kPathLoopTransportMode, MakeMessage(kMsgReadState, {{kPathLoopTransportMode, kModePlay}}));
+        mSteps.SendTo(kPathLoopTransportMode, MakeMessage(kMsgReadState, {{kPathLoopTransportMode, kModePlay}}));
     else if (const auto ticks = message->FindInt64(kKeyReWirePosition))
         switcher.Post([&switcher, ticks] {
             if (DTransportNode* transport = switcher.GetTransport())

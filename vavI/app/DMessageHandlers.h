@@ -3,24 +3,47 @@
 #include "foundation/DMessage.h"
 #include "foundation/DNodeRef.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace marrowfen {
 
 class DAppSteps;
+class DControlStringNode;
+class DInputPreset;
+class DJobPoster;
 class DJobs;
-class DPivaneApp;
+class DJuceAudioSetupWindow;
+class DPivaneWalkThrough;
+class DSongSession;
+class DStringNode;
 struct DAudioGraph;
 struct DRunState;
 struct DSongState;
 
 /// What the application does with the notices that the window, the engine, the riffs and the devices send it, as its
-/// table of messages names them. Most start the application's own work, which this reaches as its own operations
-/// would. Main thread.
+/// table of messages names them. Most start the application's own work, as jobs or as the calls below. Main thread.
 class DMessageHandlers {
 public:
-    DMessageHandlers(DPivaneApp& app, DAppSteps& steps, DJobs& jobs, DAudioGraph& graph, DRunState& run,
-                     DSongState& song);
+    /// What the handlers ask of the application.
+    struct Calls {
+        std::function<void(const std::string& path)> installDrumSession;
+        /// Starts or restarts the driver.
+        std::function<void()> startAudio;
+        /// Takes everything down and ends the event loop.
+        std::function<void(bool diskIsFull)> teardown;
+    };
+
+    /// The windows are borrowed as the application holds them, since they come and go.
+    struct Windows {
+        const std::unique_ptr<DPivaneWalkThrough>& tour;
+        std::unique_ptr<DJuceAudioSetupWindow>& audioSetup;
+    };
+
+    DMessageHandlers(DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph, const DRunState& run,
+                     DSongState& song, DSongSession& session, DInputPreset& inputPreset,
+                     const DStringNode& inputMonitor, DControlStringNode& outputChannel, Windows windows, Calls calls);
 
     void OnCommandLineFile(const DMessagePtr& message);
     void OnWindowMoved(const DMessagePtr& message);
@@ -42,12 +65,18 @@ public:
 private:
     void DeleteFolderOnceClosed(const DNodeRef& riff, const std::string& folder);
 
-    DPivaneApp& mApp;
     DAppSteps& mSteps;
     DJobs& mJobs;
+    DJobPoster& mPoster;
     DAudioGraph& mGraph;
-    DRunState& mRun;
+    const DRunState& mRun;
     DSongState& mSong;
+    DSongSession& mSession;
+    DInputPreset& mInputPreset;
+    const DStringNode& mInputMonitor;
+    DControlStringNode& mOutputChannel;
+    const Windows mWindows;
+    const Calls mCalls;
 };
 
 } // namespace marrowfen

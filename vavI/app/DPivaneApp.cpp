@@ -136,7 +136,7 @@ void DPivaneApp::AddValueNodes()
     mVersion.SetValue(Format("%s build %s", kEdition, kVersion));
     mStereo.SetChoices({kSwitchOn, kSwitchOff});
 
-    for (DNode* node : {&mVersion, &mSongName, &mStatus.Node()})
+    for (DNode* node : {&mVersion, &mSongName, &mSteps.StatusNode()})
         AddChild(node);
     for (DNode* node : std::initializer_list<DNode*>{&mInputMonitor, &mOutputDevice, &mOutputChannel, &mInputDevice,
                                                      &mInputChannel, &mStereo}) {

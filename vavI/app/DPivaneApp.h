@@ -8,6 +8,7 @@
 #include "app/DAudioGraph.h"
 #include "app/DConnections.h"
 #include "app/DInputPreset.h"
+#include "app/DJobPoster.h"
 #include "app/DJobs.h"
 #include "app/DLoopFiles.h"
 #include "app/DMessageHandlers.h"
@@ -16,7 +17,6 @@
 #include "app/DRiffImport.h"
 #include "app/DSongSession.h"
 #include "app/DSongbeam.h"
-#include "app/DStatusStack.h"
 #include "app/DUserPaths.h"
 #include "app/DValueReactions.h"
 #include "foundation/ScopeGuard.h"
@@ -49,12 +49,10 @@ enum class DExportOption;
 /// Each section below is one concern, with its own source file; where a part does the work, the section's operations
 /// are short calls into it. Messages, commands and value reactions run on the main thread; whatever takes long is a
 /// job, and runs on the song loader, one job at a time.
-class DPivaneApp : public DApplication {
+class DPivaneApp : public DApplication, public DJobPoster {
 public:
     /// What the tables of jobs that commands post name.
     using Operation = void (DPivaneApp::*)(const DMessagePtr&);
-    /// Work for a loop; usually an operation.
-    using Job = std::function<void(DPivaneApp&, const DMessagePtr&)>;
 
     static constexpr int64_t kLayerLimit = 24;
 
@@ -136,18 +134,15 @@ protected:
 private:
     bool IsAtWork() const;
 
-    DStatusStack mStatus;
     int mBusyIdleCalls = 0;
 
     // ---- Jobs (DPivaneApp.jobs.cpp). Any thread, unless noted.
     // ---------------------------------------------------------
 public:
-    /// A job that throws is reported, and the status line and the window are released.
-    void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage());
-    /// PostJob on the song loader.
-    void PostJob(Job job, DMessagePtr argument = MakeMessage());
-    /// A job on the song loader that keeps the window busy from now until it has run.
-    void PostLockedJob(Job job, DMessagePtr argument, const std::string& label);
+    /// The parts that start the application's work post it through these, as DJobPoster.
+    void PostJob(DLooper& loop, Job job, DMessagePtr argument = MakeMessage()) override;
+    void PostJob(Job job, DMessagePtr argument = MakeMessage()) override;
+    void PostLockedJob(Job job, DMessagePtr argument, const std::string& label) override;
 
     /// Makes and starts whichever of the three loaders is missing.
     void StartLoaders();
@@ -159,7 +154,7 @@ private:
     void Tick() override;
 
     /// The graph is borrowed before it is built, and the window before it opens.
-    DAppSteps mSteps{*this, mWindow, mGraph};
+    DAppSteps mSteps{*this, mRun, mWindow, mGraph};
     DJobs mJobs{*this, [this] { ReleaseAfterFailedJob(); }};
 
     // ---- Audio (DPivaneApp.audio.cpp). The main thread or a job, one at a time. -------------------------------------
@@ -223,9 +218,20 @@ public:
     void Handle(const DMessagePtr& message) override;
 
 private:
-    friend class DMessageHandlers;
-
-    DMessageHandlers mHandlers{*this, mSteps, mJobs, mGraph, mRun, mSong};
+    DMessageHandlers mHandlers{mSteps,
+                               mJobs,
+                               *this,
+                               mGraph,
+                               mRun,
+                               mSong,
+                               mSession,
+                               mInputPreset,
+                               mInputMonitor,
+                               mOutputChannel,
+                               {.tour = mTour, .audioSetup = mAudioSetupWindow},
+                               {.installDrumSession = std::bind_front(&DPivaneApp::InstallDrumSession, this),
+                                .startAudio = std::bind_front(&DPivaneApp::StartAudio, this),
+                                .teardown = std::bind_front(&DPivaneApp::Teardown, this)}};
 
     // ---- Reactions to observed values (DPivaneApp.values.cpp; DValueReactions answers most) ------------------------
 public:
@@ -233,12 +239,12 @@ public:
     void TargetRemoved(DNode* /*target*/) override {}
 
 private:
-    friend class DValueReactions;
-
     void EffectEditChanged(const std::string& value);
 
     DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
-    DValueReactions mValueReactions{*this, mSteps, mGraph, mRun};
+    DValueReactions mValueReactions{mSteps,        *this,    *this,
+                                    mGraph,        mRun,     AboutNode(),
+                                    mInputChannel, mTracker, std::bind_front(&DPivaneApp::SwitchDevice, this)};
 
     // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:
@@ -246,9 +252,27 @@ public:
     void OpenHelp(const std::string& topic);
 
 private:
-    friend class DAppCommands;
-
-    DAppCommands mCommands{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
+    DAppCommands mCommands{*this,
+                           mSteps,
+                           mJobs,
+                           *this,
+                           mGraph,
+                           mRun,
+                           mSong,
+                           mConnections,
+                           mSongbeam,
+                           mRendering,
+                           mInputMonitor,
+                           mTracker,
+                           {.main = mWindow, .tour = mTour, .audioSetup = mAudioSetupWindow},
+                           {.useFloat = mUseFloat, .drumStreaming = mDrumStreaming},
+                           {.checkCreatorAccount = [this] { return CheckCreatorAccount(); },
+                            .clearBrickLoading = std::bind_front(&DPivaneApp::ClearBrickLoading, this),
+                            .leaveTrackerIfIdle = [this] { LeaveTrackerIfIdle(); },
+                            .askToSaveIfDirty = std::bind_front(&DPivaneApp::AskToSaveIfDirty, this),
+                            .clearModified = [this] { ClearModified(); },
+                            .installDrumSession = std::bind_front(&DPivaneApp::InstallDrumSession, this),
+                            .openHelp = std::bind_front(&DPivaneApp::OpenHelp, this)}};
 
     // ---- The work folder (DPivaneApp.workfolder.cpp) ----------------------------------------------------------------
 public:
@@ -469,16 +493,31 @@ public:
     // ---- Connections coming and going (DPivaneApp.network.cpp; DConnections follows them) ---------------------------
 public:
     /// Whether the riff bridge exists and is connected. Any thread.
-    bool IsSessionConnected() const;
+    static bool IsSessionConnected();
 
 private:
-    friend class DConnections;
-
     /// Null before the main window opens and after teardown.
     DCollaborationTrackerClient* mTracker = nullptr;
-    /// A lost Jamlace session has been given up, and its loss is not handled again. Logging in or out clears it.
-    std::atomic<bool> mLostSessionGivenUp = false;
-    DConnections mConnections{*this, mSteps, mJobs, mGraph, mRun, mSong, mWindow};
+    DConnections mConnections{*this,
+                              mSteps,
+                              mJobs,
+                              *this,
+                              mGraph,
+                              mRun,
+                              mSong,
+                              mSession,
+                              mSongName,
+                              mWindow,
+                              mTracker,
+                              {.endLaunch = [this] { EndLaunch(); },
+                               .askToSaveIfDirty = std::bind_front(&DPivaneApp::AskToSaveIfDirty, this),
+                               .clearModified = [this] { ClearModified(); },
+                               .updateWindowTitle = [this] { UpdateWindowTitle(); },
+                               .startAudio = [this] { StartAudio(); },
+                               .validateRiffSettings = std::bind_front(&DPivaneApp::ValidateRiffSettings, this),
+                               .makeRiff = std::bind_front(&DPivaneApp::MakeRiff, this),
+                               .newRiff = std::bind_front(&DPivaneApp::NewRiff, this),
+                               .createSongLayersRiff = [this] { CreateSongLayersRiff(); }}};
 };
 
 } // namespace marrowfen

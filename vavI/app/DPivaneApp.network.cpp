@@ -6,7 +6,7 @@
 
 namespace marrowfen {
 
-bool DPivaneApp::IsSessionConnected() const
+bool DPivaneApp::IsSessionConnected()
 {
     return DCollaboration::Current()->IsConnected();
 }

@@ -19,20 +19,17 @@ constexpr int kMostBusyIdleCalls = 36;
 
 void DPivaneApp::PushStatus(const std::string& text)
 {
-    if (!mRun.quitting)
-        mStatus.Push(text);
+    mSteps.PushStatus(text);
 }
 
 void DPivaneApp::PopStatus()
 {
-    if (!mRun.quitting)
-        mStatus.Pop();
+    mSteps.PopStatus();
 }
 
 void DPivaneApp::ClearStatus()
 {
-    if (!mRun.quitting)
-        mStatus.Clear();
+    mSteps.ClearStatus();
 }
 
 void DPivaneApp::UpdateWindowTitle()

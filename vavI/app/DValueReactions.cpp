@@ -12,22 +12,34 @@
 #include "riffs/layers/DRiffLayerBay.h"
 #include "screens/ScreensMessages.h"
 
+#include <utility>
+
 namespace marrowfen {
 
-DValueReactions::DValueReactions(DPivaneApp& app, DAppSteps& steps, DAudioGraph& graph, DRunState& run)
-    : mApp(app), mSteps(steps), mGraph(graph), mRun(run)
+DValueReactions::DValueReactions(DAppSteps& steps, DJobPoster& poster, DLooper& mainLoop, DAudioGraph& graph,
+                                 const DRunState& run, DStringNode& about, DControlStringNode& inputChannel,
+                                 DCollaborationTrackerClient* const& tracker, SwitchDevice switchDevice)
+    : mSteps(steps),
+      mPoster(poster),
+      mMainLoop(mainLoop),
+      mGraph(graph),
+      mRun(run),
+      mAbout(about),
+      mInputChannel(inputChannel),
+      mTracker(tracker),
+      mSwitchDevice(std::move(switchDevice))
 {
 }
 
 void DValueReactions::AboutChanged(const std::string& value)
 {
     if (value != kAboutOff)
-        mApp.AboutNode().SetValue(kAboutOff);
+        mAbout.SetValue(kAboutOff);
 }
 
 void DValueReactions::OfferMonitorIcons(bool loggedIn)
 {
-    const std::string icon = loggedIn ? UserIconUrl(mApp.mTracker->UserName()) : DRiffLayerBay::kDefaultIcon;
+    const std::string icon = loggedIn ? UserIconUrl(mTracker->UserName()) : DRiffLayerBay::kDefaultIcon;
     DControlStringNode& node = *mGraph.monitor->GetIconNode();
     node.SetChoices(loggedIn ? std::vector{icon} : DRiffLayerBay::StockIcons());
     node.SetValue(icon);
@@ -38,7 +50,7 @@ void DValueReactions::InputMonitorChanged(const DMessagePtr& notice)
     if (mRun.launching)
         mSteps.RetryOnNextTick(notice);
     else if (mGraph.looper->IsRunning())
-        mApp.PostJob(mApp, &DPivaneApp::RemoteSetInputMonitoring, notice);
+        mPoster.PostJob(mMainLoop, &DPivaneApp::RemoteSetInputMonitoring, notice);
 }
 
 void DValueReactions::StereoChanged(const std::string& value)
@@ -48,22 +60,22 @@ void DValueReactions::StereoChanged(const std::string& value)
         return;
     device->SetStereoInput(value == kSwitchOn);
     StoreSetting(kPrefInputStereo, value);
-    mApp.mInputChannel.SetChoices(device->GetInputChannelNames());
-    mApp.mInputChannel.SetIndex(device->GetInputChannel());
+    mInputChannel.SetChoices(device->GetInputChannelNames());
+    mInputChannel.SetIndex(device->GetInputChannel());
 }
 
 void DValueReactions::InputChannelChanged()
 {
     if (!mGraph.device)
         return;
-    mGraph.device->SetInputChannel(mApp.mInputChannel.GetIndex());
-    StoreSetting(kPrefInputChannel, mApp.mInputChannel.GetIndex());
+    mGraph.device->SetInputChannel(mInputChannel.GetIndex());
+    StoreSetting(kPrefInputChannel, mInputChannel.GetIndex());
 }
 
 void DValueReactions::DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name)
 {
     // A device that will not open is not stored: the next launch would only fail on it again.
-    if (name.empty() || (!node.Equals(name) && !mApp.SwitchDevice(name)))
+    if (name.empty() || (!node.Equals(name) && !mSwitchDevice(name)))
         return;
     StoreSetting(preference, name);
 }

@@ -2,13 +2,17 @@
 
 #include "foundation/DMessage.h"
 
+#include <functional>
 #include <string>
 
 namespace marrowfen {
 
 class DAppSteps;
+class DCollaborationTrackerClient;
 class DControlStringNode;
-class DPivaneApp;
+class DJobPoster;
+class DLooper;
+class DStringNode;
 struct DAudioGraph;
 struct DRunState;
 
@@ -16,7 +20,13 @@ struct DRunState;
 /// the about box, the sign-in's icons, input monitoring, and the audio device's channels and names. Main thread.
 class DValueReactions {
 public:
-    DValueReactions(DPivaneApp& app, DAppSteps& steps, DAudioGraph& graph, DRunState& run);
+    /// Leaves audio stopped. When the device will not open, says why, stays on the old one and answers false.
+    using SwitchDevice = std::function<bool(const std::string& name)>;
+
+    /// Input monitoring changes in a job on the main loop. The tracker is borrowed as the application holds it.
+    DValueReactions(DAppSteps& steps, DJobPoster& poster, DLooper& mainLoop, DAudioGraph& graph, const DRunState& run,
+                    DStringNode& about, DControlStringNode& inputChannel, DCollaborationTrackerClient* const& tracker,
+                    SwitchDevice switchDevice);
 
     /// The node works like a push button.
     void AboutChanged(const std::string& value);
@@ -29,10 +39,15 @@ public:
     void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
 
 private:
-    DPivaneApp& mApp;
     DAppSteps& mSteps;
+    DJobPoster& mPoster;
+    DLooper& mMainLoop;
     DAudioGraph& mGraph;
-    DRunState& mRun;
+    const DRunState& mRun;
+    DStringNode& mAbout;
+    DControlStringNode& mInputChannel;
+    DCollaborationTrackerClient* const& mTracker;
+    const SwitchDevice mSwitchDevice;
 };
 
 } // namespace marrowfen

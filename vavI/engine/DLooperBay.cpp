@@ -268,7 +268,11 @@ void DLooperBay::ProcessBlock()
 void DLooperBay::RunBlock()
 {
     const DAudioTurn turn;
-    mLoop.ProcessMessagesWhileTreeIsFree();
+    // Live, a message that finds the tree busy is only a block late; a render must have each before its block.
+    if (DOfflineRender::IsActive())
+        mLoop.ProcessMessages();
+    else
+        mLoop.ProcessMessagesWhileTreeIsFree();
     if (HasPendingLinks())
         ApplyPendingLinks();
     if (mRequestPassDue.exchange(false))

@@ -69,4 +69,9 @@ DOfflineRender::~DOfflineRender()
     tOffline = mOuter;
 }
 
+bool DOfflineRender::IsActive()
+{
+    return tOffline;
+}
+
 } // namespace marrowfen

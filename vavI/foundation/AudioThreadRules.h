@@ -89,6 +89,9 @@ public:
     DOfflineRender& operator=(const DOfflineRender&) = delete;
     ~DOfflineRender();
 
+    /// Whether the calling thread renders offline now.
+    static bool IsActive();
+
 private:
     bool mOuter;
 };
