@@ -254,7 +254,8 @@ TEST(RecorderTakes, ARecorderThatGoesLeavesTheWholeTakeAndNoSpareFiles)
 
 TEST(RecorderTakes, SavingAndExportingOnAnotherThreadDisturbNoTake)
 {
-    // The engine runs faster than real time here, so it has to wait for the disk's thread.
+    // The engine runs faster than real time here, so it has to wait for the disk's thread, as a mix-down does.
+    const DOfflineRender offline;
     DBufferedFileStream::sRealTime = false;
     const ScopeGuard restore([] { DBufferedFileStream::sRealTime = true; });
     RecorderRig rig;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace marrowfen::test {
 namespace {
 
@@ -124,6 +126,37 @@ TEST(SongPlay, ARiffThatHasBeenLeftHasItsEffectsClearedBeforeItsNextTurn)
     EXPECT_FALSE(echo->IsCleared());
 }
 
+// Each effect is asked on the main thread: asking each of a full riff's from the audio thread cost a third of a block.
+TEST(SongPlay, ARiffThatIsParkedAsksTheMainThreadOnceToClearItsEffects)
+{
+    SongRig rig(128);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    FillWithNoise(rig, a, 1);
+    std::vector<DEffectBay*> effects;
+    for (DRiffLayerBay* strip : {a.GetLayer(0), a.GetEffectLayer()})
+        for (const char* name : {"AutoWah", "Compressor", "Echo", "Eq", "Modulator", "Overdrive", "Reverb"}) {
+            effects.push_back(strip->FindNode<DEffectBay>(name));
+            effects.back()->SetBypass(false);
+        }
+    const auto all = [&](bool (DEffectBay::*test)() const) {
+        return std::ranges::all_of(effects, [&](const DEffectBay* effect) { return (effect->*test)(); });
+    };
+    ASSERT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsAllocated); }));
+    rig.switcher.PostSelectRiff(&a);
+    rig.loop.SetMode(kModePlay);
+    rig.Render(kBar / 2);
+    ASSERT_TRUE(std::ranges::none_of(effects, &DEffectBay::IsCleared));
+
+    rig.SetPumpsApp(false);
+    const size_t waiting = rig.App().QueuedMessageCount();
+    rig.switcher.PostSelectRiff(&b);
+    rig.RunBlocks(2);
+    ASSERT_TRUE(a.IsSuspended());
+    EXPECT_LT(rig.App().QueuedMessageCount() - waiting, effects.size());
+    rig.SetPumpsApp(true);
+    EXPECT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsCleared); }));
+}
+
 TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)
 {
     SongRig rig(128);
@@ -219,6 +252,35 @@ TEST(SongPlay, SelectingTheRiffThatPlaysLoopsIt)
     rig.switcher.PostSelectRiff(&a);
     EXPECT_EQ(FirstDifference(rig.Render(2 * kBar).Slice(kBar, kBar), sound, kTolerance), -1);
     EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
+}
+
+// A riff at rest has its layers ready where it will start, so that choosing it, while the song plays or another riff
+// loops, reads no file on the audio thread, which the audio thread watch would report.
+TEST(SongPlay, ARiffChosenWhileAnotherPlaysStartsFromLayersThatAreReady)
+{
+    SongRig rig(128);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2"), &unplayed = rig.NewRiff("riff3");
+    std::map<DRiffBay*, StereoSignal> sounds;
+    unsigned seed = 0;
+    for (DRiffBay* riff : {&a, &b, &unplayed}) {
+        for (int layer = 0; layer < kLayersPerRiff; ++layer)
+            rig.Record(*riff, StereoSignal::Noise(kBar, 0.03f, ++seed));
+        ASSERT_EQ(riff->GetRecorder()->CountActiveLayers(), size_t{kLayersPerRiff});
+        rig.loop.SetMode(kModePlay);
+        sounds[riff] = rig.Render(kBar);
+        rig.Stop();
+    }
+    rig.Arrange({&a, &b, &a, &b});
+    rig.song.SetMode(kModePlay);
+    rig.Render(kBar + kBar / 2);
+
+    // The first leaves the song, whose last riff sounds on to its end; the second is that riff.
+    for (DRiffBay* chosen : {&unplayed, &a}) {
+        SCOPED_TRACE(chosen->Name());
+        rig.switcher.PostSelectRiff(chosen);
+        EXPECT_EQ(FirstDifference(rig.Render(kBar), sounds[chosen], kTolerance), -1);
+        EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
+    }
 }
 
 TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)

@@ -8,6 +8,7 @@
 #include "engine/DControlBay.h"
 #include "engine/DStereoMixerBay.h"
 #include "foundation/DLooper.h"
+#include "foundation/DMessageFunctor.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/parameters/DPresetManager.h"
@@ -23,13 +24,12 @@ constexpr int kStereo = 2;
 /// A shorter loop would fill every layer before the player could reach for Stop.
 constexpr double kShortestLoopForManyTakes = 2.0;
 
-template <class Visit>
-void ForEachEffect(const DBay& bay, Visit visit)
+void CollectEffects(const DBay& bay, std::vector<DEffectBay*>& effects)
 {
     for (DBay* child : bay.ChildBays()) {
         if (auto* effect = dynamic_cast<DEffectBay*>(child))
-            visit(*effect);
-        ForEachEffect(*child, visit);
+            effects.push_back(effect);
+        CollectEffects(*child, effects);
     }
 }
 
@@ -67,7 +67,11 @@ DRiffBay::DRiffBay(const DRiffBay& other, std::string_view name)
     mRecordedLength = other.GetRecordedLength();
 }
 
-DRiffBay::~DRiffBay() = default;
+DRiffBay::~DRiffBay()
+{
+    const DScopedLock lock(mClearingAnchor->lock);
+    mClearingAnchor->riff = nullptr;
+}
 
 // Building.
 
@@ -109,6 +113,7 @@ void DRiffBay::BuildTree(uint32_t layerCount)
     if (layerCount > 0)
         BuildLayers(layerCount);
     BuildOutput();
+    CollectEffects(*this, mEffects);
     SetEnabled(true);
 }
 
@@ -241,21 +246,42 @@ void DRiffBay::ApplyLockRule()
         mTransport->Unlock();
 }
 
+// Asking each of some two hundred effects from here cost a switch a third of a block: the main thread asks them.
 void DRiffBay::OnSuspend()
 {
-    ForEachEffect(*this, [](DEffectBay& effect) { effect.ClearWhileIdle(); });
+    if (mClearingJob.use_count() == 1)
+        (void)TrySendMessage(FindNode(kPathApp), mClearingJob);
+}
+
+DMessagePtr DRiffBay::MakeClearingJob() const
+{
+    auto clear = [anchor = mClearingAnchor] {
+        const DScopedLock lock(anchor->lock);
+        if (anchor->riff)
+            for (DEffectBay* effect : anchor->riff->mEffects)
+                effect->ClearWhileIdle();
+    };
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(clear)>>(std::move(clear)));
 }
 
 // Clearing every effect at the next start would cost a block, so each is cleared on the main thread once its tail is
 // out, and the start finds nothing left to do.
 void DRiffBay::TransportStopped()
 {
-    ForEachEffect(*this, [](DEffectBay& effect) { effect.ClearOnceIdle(); });
+    for (DEffectBay* effect : mEffects)
+        effect->ClearOnceIdle();
 }
 
 void DRiffBay::TransportPlaying()
 {
-    ResetTree();
+    ResetEffects();
+}
+
+// Of the riff's bays only the effects have something to reset.
+void DRiffBay::ResetEffects()
+{
+    for (DEffectBay* effect : mEffects)
+        effect->Reset();
 }
 
 void DRiffBay::TransportRecording()
@@ -266,7 +292,7 @@ void DRiffBay::TransportRecording()
             mOneShot.SetValue(kSwitchOn);
         mRecorder->SetSingleShot(loopIsShort || mOneShot.Equals(kSwitchOn));
     }
-    ResetTree();
+    ResetEffects();
 }
 
 void DRiffBay::TargetValueChanged(const DMessagePtr& message)

@@ -12,6 +12,7 @@
 namespace marrowfen {
 
 class DControlBay;
+class DEffectBay;
 class DDrummerBay;
 class DMetronome;
 class DMultiRexBay;
@@ -179,7 +180,15 @@ protected:
     void OnSuspend() override;
 
 private:
+    /// Borrowed by the clearing job while it runs, and emptied when the riff goes.
+    struct ClearingAnchor {
+        DRiffBay* riff;
+        DLock lock{"riff clearing"};
+    };
+
     void BuildTree(uint32_t layerCount);
+    DMessagePtr MakeClearingJob() const;
+    void ResetEffects();
     void BuildBackingBays();
     DRiffLayerBay* AddBackingStrip(DBay& instrument, const std::string& channel, const char* left, const char* right);
     void BuildLayers(uint32_t layerCount);
@@ -247,11 +256,17 @@ private:
     DRiffRecorderBay* mRecorder = nullptr;
     std::vector<DRiffLayerBay*> mLayers;
     DRiffLayerBay* mEffectLayer = nullptr;
+    /// Every effect of the riff, which are there from its building on. A switch visits them in several riffs, and a
+    /// walk of the whole tree finds most of its bays out of the cache.
+    std::vector<DEffectBay*> mEffects;
 
     std::atomic<DColor> mColor = DColor{255, 150, 0, 255};
     std::atomic<DStereoMixerChannel*> mSwitcherChannel = nullptr;
     std::atomic<int32_t> mSongUses = 0;
     std::atomic<int64_t> mRecordedLength = 0;
+    const std::shared_ptr<ClearingAnchor> mClearingAnchor = std::make_shared<ClearingAnchor>(this);
+    /// Built once and sent again at each suspension, so that suspending allocates nothing.
+    const DMessagePtr mClearingJob = MakeClearingJob();
 };
 
 } // namespace marrowfen

@@ -5,6 +5,7 @@
 #include "foundation/files/DByteRing.h"
 #include "foundation/files/DFileStream.h"
 #include "foundation/files/DPath.h"
+#include "support/foundation/AudioThreadWatch.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/foundation/WaitUntil.h"
 
@@ -87,6 +88,21 @@ TEST_F(BufferedStreamTest, MissedReadsAreSkippedSoThatPlaybackStaysInTime)
 
     stream->Prime(false, 1000);
     EXPECT_EQ(Take(*stream, 10), mData.substr(0, 10));
+}
+
+TEST_F(BufferedStreamTest, APrimeToWhereTheLastOneWentWaitsForNoDiskUntilTheStreamIsRead)
+{
+    const AudioThreadWatch watch;
+    const auto stream = Open(mData);
+    stream->Prime(true, 40);
+    RunDisk();
+    {
+        const DAudioTurn turn;
+        stream->Prime(false, 40);
+        EXPECT_EQ(Take(*stream, 10), mData.substr(40, 10));
+    }
+    stream->Prime(false, 40);
+    EXPECT_EQ(Take(*stream, 10), mData.substr(40, 10));
 }
 
 TEST_F(BufferedStreamTest, DroppedWritesBecomeZerosInTheirOwnPlace)

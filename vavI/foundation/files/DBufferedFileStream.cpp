@@ -104,7 +104,8 @@ int64_t DBufferedFileStream::Seek(int64_t offset, SeekOrigin origin)
 
 void DBufferedFileStream::Prime(bool async, int64_t position)
 {
-    if (mClosing)
+    // A reader that comes to rest has its stream primed where it will start again, so that the start waits for nothing.
+    if (mClosing || mBuffers->IsPrimedAt(position))
         return;
     mBuffers->RequestPrime(position);
     if (async && sRealTime)

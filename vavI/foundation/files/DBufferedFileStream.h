@@ -46,7 +46,8 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
     /// Moves to a position (a negative one stays put) and fills the read ring. Reads miss until an asynchronous
-    /// prime is done. Does nothing to an empty stream.
+    /// prime is done. Does nothing to an empty stream, nor where the last prime went while nothing has been read since
+    /// and its fill is done: then even a prime that waits touches no disk.
     virtual void Prime(bool async, int64_t position);
     /// Ends a recording, on the filler's loop: the rest is written and the file ends there.
     virtual void Flush();

@@ -122,6 +122,7 @@ bool DFileStream::Supports(StreamCapability capability) const
 
 int64_t DFileStream::GetLength()
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     struct stat status;
     if (fstat(mDescriptor, &status) != 0)
         throw DException("Getting the file size failed.");
@@ -130,6 +131,7 @@ int64_t DFileStream::GetLength()
 
 int64_t DFileStream::Read(void* destination, int64_t count)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     int64_t done = 0;
     while (done < count) {
         const ssize_t result = read(mDescriptor, static_cast<char*>(destination) + done, count - done);
@@ -145,6 +147,7 @@ int64_t DFileStream::Read(void* destination, int64_t count)
 
 int64_t DFileStream::Write(const void* source, int64_t count)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     int64_t done = 0;
     while (done < count) {
         const ssize_t result = write(mDescriptor, static_cast<const char*>(source) + done, count - done);
@@ -160,6 +163,7 @@ int64_t DFileStream::Write(const void* source, int64_t count)
 
 int64_t DFileStream::Seek(int64_t offset, SeekOrigin origin)
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     if (lseek(mDescriptor, offset, Whence(origin)) < 0)
         throw DException("Seek failed to set current position.");
     const off_t position = lseek(mDescriptor, 0, SEEK_CUR);
@@ -170,6 +174,7 @@ int64_t DFileStream::Seek(int64_t offset, SeekOrigin origin)
 
 bool DFileStream::Truncate()
 {
+    AudioThreadRules::Check(AudioThreadRules::Breach::DiskAccess);
     const off_t position = lseek(mDescriptor, 0, SEEK_CUR);
     return position >= 0 && ftruncate(mDescriptor, position) == 0;
 }

@@ -33,6 +33,7 @@ bool DStreamBuffers::TryRead(void* destination, int64_t count)
     if (count > mReadRing.Used())
         return false;
     mReadRing.Pop(static_cast<char*>(destination), count);
+    mPrimedAt.reset();
     return true;
 }
 
@@ -43,6 +44,7 @@ bool DStreamBuffers::TryWrite(const void* source, int64_t count)
     if (mMissed > 0 || count > mWriteRing.Free())
         return false;
     mWriteRing.Push(static_cast<const char*>(source), count);
+    mPrimedAt.reset();
     return true;
 }
 
@@ -50,12 +52,14 @@ void DStreamBuffers::MissRead(int64_t count)
 {
     const std::lock_guard lock(mRingMutex);
     mSkip += count;
+    mPrimedAt.reset();
 }
 
 void DStreamBuffers::MissWrite(int64_t count)
 {
     const std::lock_guard lock(mRingMutex);
     mMissed += count;
+    mPrimedAt.reset();
 }
 
 bool DStreamBuffers::WantsFill() const
@@ -79,14 +83,22 @@ void DStreamBuffers::RequestPrime(int64_t position)
     mPrimePosition = position;
     mPrimeFollowsWrites = HasUnwrittenBytes() || mCompletionWanted;
     ++mPrimeSerial;
+    mPrimedAt.reset();
     // What was missed at the old position says nothing about the new one.
     mSkip = 0;
+}
+
+bool DStreamBuffers::IsPrimedAt(int64_t position) const
+{
+    const std::lock_guard lock(mRingMutex);
+    return !mPrimePosition && mPrimedAt == position && mReadRing.Free() < mChunk;
 }
 
 void DStreamBuffers::RequestCompletion()
 {
     const std::lock_guard lock(mRingMutex);
     mCompletionWanted = true;
+    mPrimedAt.reset();
 }
 
 void DStreamBuffers::DiscardSkipped()
@@ -162,8 +174,10 @@ void DStreamBuffers::ApplyPrime()
         MoveTo(position < length ? position : 0);
 
     lock.lock();
-    if (serial == mPrimeSerial)
+    if (serial == mPrimeSerial) {
         mPrimePosition.reset();
+        mPrimedAt = position;
+    }
 }
 
 void DStreamBuffers::MoveTo(int64_t position)
@@ -198,6 +212,7 @@ int64_t DStreamBuffers::Seek(int64_t offset, SeekOrigin origin)
     lock.lock();
     mSkip = 0;
     mPrimePosition.reset();
+    mPrimedAt.reset();
     const bool leavesRing = target > mFillPosition || target < mFillPosition - mReadRing.Used();
     if (leavesRing)
         mWriteRing.Clear();

@@ -39,6 +39,9 @@ public:
 
     void SetLooping(bool looping) { mLooping = looping; }
     void RequestPrime(int64_t position);
+    /// Whether a prime to that position would find nothing to do: the last one went there, its fill is done, and
+    /// nothing has been read since.
+    bool IsPrimedAt(int64_t position) const;
     void RequestCompletion();
     /// True for the one caller that must now queue Work; any later request is served by that same run.
     bool ClaimWork() { return !mWorkQueued.exchange(true); }
@@ -105,6 +108,8 @@ private:
     bool mPrimeFollowsWrites = false;
     /// Counts the primes, so that one that overtakes another is not taken for done.
     uint64_t mPrimeSerial = 0;
+    /// Where the last prime left the read ring, until something is taken from it or it is moved.
+    std::optional<int64_t> mPrimedAt;
 };
 
 } // namespace marrowfen

@@ -245,7 +245,8 @@ void DRiffRecorderBay::AddLayer(const DMessage& message, std::optional<OpenedLay
         return GiveUpLayer(index, origin);
     }
     slot.startOffset = StartOffsetIn(message, kKeyStartOffset);
-    slot.Seek(false, mPlayPosition);
+    // The file loop fills it, and it sounds from then on, in time.
+    slot.Seek(true, mPlayPosition);
     Host().LayerRecorded(index, origin);
     ApplyAddedSettings(message, index);
 }
@@ -292,7 +293,7 @@ void DRiffRecorderBay::LayerFileArrived(const DMessage& message, std::optional<O
     const DScopedLock lock(mLock);
     LayerSlot& slot = *mSlots[layerId];
     if (FillSlot(slot, opened))
-        slot.Seek(false, mPlayPosition);
+        slot.Seek(true, mPlayPosition);
     else
         GiveUpLayer(static_cast<int>(layerId), message.Int64Or(kKeyClientId, kLocalOrigin));
 }

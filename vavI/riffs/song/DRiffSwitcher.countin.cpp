@@ -154,7 +154,7 @@ void DRiffSwitcher::AbandonCountIn()
     ReleaseTailRiff();
     for (const auto& edit : mLeadInPlaylist.Edits())
         if (edit.item != mPlayingRiff)
-            StopAndRewind(*edit.item->GetTransport());
+            RewindRiff(*edit.item);
     mLeadInPlaylist.Clear();
     mQueuedRiff = nullptr;
 }

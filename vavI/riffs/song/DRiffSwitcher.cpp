@@ -232,7 +232,7 @@ void DRiffSwitcher::OpenRiff(DRiffBay& riff, bool stopPrevious)
 void DRiffSwitcher::ReleaseTailRiff()
 {
     if (DRiffBay* riff = std::exchange(mTailRiff, nullptr)) {
-        StopAndRewind(*riff->GetTransport());
+        RewindRiff(*riff);
         SilenceRiff(*riff);
     }
 }

@@ -126,6 +126,8 @@ private:
     void ShowRiff(DRiffBay* riff);
     void AnnounceCurrentRiff(DRiffBay* riff);
     bool IsSongLayersCurrent() const { return mCurrentRiff && mCurrentRiff == mSongLayersRiff; }
+    /// Whether the riff's layers are being read: it plays, or sounds on to its end.
+    bool IsSounding(const DRiffBay* riff) const { return riff == mPlayingRiff || riff == mTailRiff; }
     void SyncLoopTransport();
     void FollowCurrentRiff(const DMessagePtr& message);
     void FollowCurrentRiffMode(const std::string& mode);

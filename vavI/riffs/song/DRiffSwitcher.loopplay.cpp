@@ -135,7 +135,7 @@ void DRiffSwitcher::LeaveSongForLoop()
     // Past the song's end the last riff has run out, and starts again.
     const bool songIsOver = mTailEnd.exchange(kNoTailEnd) != kNoTailEnd;
     if (DRiffBay* playing = mPlayingRiff; playing && (playing != mCurrentRiff || songIsOver))
-        StopAndRewind(*playing->GetTransport());
+        RewindRiff(*playing);
     if (mSongLayersRiff)
         ParkRiff(*mSongLayersRiff);
     PostClearStatus();
@@ -176,8 +176,7 @@ void DRiffSwitcher::FinishStop()
 void DRiffSwitcher::FinishLoopPlay()
 {
     DRiffBay* playing = mPlayingRiff;
-    playing->GetTransport()->Stop();
-    playing->SetPosition(kPrimeLater, 0);
+    RewindRiff(*playing);
     AbandonCountIn();
 
     if (playing != mCurrentRiff) {
@@ -193,11 +192,11 @@ void DRiffSwitcher::FinishLoopPlay()
 void DRiffSwitcher::FinishSongPlay(bool songLayers)
 {
     if (DRiffBay* playing = mPlayingRiff)
-        StopAndRewind(*playing->GetTransport());
+        RewindRiff(*playing);
     ReleaseTailRiff();
     if (DRiffBay* riff = mSongLayersRiff) {
-        ParkRiff(*riff);
         riff->GetTransport()->SetSamplePosition(0);
+        ParkRiff(*riff);
     }
     mSongTransport.SetSamplePosition(0);
 

@@ -373,8 +373,12 @@ void DRiffSwitcher::SelectRiff(DRiffBay* riff)
 
     const int64_t songPosition = mSongTransport.GetSamplePosition();
     if (state != PlayState::Stopped) {
+        const bool sounds = IsSounding(riff);
         StopNow();
-        riff->GetTransport()->SetSamplePosition(0);
+        if (sounds)
+            RestartRiff(*riff);
+        else
+            riff->GetTransport()->SetSamplePosition(0);
     }
     if (!riff->IsSongLayersRiff())
         SetPlayingRiff(riff, /*stopPrevious=*/true);
@@ -389,13 +393,17 @@ void DRiffSwitcher::SelectRiff(DRiffBay* riff)
 
 void DRiffSwitcher::ContinueLoopOn(DRiffBay& riff)
 {
+    const bool sounds = IsSounding(&riff);
     AbandonCountIn();
     mLoopTransport.Play();
     mLoopTransport.SetSamplePosition(0);
     if (DRiffBay* playing = mPlayingRiff)
         playing->GetTransport()->SetSamplePosition(0);
 
-    riff.SetPosition(kPrimeNow, 0);
+    if (sounds)
+        RestartRiff(riff);
+    else
+        riff.SetPosition(kPrimeNow, 0);
     riff.GetTransport()->Play();
     SetPlayingRiff(&riff, /*stopPrevious=*/true);
     ShowRiff(&riff);

@@ -18,6 +18,13 @@ int64_t PreviousEditStart(const DRiffPlaylist& playlist, int64_t position)
     return position > lastStart ? lastStart : playlist.EditStartAt(position);
 }
 
+/// A song may start anywhere, and a riff is only ready where it came to rest: elsewhere its start waits for the disk.
+void LocateRiff(DRiffBay& riff, int64_t position)
+{
+    const DAudioTransition locating;
+    riff.SetPosition(kPrimeNow, position);
+}
+
 } // namespace
 
 void DRiffSwitcher::StartSongPlay()
@@ -27,7 +34,7 @@ void DRiffSwitcher::StartSongPlay()
         mLoopTransport.Stop();
     if (previous == PlayState::Loop) {
         mLoopTransport.SetSamplePosition(0);
-        StopAndRewind(*GetPlayingRiff()->GetTransport());
+        RewindRiff(*GetPlayingRiff());
         AbandonCountIn();
     }
 
@@ -65,7 +72,7 @@ bool DRiffSwitcher::LocateSongRiff(bool show)
     if (DRiffBay* songLayers = mSongLayersRiff) {
         songLayers->Resume();
         ApplySongLayersMute();
-        songLayers->SetPosition(kPrimeNow, position);
+        LocateRiff(*songLayers, position);
     }
 
     const auto* edit = ActivePlaylist().EditHolding(position);
@@ -74,7 +81,7 @@ bool DRiffSwitcher::LocateSongRiff(bool show)
 
     DRiffBay* riff = edit->item;
     SetPlayingRiff(riff, /*stopPrevious=*/true);
-    riff->SetPosition(kPrimeNow, position - edit->start);
+    LocateRiff(*riff, position - edit->start);
     riff->GetTransport()->Play();
     if (show)
         ShowRiff(riff);

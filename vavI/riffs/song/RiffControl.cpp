@@ -29,10 +29,25 @@ void SilenceRiff(DRiffBay& riff)
 
 void ParkRiff(DRiffBay& riff)
 {
-    riff.GetTransport()->Stop();
+    DTransportNode& transport = *riff.GetTransport();
+    transport.Stop();
+    riff.SetPosition(kPrimeLater, transport.GetSamplePosition());
     SilenceRiff(riff);
     if (DDrummerBay* drums = riff.GetDrummerBay())
         drums->GetDrummer()->ReleaseSlices();
+}
+
+void RewindRiff(DRiffBay& riff)
+{
+    riff.GetTransport()->Stop();
+    riff.SetPosition(kPrimeLater, 0);
+}
+
+void RestartRiff(DRiffBay& riff)
+{
+    // Only a musician who asks for the riff that they hear brings this about.
+    const DAudioTransition restarting;
+    riff.SetPosition(kPrimeNow, 0);
 }
 
 void StopAndRewind(DTransportNode& transport)

@@ -9,6 +9,9 @@ class DRiffBay;
 class DTransportNode;
 
 // The switcher's small steps on one riff or transport, for the engine's thread.
+//
+// A riff comes to rest primed where it will start again, by the file loop, so that the start that brings it back finds
+// its layers ready and the audio thread touches no disk for it.
 
 // The first argument of DRiffBay::SetPosition.
 inline constexpr bool kPrimeLater = true;
@@ -16,8 +19,12 @@ inline constexpr bool kPrimeNow = false;
 
 /// Suspends the riff and mutes its channel, which would otherwise repeat the riff's last block.
 void SilenceRiff(DRiffBay& riff);
-/// Stops and silences the riff, and cuts off its drummer.
+/// Stops and silences the riff, and cuts off its drummer. Its layers get ready to go on from where it stands.
 void ParkRiff(DRiffBay& riff);
+/// Stops the riff at its start, where its layers get ready to play again.
+void RewindRiff(DRiffBay& riff);
+/// Sends a riff that sounds back to its start at once. Its layers have been read past it, so this waits for the disk.
+void RestartRiff(DRiffBay& riff);
 void StopAndRewind(DTransportNode& transport);
 /// Leaves the song-layers riff's "leadin" with one disabled choice.
 void DisableLeadIn(DRiffBay& riff);
