@@ -94,6 +94,19 @@ TEST(Buffer, RangesAndRampsTouchTheRightSamples)
     EXPECT_EQ(single->Peak(), 1);
 }
 
+// Only zeros of either sign are silence, however far into a long buffer the first sound lies.
+TEST(Buffer, IsSilentOnlyWhenEverySampleIsZero)
+{
+    EXPECT_TRUE(ToBuffer({})->IsSilent());
+    Signal samples(100, 0.0f);
+    samples[70] = -0.0f;
+    EXPECT_TRUE(ToBuffer(samples)->IsSilent());
+    for (const float sound : {1e-45f, -1e-30f, NAN, INFINITY}) {
+        samples[99] = sound;
+        EXPECT_FALSE(ToBuffer(samples)->IsSilent()) << sound;
+    }
+}
+
 TEST(Buffer, IntegerConversionsSaturateTruncateAndSilenceNaN)
 {
     const Signal samples = {1, -1.5f, INFINITY, NAN, 1000.7f / 32768, -1000.7f / 32768};

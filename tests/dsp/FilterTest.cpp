@@ -202,6 +202,43 @@ TEST(ParametricFilter, SweepsAPairAsEachAlone)
     }
 }
 
+// Every pairing of responses, over blocks of several chunks and one of a single sample, with a channel in place.
+TEST(ParametricFilter, SweepsAPairInSeriesAsOneStageAfterTheOther)
+{
+    using Response = TParametricFilter::Response;
+    const Response responses[] = {Response::Lowpass, Response::Highpass, Response::Bandpass};
+    const Signal left = Noise(1001, 1.0f, 1), right = Noise(1001, 1.0f, 2), sweep = Noise(1001, 2000.0f, 3);
+    for (const Response first : responses) {
+        for (const Response second : responses) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(first) << " " << static_cast<int>(second));
+            TParametricFilter seriesFirst[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            TParametricFilter seriesSecond[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            TParametricFilter pairFirst[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            TParametricFilter pairSecond[] = {TParametricFilter(kRate), TParametricFilter(kRate)};
+            for (size_t start = 0; start < left.size();) {
+                const size_t frames = start == 1000 ? 1 : 200;
+                const auto slice = [&](const Signal& signal) {
+                    return ToBuffer(std::span(signal).subspan(start, frames));
+                };
+                const auto hertz = slice(sweep), leftIn = slice(left), rightInPlace = slice(right);
+                const auto expectedLeft = slice(left), expectedRight = slice(right);
+                TBuffer leftOut(frames, kRate);
+                TParametricFilter::SweepPairInSeries(first, second, *hertz, 1.2f, 2,
+                                                     {seriesFirst[0], seriesSecond[0], *leftIn, leftOut},
+                                                     {seriesFirst[1], seriesSecond[1], *rightInPlace, *rightInPlace});
+                TParametricFilter::SweepPair(first, *hertz, 2, {pairFirst[0], *expectedLeft, *expectedLeft},
+                                             {pairFirst[1], *expectedRight, *expectedRight});
+                hertz->Scale(1.2f);
+                TParametricFilter::SweepPair(second, *hertz, 2, {pairSecond[0], *expectedLeft, *expectedLeft},
+                                             {pairSecond[1], *expectedRight, *expectedRight});
+                EXPECT_EQ(ToSignal(leftOut), ToSignal(*expectedLeft));
+                EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight));
+                start += frames;
+            }
+        }
+    }
+}
+
 TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
 {
     TPhaser phaser;
@@ -217,34 +254,44 @@ TEST(Phaser, AddsSixAllpassesThatSpreadWithTheSweep)
     }
 }
 
-// Blocks longer than a chunk of the phaser, and sides of their own depth, range and sweep.
+// Blocks longer than a chunk of the phaser, with sides of their own depth, range and sweep, and sides that share the
+// sweep, where the pair looks their coefficients up once, or share it for a while.
 TEST(Phaser, RunsAPairAsEachAlone)
 {
-    TPhaser pairLeft, pairRight, aloneLeft, aloneRight;
-    for (TPhaser* phaser : {&pairLeft, &aloneLeft}) {
-        phaser->SetDepth(0.8f);
-        phaser->SetRange(200, 600);
-    }
-    for (TPhaser* phaser : {&pairRight, &aloneRight}) {
-        phaser->SetDepth(0.5f);
-        phaser->SetRange(80, 1000);
-    }
-    const Signal left = Noise(1000, 1.0f, 1), right = Noise(1000, 1.0f, 2);
-    const Signal leftSweep = Noise(1000, 0.5f, 3), rightSweep = Noise(1000, 0.5f, 4);
-    for (size_t start = 0; start < left.size(); start += 200) {
-        const auto block = [&](const Signal& signal) { return ToBuffer(std::span(signal).subspan(start, 200)); };
-        const auto leftIn = block(left), rightInPlace = block(right), expectedRight = block(right);
-        const auto pairLeftSweep = block(leftSweep), pairRightSweep = block(rightSweep);
-        const auto aloneLeftSweep = block(leftSweep), aloneRightSweep = block(rightSweep);
-        TBuffer leftOut(200, kRate), expectedLeft(200, kRate);
-        aloneLeft.Process(*leftIn, *aloneLeftSweep, expectedLeft);
-        aloneRight.Process(*expectedRight, *aloneRightSweep, *expectedRight);
-        TPhaser::ProcessPair(pairLeft, {*leftIn, *pairLeftSweep, leftOut}, pairRight,
-                             {*rightInPlace, *pairRightSweep, *rightInPlace});
-        EXPECT_EQ(ToSignal(leftOut), ToSignal(expectedLeft));
-        EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight));
-        EXPECT_EQ(ToSignal(*pairLeftSweep), ToSignal(*aloneLeftSweep));
-        EXPECT_EQ(ToSignal(*pairRightSweep), ToSignal(*aloneRightSweep));
+    const Signal leftSweep = Noise(1000, 0.5f, 3);
+    Signal partlyShared = leftSweep;
+    std::fill(partlyShared.begin() + 300, partlyShared.begin() + 420, 0.25f);
+    const struct {
+        float rightLow, rightHigh;
+        Signal rightSweep;
+    } cases[] = {
+        {80, 1000, Noise(1000, 0.5f, 4)}, {200, 600, leftSweep}, {200, 600, partlyShared}, {200, 601, leftSweep}};
+    for (const auto& [rightLow, rightHigh, rightSweep] : cases) {
+        TPhaser pairLeft, pairRight, aloneLeft, aloneRight;
+        for (TPhaser* phaser : {&pairLeft, &aloneLeft}) {
+            phaser->SetDepth(0.8f);
+            phaser->SetRange(200, 600);
+        }
+        for (TPhaser* phaser : {&pairRight, &aloneRight}) {
+            phaser->SetDepth(0.5f);
+            phaser->SetRange(rightLow, rightHigh);
+        }
+        const Signal left = Noise(1000, 1.0f, 1), right = Noise(1000, 1.0f, 2);
+        for (size_t start = 0; start < left.size(); start += 200) {
+            const auto block = [&](const Signal& signal) { return ToBuffer(std::span(signal).subspan(start, 200)); };
+            const auto leftIn = block(left), rightInPlace = block(right), expectedRight = block(right);
+            const auto pairLeftSweep = block(leftSweep), pairRightSweep = block(rightSweep);
+            const auto aloneLeftSweep = block(leftSweep), aloneRightSweep = block(rightSweep);
+            TBuffer leftOut(200, kRate), expectedLeft(200, kRate);
+            aloneLeft.Process(*leftIn, *aloneLeftSweep, expectedLeft);
+            aloneRight.Process(*expectedRight, *aloneRightSweep, *expectedRight);
+            TPhaser::ProcessPair(pairLeft, {*leftIn, *pairLeftSweep, leftOut}, pairRight,
+                                 {*rightInPlace, *pairRightSweep, *rightInPlace});
+            EXPECT_EQ(ToSignal(leftOut), ToSignal(expectedLeft));
+            EXPECT_EQ(ToSignal(*rightInPlace), ToSignal(*expectedRight));
+            EXPECT_EQ(ToSignal(*pairLeftSweep), ToSignal(*aloneLeftSweep));
+            EXPECT_EQ(ToSignal(*pairRightSweep), ToSignal(*aloneRightSweep));
+        }
     }
 }
 

@@ -23,6 +23,15 @@ Samples FlushDenormal(Samples value)
     return (value + kGuard) - kGuard;
 }
 
+/// A trillionth of full scale, 240 dB down: a filter whose memory has fallen below this has nothing left to say. The
+/// flush above still leaves a swept filter circling a little above zero for ever.
+inline constexpr float kQuietLevel = 1e-12f;
+
+inline bool IsQuiet(float value)
+{
+    return std::fabs(value) <= kQuietLevel;
+}
+
 /// Limits a value to a range; NaN gives `low`.
 inline float ClipSample(float value, float low, float high)
 {

@@ -63,6 +63,8 @@ public:
                                     std::span<TBiquadFilter* const> rightFilters, TBuffer& right);
 
     Section& GetSection() { return mSection; }
+    /// Whether what the filter remembers is quiet (see kQuietLevel), so that after a Reset it would hardly differ.
+    bool IsAtRest() const { return IsQuiet(mSection.z1) && IsQuiet(mSection.z2); }
 
 private:
     void SetCoefficients(float b0, float b1, float b2, float a0, float a1, float a2);

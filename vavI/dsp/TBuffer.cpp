@@ -6,7 +6,10 @@
 #include "dsp/TBufferAccelerate.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <span>
 
 namespace TDSP {
 
@@ -217,6 +220,21 @@ float TBuffer::Maximum() const
 float TBuffer::Minimum() const
 {
     return mSize == 0 ? 0.0f : *std::min_element(GetData(), GetData() + mSize);
+}
+
+bool TBuffer::IsSilent() const
+{
+    // The bits of the samples but their signs, gathered a run at a time in vector code, which a sound leaves at once.
+    constexpr size_t kRun = 32;
+    const std::span samples(GetData(), mSize);
+    for (size_t first = 0; first < samples.size(); first += kRun) {
+        uint32_t bits = 0;
+        for (const float sample : samples.subspan(first, std::min(kRun, samples.size() - first)))
+            bits |= std::bit_cast<uint32_t>(sample) & 0x7fff'ffffu;
+        if (bits != 0)
+            return false;
+    }
+    return true;
 }
 
 float TBuffer::Peak() const

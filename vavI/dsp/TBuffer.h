@@ -99,6 +99,8 @@ public:
                     unsigned sourceOffset);
     void FlushDenormals();
 
+    /// Whether every sample is a zero, of either sign. A NaN is not silent.
+    bool IsSilent() const;
     /// The measures of an empty buffer are 0.
     float Maximum() const;
     float Minimum() const;

@@ -67,6 +67,8 @@ public:
     void AllpassSweepInPlace(const TBuffer& frequencies, TBuffer& buffer) { AllpassSweep(frequencies, buffer, buffer); }
 
     Section& GetSection() { return mSection; }
+    /// Whether what the filter remembers is quiet (see kQuietLevel), so that after a Reset it would hardly differ.
+    bool IsAtRest() const { return IsQuiet(mSection.state); }
     /// A copy of the section, tuned to a frequency, for a loop to step; Resume takes its state back afterwards.
     Section Tuned(float sampleRate, float frequency) const;
     void Resume(const Section& section) { mSection.state = section.state; }

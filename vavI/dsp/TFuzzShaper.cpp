@@ -30,6 +30,13 @@ void TFuzzShaper::Reset()
     mLowpass.Reset();
 }
 
+// The clip keeps silence only where it spans zero.
+bool TFuzzShaper::IsAtRest() const
+{
+    return TWaveShaper::IsAtRest() && mHighpass.IsAtRest() && mLowpass.IsAtRest() && mCentre - kClipReach <= 0.0f &&
+           mCentre + kClipReach >= 0.0f;
+}
+
 void TFuzzShaper::ProcessInPlace(TBuffer& buffer)
 {
     TFuzzShaper* const shapers[] = {this};

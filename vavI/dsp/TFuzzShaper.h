@@ -14,6 +14,7 @@ public:
     TFuzzShaper(float centre, float highpassFrequency, float lowpassFrequency, const std::string& name = {});
 
     void Reset() override;
+    bool IsAtRest() const override;
 
     void ProcessInPlace(TBuffer& buffer) override;
     /// The drive comes between the highpass and the clipping.

@@ -1,5 +1,7 @@
 #include "dsp/TParametricFilter.h"
 
+#include "dsp/SampleLoops.h"
+
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -199,6 +201,88 @@ void TParametricFilter::SweepPairAs(const TBuffer& frequencies, float q, const C
     for (size_t c = 0; c < 2; ++c) {
         channels[c]->filter.mLow = FlushDenormal(lows[c]);
         channels[c]->filter.mBand = FlushDenormal(bands[c]);
+    }
+}
+
+void TParametricFilter::SweepPairInSeries(Response first, Response second, const TBuffer& frequencies, float ratio,
+                                          float q, const Series& left, const Series& right)
+{
+    switch (first) {
+    case Response::Lowpass:
+        return SweepPairInSeriesFrom<Response::Lowpass>(second, frequencies, ratio, q, left, right);
+    case Response::Highpass:
+        return SweepPairInSeriesFrom<Response::Highpass>(second, frequencies, ratio, q, left, right);
+    case Response::Bandpass:
+        return SweepPairInSeriesFrom<Response::Bandpass>(second, frequencies, ratio, q, left, right);
+    }
+}
+
+template <TParametricFilter::Response kFirst>
+void TParametricFilter::SweepPairInSeriesFrom(Response second, const TBuffer& frequencies, float ratio, float q,
+                                              const Series& left, const Series& right)
+{
+    switch (second) {
+    case Response::Lowpass:
+        return SweepPairInSeriesAs<kFirst, Response::Lowpass>(frequencies, ratio, q, left, right);
+    case Response::Highpass:
+        return SweepPairInSeriesAs<kFirst, Response::Highpass>(frequencies, ratio, q, left, right);
+    case Response::Bandpass:
+        return SweepPairInSeriesAs<kFirst, Response::Bandpass>(frequencies, ratio, q, left, right);
+    }
+}
+
+// The arithmetic of two SweepPairAs, a sample at a time through both stages. Each stage's filters share their lookups
+// where they share a table.
+template <TParametricFilter::Response kFirst, TParametricFilter::Response kSecond>
+void TParametricFilter::SweepPairInSeriesAs(const TBuffer& frequencies, float ratio, float q, const Series& left,
+                                            const Series& right)
+{
+    constexpr size_t kStages = 2;
+    const float damping = 1.0f / q;
+    const std::array channels{&left, &right};
+    const auto filterOf = [&](size_t stage, size_t c) -> TParametricFilter& {
+        return stage == 0 ? channels[c]->first : channels[c]->second;
+    };
+    std::array<float, kChunkFrames> scaledHertz;
+    std::array<std::array<std::array<float, kChunkFrames>, 2>, kStages> coefficients;
+    std::array<std::array<const float*, 2>, kStages> coefficientsOf;
+    std::array<std::array<float, 2>, kStages> lows, bands;
+    std::array<const float*, 2> inputs;
+    std::array<float*, 2> outputs;
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t stage = 0; stage < kStages; ++stage) {
+            lows[stage][c] = filterOf(stage, c).mLow;
+            bands[stage][c] = filterOf(stage, c).mBand;
+            const bool shared = filterOf(stage, c).mTable == filterOf(stage, 0).mTable;
+            coefficientsOf[stage][c] = coefficients[stage][shared ? 0 : c].data();
+        }
+        inputs[c] = channels[c]->input.GetData();
+        outputs[c] = channels[c]->output.GetData();
+    }
+    for (size_t offset = 0; offset < left.input.GetSize(); offset += kChunkFrames) {
+        const size_t frames = std::min(kChunkFrames, left.input.GetSize() - offset);
+        const float* hertz = frequencies.GetData() + offset;
+        MapSamples(
+            scaledHertz.data(), frames, [ratio](float x) { return x * ratio; }, hertz);
+        for (size_t stage = 0; stage < kStages; ++stage)
+            for (size_t c = 0; c < 2; ++c)
+                if (c == 0 || coefficientsOf[stage][c] != coefficientsOf[stage][0])
+                    filterOf(stage, c).mTable->LookupSamples(stage == 0 ? hertz : scaledHertz.data(),
+                                                             coefficients[stage][c].data(), frames);
+        for (size_t i = offset; i < offset + frames; ++i) {
+            for (size_t c = 0; c < 2; ++c) {
+                const float between =
+                    Step<kFirst>(inputs[c][i], coefficientsOf[0][c][i - offset], damping, lows[0][c], bands[0][c]);
+                outputs[c][i] =
+                    Step<kSecond>(between, coefficientsOf[1][c][i - offset], damping, lows[1][c], bands[1][c]);
+            }
+        }
+    }
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t stage = 0; stage < kStages; ++stage) {
+            filterOf(stage, c).mLow = FlushDenormal(lows[stage][c]);
+            filterOf(stage, c).mBand = FlushDenormal(bands[stage][c]);
+        }
     }
 }
 

@@ -24,6 +24,8 @@ public:
     explicit TParametricFilter(float sampleRate, const std::string& name = {});
 
     void Reset() override;
+    /// Whether what the filter remembers is quiet (see kQuietLevel), so that after a Reset it would hardly differ.
+    bool IsAtRest() const { return IsQuiet(mLow) && IsQuiet(mBand); }
 
     void Lowpass(float frequency, float q, const TBuffer& input, TBuffer& output);
     void Highpass(float frequency, float q, const TBuffer& input, TBuffer& output);
@@ -38,6 +40,19 @@ public:
     static void SweepPair(Response response, const TBuffer& frequencies, float q, const Channel& left,
                           const Channel& right);
 
+    /// Two filters in series and their buffers, for a pair; the output may be the input.
+    struct Series {
+        TParametricFilter& first;
+        TParametricFilter& second;
+        const TBuffer& input;
+        TBuffer& output;
+    };
+    /// SweepPair through each channel's first filter, and then through its second at `ratio` times the frequencies, as
+    /// the two calls would leave every sample, in one loop: the second stage of a sample need not wait for the first
+    /// stage of the next.
+    static void SweepPairInSeries(Response first, Response second, const TBuffer& frequencies, float ratio, float q,
+                                  const Series& left, const Series& right);
+
 private:
     template <Response kResponse>
     static float Step(float x, float coefficient, float damping, float& low, float& band)
@@ -49,6 +64,12 @@ private:
     }
     template <Response kResponse>
     static void SweepPairAs(const TBuffer& frequencies, float q, const Channel& left, const Channel& right);
+    template <Response kFirst>
+    static void SweepPairInSeriesFrom(Response second, const TBuffer& frequencies, float ratio, float q,
+                                      const Series& left, const Series& right);
+    template <Response kFirst, Response kSecond>
+    static void SweepPairInSeriesAs(const TBuffer& frequencies, float ratio, float q, const Series& left,
+                                    const Series& right);
 
     template <Response kResponse>
     void Run(float coefficient, float q, const TBuffer& input, TBuffer& output);

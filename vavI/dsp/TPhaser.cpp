@@ -22,6 +22,11 @@ void TPhaser::Reset()
     mStages = {};
 }
 
+bool TPhaser::IsAtRest() const
+{
+    return std::ranges::all_of(mStages, [](const TFirstOrderFilter::Section& stage) { return IsQuiet(stage.state); });
+}
+
 void TPhaser::SetRange(float low, float high)
 {
     mLowFrequency = low;
@@ -45,6 +50,7 @@ void TPhaser::ProcessChunks(const std::array<TPhaser*, kCount>& phasers,
                             const std::array<const Channel*, kCount>& channels)
 {
     std::array<Coefficients, kCount> coefficients;
+    std::array<const Coefficients*, kCount> sources;
     std::array<std::array<TFirstOrderFilter::Section, kStageCount>, kCount> stages;
     std::array<const float*, kCount> inputs;
     std::array<float*, kCount> outputs;
@@ -57,15 +63,25 @@ void TPhaser::ProcessChunks(const std::array<TPhaser*, kCount>& phasers,
     const size_t size = channels[0]->input.GetSize();
     for (size_t offset = 0; offset < size; offset += kChunkSize) {
         const size_t frames = std::min(kChunkSize, size - offset);
-        for (size_t c = 0; c < kCount; ++c)
-            phasers[c]->LookUpCoefficients(channels[c]->sweep.GetData() + offset, frames,
-                                           channels[c]->input.GetSampleRate(), coefficients[c]);
+        // Both sides of a stereo phaser mostly sweep alike, and the lookups are the larger part of the work. A side
+        // that shares the first's coefficients is compared before the first's lookup turns its sweep into hertz.
+        std::array<bool, kCount> shared{};
+        for (size_t c = 1; c < kCount; ++c)
+            shared[c] = SweepsAlike(*phasers[c], *channels[c], *phasers[0], *channels[0], offset, frames);
+        for (size_t c = 0; c < kCount; ++c) {
+            float* sweep = channels[c]->sweep.GetData() + offset;
+            sources[c] = &coefficients[shared[c] ? 0 : c];
+            if (shared[c])
+                std::copy_n(channels[0]->sweep.GetData() + offset, frames, sweep);
+            else
+                phasers[c]->LookUpCoefficients(sweep, frames, channels[c]->input.GetSampleRate(), coefficients[c]);
+        }
         for (size_t i = 0; i < frames; ++i) {
             for (size_t c = 0; c < kCount; ++c) {
                 const float dry = inputs[c][offset + i];
                 float wet = dry;
                 for (size_t k = 0; k < kStageCount; ++k) {
-                    stages[c][k].coefficient = coefficients[c][k][i];
+                    stages[c][k].coefficient = (*sources[c])[k][i];
                     wet = stages[c][k].Allpass(wet);
                 }
                 outputs[c][offset + i] = wet * phasers[c]->mWetGain + dry;
@@ -74,6 +90,15 @@ void TPhaser::ProcessChunks(const std::array<TPhaser*, kCount>& phasers,
     }
     for (size_t c = 0; c < kCount; ++c)
         phasers[c]->mStages = stages[c];
+}
+
+bool TPhaser::SweepsAlike(const TPhaser& phaser, const Channel& buffers, const TPhaser& other,
+                          const Channel& otherBuffers, size_t offset, size_t frames)
+{
+    const float* sweep = buffers.sweep.GetData() + offset;
+    return phaser.mLowFrequency == other.mLowFrequency && phaser.mHighFrequency == other.mHighFrequency &&
+           buffers.input.GetSampleRate() == otherBuffers.input.GetSampleRate() &&
+           std::equal(sweep, sweep + frames, otherBuffers.sweep.GetData() + offset);
 }
 
 void TPhaser::LookUpCoefficients(float* sweep, size_t frames, float sampleRate, Coefficients& coefficients) const

@@ -15,6 +15,8 @@ public:
     explicit TPhaser(const std::string& name = {});
 
     void Reset() override;
+    /// Whether what every stage remembers is quiet (see kQuietLevel), so that after a Reset it would hardly differ.
+    bool IsAtRest() const;
 
     /// The level of the allpassed signal, 0 at first; the dry level is 1.
     void SetDepth(float depth) { mWetGain = depth; }
@@ -41,6 +43,9 @@ private:
     template <size_t kCount>
     static void ProcessChunks(const std::array<TPhaser*, kCount>& phasers,
                               const std::array<const Channel*, kCount>& channels);
+    /// Whether two phasers make the same coefficients of that part of their sweeps.
+    static bool SweepsAlike(const TPhaser& phaser, const Channel& buffers, const TPhaser& other,
+                            const Channel& otherBuffers, size_t offset, size_t frames);
     /// Also turns that part of the sweep into its span in hertz.
     void LookUpCoefficients(float* sweep, size_t frames, float sampleRate, Coefficients& coefficients) const;
 

@@ -23,6 +23,8 @@ public:
                  float highpassFrequency, const std::string& name = {});
 
     void Reset() override;
+    /// Its line keeps what it heard for a window, and is never at rest.
+    bool IsAtRest() const override { return false; }
 
     /// 0.5 is an octave down and 2 an octave up. A shaper without a sample rate keeps its ratio.
     void SetPitchChange(float ratio);

@@ -15,6 +15,8 @@ public:
     explicit TSpectrumSplitter(const std::string& name = {});
 
     void Reset() override;
+    /// Whether what the lowpasses remember is quiet (see kQuietLevel), so that after a Reset it would hardly differ.
+    bool IsAtRest() const { return mLowpass.IsAtRest() && mSecondLowpass.IsAtRest(); }
 
     void SetCrossover(float sampleRate, float frequency);
     /// Either output may be the input.

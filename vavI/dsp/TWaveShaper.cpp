@@ -22,6 +22,11 @@ void TWaveShaper::Reset()
     mDCBlocker.Reset();
 }
 
+bool TWaveShaper::IsAtRest() const
+{
+    return mAntialias.IsAtRest() && mDCBlocker.IsAtRest() && IsQuiet(mTable.GetReader().Interpolated(0.0f));
+}
+
 void TWaveShaper::SetCurve(const TBuffer& curve, float curveMin, float curveMax)
 {
     mTable.SetTable(curve, curveMin, curveMax);

@@ -12,6 +12,9 @@ namespace TDSP {
 class TWaveShaper : public TDSPObject {
 public:
     void Reset() override;
+    /// Whether what the filters remember is quiet (see kQuietLevel) and so is what the curve makes of silence, so that
+    /// after a Reset silence would give silence, hardly different from what it gives now.
+    virtual bool IsAtRest() const;
 
     /// Copies the curve, which spans the inputs from `curveMin` to `curveMax`.
     void SetCurve(const TBuffer& curve, float curveMin, float curveMax);

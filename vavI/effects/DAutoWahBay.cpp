@@ -5,6 +5,8 @@
 #include "dsp/TTapeShaper.h"
 #include "engine/transport/DTransportNode.h"
 
+#include <algorithm>
+
 namespace marrowfen {
 
 namespace {
@@ -185,13 +187,28 @@ void DAutoWahBay::EffectProcess(const DEffectBlock& block)
     auto& [left, right] = mDSP->channels;
     TBuffer& leftOutput = *block.outputs[0];
     TBuffer& rightOutput = *block.outputs[1];
-    TParametricFilter::SweepPair(mode.first, hertz, q, {left.first, *block.inputs[0], leftOutput},
-                                 {right.first, *block.inputs[1], rightOutput});
-
-    hertz.Scale(kSecondStageRatio);
-    TParametricFilter::SweepPair(mode.second, hertz, q, {left.second, leftOutput, leftOutput},
-                                 {right.second, rightOutput, rightOutput});
+    TParametricFilter::SweepPairInSeries(mode.first, mode.second, hertz, kSecondStageRatio, q,
+                                         {left.first, left.second, *block.inputs[0], leftOutput},
+                                         {right.first, right.second, *block.inputs[1], rightOutput});
     TDSP::TTapeShaper::ProcessPairInPlace(left.tape, leftOutput, right.tape, rightOutput);
+}
+
+bool DAutoWahBay::IsAtRest() const
+{
+    return std::ranges::all_of(mDSP->channels, [](const DSP::Channel& channel) {
+        return channel.first.IsAtRest() && channel.second.IsAtRest() && channel.tape.IsAtRest();
+    });
+}
+
+// The sweep goes on through silence, in step with the transport or with the level.
+void DAutoWahBay::Rest(const DEffectBlock& block)
+{
+    for (DSP::Channel& channel : mDSP->channels) {
+        channel.first.Reset();
+        channel.second.Reset();
+        channel.tape.Reset();
+    }
+    FillSweep(block);
 }
 
 bool DAutoWahBay::IsSequencing() const

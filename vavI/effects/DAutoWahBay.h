@@ -24,6 +24,8 @@ protected:
     void ResetDSP() override;
     void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
+    bool IsAtRest() const override;
+    void Rest(const DEffectBlock& block) override;
     void TransportAttached() override;
 
 private:

@@ -7,6 +7,9 @@
 #include "dsp/TTubeShaper.h"
 #include "engine/DControlPort.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace marrowfen {
 
 namespace {
@@ -244,6 +247,33 @@ void DDistortionBay::SetBlockSize(unsigned frames)
 bool DDistortionBay::IsDistorted(size_t band) const
 {
     return mBands[band].on->GetIndex() > 0;
+}
+
+template <class Visit>
+void DDistortionBay::VisitWorkingParts(Visit visit) const
+{
+    for (DSP::Channel& channel : mDSP->channels) {
+        visit(channel.lowSplitter);
+        visit(channel.highSplitter);
+        for (size_t band = 0; band < kBandCount; ++band)
+            if (IsDistorted(band))
+                visit(*channel.shapers[band]);
+        if (IsDistorted(kMid) || IsDistorted(kHigh))
+            visit(channel.rollOff);
+    }
+}
+
+// A compressor's envelope falls toward its threshold rather than to zero, and does not come to rest with the filters.
+bool DDistortionBay::IsAtRest() const
+{
+    bool atRest = std::ranges::none_of(mDSP->compresses, std::identity());
+    VisitWorkingParts([&](const auto& part) { atRest = atRest && part.IsAtRest(); });
+    return atRest;
+}
+
+void DDistortionBay::Rest(const DEffectBlock&)
+{
+    VisitWorkingParts([](auto& part) { part.Reset(); });
 }
 
 void DDistortionBay::EffectProcess(const DEffectBlock& block)

@@ -25,6 +25,8 @@ protected:
     void ResetDSP() override;
     void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
+    bool IsAtRest() const override;
+    void Rest(const DEffectBlock& block) override;
 
 private:
     struct Band {
@@ -42,6 +44,9 @@ private:
     void CompressBands();
     void AddBand(size_t band, const DEffectBlock& block);
     bool IsDistorted(size_t band) const;
+    /// Calls `visit` with each of the filters and shapers that a block runs, as the bands are set now.
+    template <class Visit>
+    void VisitWorkingParts(Visit visit) const;
 
     DControlFloatNode mLowCrossover{"LowCrossoverFreq", 200.0f, 600.0f, 400.0f, "Hz"};
     DControlFloatNode mHighCrossover{"HighCrossoverFreq", 2000.0f, 6000.0f, 4000.0f, "Hz"};

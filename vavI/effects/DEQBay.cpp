@@ -2,6 +2,8 @@
 
 #include "dsp/TBiquadFilter.h"
 
+#include <algorithm>
+
 namespace marrowfen {
 
 namespace {
@@ -161,6 +163,21 @@ void DEQBay::ResetDSP()
 {
     for (DSP::Filters& filters : mDSP->bands)
         filters.Reset();
+}
+
+// A band that is off keeps what it remembers, as it does while the others work.
+bool DEQBay::IsAtRest() const
+{
+    return std::ranges::all_of(mDSP->bands, [](const DSP::Filters& filters) {
+        return !filters.on || (filters.left.IsAtRest() && filters.right.IsAtRest());
+    });
+}
+
+void DEQBay::Rest(const DEffectBlock&)
+{
+    for (DSP::Filters& filters : mDSP->bands)
+        if (filters.on)
+            filters.Reset();
 }
 
 void DEQBay::EffectProcess(const DEffectBlock& block)

@@ -27,6 +27,8 @@ protected:
     void DeleteDSP() override;
     void ResetDSP() override;
     void EffectProcess(const DEffectBlock& block) override;
+    bool IsAtRest() const override;
+    void Rest(const DEffectBlock& block) override;
 
 private:
     struct Band {

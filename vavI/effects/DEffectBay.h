@@ -40,9 +40,9 @@ struct DEffectBlock {
 ///
 /// The main thread acts on where the switch stands by then, so no order of changes leaves the two out of step.
 ///
-/// Threads. CreateDSP, DeleteDSP, ResetDSP, SetBlockSize, EffectProcess and TailFrames are called under DSPLock. A
-/// subclass takes that lock wherever else it touches its DSP objects, and checks that they exist: a change of device
-/// frees them for a while although the effect is on. DeleteDSP is not called on destruction.
+/// Threads. CreateDSP, DeleteDSP, ResetDSP, SetBlockSize, EffectProcess, TailFrames, IsAtRest and Rest are called
+/// under DSPLock. A subclass takes that lock wherever else it touches its DSP objects, and checks that they exist: a
+/// change of device frees them for a while although the effect is on. DeleteDSP is not called on destruction.
 class DEffectBay : public DBay {
 public:
     /// The effect starts switched off.
@@ -76,6 +76,8 @@ public:
     void ClearOnceIdle() { mClearOnceIdle = true; }
     /// Whether a Reset would find nothing to forget.
     bool IsCleared() const { return mCleared; }
+    /// Whether the last block came in silent and found the effect at rest, so that only its clocks moved. Any thread.
+    bool IsResting() const { return mResting; }
 
     /// For an effect with an editor window of its own, over the application's window. Main thread.
     virtual void HideEditor(DNode* /*parentWindow*/) {}
@@ -112,6 +114,12 @@ protected:
     virtual void EffectProcess(const DEffectBlock& /*block*/) {}
     /// How long the effect goes on sounding, and fading, after its input has stopped.
     virtual int64_t TailFrames() const { return 0; }
+    /// Whether all that the effect remembers of its input has fallen below TDSP::kQuietLevel. Only then does a block of
+    /// exact silence go to Rest in place of EffectProcess; an effect that cannot tell never rests.
+    virtual bool IsAtRest() const { return false; }
+    /// A silent block at rest, whose outputs the caller silences: forgets what is left of the input, so that silence
+    /// stays exact, and moves on whatever runs on time alone, such as an oscillator, as EffectProcess would.
+    virtual void Rest(const DEffectBlock& /*block*/) {}
     virtual void TransportAttached() {}
     /// Follows the DeleteDSP of an effect that was stopped, but not that of a change of device.
     virtual void SwitchedOff() {}
@@ -161,6 +169,7 @@ private:
     /// Whether the DSP objects have forgotten the signal, and processed none since.
     std::atomic<bool> mCleared = false;
     std::atomic<bool> mClearOnceIdle = false;
+    std::atomic<bool> mResting = false;
     const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;
 

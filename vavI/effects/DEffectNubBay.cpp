@@ -104,6 +104,7 @@ void DEffectNubBay::Process()
     mTailLeft = hasSignal ? wholeTail : std::min(mTailLeft, wholeTail);
     mOwner.mIdle = !hasSignal && mTailLeft <= 0;
     if (mOwner.mIdle) {
+        mOwner.mResting = false;
         for (const auto& channel : mChannels)
             channel->output.SetBuffer(mZeroBuffer, 0);
         if (mOwner.mClearOnceIdle)
@@ -113,7 +114,13 @@ void DEffectNubBay::Process()
 
     const bool controlsChanged = GatherControls(frames);
     mOwner.mCleared = false;
-    mOwner.EffectProcess({mInputArray.data(), mOutputArray.data(), mControlArray.data(), frames, controlsChanged});
+    const DEffectBlock block{mInputArray.data(), mOutputArray.data(), mControlArray.data(), frames, controlsChanged};
+    // A sounding block gives itself away in its first samples, sooner than some effects can tell whether they rest.
+    mOwner.mResting = InputsAreSilent() && mOwner.IsAtRest();
+    if (mOwner.mResting)
+        RestInSilence(block);
+    else
+        mOwner.EffectProcess(block);
     if (!hasSignal)
         FadeTail(wholeTail, frames);
     for (const auto& channel : mChannels)
@@ -143,6 +150,19 @@ bool DEffectNubBay::GatherInputs(unsigned frames)
         anySignal |= signal != nullptr;
     }
     return anySignal;
+}
+
+// A layer's stream brings exact zeros wherever its take is silent, before it starts and after it ends.
+bool DEffectNubBay::InputsAreSilent() const
+{
+    return std::ranges::all_of(mInputArray, [](const TDSP::TBuffer* input) { return input->IsSilent(); });
+}
+
+void DEffectNubBay::RestInSilence(const DEffectBlock& block)
+{
+    mOwner.Rest(block);
+    for (TDSP::TBuffer* output : mOutputArray)
+        output->Clear();
 }
 
 /// Whether any control ramps.

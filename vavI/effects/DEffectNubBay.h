@@ -6,10 +6,12 @@
 namespace marrowfen {
 
 class DEffectBay;
+struct DEffectBlock;
 
 /// The bay inside an effect that moves its audio: it gathers the inputs and controls of a block, has the effect
 /// process them and publishes the result. When the input stops it feeds the effect silence for the length of its tail,
-/// fading the output, and after that reports no signal, so that a chain of idle effects costs next to nothing.
+/// fading the output, and after that reports no signal, so that a chain of idle effects costs next to nothing. A block
+/// of exact silence that finds the effect at rest skips its work and comes out silent, as it would have.
 class DEffectNubBay final : public DBay {
 public:
     struct Channel {
@@ -43,6 +45,8 @@ public:
 private:
     bool GatherInputs(unsigned frames);
     bool GatherControls(unsigned frames);
+    bool InputsAreSilent() const;
+    void RestInSilence(const DEffectBlock& block);
     const TDSP::TBuffer* AtLength(TDSP::TBuffer* buffer, unsigned frames) const;
     void FadeTail(int64_t wholeTail, unsigned frames);
 

@@ -108,6 +108,30 @@ public:
         }
     }
 
+    /// Whether what the treatment remembers is quiet. A swept delay keeps its line, and is never at rest.
+    bool IsAtRest(Treatment treatment) const
+    {
+        switch (treatment) {
+        case Treatment::Tremolo:
+        case Treatment::AutoPan:
+            return true;
+        case Treatment::Phaser:
+            return mPhaser.IsAtRest();
+        case Treatment::LowpassSweep:
+        case Treatment::BandpassSweep:
+        case Treatment::HighpassSweep:
+            return mFilter.IsAtRest();
+        default:
+            return false;
+        }
+    }
+
+    void Quieten()
+    {
+        mPhaser.Reset();
+        mFilter.Reset();
+    }
+
     /// Process of the phaser in both channels at once, which is faster.
     static void ProcessPhaserPair(const Knobs& knobs, Channel& left, const TBuffer& leftInput, TBuffer& leftOutput,
                                   Channel& right, const TBuffer& rightInput, TBuffer& rightOutput)
@@ -263,14 +287,37 @@ void DModulatorBay::SetBlockSize(unsigned frames)
 
 void DModulatorBay::EffectProcess(const DEffectBlock& block)
 {
-    const Knobs knobs{mRange.GetValue(), mDepth.GetValue(), mSpeed.GetValue() * TDSP::kSecondsPerMillisecond};
-    mDSP->RunOscillators(1.0f / knobs.periodSeconds);
-    UpdateSweepMeter(mDSP->left.lfo->GetData()[0], mDSP->right.lfo->GetData()[0]);
+    const Knobs knobs{mRange.GetValue(), mDepth.GetValue(), PeriodSeconds()};
+    Swing(knobs.periodSeconds);
     if (mDSP->treatment == Treatment::Phaser)
         return Channel::ProcessPhaserPair(knobs, mDSP->left, *block.inputs[0], *block.outputs[0], mDSP->right,
                                           *block.inputs[1], *block.outputs[1]);
     mDSP->left.Process(mDSP->treatment, knobs, *block.inputs[0], *block.outputs[0]);
     mDSP->right.Process(mDSP->treatment, knobs, *block.inputs[1], *block.outputs[1]);
+}
+
+bool DModulatorBay::IsAtRest() const
+{
+    return mDSP->left.IsAtRest(mDSP->treatment) && mDSP->right.IsAtRest(mDSP->treatment);
+}
+
+// The oscillators keep their pace through silence, so that the sweep goes on where it would have been.
+void DModulatorBay::Rest(const DEffectBlock&)
+{
+    mDSP->left.Quieten();
+    mDSP->right.Quieten();
+    Swing(PeriodSeconds());
+}
+
+float DModulatorBay::PeriodSeconds() const
+{
+    return mSpeed.GetValue() * TDSP::kSecondsPerMillisecond;
+}
+
+void DModulatorBay::Swing(float periodSeconds)
+{
+    mDSP->RunOscillators(1.0f / periodSeconds);
+    UpdateSweepMeter(mDSP->left.lfo->GetData()[0], mDSP->right.lfo->GetData()[0]);
 }
 
 void DModulatorBay::UpdateSweepMeter(float left, float right)

@@ -22,6 +22,8 @@ protected:
     void ResetDSP() override;
     void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
+    bool IsAtRest() const override;
+    void Rest(const DEffectBlock& block) override;
     void TransportAttached() override;
 
 private:
@@ -29,6 +31,9 @@ private:
 
     void ConfigureDelays();
     void ApplyShape();
+    float PeriodSeconds() const;
+    /// Moves the oscillators on by a block, and shows where they stand.
+    void Swing(float periodSeconds);
     void UpdateSweepMeter(float left, float right);
     void ClearSweepMeter();
 

@@ -147,6 +147,37 @@ struct DReverbBay::DSP {
         tone.Process(*mono);
     }
 
+    /// Counts the silence that comes in, which has passed through the whole excitation once it has filled every sample
+    /// that the pre-delay and the convolver hold, and the tone has fallen quiet. Then their memory is all silence, and
+    /// a silent block would feed the network nothing but silence.
+    bool HasPassedOnAllSilence(const TBuffer& left, const TBuffer& right)
+    {
+        silentFrames = left.IsSilent() && right.IsSilent() ? silentFrames + left.GetSize() : 0;
+        const bool atRest = silentFrames >= memoryFrames && tone.IsAtRest() && (!type->driven || drive.IsAtRest());
+        if (atRest && !resting)
+            Quieten();
+        resting = atRest;
+        return atRest;
+    }
+
+    /// Forgets what is left of the tone, so that silence stays exact. The pre-delay holds nothing but silence by now.
+    void Quieten()
+    {
+        tone.Reset();
+        drive.Reset();
+        convolver->Reset();
+    }
+
+    void Reset()
+    {
+        drive.Reset();
+        preDelay.Reset();
+        convolver->Reset();
+        tone.Reset();
+        silentFrames = 0;
+        resting = false;
+    }
+
     const float sampleRate;
     const Type* type = nullptr;
     std::unique_ptr<TBuffer> mono;
@@ -155,6 +186,10 @@ struct DReverbBay::DSP {
     std::unique_ptr<TDSP::TConvolver> convolver;
     TBiquadFilter tone;
     std::unique_ptr<TDSP::TFeedbackDelayNetwork> network;
+    /// How much silence it takes to fill the excitation's memory, from the pre-delay's input to the convolver's output.
+    int64_t memoryFrames = 0;
+    int64_t silentFrames = 0;
+    bool resting = false;
 };
 
 DReverbBay::DReverbBay(std::string_view name) : DEffectBay(name)
@@ -201,7 +236,12 @@ void DReverbBay::ApplyType()
     mDSP->type = &type;
     type.setTone(mDSP->tone, mDSP->sampleRate);
     mDSP->drive.Reset();
-    mDSP->convolver = TDSP::TConvolver::Create(GetReverbImpulse(type.impulse), mDSP->mono->GetSize(), 0, type.name);
+    const TBuffer& impulse = GetReverbImpulse(type.impulse);
+    mDSP->convolver = TDSP::TConvolver::Create(impulse, mDSP->mono->GetSize(), 0, type.name);
+    // The convolver holds its last block of input as well as the impulse's length.
+    mDSP->memoryFrames = int64_t{mDSP->preDelay.GetLength()} + impulse.GetSize() + mDSP->mono->GetSize();
+    mDSP->silentFrames = 0;
+    mDSP->resting = false;
 }
 
 void DReverbBay::ApplySize()
@@ -236,10 +276,7 @@ void DReverbBay::DeleteDSP()
 
 void DReverbBay::ResetDSP()
 {
-    mDSP->drive.Reset();
-    mDSP->preDelay.Reset();
-    mDSP->convolver->Reset();
-    mDSP->tone.Reset();
+    mDSP->Reset();
     mDSP->network->Reset();
 }
 
@@ -248,6 +285,11 @@ void DReverbBay::SetBlockSize(unsigned frames)
     mDSP->mono->SetLength(frames);
     mDSP->network->SetBlockSize(frames);
     ApplyType(); // The convolver is built for a block length.
+}
+
+bool DReverbBay::IsExcitationAtRest(const TBuffer& left, const TBuffer& right)
+{
+    return mDSP->HasPassedOnAllSilence(left, right);
 }
 
 int64_t DReverbBay::TailFrames() const
@@ -266,7 +308,11 @@ void DReverbBay::EffectProcess(const DEffectBlock& block)
     }
 
     TBuffer& mono = *mDSP->mono;
-    mDSP->Excite(*block.inputs[0], *block.inputs[1]);
+    // A tail rings on in the network long after the excitation has passed on the last of its input.
+    if (IsExcitationAtRest(*block.inputs[0], *block.inputs[1]))
+        mono.Clear();
+    else
+        mDSP->Excite(*block.inputs[0], *block.inputs[1]);
     const TBuffer* fed[] = {&mono, &mono};
     TBuffer* const sides[] = {&left, &right};
     mDSP->network->ProcessChannels(fed, sides, kEffectChannels);

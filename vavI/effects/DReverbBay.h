@@ -25,6 +25,8 @@ protected:
     void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
     int64_t TailFrames() const override;
+    /// Whether a block of these inputs would excite nothing, and is left out of the excitation. Counts them in.
+    virtual bool IsExcitationAtRest(const TDSP::TBuffer& left, const TDSP::TBuffer& right);
 
 private:
     struct DSP;
