@@ -27,8 +27,7 @@ void ChooseFirstOtherPlugin(Studio& studio)
     studio.WaitUntilReady();
     studio.Click("inputpanel.Effects");
     studio.WaitUntilReady();
-    studio.Click(AmpTabArrow());
-    studio.WaitFor("a menu", [&] { return studio.User().OpenMenuCount() > 0; });
+    studio.ClickForMenu(studio.OnScreen(AmpTabArrow()));
     studio.User().Key("Down Up Right");
     studio.WaitFor("the plug-ins without a maker", [&] { return studio.User().OpenMenuCount() == 2; });
     studio.User().Key("Return");

@@ -54,8 +54,7 @@ TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePor
     studio.Launch();
     const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
     // The menu opens on the probe, and the card joined the server after it.
-    studio.User().Click({dialog.bounds.x + kDevicePopUp.x, dialog.bounds.y + kDevicePopUp.y});
-    studio.WaitFor("a menu", [&] { return studio.User().OpenMenuCount() > 0; });
+    studio.ClickForMenu({dialog.bounds.x + kDevicePopUp.x, dialog.bounds.y + kDevicePopUp.y});
     studio.User().Key("Down");
     studio.User().Key("Return");
     studio.WaitForLog("SET DEVICE device = card (JACK)");
