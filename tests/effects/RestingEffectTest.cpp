@@ -37,6 +37,13 @@ std::unique_ptr<DEffectBay> Make(std::string_view name)
     return std::make_unique<Effect>(name);
 }
 
+/// The effect with these settings, to be heard against itself as it was before it could rest.
+template <class Effect>
+RestCase Rests(const char* kind, EffectSettings settings)
+{
+    return {kind, Make<Effect>, Make<NeverResting<Effect>>, std::move(settings)};
+}
+
 /// What a layer's stream gives: a take, the silence around it in the loop, another take.
 StereoSignal TakesWithSilenceBetween()
 {
@@ -88,34 +95,17 @@ TEST_P(RestingEffect, SoundsAsIfItHadWorkedThroughTheSilence)
 INSTANTIATE_TEST_SUITE_P(
     Effects, RestingEffect,
     testing::Values(
-        RestCase{"Phaser", Make<DModulatorBay>, Make<NeverResting<DModulatorBay>>, {{"effect", "Phaser"}}},
-        RestCase{"Tremolo", Make<DModulatorBay>, Make<NeverResting<DModulatorBay>>, {{"effect", "Tremolo"}}},
-        RestCase{"AutoPan",
-                 Make<DModulatorBay>,
-                 Make<NeverResting<DModulatorBay>>,
-                 {{"effect", "AutoPan"}, {"shape", "Square"}}},
-        RestCase{"BandpassSweep",
-                 Make<DModulatorBay>,
-                 Make<NeverResting<DModulatorBay>>,
-                 {{"effect", "BPFilter"}, {"shape", "Triangle"}}},
-        RestCase{"EnvelopeWah", Make<DAutoWahBay>, Make<NeverResting<DAutoWahBay>>, {{"controlmode", "envelope"}}},
-        RestCase{"SteppedWah",
-                 Make<DAutoWahBay>,
-                 Make<NeverResting<DAutoWahBay>>,
-                 {{"controlmode", "sequence"}, {"filtermode", "bp"}, {"steps", "six"}}},
-        RestCase{"StillWah",
-                 Make<DAutoWahBay>,
-                 Make<NeverResting<DAutoWahBay>>,
-                 {{"controlmode", "manual"}, {"filtermode", "hp"}}},
-        RestCase{"CleanOverdrive", Make<DDistortionBay>, Make<NeverResting<DDistortionBay>>, {}},
-        RestCase{"FuzzedOverdrive",
-                 Make<DDistortionBay>,
-                 Make<NeverResting<DDistortionBay>>,
-                 {{"LowDistortionOn", "on"}, {"MidDistortionOn", "on"}, {"HighDistortionOn", "on"}}},
-        RestCase{"Eq",
-                 Make<DEQBay>,
-                 Make<NeverResting<DEQBay>>,
-                 {{"LowCutFreq", "50"}, {"PeakFreq", "700"}, {"PeakGain", "6"}, {"HighCutFreq", "16000"}}}),
+        Rests<DModulatorBay>("Phaser", {{"effect", "Phaser"}}),
+        Rests<DModulatorBay>("Tremolo", {{"effect", "Tremolo"}}),
+        Rests<DModulatorBay>("AutoPan", {{"effect", "AutoPan"}, {"shape", "Square"}}),
+        Rests<DModulatorBay>("BandpassSweep", {{"effect", "BPFilter"}, {"shape", "Triangle"}}),
+        Rests<DAutoWahBay>("EnvelopeWah", {{"controlmode", "envelope"}}),
+        Rests<DAutoWahBay>("SteppedWah", {{"controlmode", "sequence"}, {"filtermode", "bp"}, {"steps", "six"}}),
+        Rests<DAutoWahBay>("StillWah", {{"controlmode", "manual"}, {"filtermode", "hp"}}),
+        Rests<DDistortionBay>("CleanOverdrive", {}),
+        Rests<DDistortionBay>("FuzzedOverdrive",
+                              {{"LowDistortionOn", "on"}, {"MidDistortionOn", "on"}, {"HighDistortionOn", "on"}}),
+        Rests<DEQBay>("Eq", {{"LowCutFreq", "50"}, {"PeakFreq", "700"}, {"PeakGain", "6"}, {"HighCutFreq", "16000"}})),
     [](const auto& test) { return std::string(test.param.kind); });
 
 /// A reverb that excites its network with every block, or one that says how often it left the excitation out.
