@@ -15,6 +15,11 @@ namespace {
 /// More than the engine's largest block and the server's cycles around it.
 constexpr size_t kLongestRoundTrip = 8192;
 constexpr int kNotLooped = -1;
+/// More than three minutes at the tests' rate: longer than any test or bench records between two clearings. Set aside
+/// up front, since a vector that grows inside a cycle copies all it holds there, and the cycle comes too late.
+constexpr size_t kRecordingCapacity = size_t{1} << 23;
+/// The cable's length and a cycle, with room to spare.
+constexpr size_t kCableFrames = size_t{1} << 15;
 
 } // namespace
 
@@ -24,6 +29,8 @@ struct JackProbe::Client {
         jack_port_t* playback;
         std::vector<float> signal;
         std::vector<float> recording;
+        /// What the cable carries: the newest frames heard, in a ring.
+        std::vector<float> cable;
     };
 
     jack_port_t* Register(const std::string& name, unsigned long direction) const
@@ -37,13 +44,13 @@ struct JackProbe::Client {
         const std::lock_guard guard(mutex);
         for (Channel& channel : channels) {
             const auto* heard = static_cast<const float*>(jack_port_get_buffer(channel.playback, frames));
-            channel.recording.insert(channel.recording.end(), heard, heard + frames);
+            Record(channel.recording, heard, frames);
 
             auto* played = static_cast<float*>(jack_port_get_buffer(channel.capture, frames));
             if (loopbackFrames == kNotLooped)
                 std::fill_n(played, frames, 0.0f);
             else
-                PlayBack(channel.recording, played, frames);
+                PlayBack(channel.cable, heard, played, frames);
             const size_t length = channel.signal.size();
             for (size_t frame = 0; frame < frames; ++frame) {
                 const size_t index = looped && length > 0 ? (position + frame) % length : position + frame;
@@ -51,14 +58,25 @@ struct JackProbe::Client {
             }
         }
         position += frames;
+        recordedFrames += frames;
+        cableFrames += frames;
     }
 
-    void PlayBack(const std::vector<float>& heard, float* played, jack_nframes_t frames) const
+    void Record(std::vector<float>& recording, const float* heard, jack_nframes_t frames)
+    {
+        const size_t kept = std::min<size_t>(frames, recording.capacity() - recording.size());
+        recording.insert(recording.end(), heard, heard + kept);
+        recordingFull = recordingFull || kept < frames;
+    }
+
+    /// What went into the cable `loopbackFrames` ago comes out now.
+    void PlayBack(std::vector<float>& cable, const float* heard, float* played, jack_nframes_t frames) const
     {
         const auto delay = static_cast<size_t>(loopbackFrames);
         for (size_t frame = 0; frame < frames; ++frame) {
-            const size_t at = heard.size() - frames + frame;
-            played[frame] = at >= delay ? heard[at - delay] : 0.0f;
+            const size_t at = cableFrames + frame;
+            cable[at % kCableFrames] = heard[frame];
+            played[frame] = cable[(at + kCableFrames - delay) % kCableFrames];
         }
     }
 
@@ -78,6 +96,10 @@ struct JackProbe::Client {
     std::mutex mutex;
     std::vector<Channel> channels;
     size_t position = 0;
+    /// Since the recording was cleared, also those that did not fit.
+    size_t recordedFrames = 0;
+    bool recordingFull = false;
+    size_t cableFrames = 0;
     bool looped = false;
     int loopbackFrames = kNotLooped;
 };
@@ -97,11 +119,14 @@ JackProbe::JackProbe(int channelCount, int loopbackFrames) : mClient(std::make_u
         throw std::runtime_error("The probe found no JACK server.");
 
     const std::lock_guard guard(mClient->mutex);
-    for (int channel = 1; channel <= channelCount; ++channel)
-        mClient->channels.push_back({mClient->Register("capture_" + std::to_string(channel), JackPortIsOutput),
-                                     mClient->Register("playback_" + std::to_string(channel), JackPortIsInput),
-                                     {},
-                                     {}});
+    for (int channel = 1; channel <= channelCount; ++channel) {
+        Client::Channel& added =
+            mClient->channels.emplace_back(mClient->Register("capture_" + std::to_string(channel), JackPortIsOutput),
+                                           mClient->Register("playback_" + std::to_string(channel), JackPortIsInput));
+        added.recording.reserve(kRecordingCapacity);
+        if (loopbackFrames != kNotLooped)
+            added.cable.resize(kCableFrames);
+    }
     const auto cycle = [](jack_nframes_t frames, void* client) {
         static_cast<Client*>(client)->Cycle(frames);
         return 0;
@@ -146,17 +171,21 @@ void JackProbe::ClearRecording()
     const std::lock_guard guard(mClient->mutex);
     for (Client::Channel& channel : mClient->channels)
         channel.recording.clear();
+    mClient->recordedFrames = 0;
+    mClient->recordingFull = false;
 }
 
 size_t JackProbe::RecordedFrames() const
 {
     const std::lock_guard guard(mClient->mutex);
-    return mClient->channels.front().recording.size();
+    return mClient->recordedFrames;
 }
 
 StereoSignal JackProbe::Recording(int firstChannel) const
 {
     const std::lock_guard guard(mClient->mutex);
+    if (mClient->recordingFull)
+        throw std::runtime_error("The probe's recording is full: clear it before what is to be heard.");
     const auto& channels = mClient->channels;
     const std::vector<float>& left = channels.at(firstChannel).recording;
     const bool hasRight = firstChannel + 1u < channels.size();

@@ -10,7 +10,9 @@ namespace marrowfen::test {
 /// A client of the running JackServer that stands in for an audio interface: what it plays is the device's input, and
 /// what the device is given it records. Its ports are "probe:capture_1", "probe:playback_1" and so on.
 ///
-/// It records from its construction, so the memory that it needs grows until ClearRecording.
+/// It records from its construction, and again from each ClearRecording, into room set aside for more than three
+/// minutes, so that its cycles never wait for memory as a card's driver never does; past that, it keeps counting the
+/// frames but no longer hears them, and Recording throws.
 class JackProbe {
 public:
     /// The probe, as the device bay lists it.
