@@ -74,4 +74,21 @@ bool DOfflineRender::IsActive()
     return tOffline;
 }
 
+DAudioThreadState DAudioThreadState::OfThisThread()
+{
+    return {tPromise, tOffline};
+}
+
+DAudioStandIn::DAudioStandIn(const DAudioThreadState& state) : mOuter(DAudioThreadState::OfThisThread())
+{
+    tPromise = state.promise;
+    tOffline = state.offline;
+}
+
+DAudioStandIn::~DAudioStandIn()
+{
+    tPromise = mOuter.promise;
+    tOffline = mOuter.offline;
+}
+
 } // namespace marrowfen

@@ -96,4 +96,24 @@ private:
     bool mOuter;
 };
 
+/// What a thread has promised and whether it renders offline, for a thread that works on its behalf to take over.
+struct DAudioThreadState {
+    static DAudioThreadState OfThisThread();
+
+    DAudioPromise::Level promise = DAudioPromise::Level::Nothing;
+    bool offline = false;
+};
+
+/// Holds this thread, for its life, to what another thread stood by, and then to what it held before.
+class [[nodiscard]] DAudioStandIn {
+public:
+    explicit DAudioStandIn(const DAudioThreadState& state);
+    DAudioStandIn(const DAudioStandIn&) = delete;
+    DAudioStandIn& operator=(const DAudioStandIn&) = delete;
+    ~DAudioStandIn();
+
+private:
+    DAudioThreadState mOuter;
+};
+
 } // namespace marrowfen
