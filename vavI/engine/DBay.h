@@ -75,6 +75,9 @@ public:
     void Suspend();
     void Resume();
     bool IsSuspended() const { return mSuspended; }
+    /// Whether its subtree shares nothing with its siblings' within a block, so that another thread may process it.
+    bool RunsApart() const { return mRunsApart; }
+    void SetRunsApart(bool apart) { mRunsApart = apart; }
 
     // What a subclass does.
 
@@ -149,6 +152,7 @@ private:
     DBay* mParentBay = nullptr;
     std::atomic<DLooperBay*> mLooperBay = nullptr;
     std::atomic<bool> mSuspended = false;
+    bool mRunsApart = false;
     std::atomic<bool> mPendingConnects = false;
     std::atomic<bool> mPendingDisconnects = false;
     std::vector<DPort*> mImports;

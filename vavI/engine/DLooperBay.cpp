@@ -281,6 +281,28 @@ void DLooperBay::RunBlock()
     ProcessTree();
 }
 
+void DLooperBay::ProcessTree()
+{
+    if (IsSuspended())
+        return;
+    const std::vector<DBay*>& children = ChildBays();
+    DBay* apart[DBlockHelper::kMostBays];
+    uint32_t count = 0;
+    for (size_t index = 0; index < children.size(); ++index) {
+        DBay* child = children[index];
+        if (child->RunsApart() && !child->IsSuspended() && count < DBlockHelper::kMostBays) {
+            apart[count++] = child;
+            continue;
+        }
+        if (count > 0)
+            mHelper.ProcessTrees(apart, std::exchange(count, 0));
+        child->ProcessTree();
+    }
+    if (count > 0)
+        mHelper.ProcessTrees(apart, count);
+    Process();
+}
+
 void DLooperBay::ApplyPendingLinks()
 {
     // Rather than wait for a thread that is queueing a link, leave them all to the next block.

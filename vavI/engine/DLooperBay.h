@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DBay.h"
+#include "engine/DBlockHelper.h"
 #include "foundation/DLooper.h"
 
 namespace TDSP {
@@ -49,6 +50,8 @@ public:
 
     void AddSettings(const DMessagePtr& settings) override;
     void Release() override;
+    /// The children that run apart, side by side where several follow each other.
+    void ProcessTree() override;
     /// The tree stays on the engine loop wherever it is attached.
     void SetLooper(DLooper*) override {}
 
@@ -68,6 +71,7 @@ private:
     void CheckDriver();
 
     DLooper mLoop;
+    DBlockHelper mHelper;
     std::unique_ptr<TDSP::TBuffer> mZeroBuffer;
     std::unique_ptr<TDSP::TBuffer> mOneBuffer;
     std::atomic<DDriverBay*> mDriver = nullptr;

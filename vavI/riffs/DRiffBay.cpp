@@ -54,6 +54,7 @@ DRiffBay::DRiffBay(std::string_view name, DLooper* fileLooper, std::string workF
       mUseFloat(useFloat),
       mTitle("title", std::string(name))
 {
+    SetRunsApart(true);
     BuildTree(std::min<uint32_t>(layerCount, kLayersPerRiff));
 }
 
