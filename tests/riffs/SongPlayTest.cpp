@@ -1,6 +1,7 @@
 #include "effects/DEffectBay.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
+#include "riffs/song/RiffControl.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
@@ -281,6 +282,27 @@ TEST(SongPlay, ARiffChosenWhileAnotherPlaysStartsFromLayersThatAreReady)
         EXPECT_EQ(FirstDifference(rig.Render(kBar), sounds[chosen], kTolerance), -1);
         EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
     }
+}
+
+// A riff at rest has its layers primed where it rests by the file loop; a start before the file loop has come to them, as
+// under a heavy load, reads them on the audio thread as the transition that it is, which the watch allows.
+TEST(SongPlay, ARiffStartedBeforeTheFileLoopHasPrimedItPlaysFromWhereItRests)
+{
+    SongRig rig(128);
+    DRiffBay& riff = rig.NewRiff("riff1");
+    const int64_t length = riff.GetTransport()->LengthInSamples();
+    rig.Record(riff, StereoSignal::Noise(length, 0.3f, 7));
+    rig.loop.SetMode(kModePlay);
+    const StereoSignal sound = rig.Render(length);
+
+    rig.Stop();
+    rig.HoldDrivenLoop(rig.FileLoop(), true);
+    const int64_t middle = length / 2;
+    riff.SetPosition(kPrimeLater, middle);
+    rig.loop.SetMode(kModePlay);
+    const StereoSignal heard = rig.Render(length - middle);
+    rig.HoldDrivenLoop(rig.FileLoop(), false);
+    EXPECT_EQ(FirstDifference(heard, sound.Slice(middle, length - middle), kTolerance), -1);
 }
 
 TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)

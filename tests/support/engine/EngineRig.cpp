@@ -112,11 +112,19 @@ void EngineRig::DriveBetweenBlocks(DLooper& loop)
     mDrivenLoops.push_back(&loop);
 }
 
+void EngineRig::HoldDrivenLoop(DLooper& loop, bool held)
+{
+    std::erase(mHeldLoops, &loop);
+    if (held)
+        mHeldLoops.push_back(&loop);
+}
+
 void EngineRig::PumpApp()
 {
     mApp.ProcessMessages();
     for (DLooper* loop : mDrivenLoops)
-        loop->ProcessMessages();
+        if (std::ranges::find(mHeldLoops, loop) == mHeldLoops.end())
+            loop->ProcessMessages();
 }
 
 void EngineRig::Settle()

@@ -76,6 +76,9 @@ public:
     /// Has the rig drive a loop that the program runs on a thread of its own, such as the disk's: it does its work
     /// whenever the main loop is pumped, between blocks as that thread would, and never in the audio thread's turn.
     void DriveBetweenBlocks(DLooper& loop);
+    /// While held, a loop that the rig drives is left alone between blocks, as a thread that is busy elsewhere would
+    /// leave it.
+    void HoldDrivenLoop(DLooper& loop, bool held);
     /// Handles what waits for the main loop, and for the loops driven between blocks, without computing a block.
     void PumpApp();
     /// As a running engine's audio thread handles them, in a turn of its own.
@@ -130,6 +133,7 @@ private:
     FunctionBay mClock{"clock", [this] { AdvanceTransport(); }};
     std::vector<std::unique_ptr<DBay>> mBays;
     std::vector<DLooper*> mDrivenLoops;
+    std::vector<DLooper*> mHeldLoops;
     size_t mEarlierAppMessages = 0; // Those from before the mix-down in progress.
     bool mAdvancesTransport = true;
     bool mPumpsApp = true;

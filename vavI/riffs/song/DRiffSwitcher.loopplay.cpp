@@ -1,5 +1,6 @@
 #include "riffs/song/DRiffSwitcher.h"
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DLooper.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/DRiffBay.h"
@@ -108,7 +109,12 @@ void DRiffSwitcher::StartLoopPlay()
     if (running) {
         TakeMode(transport, mLoopTransport.GetMode());
     } else if (!recording || leadIn == DRiffBay::kNoLeadIn) {
-        riff->SetPosition(kPrimeNow, transport.GetSamplePosition());
+        {
+            // The file loop primes a riff's layers where it comes to rest; a start that comes before it has been
+            // there, as under a heavy load just after a take, reads them here.
+            const DAudioTransition starting;
+            riff->SetPosition(kPrimeNow, transport.GetSamplePosition());
+        }
         TakeMode(transport, mLoopTransport.GetMode());
         PostClearStatus();
     } else if (DRiffBay* leadInRiff = FindLeadInRiff(leadIn)) {
