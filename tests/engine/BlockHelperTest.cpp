@@ -48,6 +48,26 @@ TEST(BlockHelper, ProcessesEachBayOfEveryBatchOnceWhateverTheHelperTakes)
         EXPECT_EQ(bays[bay].Begun(), expected[bay]) << "bay " << bay;
 }
 
+TEST(BlockHelper, ABatchDealtWithinABatchIsProcessedWhereItIsDealt)
+{
+    DBlockHelper helper;
+    WorkBay inner[4], outer[2];
+    for (int side = 0; side < 2; ++side)
+        outer[side].SetWork([&helper, &inner, side] {
+            DBay* own[] = {&inner[2 * side], &inner[2 * side + 1]};
+            helper.ProcessTrees(own, 2);
+        });
+    DBay* dealt[] = {&outer[0], &outer[1]};
+    for (int batch = 0; batch < 200; ++batch)
+        helper.ProcessTrees(dealt, 2);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(inner[2 * side].Thread(), outer[side].Thread());
+        EXPECT_EQ(inner[2 * side + 1].Thread(), outer[side].Thread());
+    }
+    for (const WorkBay& bay : inner)
+        EXPECT_EQ(bay.Begun(), 200);
+}
+
 std::thread::id gDealer;
 std::atomic<int> gBreachesOffTheDealer = 0;
 

@@ -1,9 +1,11 @@
 #include "engine/DBay.h"
 
+#include "engine/DBlockHelper.h"
 #include "engine/DLooperBay.h"
 #include "engine/EngineMessages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace marrowfen {
 
@@ -126,6 +128,27 @@ void DBay::ProcessTree()
     // By index, since a bay may add a sibling in its block, as when a take begins.
     for (size_t index = 0; index < mChildBays.size(); ++index)
         mChildBays[index]->ProcessTree();
+    Process();
+}
+
+void DBay::ProcessTreeDealing(DBlockHelper& helper)
+{
+    if (mSuspended)
+        return;
+    DBay* apart[DBlockHelper::kMostBays];
+    uint32_t count = 0;
+    for (size_t index = 0; index < mChildBays.size(); ++index) {
+        DBay* child = mChildBays[index];
+        if (child->RunsApart() && !child->IsSuspended() && count < DBlockHelper::kMostBays) {
+            apart[count++] = child;
+            continue;
+        }
+        if (count > 0)
+            helper.ProcessTrees(apart, std::exchange(count, 0));
+        child->ProcessTree();
+    }
+    if (count > 0)
+        helper.ProcessTrees(apart, count);
     Process();
 }
 

@@ -6,6 +6,7 @@
 
 namespace marrowfen {
 
+class DBlockHelper;
 class DLooperBay;
 
 /// The unit of audio processing: a node with ports, and perhaps child bays.
@@ -106,6 +107,8 @@ public:
     // The passes over a subtree. Each reaches the children before the bay itself.
 
     virtual void ProcessTree();
+    /// ProcessTree, dealing each run of children that run apart to the helper.
+    void ProcessTreeDealing(DBlockHelper& helper);
     void SetupTree(const DMessagePtr& settings);
     void PropagateRequestTree();
     void ReleaseTree();

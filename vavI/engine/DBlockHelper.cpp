@@ -1,6 +1,7 @@
 #include "engine/DBlockHelper.h"
 
 #include "engine/DBay.h"
+#include "foundation/ScopeGuard.h"
 
 #include <algorithm>
 #include <optional>
@@ -39,8 +40,11 @@ DBlockHelper::~DBlockHelper()
 
 void DBlockHelper::ProcessTrees(DBay* const* bays, uint32_t count)
 {
-    if (count == 1)
-        return bays[0]->ProcessTree();
+    if (count == 1 || mDealing.exchange(true)) {
+        std::for_each_n(bays, count, [](DBay* bay) { bay->ProcessTree(); });
+        return;
+    }
+    const ScopeGuard dealt([this] { mDealing = false; });
     FollowPriority();
     std::copy_n(bays, count, mBays);
     mDealerState = DAudioThreadState::OfThisThread();

@@ -26,7 +26,7 @@ public:
     ~DBlockHelper();
 
     /// Processes the subtrees of the bays, here and on the helper, and returns when all are done. What one threw is
-    /// thrown here once all are done.
+    /// thrown here once all are done. A batch within a batch is processed where it is dealt.
     void ProcessTrees(DBay* const* bays, uint32_t count);
 
 private:
@@ -41,6 +41,7 @@ private:
     /// The generation, the batch's count and the next index, in one word, so that a claim never takes a stale batch.
     std::atomic<uint64_t> mBatch = 0;
     std::atomic<uint32_t> mDone = 0;
+    std::atomic<bool> mDealing = false;
     std::exception_ptr mError;
     std::atomic<bool> mErrorTaken = false;
     std::atomic<bool> mStopping = false;

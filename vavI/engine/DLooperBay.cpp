@@ -283,24 +283,7 @@ void DLooperBay::RunBlock()
 
 void DLooperBay::ProcessTree()
 {
-    if (IsSuspended())
-        return;
-    const std::vector<DBay*>& children = ChildBays();
-    DBay* apart[DBlockHelper::kMostBays];
-    uint32_t count = 0;
-    for (size_t index = 0; index < children.size(); ++index) {
-        DBay* child = children[index];
-        if (child->RunsApart() && !child->IsSuspended() && count < DBlockHelper::kMostBays) {
-            apart[count++] = child;
-            continue;
-        }
-        if (count > 0)
-            mHelper.ProcessTrees(apart, std::exchange(count, 0));
-        child->ProcessTree();
-    }
-    if (count > 0)
-        mHelper.ProcessTrees(apart, count);
-    Process();
+    ProcessTreeDealing(mHelper);
 }
 
 void DLooperBay::ApplyPendingLinks()

@@ -52,6 +52,8 @@ public:
     void Release() override;
     /// The children that run apart, side by side where several follow each other.
     void ProcessTree() override;
+    /// For a subtree that deals its own children when it is processed alone.
+    DBlockHelper& BlockHelper() { return mHelper; }
     /// The tree stays on the engine loop wherever it is attached.
     void SetLooper(DLooper*) override {}
 

@@ -6,6 +6,7 @@
 #include "backing/drums/DMetronome.h"
 #include "effects/DEffectBay.h"
 #include "engine/DControlBay.h"
+#include "engine/DLooperBay.h"
 #include "engine/DStereoMixerBay.h"
 #include "foundation/DLooper.h"
 #include "foundation/DMessageFunctor.h"
@@ -165,6 +166,8 @@ void DRiffBay::BuildLayers(uint32_t layerCount)
         const std::string name = "layer" + LongToString(number);
         DRiffLayerBay* layer = mLayers.emplace_back(MakeStrip(name, number, true));
         layer->SetMixerChannel(mMixer, mMixer->GetChannel(mMixer->AddChannel(name, true)));
+        // Each takes its own slot from the recorder and gives its own channel to the mixer.
+        layer->SetRunsApart(true);
         layer->Suspend();
         layer->SetMute(true);
 
@@ -225,6 +228,13 @@ void DRiffBay::SetPosition(bool asynchronous, int64_t samples)
     mTransport->SetSamplePosition(samples);
     if (mRecorder)
         mRecorder->SeekLayers(asynchronous, samples);
+}
+
+void DRiffBay::ProcessTree()
+{
+    if (DLooperBay* looper = GetLooperBay())
+        return ProcessTreeDealing(looper->BlockHelper());
+    DBay::ProcessTree();
 }
 
 void DRiffBay::AddSongUse()

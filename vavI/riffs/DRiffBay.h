@@ -169,6 +169,8 @@ public:
     void OpenSavedLayers(DMessage& values, const std::string& path) const;
     void WriteState(const DMessagePtr& message) override;
     void ReadState(const DMessagePtr& message) override;
+    /// Its layers side by side, when no other riff sounds beside it.
+    void ProcessTree() override;
 
     void TransportStopped() override;
     void TransportPlaying() override;
