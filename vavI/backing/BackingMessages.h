@@ -15,9 +15,8 @@ inline constexpr int32_t kMsgReWireSeek = 1289; ///< kKeyReWirePosition, in tick
 inline constexpr int32_t kMsgPushStatus = 1293; ///< kKeyStatus.
 inline constexpr int32_t kMsgPopStatus = 1294;
 
-// Message codes that a drummer sends itself from the drum loader's thread.
+// The message code that a drummer sends itself from the drum loader's thread.
 inline constexpr int32_t kMsgAddSections = 1792; ///< kKeyDrumSections.
-inline constexpr int32_t kMsgTakeSections = 1793;
 
 // Item keys.
 inline constexpr char kKeyRexBay[] = "rexbay";

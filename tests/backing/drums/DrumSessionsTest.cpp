@@ -253,6 +253,8 @@ TEST_F(DrumSessions, NamesFromASessionStayInTheirFolder)
     const std::string folder = MakeScratchFolder();
     WritePulseParts(folder, {{"Outside", {{9}}}});
     WritePulseParts(folder + "/inner", {{"Inside", {{8}}}});
+    // This thread drives the engine, so its loads are handed over at once once it is the engine loop's thread.
+    Settle();
     for (const auto& [loop, suffix, level] :
          {std::tuple{"pulse8", ".rx2", 8}, {"../pulse9", ".rx2", 0}, {"..", "/pulse9.rx2", 0}}) {
         bay.GetDrummer()->LoadSections(MakeMessage(

@@ -56,13 +56,6 @@ void DDrumSection::SetPlayer(std::unique_ptr<DMultiRexPlayer> player)
     mRexFile->SetValue(mPlayer->GetName());
 }
 
-void DDrumSection::ReleasePlayer(DNode& loop)
-{
-    // The job owns the player, so it goes back even if the job is dropped.
-    if (mPlayer)
-        loop.Post([player = std::move(mPlayer)]() mutable { DMultiRexPlayer::Release(std::move(player)); });
-}
-
 int64_t DDrumSection::GetIntensity() const
 {
     return mIntensity->GetValue();

@@ -13,7 +13,8 @@ class DMultiRexPlayer;
 
 /// One loop of a drum part: its player, its role, and how much of it goes to each of the drummer's outputs.
 ///
-/// A section is set up on the drum loader's thread and only read once the drummer has it. It is in no tree.
+/// A section is set up on the drum loader's thread and only read once the drummer has it; the loader frees it too, once
+/// the drummer has given it back. It is in no tree.
 class DDrumSection : public DNode {
 public:
     /// The outputs, in the drummer's order.
@@ -26,8 +27,6 @@ public:
     /// Called once, before anything else.
     void SetPlayer(std::unique_ptr<DMultiRexPlayer> player);
     DMultiRexPlayer& Player() const { return *mPlayer; }
-    /// Has the player given back on that node's loop, rather than by the destructor.
-    void ReleasePlayer(DNode& loop);
 
     /// Reads the section's settings from a part.
     void ReadState(const DMessagePtr& part) override;

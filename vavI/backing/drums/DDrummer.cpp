@@ -49,8 +49,6 @@ void DDrummer::Handle(const DMessagePtr& message)
     DScopedLock guard(mSectionLock);
     if (message->What() == kMsgAddSections)
         AddSections(*message);
-    else if (message->What() == kMsgTakeSections)
-        TakeSections();
     else
         DBackupBay::Handle(message);
 }

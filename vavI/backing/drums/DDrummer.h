@@ -49,6 +49,8 @@ public:
 
     /// A function message for the loader, which does nothing once CloseLoading has been called.
     DMessagePtr MakeLoaderJob(std::function<void()> job) const;
+    /// The same, to be built once and sent again and again, so that the audio thread can ask for it without allocating.
+    DMessagePtr MakeRepeatingLoaderJob(std::function<void()> job) const;
     /// Aborts loading for good and waits for the job in progress. The destructor of whatever the jobs use calls it.
     void CloseLoading();
 
@@ -113,6 +115,8 @@ private:
     };
     using WrittenOutputs = std::array<bool, kOutputCount>;
 
+    /// The job, run only while the gate is open and by one thread at a time.
+    std::function<void()> BehindGate(std::function<void()> job) const;
     int RequestedFrames() const;
     void FollowJump(const DTransportNode& transport);
     void RenderSections(int frames, const DBlockTicks& block);
@@ -127,11 +131,10 @@ private:
     DDrumSectionList CreateSections(const DMessagePtr& part);
     static std::unique_ptr<DDrumSection> CreateSection(const std::string& name, const std::string& path,
                                                        int32_t lengthInTicks);
+    /// Has the engine swap its list for this one, and frees whichever comes back. For the loader.
+    void HandOver(DDrumSectionList sections);
+    void AwaitHandOver(DLooper& loop, const DMessagePtr& message);
     void AddSections(const DMessage& message);
-    void TakeSections();
-    void RetireSections();
-    void ClearSections();
-    void AwaitTake(DLooper& loop);
 
     DControlFloatNode* mIntensity;
     DControlFloatNode* mGain;
@@ -146,7 +149,6 @@ private:
     /// Only the engine's thread changes the list while it runs, so a block reads it without the lock.
     DLock mSectionLock{"drum sections"};
     DDrumSectionList mSections;
-    DDrumSectionList mRetired;
     Levels mLevels;
     std::optional<int64_t> mNextPosition; // Where the last block left the transport, before any wrap.
     DFillPlanner mFills;
@@ -156,8 +158,8 @@ private:
 
     const std::shared_ptr<LoadGate> mGate = std::make_shared<LoadGate>();
     DPublished<DNodeRef> mLoader;
-    bool mHasHandedOver = false; // Guarded by the gate. The list cannot tell: its sections may still be on their way.
-    std::atomic<bool> mTakeDue = false;
+    uint64_t mLastHandOver = 0;             // Guarded by the gate.
+    std::atomic<uint64_t> mHandOverDue = 0; // The one hand-over that the engine may still take, or 0.
     std::atomic<bool> mAborted = false;
 };
 

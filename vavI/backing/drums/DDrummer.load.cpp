@@ -11,12 +11,17 @@ namespace marrowfen {
 
 namespace {
 
-/// Shared, so that sections whose message is never handled go with it.
-using SectionsInTransit = std::shared_ptr<DDrumSectionList>;
+/// A new section list on its way to the engine, which leaves the old one in its place. The loader shares it, so that
+/// whichever list comes back is freed there, off the audio thread.
+struct SectionsInTransit {
+    uint64_t handOver;
+    DDrumSectionList sections;
+};
+using TransitPtr = std::shared_ptr<SectionsInTransit>;
 
 constexpr char kServerLoopSuffix[] = ".mrc.rx2";
 constexpr char kDefaultLoopSuffix[] = ".rx2";
-constexpr int kTakePollMilliseconds = 10;
+constexpr int kHandOverPollMilliseconds = 10;
 
 /// Empty when there is no such loop. A part can only name files in its own folder.
 std::string FindLoop(const std::string& folder, const std::string& name, const std::string& suffix)
@@ -55,13 +60,24 @@ void DDrummer::CloseLoading()
     mGate->open = false;
 }
 
-DMessagePtr DDrummer::MakeLoaderJob(std::function<void()> job) const
+std::function<void()> DDrummer::BehindGate(std::function<void()> job) const
 {
-    return MakeFunctionMessage([gate = mGate, job = std::move(job)] {
+    return [gate = mGate, job = std::move(job)] {
         DScopedLock guard(gate->lock);
         if (gate->open)
             job();
-    });
+    };
+}
+
+DMessagePtr DDrummer::MakeLoaderJob(std::function<void()> job) const
+{
+    return MakeFunctionMessage(BehindGate(std::move(job)));
+}
+
+DMessagePtr DDrummer::MakeRepeatingLoaderJob(std::function<void()> job) const
+{
+    using Functor = DLambdaFunctor<std::function<void()>>;
+    return MakeRepeatingFunctionMessage(std::make_shared<Functor>(BehindGate(std::move(job))));
 }
 
 void DDrummer::DisposePlayers()
@@ -76,24 +92,15 @@ void DDrummer::LoadSections(const DMessagePtr& part)
     if (mAborted)
         return;
     DScopedLock guard(mGate->lock);
-    if (std::exchange(mHasHandedOver, true))
-        ClearSections();
 
-    // Decoded before the engine has them, so that the first hit is never missed.
-    const auto sections = std::make_shared<DDrumSectionList>(CreateSections(part));
-    const Levels levels = Levels::NearestTo(part->Int64Or(kKeyRestoreIntensity, GetIntensity()), *sections);
-    for (const auto& section : *sections)
+    // Decoded before the engine has them, so that the first hit is never missed. The old part plays on meanwhile.
+    DDrumSectionList sections = CreateSections(part);
+    const Levels levels = Levels::NearestTo(part->Int64Or(kKeyRestoreIntensity, GetIntensity()), sections);
+    for (const auto& section : sections)
         if (levels.Includes(*section) && !mAborted)
             section->Player().RequestLoad(nullptr);
-    if (mAborted)
-        return;
-
-    const DMessagePtr handOver = MakeMessage(kMsgAddSections);
-    handOver->SetObject<SectionsInTransit>(kKeyDrumSections, sections);
-    if (Looper())
-        SendMessage(this, handOver);
-    else
-        Handle(handOver);
+    if (!mAborted)
+        HandOver(std::move(sections));
 }
 
 DDrumSectionList DDrummer::CreateSections(const DMessagePtr& part)
@@ -123,60 +130,49 @@ std::unique_ptr<DDrumSection> DDrummer::CreateSection(const std::string& name, c
     return section;
 }
 
-void DDrummer::ClearSections()
+void DDrummer::HandOver(DDrumSectionList sections)
 {
-    mTakeDue = true;
-    while (mTakeDue && !mAborted && !DThread::StopRequested()) {
-        DLooper* loop = Looper();
-        if (loop && loop->IsRunning() && !loop->IsLoopThread())
-            AwaitTake(*loop);
-        else
-            TakeSections();
+    const auto transit = std::make_shared<SectionsInTransit>(++mLastHandOver, std::move(sections));
+    mHandOverDue = transit->handOver;
+    const DMessagePtr message = MakeMessage(kMsgAddSections);
+    message->SetObject<TransitPtr>(kKeyDrumSections, transit);
+
+    DLooper* loop = Looper();
+    if (loop && loop->IsRunning() && !loop->IsLoopThread()) {
+        SendMessage(this, message);
+        AwaitHandOver(*loop, message);
+    } else {
+        Handle(message);
     }
 
-    DDrumSectionList retired;
+    DDrumSectionList left;
     {
         DScopedLock guard(mSectionLock);
-        retired.swap(mRetired);
+        // A hand-over that the engine has not taken by now never happens: the new list is what comes back.
+        uint64_t due = transit->handOver;
+        mHandOverDue.compare_exchange_strong(due, 0);
+        left.swap(transit->sections);
     }
-    if (DLooper* loop = Looper())
-        for (const auto& section : retired)
-            section->ReleasePlayer(*loop);
 }
 
-/// Also returns when the request will not be answered: the loop has stopped, or has dropped it.
-void DDrummer::AwaitTake(DLooper& loop)
+/// Until the engine is done with the message. Also returns when it will not be: the loop has stopped, or has dropped
+/// the message.
+void DDrummer::AwaitHandOver(DLooper& loop, const DMessagePtr& message)
 {
-    const DMessagePtr request = MakeMessage(kMsgTakeSections);
-    SendMessage(this, request);
-    do
-        DThread::Sleep(kTakePollMilliseconds);
-    while (mTakeDue && request.use_count() > 1 && loop.IsRunning() && !mAborted && !DThread::StopRequested());
+    while (message.use_count() > 1 && loop.IsRunning() && !mAborted && !DThread::StopRequested())
+        DThread::Sleep(kHandOverPollMilliseconds);
 }
 
 // The engine's side.
 
-void DDrummer::TakeSections()
-{
-    DScopedLock guard(mSectionLock);
-    // A request that arrives after the loader has helped itself must not take the next part's sections.
-    if (mTakeDue.exchange(false))
-        RetireSections();
-}
-
-void DDrummer::RetireSections()
-{
-    std::move(mSections.begin(), mSections.end(), std::back_inserter(mRetired));
-    mSections.clear();
-}
-
+/// A swap, so that the audio thread neither builds nor frees anything for a change of part.
 void DDrummer::AddSections(const DMessage& message)
 {
-    const auto* sections = message.FindObject<SectionsInTransit>(kKeyDrumSections);
-    if (!sections)
+    const auto* transit = message.FindObject<TransitPtr>(kKeyDrumSections);
+    uint64_t handOver = transit ? (*transit)->handOver : 0;
+    if (!transit || !mHandOverDue.compare_exchange_strong(handOver, 0))
         return;
-    RetireSections();
-    mSections.swap(**sections);
+    mSections.swap((*transit)->sections);
     FollowTransportTempo();
     Reselect();
 }
