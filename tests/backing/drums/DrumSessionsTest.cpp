@@ -10,6 +10,7 @@
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/foundation/AudioThreadWatch.h"
+#include "support/foundation/CountAllocations.h"
 #include "support/foundation/WaitUntil.h"
 
 namespace marrowfen::test {
@@ -57,6 +58,12 @@ protected:
         std::erase_if(codes, [](int32_t code) { return code < kMsgGetMoreDrums || code > kMsgUnlockWindow; });
         AppMessages().Clear();
         return codes;
+    }
+    /// Nothing is left for the loader to do, nor for the engine to take from it.
+    bool HandedOver()
+    {
+        return !loader.IsLoading() && loader.QueuedMessageCount() == 0 &&
+               Engine().GetEngineLoop().QueuedMessageCount() == 0;
     }
     void Receive(const std::string& session)
     {
@@ -159,6 +166,28 @@ TEST_F(DrumSessions, PartsMayBeChosenOnAnotherThreadWhileTheEnginePlays)
     }
     Transport().Stop();
     EXPECT_EQ(Heard(), 12);
+}
+
+// The loader reads, builds and decodes while the old part plays on, and frees what the old part leaves; the audio
+// thread only swaps the one for the other.
+TEST_F(DrumSessions, AChangeWhilePlayingCostsTheAudioThreadNoAllocation)
+{
+    bay.SelectDrummer("Demo", "A", 50);
+    FinishLoading();
+    Transport().Play();
+    RunBlocks(4);
+    SetPumpsApp(false);
+    for (const auto& [node, choice] : {std::pair{&bay.PartNode(), "B"}, {&bay.DrummerNode(), "Other"}}) {
+        node->SetValue(choice);
+        size_t allocations = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            allocations += CountAllocations([this] { RunBlocks(); });
+            return HandedOver();
+        })) << choice;
+        EXPECT_EQ(allocations, 0u) << choice;
+    }
+    SetPumpsApp(true);
+    EXPECT_EQ(Heard(), 4);
 }
 
 TEST_F(DrumSessions, ASavedRiffComesBackWithItsPartAndSettings)

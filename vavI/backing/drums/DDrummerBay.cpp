@@ -46,6 +46,8 @@ DDrummerBay::DDrummerBay(std::string_view name, bool drummerFlag)
     mPart->AddObserver(this);
     mSession->AddObserver(this);
     CreateChildren(drummerFlag);
+    mFollowChoices = mDrummer->MakeRepeatingLoaderJob([this] { FollowChoices(); });
+    mFollowChoices->SetNode(kKeyDrumBay, this);
 }
 
 DDrummerBay::~DDrummerBay()
@@ -105,14 +107,27 @@ void DDrummerBay::Handle(const DMessagePtr& message)
 
 void DDrummerBay::TargetValueChanged(const DMessagePtr& message)
 {
-    if (const std::string* part = message->PeekString(mPart->Path()))
-        PartChosen(*part);
-    if (const std::string* session = message->PeekString(mSession->Path()))
-        PostSessionWork([this, name = *session] { SessionChosen(name); });
+    const bool sessionChosen = message->Has(mSession->Path());
+    const bool partChosen = message->Has(mPart->Path());
+    if (sessionChosen)
+        mSessionDue = true;
+    if (partChosen)
+        mPartDue = true;
+    if (sessionChosen || partChosen)
+        PostChoiceWork();
     if (const auto fade = message->FindFloat(mCrossfade->FadeNode().Path()))
         mReverb->SetBypass(*fade <= 0);
     if (const std::string* power = message->PeekString(mDrummer->GetPowerNode()->Path()))
         mReverb->SetBypass(*power != kSwitchOn || !HasAmbience());
+}
+
+/// The session first, so that a part is looked for in the session that has been chosen with it.
+void DDrummerBay::FollowChoices()
+{
+    if (mSessionDue.exchange(false))
+        SessionChosen(mSession->GetValue());
+    if (mPartDue.exchange(false))
+        PartChosen(mPart->GetValue());
 }
 
 // A choice that its node no longer holds has been overtaken. Following it would set the node back, and the two choices

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "backing/drums/DDrummer.h"
@@ -92,6 +93,10 @@ private:
     /// A session's archive and listings are read on the drum loader's thread, never on the audio thread that hears of
     /// the choice. Without a loader the work is done at once.
     void PostSessionWork(std::function<void()> work);
+    /// The choices that the audio thread hears of are followed on the drum loader's thread too; all it does is send a
+    /// message that is built once.
+    void PostChoiceWork();
+    void FollowChoices();
     void SessionChosen(const std::string& name);
     void SessionReceived(const std::string& name);
     // These two need the session lock.
@@ -104,6 +109,8 @@ private:
     std::string FindScreen() const;
     std::string FindPartFile(const std::string& name) const;
     void ReadPart(const std::string& name, const DMessage& request);
+    /// The mix is fully wet, and the reverb runs while there is ambience.
+    bool IsReverbAsAPartLeavesIt() const;
 
     DStringNode* mScreen;
     DIntNode* mDrummerId;
@@ -114,6 +121,9 @@ private:
     DDrummer* mDrummer = nullptr;
     DReverbBay* mReverb = nullptr;
     DStereoCrossfadeBay* mCrossfade = nullptr;
+    DMessagePtr mFollowChoices;
+    std::atomic<bool> mSessionDue = false;
+    std::atomic<bool> mPartDue = false;
 
     mutable DLock mSessionLock{"drum session"}; // Guards the rest.
     std::string mSessionName = kNoChoice;

@@ -13,6 +13,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
+#include "foundation/parameters/DControlFloatNode.h"
 #include "foundation/parameters/DControlStringNode.h"
 
 #include <algorithm>
@@ -204,6 +205,14 @@ void DDrummerBay::PostSessionWork(std::function<void()> work)
     loader->SendMessage(loader, job);
 }
 
+void DDrummerBay::PostChoiceWork()
+{
+    if (auto* loader = FindNode<DDrumLoader>(kPathDrumLoader))
+        SendMessage(loader, mFollowChoices);
+    else
+        FollowChoices();
+}
+
 void DDrummerBay::PostRemoteLoadPart(DDrumLoader& loader, const DMessagePtr& request)
 {
     const DMessagePtr job = mDrummer->MakeLoaderJob([this, request] { RemoteLoadPart(request); });
@@ -258,13 +267,22 @@ void DDrummerBay::ApplyPart(const DMessagePtr& part)
 {
     mDrummer->LoadSections(part);
 
-    part->ReplaceKeyPrefix("REVERB", Path());
+    // The audio thread reads and frees the settings, so what would change nothing is not sent.
+    const bool setsReverb = part->ReplaceKeyPrefix("REVERB", Path());
+    if (!setsReverb && IsReverbAsAPartLeavesIt())
+        return;
     const DMessagePtr settings = MakeMessage(kMsgReadState);
     settings->MergeFrom(part);
     settings->SetFloat(mReverb->Path() + ".mix", kFullyWet);
     // An effect's switch is "on" while it runs.
     settings->SetString(mReverb->Path() + ".bypass", HasAmbience() ? kSwitchOn : kSwitchOff);
     SendMessage(mReverb, settings);
+}
+
+bool DDrummerBay::IsReverbAsAPartLeavesIt() const
+{
+    return mReverb->FindNode<DControlFloatNode>("mix")->GetValue() == kFullyWet &&
+           mReverb->BypassNode().Equals(HasAmbience() ? kSwitchOn : kSwitchOff);
 }
 
 } // namespace marrowfen
