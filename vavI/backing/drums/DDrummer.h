@@ -51,6 +51,10 @@ public:
     DMessagePtr MakeLoaderJob(std::function<void()> job) const;
     /// The same, to be built once and sent again and again, so that the audio thread can ask for it without allocating.
     DMessagePtr MakeRepeatingLoaderJob(std::function<void()> job) const;
+    /// For the loader, after sending the engine a message: until the engine is done with it, so that what it holds is
+    /// freed on the loader's thread. Also returns when the engine will not be done with it: its loop has stopped or
+    /// has dropped the message, or loading has been aborted.
+    void AwaitEngine(const DMessagePtr& message) const;
     /// Aborts loading for good and waits for the job in progress. The destructor of whatever the jobs use calls it.
     void CloseLoading();
 
@@ -133,7 +137,6 @@ private:
                                                        int32_t lengthInTicks);
     /// Has the engine swap its list for this one, and frees whichever comes back. For the loader.
     void HandOver(DDrumSectionList sections);
-    void AwaitHandOver(DLooper& loop, const DMessagePtr& message);
     void AddSections(const DMessage& message);
 
     DControlFloatNode* mIntensity;

@@ -21,7 +21,7 @@ using TransitPtr = std::shared_ptr<SectionsInTransit>;
 
 constexpr char kServerLoopSuffix[] = ".mrc.rx2";
 constexpr char kDefaultLoopSuffix[] = ".rx2";
-constexpr int kHandOverPollMilliseconds = 10;
+constexpr int kEnginePollMilliseconds = 10;
 
 /// Empty when there is no such loop. A part can only name files in its own folder.
 std::string FindLoop(const std::string& folder, const std::string& name, const std::string& suffix)
@@ -140,7 +140,7 @@ void DDrummer::HandOver(DDrumSectionList sections)
     DLooper* loop = Looper();
     if (loop && loop->IsRunning() && !loop->IsLoopThread()) {
         SendMessage(this, message);
-        AwaitHandOver(*loop, message);
+        AwaitEngine(message);
     } else {
         Handle(message);
     }
@@ -155,12 +155,13 @@ void DDrummer::HandOver(DDrumSectionList sections)
     }
 }
 
-/// Until the engine is done with the message. Also returns when it will not be: the loop has stopped, or has dropped
-/// the message.
-void DDrummer::AwaitHandOver(DLooper& loop, const DMessagePtr& message)
+void DDrummer::AwaitEngine(const DMessagePtr& message) const
 {
-    while (message.use_count() > 1 && loop.IsRunning() && !mAborted && !DThread::StopRequested())
-        DThread::Sleep(kHandOverPollMilliseconds);
+    const DLooper* loop = Looper();
+    if (!loop || loop->IsLoopThread())
+        return;
+    while (message.use_count() > 1 && loop->IsRunning() && !mAborted && !DThread::StopRequested())
+        DThread::Sleep(kEnginePollMilliseconds);
 }
 
 // The engine's side.

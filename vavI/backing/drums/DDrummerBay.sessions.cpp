@@ -272,11 +272,15 @@ void DDrummerBay::ApplyPart(const DMessagePtr& part)
     if (!setsReverb && IsReverbAsAPartLeavesIt())
         return;
     const DMessagePtr settings = MakeMessage(kMsgReadState);
-    settings->MergeFrom(part);
+    const std::string reverbKeys = mReverb->Path() + '.';
+    for (const auto& [key, item] : part->Items())
+        if (key.starts_with(reverbKeys))
+            settings->SetItem(key, item->Clone());
     settings->SetFloat(mReverb->Path() + ".mix", kFullyWet);
     // An effect's switch is "on" while it runs.
     settings->SetString(mReverb->Path() + ".bypass", HasAmbience() ? kSwitchOn : kSwitchOff);
     SendMessage(mReverb, settings);
+    mDrummer->AwaitEngine(settings);
 }
 
 bool DDrummerBay::IsReverbAsAPartLeavesIt() const
