@@ -282,7 +282,7 @@ TEST_F(DrumSessions, NamesFromASessionStayInTheirFolder)
     const std::string folder = MakeScratchFolder();
     WritePulseParts(folder, {{"Outside", {{9}}}});
     WritePulseParts(folder + "/inner", {{"Inside", {{8}}}});
-    // This thread drives the engine, so its loads are handed over at once once it is the engine loop's thread.
+    // Once pumped, the engine's loop runs on this thread, and a load made here hands its sections over at once.
     Settle();
     for (const auto& [loop, suffix, level] :
          {std::tuple{"pulse8", ".rx2", 8}, {"../pulse9", ".rx2", 0}, {"..", "/pulse9.rx2", 0}}) {

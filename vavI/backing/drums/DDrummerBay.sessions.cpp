@@ -267,7 +267,7 @@ void DDrummerBay::ApplyPart(const DMessagePtr& part)
 {
     mDrummer->LoadSections(part);
 
-    // The audio thread reads and frees the settings, so what would change nothing is not sent.
+    // The audio thread reads the settings, so what would change nothing is not sent; what is sent is freed here.
     const bool setsReverb = part->ReplaceKeyPrefix("REVERB", Path());
     if (!setsReverb && IsReverbAsAPartLeavesIt())
         return;
