@@ -190,6 +190,40 @@ TEST_F(DrumSessions, AChangeWhilePlayingCostsTheAudioThreadNoAllocation)
     EXPECT_EQ(Heard(), 4);
 }
 
+TEST_F(DrumSessions, EveryBeatSoundsOnceThroughAChangeWhilePlaying)
+{
+    bay.SelectDrummer("Demo", "A", 50);
+    FinishLoading();
+    // A riff of one bar has no fills, in which the groove would rest.
+    Transport().SetTickPosition(0);
+    Transport().Play();
+    // Whole blocks, so that nothing that is played is left out of what is heard.
+    const auto renderBlocks = [this](int count) { return Render(static_cast<size_t>(count * BlockFrames())); };
+    StereoSignal heard = renderBlocks(40);
+    bay.DrummerNode().SetValue("Other");
+    // Far faster than a device, so that even a short silence while the loader works spans beats.
+    ASSERT_TRUE(WaitUntil([&] {
+        const StereoSignal blocks = renderBlocks(16);
+        heard.Append(blocks);
+        const std::vector<Pulse> pulses = FindPulses(blocks.left);
+        return !pulses.empty() && pulses.back().level == 5;
+    }));
+    const double beat = FramesPerBeat();
+    heard.Append(renderBlocks(static_cast<int>(2 * beat) / BlockFrames() + 1));
+
+    std::vector<int> soundsPerBeat(static_cast<size_t>(static_cast<double>(heard.Frames()) / beat));
+    std::vector<int> levels;
+    for (const Pulse& pulse : FindPulses(heard.left))
+        if (const auto index = static_cast<size_t>(std::lround(static_cast<double>(pulse.frame) / beat));
+            index < soundsPerBeat.size()) {
+            ++soundsPerBeat[index];
+            levels.push_back(pulse.level);
+        }
+    EXPECT_THAT(soundsPerBeat, testing::Each(1));
+    EXPECT_EQ(levels.front(), 1);
+    EXPECT_EQ(levels.back(), 5);
+}
+
 TEST_F(DrumSessions, ASavedRiffComesBackWithItsPartAndSettings)
 {
     bay.SelectDrummer("Demo", "B", 50);
