@@ -1,6 +1,6 @@
 #include "engine/DBay.h"
 
-#include "engine/DBlockHelper.h"
+#include "engine/DBlockCrew.h"
 #include "engine/DLooperBay.h"
 #include "engine/EngineMessages.h"
 
@@ -131,24 +131,24 @@ void DBay::ProcessTree()
     Process();
 }
 
-void DBay::ProcessTreeDealing(DBlockHelper& helper)
+void DBay::ProcessTreeDealing(DBlockCrew& crew)
 {
     if (mSuspended)
         return;
-    DBay* apart[DBlockHelper::kMostBays];
+    DBay* apart[DBlockCrew::kMostBays];
     uint32_t count = 0;
     for (size_t index = 0; index < mChildBays.size(); ++index) {
         DBay* child = mChildBays[index];
-        if (child->RunsApart() && !child->IsSuspended() && count < DBlockHelper::kMostBays) {
+        if (child->RunsApart() && !child->IsSuspended() && count < DBlockCrew::kMostBays) {
             apart[count++] = child;
             continue;
         }
         if (count > 0)
-            helper.ProcessTrees(apart, std::exchange(count, 0));
+            crew.ProcessTrees(apart, std::exchange(count, 0));
         child->ProcessTree();
     }
     if (count > 0)
-        helper.ProcessTrees(apart, count);
+        crew.ProcessTrees(apart, count);
     Process();
 }
 

@@ -6,7 +6,7 @@
 
 namespace marrowfen {
 
-class DBlockHelper;
+class DBlockCrew;
 class DLooperBay;
 
 /// The unit of audio processing: a node with ports, and perhaps child bays.
@@ -107,8 +107,8 @@ public:
     // The passes over a subtree. Each reaches the children before the bay itself.
 
     virtual void ProcessTree();
-    /// ProcessTree, dealing each run of children that run apart to the helper.
-    void ProcessTreeDealing(DBlockHelper& helper);
+    /// ProcessTree, dealing each run of children that run apart among the crew.
+    void ProcessTreeDealing(DBlockCrew& crew);
     void SetupTree(const DMessagePtr& settings);
     void PropagateRequestTree();
     void ReleaseTree();

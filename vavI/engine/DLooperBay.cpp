@@ -283,7 +283,7 @@ void DLooperBay::RunBlock()
 
 void DLooperBay::ProcessTree()
 {
-    ProcessTreeDealing(mHelper);
+    ProcessTreeDealing(mCrew);
 }
 
 void DLooperBay::ApplyPendingLinks()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/DBay.h"
-#include "engine/DBlockHelper.h"
+#include "engine/DBlockCrew.h"
 #include "foundation/DLooper.h"
 
 namespace TDSP {
@@ -53,7 +53,7 @@ public:
     /// The children that run apart, side by side where several follow each other.
     void ProcessTree() override;
     /// For a subtree that deals its own children when it is processed alone.
-    DBlockHelper& BlockHelper() { return mHelper; }
+    DBlockCrew& Crew() { return mCrew; }
     /// The tree stays on the engine loop wherever it is attached.
     void SetLooper(DLooper*) override {}
 
@@ -73,7 +73,7 @@ private:
     void CheckDriver();
 
     DLooper mLoop;
-    DBlockHelper mHelper;
+    DBlockCrew mCrew;
     std::unique_ptr<TDSP::TBuffer> mZeroBuffer;
     std::unique_ptr<TDSP::TBuffer> mOneBuffer;
     std::atomic<DDriverBay*> mDriver = nullptr;

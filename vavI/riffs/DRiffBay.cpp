@@ -233,7 +233,7 @@ void DRiffBay::SetPosition(bool asynchronous, int64_t samples)
 void DRiffBay::ProcessTree()
 {
     if (DLooperBay* looper = GetLooperBay())
-        return ProcessTreeDealing(looper->BlockHelper());
+        return ProcessTreeDealing(looper->Crew());
     DBay::ProcessTree();
 }
 

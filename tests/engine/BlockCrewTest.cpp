@@ -1,12 +1,14 @@
 #include "engine/DBay.h"
-#include "engine/DBlockHelper.h"
+#include "engine/DBlockCrew.h"
 #include "foundation/DException.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace marrowfen::test {
@@ -36,41 +38,6 @@ private:
     std::thread::id mThread;
 };
 
-TEST(BlockHelper, ProcessesEachBayOfEveryBatchOnceWhateverTheHelperTakes)
-{
-    DBlockHelper helper;
-    WorkBay bays[5];
-    DBay* dealt[] = {&bays[0], &bays[1], &bays[2], &bays[3], &bays[4]};
-    for (int batch = 0; batch < 500; ++batch)
-        helper.ProcessTrees(dealt, 2 + batch % 4);
-    const int expected[] = {500, 500, 375, 250, 125};
-    for (size_t bay = 0; bay < std::size(bays); ++bay)
-        EXPECT_EQ(bays[bay].Begun(), expected[bay]) << "bay " << bay;
-}
-
-TEST(BlockHelper, ABatchDealtWithinABatchIsProcessedWhereItIsDealt)
-{
-    DBlockHelper helper;
-    WorkBay inner[4], outer[2];
-    for (int side = 0; side < 2; ++side)
-        outer[side].SetWork([&helper, &inner, side] {
-            DBay* own[] = {&inner[2 * side], &inner[2 * side + 1]};
-            helper.ProcessTrees(own, 2);
-        });
-    DBay* dealt[] = {&outer[0], &outer[1]};
-    for (int batch = 0; batch < 200; ++batch)
-        helper.ProcessTrees(dealt, 2);
-    for (int side = 0; side < 2; ++side) {
-        EXPECT_EQ(inner[2 * side].Thread(), outer[side].Thread());
-        EXPECT_EQ(inner[2 * side + 1].Thread(), outer[side].Thread());
-    }
-    for (const WorkBay& bay : inner)
-        EXPECT_EQ(bay.Begun(), 200);
-}
-
-std::thread::id gDealer;
-std::atomic<int> gBreachesOffTheDealer = 0;
-
 void WaitUntilBegun(const WorkBay& bay)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -78,8 +45,49 @@ void WaitUntilBegun(const WorkBay& bay)
         std::this_thread::yield();
 }
 
+TEST(BlockCrew, ProcessesEachBayOfEveryBatchOnceWhateverTheHelpersTake)
+{
+    for (const uint32_t helpers : {0u, 1u, 3u}) {
+        DBlockCrew crew(helpers);
+        WorkBay bays[5];
+        DBay* dealt[] = {&bays[0], &bays[1], &bays[2], &bays[3], &bays[4]};
+        for (int batch = 0; batch < 500; ++batch)
+            crew.ProcessTrees(dealt, 2 + batch % 4);
+        const int expected[] = {500, 500, 375, 250, 125};
+        for (size_t bay = 0; bay < std::size(bays); ++bay)
+            EXPECT_EQ(bays[bay].Begun(), expected[bay]) << helpers << " helpers, bay " << bay;
+    }
+}
+
+// Each inner bay holds its thread until all four have begun, which only four threads at once can do.
+TEST(BlockCrew, TheHelpersShareTheBatchesThatBaysOfABatchDeal)
+{
+    DBlockCrew crew(3);
+    WorkBay inner[4], outer[2];
+    for (WorkBay& bay : inner)
+        bay.SetWork([&inner] { std::for_each(std::begin(inner), std::end(inner), WaitUntilBegun); });
+    for (int side = 0; side < 2; ++side)
+        outer[side].SetWork([&crew, &inner, side] {
+            DBay* own[] = {&inner[2 * side], &inner[2 * side + 1]};
+            crew.ProcessTrees(own, 2);
+        });
+    DBay* dealt[] = {&outer[0], &outer[1]};
+    crew.ProcessTrees(dealt, 2);
+
+    std::set<std::thread::id> threads;
+    for (const WorkBay& bay : inner) {
+        EXPECT_EQ(bay.Begun(), 1);
+        threads.insert(bay.Thread());
+    }
+    EXPECT_EQ(threads.size(), 4u);
+    EXPECT_NE(outer[0].Thread(), outer[1].Thread());
+}
+
+std::thread::id gDealer;
+std::atomic<int> gBreachesOffTheDealer = 0;
+
 // Whichever bay a thread takes first holds it until the other has begun, so that each thread takes one.
-TEST(BlockHelper, TheHelperKeepsTheDealersPromisesAndHandsItsErrorBack)
+TEST(BlockCrew, AHelperKeepsTheDealersPromisesAndHandsItsErrorBack)
 {
     gDealer = std::this_thread::get_id();
     gBreachesOffTheDealer = 0;
@@ -98,11 +106,11 @@ TEST(BlockHelper, TheHelperKeepsTheDealersPromisesAndHandsItsErrorBack)
         WaitUntilBegun(failing);
     });
     DBay* dealt[] = {&holding, &failing};
-    DBlockHelper helper;
+    DBlockCrew crew(1);
     {
         const DAudioTurn turn;
         const DSteadyBlock steady;
-        EXPECT_THROW(helper.ProcessTrees(dealt, 2), DException);
+        EXPECT_THROW(crew.ProcessTrees(dealt, 2), DException);
     }
     AudioThreadRules::SetHandler(outer);
 

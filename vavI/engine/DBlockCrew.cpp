@@ -1,0 +1,221 @@
+#include "engine/DBlockCrew.h"
+
+#include "engine/DBay.h"
+
+#include <algorithm>
+#include <pmmintrin.h>
+#include <sched.h>
+#include <string>
+#include <xmmintrin.h>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr unsigned kIndexBits = 8;
+constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
+static_assert(DBlockCrew::kMostBays <= kIndexMask);
+
+constexpr uint64_t Pack(uint64_t generation, uint64_t count, uint64_t next)
+{
+    return generation << 2 * kIndexBits | count << kIndexBits | next;
+}
+constexpr uint64_t GenerationOf(uint64_t claims)
+{
+    return claims >> 2 * kIndexBits;
+}
+constexpr uint32_t CountOf(uint64_t claims)
+{
+    return static_cast<uint32_t>(claims >> kIndexBits & kIndexMask);
+}
+constexpr uint32_t NextOf(uint64_t claims)
+{
+    return static_cast<uint32_t>(claims & kIndexMask);
+}
+
+thread_local bool tOnTheCrew = false;
+
+/// A wait of a few microseconds at most, which now and then lets a thread of the same priority have this core: the
+/// one waited for may be queued behind the waiter.
+void WaitAMoment(uint32_t& turns)
+{
+    if (++turns % 64 == 0)
+        sched_yield();
+    else
+        _mm_pause();
+}
+
+} // namespace
+
+uint32_t DBlockCrew::HelpersForThisMachine()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return static_cast<uint32_t>(std::clamp(CPU_COUNT(&cores) / 2 - 1, 0, 3));
+}
+
+DBlockCrew::DBlockCrew(uint32_t helpers)
+{
+    mHelpers.reserve(helpers);
+    for (uint32_t number = 1; number <= helpers; ++number) {
+        mHelpers.emplace_back([this] { Serve(); });
+        pthread_setname_np(mHelpers.back().native_handle(), ("block helper " + std::to_string(number)).c_str());
+    }
+}
+
+DBlockCrew::~DBlockCrew()
+{
+    mStopping.store(true, std::memory_order_release);
+    mDealt.fetch_add(1, std::memory_order_release);
+    mDealt.notify_all();
+    for (std::thread& helper : mHelpers)
+        helper.join();
+}
+
+void DBlockCrew::ProcessTrees(DBay* const* bays, uint32_t count)
+{
+    Batch* batch = count > 1 ? TakeBatch() : nullptr;
+    if (!batch) {
+        std::for_each_n(bays, count, [](DBay* bay) { bay->ProcessTree(); });
+        return;
+    }
+    Deal(*batch, bays, count);
+    uint64_t generation = 0;
+    uint32_t index = 0;
+    if (batch->Claim(generation, index))
+        ProcessClaims(*batch, generation, index);
+    Finish(*batch);
+}
+
+DBlockCrew::Batch* DBlockCrew::TakeBatch()
+{
+    if (mHelpers.empty())
+        return nullptr;
+    for (Batch& batch : mBatches) {
+        bool out = false;
+        if (!batch.out.load(std::memory_order_relaxed) &&
+            batch.out.compare_exchange_strong(out, true, std::memory_order_acquire)) {
+            mBatchesOut.fetch_add(1, std::memory_order_relaxed);
+            return &batch;
+        }
+    }
+    return nullptr;
+}
+
+void DBlockCrew::Deal(Batch& batch, DBay* const* bays, uint32_t count)
+{
+    FollowPriority();
+    std::copy_n(bays, count, batch.bays);
+    batch.dealerState = DAudioThreadState::OfThisThread();
+    batch.error = nullptr;
+    batch.errorTaken.store(false, std::memory_order_relaxed);
+    batch.done.store(0, std::memory_order_relaxed);
+    const uint64_t generation = GenerationOf(batch.claims.load(std::memory_order_relaxed)) + 1;
+    batch.claims.store(Pack(generation, count, 0), std::memory_order_release);
+    mDealt.fetch_add(1, std::memory_order_release);
+    mDealt.notify_all();
+}
+
+void DBlockCrew::ProcessClaims(Batch& batch, uint64_t generation, uint32_t index)
+{
+    do
+        batch.Process(index);
+    while (batch.Claim(generation, index));
+}
+
+void DBlockCrew::Finish(Batch& batch)
+{
+    const uint32_t count = CountOf(batch.claims.load(std::memory_order_relaxed));
+    uint32_t turns = 0;
+    // What a helper has begun may deal batches of its own.
+    while (batch.done.load(std::memory_order_acquire) < count)
+        if (!HelpWithAnyBatch())
+            WaitAMoment(turns);
+    const std::exception_ptr error = std::exchange(batch.error, nullptr);
+    batch.out.store(false, std::memory_order_release);
+    mBatchesOut.fetch_sub(1, std::memory_order_release);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+/// Takes the next bay of the batch, of the generation given, or of any when that is 0.
+bool DBlockCrew::Batch::Claim(uint64_t& generation, uint32_t& index)
+{
+    uint64_t word = claims.load(std::memory_order_acquire);
+    while ((generation == 0 || GenerationOf(word) == generation) && NextOf(word) < CountOf(word)) {
+        if (claims.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            generation = GenerationOf(word);
+            index = NextOf(word);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DBlockCrew::Batch::Process(uint32_t index)
+{
+    try {
+        bays[index]->ProcessTree();
+    } catch (...) {
+        if (!errorTaken.exchange(true))
+            error = std::current_exception();
+    }
+    done.fetch_add(1, std::memory_order_release);
+}
+
+// While a batch is out, a bay of it may deal another at any moment, so the helpers stay awake until all are in.
+void DBlockCrew::Serve()
+{
+    // As the audio thread has them: denormals would slow the filters' tails a hundredfold.
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+    tOnTheCrew = true;
+    uint32_t turns = 0;
+    for (;;) {
+        const uint32_t dealt = mDealt.load(std::memory_order_acquire);
+        if (mStopping.load(std::memory_order_acquire))
+            return;
+        if (HelpWithAnyBatch())
+            continue;
+        if (mBatchesOut.load(std::memory_order_acquire) > 0)
+            WaitAMoment(turns);
+        else
+            mDealt.wait(dealt, std::memory_order_acquire);
+    }
+}
+
+bool DBlockCrew::HelpWithAnyBatch()
+{
+    bool helped = false;
+    for (Batch& batch : mBatches) {
+        uint64_t generation = 0;
+        uint32_t index = 0;
+        if (!batch.Claim(generation, index))
+            continue;
+        // Read only once a bay is claimed, since the dealer writes it before each batch.
+        const DAudioStandIn standIn(batch.dealerState);
+        ProcessClaims(batch, generation, index);
+        helped = true;
+    }
+    return helped;
+}
+
+// The device makes its own thread, at a priority that only that thread knows; it changes with the device. A helper
+// that deals a batch has that priority already.
+void DBlockCrew::FollowPriority()
+{
+    const pthread_t dealer = pthread_self();
+    if (tOnTheCrew || pthread_equal(dealer, mFollowedDealer.load(std::memory_order_relaxed)))
+        return;
+    mFollowedDealer.store(dealer, std::memory_order_relaxed);
+    int policy = 0;
+    sched_param parameters{};
+    if (pthread_getschedparam(dealer, &policy, &parameters) != 0)
+        return;
+    for (std::thread& helper : mHelpers)
+        pthread_setschedparam(helper.native_handle(), policy, &parameters);
+}
+
+} // namespace marrowfen

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "foundation/AudioThreadRules.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+namespace marrowfen {
+
+class DBay;
+
+/// Helper threads for the subtrees of a block that share nothing. A thread that deals a batch of them takes its own
+/// share at once and waits only for those that a helper has begun: a helper that wakes late finds them taken. A bay of
+/// a batch may deal a batch of its own, and every thread that waits takes from every batch that is out. A helper
+/// stands by the promises of the thread that dealt what it processes, and runs at the audio thread's priority.
+class DBlockCrew {
+public:
+    static constexpr uint32_t kMostBays = 32;
+
+    /// One core in two beside the audio thread's, at most three: the server and the other programs keep the rest.
+    static uint32_t HelpersForThisMachine();
+
+    explicit DBlockCrew(uint32_t helpers = HelpersForThisMachine());
+    DBlockCrew(const DBlockCrew&) = delete;
+    DBlockCrew& operator=(const DBlockCrew&) = delete;
+    ~DBlockCrew();
+
+    /// Processes the subtrees of the bays, here and on the helpers, and returns when all are done. What one threw is
+    /// thrown here once all are done.
+    void ProcessTrees(DBay* const* bays, uint32_t count);
+
+private:
+    /// The bays that one thread dealt. Its claim word packs the generation, the count and the next index, so that a
+    /// claim never takes a bay of a batch that has since been dealt anew.
+    struct alignas(64) Batch {
+        bool Claim(uint64_t& generation, uint32_t& index);
+        void Process(uint32_t index);
+
+        DBay* bays[kMostBays] = {};
+        DAudioThreadState dealerState;
+        std::atomic<uint64_t> claims = 0;
+        std::atomic<uint32_t> done = 0;
+        std::atomic<bool> out = false;
+        std::exception_ptr error;
+        std::atomic<bool> errorTaken = false;
+    };
+    static constexpr uint32_t kMostBatches = 8;
+
+    Batch* TakeBatch();
+    void Deal(Batch& batch, DBay* const* bays, uint32_t count);
+    void ProcessClaims(Batch& batch, uint64_t generation, uint32_t index);
+    void Finish(Batch& batch);
+    void Serve();
+    bool HelpWithAnyBatch();
+    void FollowPriority();
+
+    Batch mBatches[kMostBatches];
+    std::atomic<uint32_t> mBatchesOut = 0;
+    /// Counts the batches dealt, for the helpers to sleep on while none is out.
+    std::atomic<uint32_t> mDealt = 0;
+    std::atomic<bool> mStopping = false;
+    std::atomic<pthread_t> mFollowedDealer{};
+    std::vector<std::thread> mHelpers;
+};
+
+} // namespace marrowfen
