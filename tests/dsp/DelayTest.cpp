@@ -54,6 +54,44 @@ TEST(Delay, ReadsWholeAndFractionalDelaysAcrossTheWrap)
     EXPECT_EQ(otherRate.Peak(), 0);
 }
 
+/// Everything a delay can be asked, at delays that reach before a reset, inside the ring and beyond it.
+Signal EveryRead(const TDelay& line)
+{
+    Signal reads;
+    TBuffer out(5, kRate);
+    for (const unsigned delay : {0u, 2u, 6u, 13u, 15u, 20u}) {
+        line.Read(out, delay);
+        const Signal block = ToSignal(out);
+        reads.insert(reads.end(), block.begin(), block.end());
+        if (const float* inPlace = line.ReadInPlace(out.GetSize(), delay)) {
+            EXPECT_EQ(Signal(inPlace, inPlace + out.GetSize()), block) << delay;
+        }
+        line.ReadInterpolated(out, static_cast<float>(delay) + 0.5f);
+        const Signal between = ToSignal(out);
+        reads.insert(reads.end(), between.begin(), between.end());
+        reads.push_back(line.ReadWholeSample(delay));
+    }
+    return reads;
+}
+
+// A reset leaves the ring as it was, so whatever was written before it must still read as silence.
+TEST(Delay, ReadsAsNewAfterAReset)
+{
+    for (const size_t writtenSince : {0, 1, 4, 9, 15, 16, 17, 40}) {
+        TDelay reset(16, kRate, Interpolation::Linear), fresh(16, kRate, Interpolation::Linear);
+        reset.Write(*ToBuffer(Noise(21, 1, 3)));
+        reset.Reset();
+        const Signal since = Noise(writtenSince, 1, 4);
+        // Through both ways of writing, which the two lines take in turn.
+        for (size_t i = 0; i < since.size(); ++i) {
+            const bool resetTakesSamples = i % 3 != 0;
+            (resetTakesSamples ? reset : fresh).WriteSample(since[i]);
+            (resetTakesSamples ? fresh : reset).Write(*ToBuffer({since[i]}));
+        }
+        EXPECT_EQ(EveryRead(reset), EveryRead(fresh)) << writtenSince << " written since";
+    }
+}
+
 TEST(DelayEffect, MixesAFixedTapWithAMovingOneThatFeedsBack)
 {
     const auto run = [](std::unique_ptr<TWaveShaper> filter) {
@@ -172,6 +210,24 @@ TEST(FeedbackDelayNetwork, TakesDelaysShorterThanTheBlockAndClampsThoseThatDoNot
     EXPECT_EQ(taps(3), (Taps{{1, 1}, {2, 0.5f}}));
     network.SetDelayLengths(&tooLong);
     EXPECT_EQ(taps(10'000), (Taps{{8192, 1}}));
+}
+
+TEST(FeedbackDelayNetwork, SoundsAsNewAfterAReset)
+{
+    const float longest[] = {50, 70}, matrix[] = {0, 0.6f, -0.6f, 0};
+    const auto make = [&] {
+        auto network = std::make_unique<TFeedbackDelayNetwork>(2, longest, 128, kRate);
+        network->SetFeedbackMatrix(matrix);
+        return network;
+    };
+    const auto run = [](TFeedbackDelayNetwork& network, const Signal& in) {
+        return ProcessInBlocks(in, 128, [&](TBuffer& block) { network.Process(block, block); });
+    };
+    const auto reset = make(), fresh = make();
+    run(*reset, Noise(20'000, 1, 5));
+    reset->Reset();
+    const Signal in = Noise(12'000, 1, 6);
+    EXPECT_EQ(run(*reset, in), run(*fresh, in));
 }
 
 TEST(FeedbackDelayNetwork, SwitchesItsResonantFilterInAndOutWithoutAllocating)

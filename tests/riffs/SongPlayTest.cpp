@@ -3,6 +3,7 @@
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/RiffControl.h"
 #include "support/foundation/CountAllocations.h"
+#include "support/foundation/MessageRecorder.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
 
@@ -284,8 +285,8 @@ TEST(SongPlay, ARiffChosenWhileAnotherPlaysStartsFromLayersThatAreReady)
     }
 }
 
-// A riff at rest has its layers primed where it rests by the file loop; a start before the file loop has come to them, as
-// under a heavy load, reads them on the audio thread as the transition that it is, which the watch allows.
+// A riff at rest has its layers primed where it rests by the file loop; a start before the file loop has come to them,
+// as under a heavy load, reads them on the audio thread as the transition that it is, which the watch allows.
 TEST(SongPlay, ARiffStartedBeforeTheFileLoopHasPrimedItPlaysFromWhereItRests)
 {
     SongRig rig(128);
@@ -362,6 +363,30 @@ TEST(CountIn, ACountThatIsStoppedAfterTheCueLeavesNothingBehind)
     EXPECT_EQ(a.GetTransport()->GetSamplePosition(), 0);
     EXPECT_EQ(rig.loop.GetLength(), 1);
     EXPECT_EQ(rig.AppMessages().Last(kMsgRecordSettings)->Int64Or(kKeyRecordMinimum, 0), kBar * 4 * kLayersPerRiff);
+}
+
+// The song's stop would prepare it for the riff that the song had reached, only for the choice to prepare it again.
+TEST(CountIn, ARiffChosenWhileTheSongPlaysHasItsLeadInPreparedOnce)
+{
+    SongRig rig;
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2", {200000, 4, 4, 1});
+    DRiffBay& chosen = rig.NewRiff("riff3", {300000, 4, 4, 1});
+    rig.Arrange({&a, &b});
+    rig.song.SetMode(kModePlay);
+    rig.Render(kBar + kBar / 2);
+    ASSERT_EQ(rig.switcher.GetCurrentRiff(), &b);
+
+    DNode& tempo = rig.switcher.GetLeadInRiff()->GetTransport()->TempoNode();
+    MessageRecorder watcher;
+    tempo.AddObserver(&watcher);
+    rig.switcher.PostSelectRiff(&chosen);
+    rig.RunBlocks(2);
+    std::vector<int64_t> tempos;
+    for (const DMessagePtr& notice : watcher.Messages())
+        if (const auto value = notice->FindInt64(tempo.Path()))
+            tempos.push_back(*value);
+    EXPECT_EQ(tempos, std::vector<int64_t>{300000});
+    tempo.RemoveObserver(&watcher);
 }
 
 TEST(CountIn, TheCountingRiffIsFoundByItsTitleAndIsRecordedOnToo)

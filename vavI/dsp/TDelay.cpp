@@ -24,8 +24,8 @@ TDelay::TDelay(unsigned maxDelay, float sampleRate, Interpolation mode, const st
 
 void TDelay::Reset()
 {
-    std::fill(mRing.begin(), mRing.end(), 0.0f);
     mWriteCount = 0;
+    mFresh = 0;
 }
 
 void TDelay::Write(const TBuffer& source)
@@ -40,6 +40,11 @@ void TDelay::Read(TBuffer& out, unsigned delay) const
     if (out.GetSampleRate() != mSampleRate)
         return;
     const unsigned oldest = mWriteCount - delay - out.GetSize() + 1;
+    if (!IsFull()) {
+        for (unsigned i = 0; i < out.GetSize(); ++i)
+            out.SetSample(SampleAt((oldest + i) & mMask), i);
+        return;
+    }
     for (unsigned done = 0; done < out.GetSize();) {
         const unsigned index = (oldest + done) & mMask;
         const unsigned run = std::min(out.GetSize() - done, GetLength() - index);

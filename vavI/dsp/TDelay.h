@@ -14,6 +14,9 @@ namespace TDSP {
 ///
 /// A block read ends `delay` samples before the newest, so reading right after writing a block gives that block
 /// delayed by exactly `delay`. A block read leaves a buffer of another sample rate untouched.
+///
+/// A reset only forgets where the ring was written: what was there before reads as silence until it is overwritten, so
+/// that a start, which resets every effect of a riff in one block, does not have to clear megabytes of echoes.
 class TDelay : public TDSPObject {
 public:
     /// The mode matters to ReadInterpolated and ReadSeconds only: single samples are always interpolated.
@@ -37,10 +40,15 @@ public:
             const unsigned run = std::min(frames - done, GetLength() - index);
             fill(mRing.data() + index, done, run);
             mWriteCount += run;
+            mFresh = std::min(mFresh + run, GetLength());
             done += run;
         }
     }
-    void WriteSample(float sample) { mRing[++mWriteCount & mMask] = sample; }
+    void WriteSample(float sample)
+    {
+        mRing[++mWriteCount & mMask] = sample;
+        mFresh = std::min(mFresh + 1, GetLength());
+    }
 
     void Read(TBuffer& out, unsigned delay) const;
     /// The samples that a block read of `frames` would copy, where they lie in one piece of the ring; null where the
@@ -48,7 +56,8 @@ public:
     const float* ReadInPlace(unsigned frames, unsigned delay) const
     {
         const unsigned index = (mWriteCount - delay - frames + 1) & mMask;
-        return index + frames <= GetLength() ? mRing.data() + index : nullptr;
+        const bool fresh = IsFull() || (index > 0 && index + frames - 1 <= mFresh);
+        return fresh && index + frames <= GetLength() ? mRing.data() + index : nullptr;
     }
     void ReadInterpolated(TBuffer& out, float delay) const;
     void ReadSeconds(TBuffer& out, float time) const { ReadInterpolated(out, time * out.GetSampleRate()); }
@@ -56,11 +65,14 @@ public:
     void ReadModulated(TBuffer& out, const TBuffer& delays) const { ReadScaledDelays(out, delays, 1.0f); }
     void ReadModulatedSeconds(TBuffer& out, const TBuffer& times) const { ReadScaledDelays(out, times, mSampleRate); }
 
-    float ReadWholeSample(unsigned delay) const { return mRing[(mWriteCount - delay) & mMask]; }
+    float ReadWholeSample(unsigned delay) const { return SampleAt((mWriteCount - delay) & mMask); }
     float ReadSample(float delay) const { return ReadBetween(WholeSamples(delay), NewerWeight(delay)); }
     float ReadSampleSeconds(float time) const { return ReadSample(time * mSampleRate); }
 
 private:
+    bool IsFull() const { return mFresh == GetLength(); }
+    /// Until the ring is full again after a reset, the samples written since are those after index 0.
+    float SampleAt(unsigned index) const { return IsFull() || ((index - 1) & mMask) < mFresh ? mRing[index] : 0.0f; }
     static float NewerWeight(float delay) { return static_cast<float>(WholeSamples(delay) + 1) - delay; }
     float ReadBetween(unsigned delay, float newerWeight) const
     {
@@ -74,6 +86,8 @@ private:
     std::vector<float> mRing;
     unsigned mMask;
     unsigned mWriteCount = 0;
+    /// How many samples have been written since the last reset, up to the ring's length.
+    unsigned mFresh = 0;
 };
 
 } // namespace TDSP

@@ -281,8 +281,11 @@ void DEffectBay::TearDown()
 
 void DEffectBay::Reset()
 {
-    const DScopedLock lock(DSPLock());
+    // A riff's start resets each of its two hundred effects, which have mostly been cleared while it rested.
     mClearOnceIdle = false;
+    if (mCleared)
+        return;
+    const DScopedLock lock(DSPLock());
     if (mHasDSP && !mCleared.exchange(true))
         ResetDSP();
 }

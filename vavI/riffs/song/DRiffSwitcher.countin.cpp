@@ -71,6 +71,10 @@ bool DRiffSwitcher::AffectsLeadIn(const DMessage& notice) const
 /// whenever one of them changes, so that the drum part is loaded before Record is pressed.
 void DRiffSwitcher::PrepareLeadIn()
 {
+    if (mLeadInHeld) {
+        mLeadInDue = true;
+        return;
+    }
     DRiffBay* riff = mCurrentRiff;
     if (!riff)
         return;

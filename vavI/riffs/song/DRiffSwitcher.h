@@ -236,6 +236,9 @@ private:
     static constexpr int64_t kNoTailEnd = -1;
     std::atomic<int64_t> mTailEnd = kNoTailEnd;
     std::atomic<bool> mReady = false;
+    /// While held, PrepareLeadIn only notes that it is due.
+    bool mLeadInHeld = false;
+    bool mLeadInDue = false;
 };
 
 } // namespace marrowfen

@@ -3,6 +3,7 @@
 #include "backing/drums/DDrummerBay.h"
 #include "effects/EffectsMessages.h"
 #include "foundation/DLooper.h"
+#include "foundation/ScopeGuard.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/RiffControl.h"
@@ -366,6 +367,13 @@ void DRiffSwitcher::SelectRiff(DRiffBay* riff)
 {
     if (!IsInSong(riff))
         return;
+    // A song's stop prepares the lead-in for the riff that the song had reached, and then showing the chosen riff does.
+    mLeadInHeld = true;
+    const ScopeGuard prepareOnce([this] {
+        mLeadInHeld = false;
+        if (std::exchange(mLeadInDue, false))
+            PrepareLeadIn();
+    });
     FinishPendingStop();
     const PlayState state = mPlayState;
     if (state == PlayState::Loop && !riff->IsSongLayersRiff())
