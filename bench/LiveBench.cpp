@@ -142,7 +142,8 @@ std::string FullRiff(const std::string& model, const std::string& name, int numb
     riff = ReplaceAll(riff, "[0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]",
                       "[" + indexes + "]");
     const int column = (number - 1) % 6, row = (number - 1) / 6;
-    riff = ReplaceAll(riff, "[[row,column]|[0,0]]", Format("[[row,column]|[%d,%d]]", row, column));
+    // As the program writes a place: the column first.
+    riff = ReplaceAll(riff, "[[row,column]|[0,0]]", Format("[[column,row]|[%d,%d]]", column, row));
     return riff;
 }
 
