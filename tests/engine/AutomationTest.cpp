@@ -23,7 +23,7 @@ protected:
         riff->AddChild(transport);
         riff->AddChild(level);
         transport.SetLength(1);
-        level.Watch(&level, &transport);
+        level.SetTransportPointer(&transport);
         level.SetAutomationEnabled(true);
     }
 

@@ -107,6 +107,26 @@ TEST(SongPlay, AllocatesNothingBetweenSwitches)
     EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(500); }), 0u);
 }
 
+// A click or a switch starts, stops, loops and seeks riffs, and each of those told every layer's automation on the
+// engine's loop, in the turn after: some two hundred messages a click, for a parameter that only reads the transport.
+TEST(SongPlay, ARiffsStartStopAndSeekQueueTheEngineNoNoticeForEachLayer)
+{
+    SongRig rig(128);
+    DRiffBay& riff = rig.NewRiff("riff1");
+    DTransportNode& transport = *riff.GetTransport();
+    const DLooper& engine = rig.Engine().GetEngineLoop();
+    rig.PumpEngine();
+    const auto layers = static_cast<size_t>(riff.GetLayerCount());
+    ASSERT_GT(layers, 2u);
+
+    const size_t before = engine.QueuedMessageCount();
+    transport.Play();
+    transport.SetLoop(false);
+    transport.SetSamplePosition(1000);
+    transport.Stop();
+    EXPECT_LT(engine.QueuedMessageCount() - before, layers);
+}
+
 TEST(SongPlay, ARiffThatHasBeenLeftHasItsEffectsClearedBeforeItsNextTurn)
 {
     SongRig rig(128);

@@ -93,7 +93,7 @@ void DAutomationGainBay::SetBlockSize(unsigned frames)
 
 void DAutomationGainBay::TransportAttached()
 {
-    mAutomation.Watch(&mAutomation, GetTransport());
+    mAutomation.SetTransportPointer(GetTransport());
 }
 
 DAutomationGainBay::Step DAutomationGainBay::FollowEnvelope(unsigned frames)

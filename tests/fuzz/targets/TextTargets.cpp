@@ -40,7 +40,7 @@ void ReadAsAutomation(std::string_view table)
     constexpr int64_t kTicksApart = 997;
     DTransportNode transport("transport", 44100, true, kMaximumBars);
     DControlAutoFloatNode knob("knob", 0, 1, 0, "");
-    knob.Watch(&knob, &transport);
+    knob.SetTransportPointer(&transport);
     knob.SetAutomationEnabled(true);
 
     const DMessagePtr values = MakeMessage(kMsgReadMeta, {{knob.Path() + kSuffixAutomation, table}});

@@ -81,7 +81,7 @@ DControlAutoFloatNode::DControlAutoFloatNode(std::string_view name, float minimu
 void DControlAutoFloatNode::SetAutomationEnabled(bool on)
 {
     mAutomationEnabled = on;
-    Watch(this, on ? GetTransport() : nullptr);
+    SetTransportPointer(on ? GetTransport() : nullptr);
 }
 
 float DControlAutoFloatNode::AutomationValueAt(int64_t time) const
@@ -166,7 +166,6 @@ void DControlAutoFloatNode::TargetValueChanged(const DMessagePtr& message)
 {
     if (const std::string* position = message->PeekString(mAutomationSwitch.Path()))
         SetAutomationEnabled(*position == kSwitchOn);
-    HandleTransportMessage(message);
 }
 
 void DControlAutoFloatNode::WriteMeta(const DMessagePtr& message)

@@ -9,9 +9,11 @@ namespace marrowfen {
 
 /// A float parameter whose normal follows breakpoints drawn along the loop.
 ///
-/// The owner attaches a transport with Watch and calls PlayAutomationAt once per block. A breakpoint travels in
-/// messages as a float named by the node's path, a dot and its tick. Looking breakpoints up neither waits nor
-/// allocates, whichever thread is editing them.
+/// The owner attaches a transport with SetTransportPointer and calls PlayAutomationAt once per block. The parameter
+/// only reads the transport, and does not observe it: a riff has one of these in every layer, and a start or a seek
+/// would otherwise queue a notice for each on the engine's loop, for nothing. A breakpoint travels in messages as a
+/// float named by the node's path, a dot and its tick. Looking breakpoints up neither waits nor allocates, whichever
+/// thread is editing them.
 class DControlAutoFloatNode : public DControlFloatNode, public DTransportWatcher {
 public:
     DControlAutoFloatNode(std::string_view name, float minimum, float maximum, float start, std::string units,
