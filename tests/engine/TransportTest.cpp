@@ -5,8 +5,13 @@
 #include "engine/transport/DTransportNode.h"
 #include "engine/transport/DTransportWatcher.h"
 #include "foundation/DLooper.h"
+#include "foundation/DThread.h"
 #include "foundation/Format.h"
+#include "foundation/TreeLock.h"
+#include "support/engine/EngineRig.h"
+#include "support/engine/SignalBays.h"
 #include "support/foundation/CountAllocations.h"
+#include "support/foundation/WaitUntil.h"
 
 namespace marrowfen {
 namespace {
@@ -263,6 +268,53 @@ TEST_F(TransportTest, RunsWhileAnotherThreadChangesIt)
     loop.ProcessMessages();
     EXPECT_TRUE(transport.IsStopped());
     EXPECT_NEAR(transport.SamplesToTicks(transport.GetSamplePosition()), transport.GetTickPosition(), 1);
+}
+
+// The recorder ends a take on the mode's notice, so none may be lost; yet a block that starts or stops a riff must not
+// wait while the main thread holds the tree lock. A notice that finds it held waits for the next turn, and the ones
+// after it keep their place behind it even once the lock is free.
+TEST(TransportNotices, ABlockSendsThemWithoutWaitingForTheTreeAndInOrder)
+{
+    test::EngineRig rig;
+    DTransportNode& transport = rig.Transport();
+    Follower follower;
+    rig.App().AddChild(follower);
+    follower.Watch(&follower, &transport);
+    rig.Settle();
+    follower.calls.clear();
+
+    std::atomic<bool> due = false, releaseAsked = false, released = false;
+    rig.Add<test::FunctionBay>("starter", [&] {
+        if (!due.exchange(false))
+            return;
+        transport.Play();
+        releaseAsked = true;
+        while (!released)
+            std::this_thread::yield();
+        transport.Stop();
+    });
+    bool askedWhileHeld = false;
+    {
+        DSemaphore held("held");
+        DThread mainThread("main", [&] {
+            {
+                const DScopedLock atWork(TreeLock());
+                held.Signal();
+                askedWhileHeld = test::WaitUntil([&] { return releaseAsked.load(); });
+            }
+            released = true;
+        });
+        held.Wait();
+        due = true;
+        rig.SetPumpsApp(false);
+        rig.RunBlocks();
+    }
+    EXPECT_TRUE(askedWhileHeld);
+
+    rig.SetPumpsApp(true);
+    rig.RunBlocks(2);
+    rig.Settle();
+    EXPECT_THAT(follower.calls, ElementsAre("play", "stop"));
 }
 
 } // namespace

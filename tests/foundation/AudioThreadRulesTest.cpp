@@ -71,6 +71,13 @@ TEST_F(AudioThreadRulesTest, EachScopeHoldsTheAudioThreadToItsOwnPromise)
              breakEveryPromise();
          },
          0, 1, 0},
+        {"allocation in a steady block",
+         [&] {
+             const DSteadyBlock steady;
+             const DAudioAllocation allocation;
+             breakEveryPromise();
+         },
+         0, 1, 1},
         {"change on another thread",
          [&] {
              const DAudioChange change;

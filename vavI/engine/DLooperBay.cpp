@@ -4,6 +4,7 @@
 #include "engine/DAudioPort.h"
 #include "engine/DDriverBay.h"
 #include "engine/EngineMessages.h"
+#include "foundation/AudioNoticeOutbox.h"
 #include "foundation/AudioThreadRules.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
@@ -180,6 +181,7 @@ void DLooperBay::StopAudio()
     }
 
     // What stayed in the queue would be overtaken by every later message.
+    AudioNoticeOutbox::SendAll();
     try {
         if (wasOurs)
             mLoop.ProcessMessages();
@@ -195,6 +197,7 @@ void DLooperBay::RunMessageLoop()
     DebugLog("DRIVER BAY RUN MESSAGE LOOP\n");
     const DScopedLock lock(mStateLock);
     StopDriver();
+    AudioNoticeOutbox::SendAll();
     if (!mLoop.ShouldRun())
         mLoop.Run();
     mLoop.SetDrivenExternally(false);
@@ -268,6 +271,7 @@ void DLooperBay::ProcessBlock()
 void DLooperBay::RunBlock()
 {
     const DAudioTurn turn;
+    AudioNoticeOutbox::SendWhileTreeIsFree();
     // Live, a message that finds the tree busy is only a block late; a render must have each before its block.
     if (DOfflineRender::IsActive())
         mLoop.ProcessMessages();

@@ -11,11 +11,20 @@ using Level = DAudioPromise::Level;
 
 thread_local Level tPromise = Level::Nothing;
 thread_local bool tOffline = false;
+thread_local bool tInTurn = false;
 std::atomic<AudioThreadRules::Handler> gHandler = nullptr;
 
 [[maybe_unused]] bool IsPromised(AudioThreadRules::Breach breach)
 {
-    return tPromise >= (breach == AudioThreadRules::Breach::DiskAccess ? Level::NoDisk : Level::NoDiskNorAllocation);
+    switch (breach) {
+    case AudioThreadRules::Breach::DiskAccess:
+        return tPromise >= Level::NoDisk;
+    case AudioThreadRules::Breach::LockWait:
+        return tPromise >= Level::NoDiskNorWait;
+    case AudioThreadRules::Breach::Allocation:
+        return tPromise >= Level::NoDiskNorAllocation;
+    }
+    return false;
 }
 
 } // namespace
@@ -60,7 +69,21 @@ DAudioPromise::~DAudioPromise()
     tPromise = mOuter;
 }
 
+DAudioTurn::DAudioTurn() : DAudioPromise(Level::NoDisk), mOuter(std::exchange(tInTurn, true)) {}
+
+DAudioTurn::~DAudioTurn()
+{
+    tInTurn = mOuter;
+}
+
+bool DAudioTurn::IsActive()
+{
+    return tInTurn;
+}
+
 DAudioChange::DAudioChange() : DAudioPromise(std::min(tPromise, Level::NoDisk)) {}
+
+DAudioAllocation::DAudioAllocation() : DAudioPromise(std::min(tPromise, Level::NoDiskNorWait)) {}
 
 DOfflineRender::DOfflineRender() : mOuter(std::exchange(tOffline, true)) {}
 
@@ -76,19 +99,21 @@ bool DOfflineRender::IsActive()
 
 DAudioThreadState DAudioThreadState::OfThisThread()
 {
-    return {tPromise, tOffline};
+    return {tPromise, tOffline, tInTurn};
 }
 
 DAudioStandIn::DAudioStandIn(const DAudioThreadState& state) : mOuter(DAudioThreadState::OfThisThread())
 {
     tPromise = state.promise;
     tOffline = state.offline;
+    tInTurn = state.inTurn;
 }
 
 DAudioStandIn::~DAudioStandIn()
 {
     tPromise = mOuter.promise;
     tOffline = mOuter.offline;
+    tInTurn = mOuter.inTurn;
 }
 
 } // namespace marrowfen

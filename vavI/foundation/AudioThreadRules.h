@@ -20,6 +20,9 @@ namespace marrowfen {
 /// DSteadyBlock; what breaks the promise calls the installed handler, which in a test fails the test. A transition
 /// that is allowed more, such as a device that starts, opens a DAudioTransition for its work.
 ///
+/// A node whose notices must neither be lost nor wait, such as a transport's, has them kept in the AudioNoticeOutbox
+/// while another thread holds the tree lock in a turn.
+///
 /// Only builds with the checks (debug builds, and builds with the tests) look; elsewhere Check does nothing.
 namespace AudioThreadRules {
 
@@ -43,7 +46,7 @@ const char* Describe(Breach breach);
 class [[nodiscard]] DAudioPromise {
 public:
     /// Each promises more than the one before.
-    enum class Level { Nothing, NoDisk, NoDiskNorAllocation };
+    enum class Level { Nothing, NoDisk, NoDiskNorWait, NoDiskNorAllocation };
 
     DAudioPromise(const DAudioPromise&) = delete;
     DAudioPromise& operator=(const DAudioPromise&) = delete;
@@ -59,7 +62,14 @@ private:
 /// Marks, for its life, a turn of the audio thread: the engine's messages and its block.
 class [[nodiscard]] DAudioTurn : public DAudioPromise {
 public:
-    DAudioTurn() : DAudioPromise(Level::NoDisk) {}
+    DAudioTurn();
+    ~DAudioTurn();
+
+    /// Whether the calling thread is in a turn, or stands in for one that is, whatever it has promised in it.
+    static bool IsActive();
+
+private:
+    bool mOuter;
 };
 
 /// Marks, for its life, the steady part of a block.
@@ -73,6 +83,13 @@ public:
 class [[nodiscard]] DAudioChange : public DAudioPromise {
 public:
     DAudioChange();
+};
+
+/// Lets the audio thread allocate, for its life, for a change that a block makes once and whose notices never wait,
+/// such as a transport that starts or stops: the disk and waits for the tree lock stay out of bounds.
+class [[nodiscard]] DAudioAllocation : public DAudioPromise {
+public:
+    DAudioAllocation();
 };
 
 /// Lifts the promise, for its life, for work that a transition is allowed to do on the audio thread.
@@ -102,6 +119,7 @@ struct DAudioThreadState {
 
     DAudioPromise::Level promise = DAudioPromise::Level::Nothing;
     bool offline = false;
+    bool inTurn = false;
 };
 
 /// Holds this thread, for its life, to what another thread stood by, and then to what it held before.

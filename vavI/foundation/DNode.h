@@ -149,6 +149,10 @@ public:
     /// The same, but sends nothing and gives false rather than wait while another thread holds the tree lock: for
     /// notices that the next one makes good, such as a meter's, from a steady block of the audio thread.
     bool TryNotifyObservers(const DMessagePtr& message) const;
+    /// For a node whose notices must never be lost, nor make the audio thread wait: in a turn of the audio thread, a
+    /// notice that finds the tree lock held waits in the AudioNoticeOutbox, and the later ones behind it. Call it from
+    /// the owner's constructor.
+    void DeferNoticesInAudioTurns() { mDefersNotices = true; }
 
     // Messages.
 
@@ -261,6 +265,7 @@ private:
     std::atomic<bool> mDetaching = false;
     std::atomic<bool> mHasObservers = false;
     bool mKeptOnMainThread = false; // Set before any other thread meets the node.
+    bool mDefersNotices = false;    // The same.
 
     // Guarded by the tree lock.
     mutable std::forward_list<std::string> mPaths; // Every path it has had: another thread may still be reading one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "foundation/AudioNoticeOutbox.h"
 #include "foundation/DLooper.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
@@ -128,6 +129,8 @@ bool DNode::TryNotifyObservers(const DMessagePtr& message) const
 bool DNode::Notify(const DMessagePtr& message, bool mayWait) const
 {
     if (!HasObservers())
+        return true;
+    if (mayWait && mDefersNotices && AudioNoticeOutbox::SendOrKeep(*this, message))
         return true;
     const DNodeRef stillThere(this);
     uint64_t reached = 0;

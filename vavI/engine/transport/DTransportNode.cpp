@@ -68,8 +68,11 @@ void DTransportNode::InitChoices()
 
     const std::initializer_list<DNode*> children = {&mLock, &mTempo,    &mNumerator, &mDenominator,    &mLength,
                                                     &mMode, &mLoopMode, &mStatus,    &mPositionString, &mSampleRate};
+    // The recorder ends a take on the mode's notice, which the audio thread sends: lost, it would never end.
+    DeferNoticesInAudioTurns();
     for (DNode* child : children) {
         AddChild(child);
+        child->DeferNoticesInAudioTurns();
         if (child != &mStatus && child != &mPositionString)
             child->AddObserver(this);
     }
@@ -149,8 +152,8 @@ void DTransportNode::SetLengthFixed(bool fixed)
 
 void DTransportNode::SetMode(const std::string& mode)
 {
-    // A start or a stop happens once, at a change, and the mode's views are told of it there.
-    const DAudioChange motionChanges;
+    // A start or a stop happens once, at a change, and the mode's views are told of it there, without waiting.
+    const DAudioAllocation motionChanges;
     mMode.SetValue(mode);
 }
 
