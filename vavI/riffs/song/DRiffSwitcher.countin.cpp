@@ -171,18 +171,18 @@ void DRiffSwitcher::LoopStep(int64_t frames)
     const int64_t distance = mLeadInPlaylist.Edits().front().start - position;
 
     // A switch at the very end of the coming block is due now, because the loop transport wraps there. The riff then
-    // starts a whole block early. As in a song, a switch is a transition.
+    // starts a whole block early. As in a song, a switch touches no disk, but its notices may allocate.
     if (distance <= frames) {
-        const DAudioTransition switching;
+        const DAudioChange switching;
         TakeNextLeadInEdit(position, frames);
     } else if (distance < kLookAheadBlocks * frames && !mQueuedRiff) {
-        const DAudioTransition cueing;
+        const DAudioChange cueing;
         CueRiff(mLeadInPlaylist.FirstItem(), (distance - 1) % frames + 1);
     } else if (mTailRiff) {
         // The end of its take arrives a round trip after its last frame has been played.
         const DTransportNode& tail = *mTailRiff->GetTransport();
         if (tail.GetSamplePosition() > tail.LengthInSamples() + DeviceLatency::Of(*this).RoundTrip()) {
-            const DAudioTransition releasing;
+            const DAudioChange releasing;
             ReleaseTailRiff();
         }
     }

@@ -3,6 +3,7 @@
 #include "backing/drums/DDrummerBay.h"
 #include "backing/drums/DMetronome.h"
 #include "engine/EngineMessages.h"
+#include "foundation/AudioThreadRules.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/RiffControl.h"
 
@@ -259,9 +260,12 @@ void DRiffSwitcher::SwitchToRiff(DRiffBay* riff, int64_t framesEarly)
     if (riff == mPlayingRiff)
         return riff->GetTransport()->SetLoop(true);
 
-    // There is no time for a cue after a seek to just before the switch, or after a very short riff.
-    if (!cued || riff->GetTransport()->GetSamplePosition() != -framesEarly)
+    // There is no time for a cue after a seek to just before the switch, or after a very short riff: then, and only
+    // then, the riff's layers are read here.
+    if (!cued || riff->GetTransport()->GetSamplePosition() != -framesEarly) {
+        const DAudioTransition uncued;
         riff->SetPosition(kPrimeNow, -framesEarly);
+    }
 
     const bool leavesLeadIn = mPlayingRiff == mLeadInRiff.get();
     if (!leavesLeadIn)

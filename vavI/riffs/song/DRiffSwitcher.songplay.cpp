@@ -106,12 +106,12 @@ void DRiffSwitcher::SongStep(int64_t frames)
 
     const int64_t distance = ActivePlaylist().NextEditStart(position) - position;
     DRiffBay* next = ActivePlaylist().ItemAtOrAfter(position);
-    // A switch is a transition: what it needs is ready, but the notices that tell of it may allocate.
+    // What a switch needs is ready, and it touches no disk; but the notices that tell of it may allocate.
     if (distance < frames) {
-        const DAudioTransition switching;
+        const DAudioChange switching;
         EnterNextEdit(next, distance);
     } else if (distance < kLookAheadBlocks * frames && !mQueuedRiff) {
-        const DAudioTransition cueing;
+        const DAudioChange cueing;
         PrepareNextEdit(next, distance % frames);
     }
 }
