@@ -1,3 +1,4 @@
+#include "backing/drums/DDrummerBay.h"
 #include "effects/DEffectBay.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
@@ -125,6 +126,29 @@ TEST(SongPlay, ARiffsStartStopAndSeekQueueTheEngineNoNoticeForEachLayer)
     transport.SetSamplePosition(1000);
     transport.Stop();
     EXPECT_LT(engine.QueuedMessageCount() - before, layers);
+}
+
+// Showing a riff linked the switcher to its lead-in and drums afresh, which sent every view of them their whole state,
+// on the audio thread, at every switch.
+TEST(SongPlay, ASwitchSendsTheViewsOfTheRiffItShowsNoFreshState)
+{
+    SongRig rig(128);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    rig.Arrange({&a, &b, &a, &b});
+    MessageRecorder view;
+    const std::initializer_list<DNode*> shown = {&b.LeadInNode(), &b.GetDrummerBay()->PartNode()};
+    for (DNode* node : shown)
+        node->AddObserver(&view);
+    rig.Settle();
+    view.Clear();
+
+    rig.song.SetMode(kModePlay);
+    rig.Render(3 * kBar + kBar / 2);
+    ASSERT_EQ(rig.switcher.GetCurrentRiff(), &b);
+    rig.Settle();
+    EXPECT_EQ(view.Count(kMsgEnabled) + view.Count(kMsgDisabled), 0u);
+    for (DNode* node : shown)
+        node->RemoveObserver(&view);
 }
 
 TEST(SongPlay, ARiffThatHasBeenLeftHasItsEffectsClearedBeforeItsNextTurn)

@@ -15,7 +15,7 @@ constexpr int kLoopTransportKind = 1;
 constexpr int kSongTransportKind = 2;
 constexpr int64_t kInitialLoopBars = 16;
 
-/// What the switcher observes of the current riff.
+/// What the switcher observes of each riff, for the current riff's sake.
 std::vector<DNode*> FollowedNodes(DRiffBay& riff)
 {
     std::vector<DNode*> nodes = {riff.GetTransport(), &riff.LeadInNode()};
@@ -285,15 +285,23 @@ void DRiffSwitcher::ShowRiff(DRiffBay* riff)
 {
     if (!riff)
         return;
-    if (DRiffBay* previous = mCurrentRiff.exchange(riff))
-        for (DNode* node : FollowedNodes(*previous))
-            node->RemoveObserver(this);
-    for (DNode* node : FollowedNodes(*riff))
-        node->AddObserver(this);
-
+    mCurrentRiff = riff;
     if (mPlayState == PlayState::Stopped)
         PrepareLeadIn();
     AnnounceCurrentRiff(riff);
+}
+
+// Every riff is followed from the start, and the notices of the others are ignored: moving the observing to the riff
+// that is shown cost each switch and click ten changes of the tree's links, under its lock, and a fresh state for every
+// view of the riff's lead-in and drums, on the audio thread.
+void DRiffSwitcher::FollowRiff(DRiffBay& riff, bool follow)
+{
+    for (DNode* node : FollowedNodes(riff)) {
+        if (follow)
+            node->AddObserver(this);
+        else
+            node->RemoveObserver(this);
+    }
 }
 
 void DRiffSwitcher::AnnounceCurrentRiff(DRiffBay* riff)

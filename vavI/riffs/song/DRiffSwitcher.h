@@ -124,6 +124,7 @@ private:
     void SwitchToRiff(DRiffBay* riff, int64_t framesEarly);
     void SilenceAllRiffs();
     void ShowRiff(DRiffBay* riff);
+    void FollowRiff(DRiffBay& riff, bool follow);
     void AnnounceCurrentRiff(DRiffBay* riff);
     bool IsSongLayersCurrent() const { return mCurrentRiff && mCurrentRiff == mSongLayersRiff; }
     /// Whether the riff's layers are being read: it plays, or sounds on to its end.

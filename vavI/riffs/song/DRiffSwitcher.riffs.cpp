@@ -216,6 +216,7 @@ void DRiffSwitcher::EnlistRiff(std::shared_ptr<DRiffBay> owner)
                 node->AddObserver(&mTitleObserver);
     }
     riff.GetTransport()->AddObserver(&mTransportObserver);
+    FollowRiff(riff, /*follow=*/true);
 }
 
 // Removing.
@@ -269,6 +270,7 @@ void DRiffSwitcher::RemoveRiff(DRiffBay* riff, bool notify, int64_t clientId)
 
 std::shared_ptr<DRiffBay> DRiffSwitcher::DelistRiff(DRiffBay& riff)
 {
+    FollowRiff(riff, /*follow=*/false);
     riff.GetTransport()->RemoveObserver(&mTransportObserver);
     for (const char* name : kListedNodes)
         if (DNode* node = riff.FindChild(name))
