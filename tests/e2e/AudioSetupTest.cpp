@@ -11,8 +11,10 @@ namespace marrowfen::test {
 namespace {
 
 constexpr char kSetupTitle[] = "Audio Setup";
-/// In the dialog.
+// In the dialog.
 constexpr DPoint kDevicePopUp{310, 34};
+constexpr DPoint kOutputsPopUp{310, 70};
+constexpr DPoint kBufferSizePopUp{310, 106};
 
 /// The program's port that a port of another client is connected to.
 std::string ProgramPortAt(const JackPatchbay& patchbay, const std::string& port)
@@ -40,6 +42,38 @@ TEST(AudioSetup, ClosingItUnchangedLeavesTheAudioRunningAndTheMusiciansConnectio
     studio.WaitUntilReady();
     EXPECT_EQ(studio.Process().CountInLog("STOPPING AUDIO"), stops);
     EXPECT_TRUE(patchbay.AreConnected("probe:capture_2", input));
+    EXPECT_FALSE(patchbay.AreConnected(output, "probe:playback_1"));
+    studio.Quit();
+}
+
+TEST(AudioSetup, ChangesThatNeedNoNewClientLeaveTheAudioRunningAndTheMusiciansConnectionsAlone)
+{
+    Studio studio(Studio::Channels{.count = 4, .pacing = JackPacing::Clock});
+    studio.Launch();
+    JackPatchbay patchbay;
+    const std::string output = ProgramPortAt(patchbay, "probe:playback_1");
+    patchbay.Disconnect(output, "probe:playback_1");
+    patchbay.Connect(output, "probe:playback_3");
+    const int stops = studio.Process().CountInLog("STOPPING AUDIO");
+    const int openings = studio.Process().CountInLog("SET DEVICE");
+
+    studio.ChooseFromMenu(FindControl("inputpanel.InputLabel").bounds.Center(), 1);
+    // The server's own size is the only one that a JACK client can have, whatever the menu offered before.
+    studio.Interface().SetServerBufferSize(512);
+    const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    for (const DPoint popUp : {kOutputsPopUp, kBufferSizePopUp}) {
+        studio.ClickForMenu({dialog.bounds.x + popUp.x, dialog.bounds.y + popUp.y});
+        studio.User().Key("Down");
+        studio.User().Key("Return");
+        studio.WaitFor("the menu to close", [&] { return studio.User().OpenMenuCount() == 0; });
+    }
+    studio.AnswerDialog(kSetupTitle);
+    studio.WaitForLog("PIVANEJUCEAUDIOSETUPCOMPLETE");
+    studio.WaitUntilReady();
+
+    EXPECT_EQ(studio.Process().CountInLog("STOPPING AUDIO"), stops);
+    EXPECT_EQ(studio.Process().CountInLog("SET DEVICE"), openings);
+    EXPECT_TRUE(patchbay.AreConnected(output, "probe:playback_3"));
     EXPECT_FALSE(patchbay.AreConnected(output, "probe:playback_1"));
     studio.Quit();
 }

@@ -28,6 +28,7 @@ public:
     std::vector<std::string> InputChannelNames() const override { return Usable(mDevice->getInputChannelNames()); }
     std::vector<std::string> OutputChannelNames() const override { return Usable(mDevice->getOutputChannelNames()); }
     int DefaultBufferSize() const override { return mDevice->getDefaultBufferSize(); }
+    bool TakesTheBufferSizeAskedFor() const override { return mDevice->getTypeName() != kJackType; }
 
     /// ALSA names a sound server's devices after it: "Default ALSA Output (currently PipeWire Media Server)".
     bool IsSoundServer() const override
