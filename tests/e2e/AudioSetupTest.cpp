@@ -110,6 +110,27 @@ TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePor
     studio.Quit();
 }
 
+TEST(AudioSetup, TheChosenInputsAreRecordedWhileOthersAreLeftUnconnectedByHand)
+{
+    Studio studio(Studio::Channels{4});
+    studio.Launch();
+    JackPatchbay patchbay;
+    for (const char* unused : {"probe:capture_1", "probe:capture_2"})
+        patchbay.Disconnect(unused, ProgramPortAt(patchbay, unused));
+    studio.ChooseFromMenu(FindControl("inputpanel.InputLabel").bounds.Center(), 1);
+    studio.WaitUntilReady();
+
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Sine(44'100, 440, 0.2f), 2);
+    const std::string song = MakeScratchFolder() + "/Patched.fgs";
+    studio.SaveAs(song);
+    const auto takes = TakesOf(song);
+    ASSERT_EQ(takes.size(), 1u);
+    const std::string& take = takes.begin()->second;
+    EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+    studio.Quit();
+}
+
 TEST(AudioSetup, AnInputLeftWithoutAPartnerIsNamedAloneWhileStereoIsOn)
 {
     Studio studio(Studio::Channels{3});
