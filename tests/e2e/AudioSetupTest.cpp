@@ -110,13 +110,14 @@ TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePor
     studio.Quit();
 }
 
-TEST(AudioSetup, TheChosenInputsAreRecordedWhileOthersAreLeftUnconnectedByHand)
+TEST(AudioSetup, PortsLeftUnconnectedByHandMoveNoOtherChannel)
 {
     Studio studio(Studio::Channels{4});
     studio.Launch();
     JackPatchbay patchbay;
     for (const char* unused : {"probe:capture_1", "probe:capture_2"})
         patchbay.Disconnect(unused, ProgramPortAt(patchbay, unused));
+    patchbay.Disconnect(ProgramPortAt(patchbay, "probe:playback_1"), "probe:playback_1");
     studio.ChooseFromMenu(FindControl("inputpanel.InputLabel").bounds.Center(), 1);
     studio.WaitUntilReady();
 
@@ -128,6 +129,15 @@ TEST(AudioSetup, TheChosenInputsAreRecordedWhileOthersAreLeftUnconnectedByHand)
     ASSERT_EQ(takes.size(), 1u);
     const std::string& take = takes.begin()->second;
     EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+
+    // The left side plays into a port that leads nowhere, and the right still on the second output.
+    studio.Click("riffrecorder.Play");
+    JackProbe& interface = studio.Interface();
+    interface.ClearRecording();
+    ASSERT_TRUE(interface.WaitForFrames(44'100));
+    EXPECT_GT(StereoSignal::Mono(interface.Recording().right).Peak(), 0.01f);
+    EXPECT_EQ(interface.Recording(2).Peak(), 0.0f) << "a side moved to the third output";
+    studio.Switch("riffrecorder.Stop", true);
     studio.Quit();
 }
 
