@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace marrowfen::test {
@@ -31,6 +32,21 @@ StereoSignal FillWithNoise(SongRig& rig, DRiffBay& riff, unsigned seed)
     return heard;
 }
 
+size_t LeadingSilence(const StereoSignal& signal)
+{
+    size_t frame = 0;
+    while (frame < signal.Frames() && signal.left[frame] == 0 && signal.right[frame] == 0)
+        ++frame;
+    return frame;
+}
+
+/// What was heard from the block in which a start, which may have waited for the file loop, began what was expected.
+StereoSignal FromItsStart(const StereoSignal& heard, const StereoSignal& expected)
+{
+    const size_t waited = LeadingSilence(heard) - std::min(LeadingSilence(heard), LeadingSilence(expected));
+    return heard.Slice(waited, expected.Frames());
+}
+
 TEST(SongPlay, RiffsOfAnyTempoAndMeterFollowEachOtherToTheSample)
 {
     for (const int block : {64, 441, 512, 4096}) {
@@ -50,8 +66,10 @@ TEST(SongPlay, RiffsOfAnyTempoAndMeterFollowEachOtherToTheSample)
         for (const int64_t from : {int64_t{0}, kBar - 10, int64_t{0}}) {
             rig.switcher.PostSongPosition(from);
             rig.song.SetMode(kModePlay);
+            // A song started where its riffs are not at rest waits for their layers, and then plays exactly.
             const StereoSignal rest = expected.Slice(from, expected.Frames());
-            EXPECT_EQ(FirstDifference(rig.Render(rest.Frames()), rest, kTolerance), -1) << "from " << from;
+            const StereoSignal heard = rig.Render(rest.Frames() + 4 * block);
+            EXPECT_EQ(FirstDifference(FromItsStart(heard, rest), rest, kTolerance), -1) << "from " << from;
             EXPECT_EQ(rig.switcher.GetCurrentRiff(), &c);
             EXPECT_TRUE(rig.RunUntil([&] { return rig.switcher.GetPlayState() == PlayState::Stopped; }));
         }
@@ -252,7 +270,10 @@ TEST(SongPlay, SelectingTheRiffThatPlaysLoopsIt)
     rig.song.SetMode(kModePlay);
     rig.RunBlocks(5);
     rig.switcher.PostSelectRiff(&a);
-    EXPECT_EQ(FirstDifference(rig.Render(2 * kBar).Slice(kBar, kBar), sound, kTolerance), -1);
+    // It begins again in silence, once its layers are ready at its start, and goes round.
+    StereoSignal twice = sound;
+    twice.Append(sound);
+    EXPECT_EQ(FirstDifference(FromItsStart(rig.Render(3 * kBar), twice), twice, kTolerance), -1);
     EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
 }
 
@@ -285,25 +306,57 @@ TEST(SongPlay, ARiffChosenWhileAnotherPlaysStartsFromLayersThatAreReady)
     }
 }
 
-// A riff at rest has its layers primed where it rests by the file loop; a start before the file loop has come to them,
-// as under a heavy load, reads them on the audio thread as the transition that it is, which the watch allows.
-TEST(SongPlay, ARiffStartedBeforeTheFileLoopHasPrimedItPlaysFromWhereItRests)
+// A start may come before the file loop has primed the riff where it begins: as under a heavy load just after a take,
+// or where the riff was not at rest. It waits for the file loop, rather than read the layers on the audio thread, which
+// the watch would report, and then plays from where it was to begin.
+TEST(SongPlay, AStartThatComesBeforeTheFileLoopWaitsForItAndPlaysFromWhereItBegins)
 {
-    SongRig rig(128);
-    DRiffBay& riff = rig.NewRiff("riff1");
-    const int64_t length = riff.GetTransport()->LengthInSamples();
-    rig.Record(riff, StereoSignal::Noise(length, 0.3f, 7));
-    rig.loop.SetMode(kModePlay);
-    const StereoSignal sound = rig.Render(length);
+    constexpr int64_t kMiddle = kBar / 2;
+    struct Case {
+        const char* name;
+        int64_t begins;
+        std::function<void(SongRig&, DRiffBay&)> prepare;
+        std::function<void(SongRig&, DRiffBay&)> start;
+    };
+    const auto nothing = [](SongRig&, DRiffBay&) {};
+    const auto loopIt = [](SongRig& rig, DRiffBay&) {
+        rig.loop.SetMode(kModePlay);
+        rig.Render(kMiddle);
+    };
+    const auto playTheSong = [](SongRig& rig, DRiffBay& riff) {
+        rig.Arrange({&riff, &riff});
+        rig.song.SetMode(kModePlay);
+        rig.Render(kMiddle);
+    };
+    const auto choose = [](SongRig& rig, DRiffBay& riff) { rig.switcher.PostSelectRiff(&riff); };
+    const Case cases[] = {
+        {"looped where it rests", kMiddle, nothing,
+         [](SongRig& rig, DRiffBay& riff) {
+             riff.SetPosition(kPrimeLater, kMiddle);
+             rig.loop.SetMode(kModePlay);
+         }},
+        {"chosen while it loops", 0, loopIt, choose},
+        {"chosen while the song plays it", 0, playTheSong, choose},
+        {"in a song started within its edit", kMiddle, [](SongRig& rig, DRiffBay& riff) { rig.Arrange({&riff}); },
+         [](SongRig& rig, DRiffBay&) {
+             rig.switcher.PostSongPosition(kMiddle);
+             rig.song.SetMode(kModePlay);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SongRig rig(128);
+        DRiffBay& riff = rig.NewRiff("riff1");
+        const StereoSignal sound = FillWithNoise(rig, riff, 7);
+        test.prepare(rig, riff);
 
-    rig.Stop();
-    rig.HoldDrivenLoop(rig.FileLoop(), true);
-    const int64_t middle = length / 2;
-    riff.SetPosition(kPrimeLater, middle);
-    rig.loop.SetMode(kModePlay);
-    const StereoSignal heard = rig.Render(length - middle);
-    rig.HoldDrivenLoop(rig.FileLoop(), false);
-    EXPECT_EQ(FirstDifference(heard, sound.Slice(middle, length - middle), kTolerance), -1);
+        rig.HoldDrivenLoop(rig.FileLoop(), true);
+        test.start(rig, riff);
+        EXPECT_EQ(rig.Render(kBar / 8).Peak(), 0.0f);
+        rig.HoldDrivenLoop(rig.FileLoop(), false);
+        const StereoSignal rest = sound.Slice(test.begins, kBar - test.begins);
+        EXPECT_EQ(FirstDifference(FromItsStart(rig.Render(kBar + kBar / 4), rest), rest, kTolerance), -1);
+    }
 }
 
 TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)

@@ -230,6 +230,11 @@ void DRiffBay::SetPosition(bool asynchronous, int64_t samples)
         mRecorder->SeekLayers(asynchronous, samples);
 }
 
+bool DRiffBay::IsPrimedAt(int64_t samples) const
+{
+    return !mRecorder || mRecorder->AreLayersPrimedAt(samples);
+}
+
 void DRiffBay::ProcessTree()
 {
     if (DLooperBay* looper = GetLooperBay())

@@ -116,6 +116,9 @@ public:
 
     /// Seeks the transport and the layers' streams; the recorder is given `asynchronous`.
     void SetPosition(bool asynchronous, int64_t samples);
+    /// Whether the layers are ready to play from there, so that a SetPosition there touches no disk. Never waits for
+    /// the disk.
+    bool IsPrimedAt(int64_t samples) const;
 
     // Layers. `origin` is the client that a change came from, or kLocalOrigin: only those go on to the session. A
     // number that is no layer's is ignored.
