@@ -1,4 +1,5 @@
 #include "effects/DEffectBay.h"
+#include "foundation/TreeLock.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/RiffControl.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace marrowfen::test {
 namespace {
@@ -175,6 +177,41 @@ TEST(SongPlay, ARiffThatIsParkedAsksTheMainThreadOnceToClearItsEffects)
     EXPECT_LT(rig.App().QueuedMessageCount() - waiting, effects.size());
     rig.SetPumpsApp(true);
     EXPECT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsCleared); }));
+}
+
+// A riff suspended while another thread holds the tree lock cannot send its request then, since the audio thread does
+// not wait for that lock. It asks again, so that its next start has nothing to clear on the audio thread.
+TEST(SongPlay, ARiffSuspendedWhileTheTreeLockIsHeldHasItsEffectsClearedAllTheSame)
+{
+    SongRig rig(128);
+    DRiffBay& a = rig.NewRiff("riff1");
+    FillWithNoise(rig, a, 1);
+    auto* echo = a.GetLayer(0)->FindNode<DEffectBay>("Echo");
+    echo->SetBypass(false);
+    ASSERT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
+    rig.loop.SetMode(kModePlay);
+    rig.Render(kBar);
+    rig.Stop();
+    ASSERT_FALSE(echo->IsCleared()); // Its tail rings on.
+
+    std::atomic<bool> held = false, letGo = false;
+    std::thread holder([&] {
+        const DScopedLock hold(TreeLock());
+        held = true;
+        while (!letGo)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    a.Suspend();
+    letGo = true;
+    holder.join();
+
+    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
+    rig.loop.SetMode(kModePlay);
+    rig.RunBlocks(2);
+    EXPECT_FALSE(a.IsSuspended());
+    EXPECT_FALSE(echo->IsCleared());
 }
 
 TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)

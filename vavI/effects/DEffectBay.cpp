@@ -207,6 +207,17 @@ void DEffectBay::ClearWhileIdle()
     (void)TrySendMessage(FindApplication(), mClearJob);
 }
 
+// The riff's job is on the main thread already. Sending each effect a job of its own gave up whenever another thread
+// held the tree lock, and a suspended effect has no block in which to ask again.
+void DEffectBay::ClearWhileSuspended()
+{
+    if (mCleared || !mAllocated)
+        return;
+    const DScopedLock lock(DSPLock());
+    if (mHasDSP)
+        ClearIfIdle();
+}
+
 void DEffectBay::StartDSP()
 {
     const DScopedLock lock(DSPLock());
