@@ -22,12 +22,12 @@ using PlayState = DRiffSwitcher::PlayState;
 constexpr int64_t kBar = 44100; // Of a riff of the rig's default shape.
 constexpr float kTolerance = 1e-4f;
 
-/// Records a pass of noise, and gives what the riff then sounds like by itself.
+/// Records a pass of noise, and gives what the riff then sounds like by itself. The song-layers riff records two bars.
 StereoSignal FillWithNoise(SongRig& rig, DRiffBay& riff, unsigned seed)
 {
-    const int64_t length = riff.GetTransport()->LengthInSamples();
+    const int64_t length = riff.IsSongLayersRiff() ? 2 * kBar : riff.GetTransport()->LengthInSamples();
     rig.Record(riff, StereoSignal::Noise(length, 0.3f, seed));
-    rig.loop.SetMode(kModePlay);
+    (riff.IsSongLayersRiff() ? rig.song : rig.loop).SetMode(kModePlay);
     StereoSignal heard = rig.Render(length);
     rig.Stop();
     EXPECT_GT(heard.Peak(), 0.1f);
@@ -351,6 +351,7 @@ TEST(SongPlay, AStartThatComesBeforeTheFileLoopWaitsForItAndPlaysFromWhereItBegi
     constexpr int64_t kMiddle = kBar / 2;
     struct Case {
         const char* name;
+        bool onTape;
         int64_t begins;
         std::function<void(SongRig&, DRiffBay&)> prepare;
         std::function<void(SongRig&, DRiffBay&)> start;
@@ -366,24 +367,31 @@ TEST(SongPlay, AStartThatComesBeforeTheFileLoopWaitsForItAndPlaysFromWhereItBegi
         rig.Render(kMiddle);
     };
     const auto choose = [](SongRig& rig, DRiffBay& riff) { rig.switcher.PostSelectRiff(&riff); };
+    const auto startWithinTheSong = [](SongRig& rig, DRiffBay& riff) {
+        if (riff.IsSongLayersRiff())
+            rig.switcher.PostSelectRiff(&riff);
+        rig.switcher.PostSongPosition(kMiddle);
+        (riff.IsSongLayersRiff() ? rig.loop : rig.song).SetMode(kModePlay);
+    };
     const Case cases[] = {
-        {"looped where it rests", kMiddle, nothing,
+        {"looped where it rests", false, kMiddle, nothing,
          [](SongRig& rig, DRiffBay& riff) {
              riff.SetPosition(kPrimeLater, kMiddle);
              rig.loop.SetMode(kModePlay);
          }},
-        {"chosen while it loops", 0, loopIt, choose},
-        {"chosen while the song plays it", 0, playTheSong, choose},
-        {"in a song started within its edit", kMiddle, [](SongRig& rig, DRiffBay& riff) { rig.Arrange({&riff}); },
-         [](SongRig& rig, DRiffBay&) {
-             rig.switcher.PostSongPosition(kMiddle);
-             rig.song.SetMode(kModePlay);
-         }},
+        {"chosen while it loops", false, 0, loopIt, choose},
+        {"chosen while the song plays it", false, 0, playTheSong, choose},
+        {"in a song started within its edit", false, kMiddle,
+         [](SongRig& rig, DRiffBay& riff) { rig.Arrange({&riff}); }, startWithinTheSong},
+        {"on tape played from within", true, kMiddle, nothing, startWithinTheSong},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         SongRig rig(128);
-        DRiffBay& riff = rig.NewRiff("riff1");
+        DRiffBay& plain = rig.NewRiff("riff1");
+        if (test.onTape)
+            rig.Arrange({&plain}); // Tape play needs a song.
+        DRiffBay& riff = test.onTape ? rig.NewSongLayers() : plain;
         const StereoSignal sound = FillWithNoise(rig, riff, 7);
         test.prepare(rig, riff);
 

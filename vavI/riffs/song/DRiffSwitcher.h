@@ -180,9 +180,9 @@ private:
     void PostClearStatus();
 
     // Starting once the layers are ready.
-    enum class AwaitedStart { None, PlayingRiff, Song };
+    enum class AwaitedStart { None, PlayingRiff, Song, Tape };
     void StartWhenPrimed(DRiffBay& riff, int64_t position);
-    bool AwaitSongRiffs();
+    bool AwaitSongRiffs(AwaitedStart start);
     bool AreSongRiffsPrimedAt(int64_t position) const;
     void Await(AwaitedStart start);
     void StepAwaitedStart(int64_t frames);

@@ -18,8 +18,9 @@ int64_t PreviousEditStart(const DRiffPlaylist& playlist, int64_t position)
     return position > lastStart ? lastStart : playlist.EditStartAt(position);
 }
 
-/// A song may start anywhere, and waits until its riffs are ready there. Only the song-layers riff of tape play, which
-/// sounds on into the song and is never at rest, and a start that has waited too long, read the layers here.
+/// A song, or tape play, may start anywhere, and waits until its riffs are ready there. Only the song-layers riff of
+/// tape play, which sounds on into the song and is never at rest, and a start that has waited too long, read the layers
+/// here.
 void LocateRiff(DRiffBay& riff, int64_t position)
 {
     if (riff.IsPrimedAt(position))
@@ -42,7 +43,7 @@ void DRiffSwitcher::StartSongPlay()
         AbandonCountIn();
     }
     // The loop has stopped, and the song waits in silence for its riffs.
-    if (previous != PlayState::SongLayers && AwaitSongRiffs()) {
+    if (previous != PlayState::SongLayers && AwaitSongRiffs(AwaitedStart::Song)) {
         mPlayState = PlayState::Stopped;
         return;
     }
@@ -56,6 +57,9 @@ void DRiffSwitcher::StartSongPlay()
 
 void DRiffSwitcher::StartTapePlay()
 {
+    mAwaitedStart = AwaitedStart::None;
+    if (AwaitSongRiffs(AwaitedStart::Tape))
+        return;
     PostClearStatus();
     mPlayState = PlayState::SongLayers;
     LocateSongRiff(/*show=*/false);

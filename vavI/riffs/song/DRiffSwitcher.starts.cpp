@@ -36,9 +36,9 @@ void DRiffSwitcher::Await(AwaitedStart start)
     mFramesAwaited = 0;
 }
 
-/// True when the song's start has to wait. Its riffs are being primed where the song position has them begin, and the
-/// song stands still until they are ready.
-bool DRiffSwitcher::AwaitSongRiffs()
+/// True when the start of the song, or of tape play, has to wait. Its riffs are being primed where the song position
+/// has them begin, and the song stands still until they are ready.
+bool DRiffSwitcher::AwaitSongRiffs(AwaitedStart start)
 {
     const int64_t position = mSongTransport.GetSamplePosition();
     if (!mPatient || AreSongRiffsPrimedAt(position))
@@ -47,7 +47,7 @@ bool DRiffSwitcher::AwaitSongRiffs()
         songLayers->SetPosition(kPrimeLater, position);
     if (const auto* edit = ActivePlaylist().EditHolding(position))
         edit->item->SetPosition(kPrimeLater, position - edit->start);
-    Await(AwaitedStart::Song);
+    Await(start);
     SetTransportPointer(nullptr);
     return true;
 }
@@ -79,7 +79,7 @@ void DRiffSwitcher::StepAwaitedStart(int64_t frames)
 
 bool DRiffSwitcher::AreAwaitedRiffsPrimed(AwaitedStart start) const
 {
-    if (start == AwaitedStart::Song)
+    if (start != AwaitedStart::PlayingRiff)
         return AreSongRiffsPrimedAt(mSongTransport.GetSamplePosition());
     const DRiffBay* playing = mPlayingRiff;
     return !playing || playing->IsPrimedAt(playing->GetTransport()->GetSamplePosition());
@@ -93,8 +93,11 @@ void DRiffSwitcher::MakeAwaitedStart(bool patient)
     const ScopeGuard patientAgain([this] { mPatient = true; });
 
     DRiffBay* playing = mPlayingRiff;
-    if (start == AwaitedStart::Song) {
-        SongModeChanged(mSongTransport.GetMode());
+    if (start == AwaitedStart::Song || start == AwaitedStart::Tape) {
+        if (start == AwaitedStart::Song)
+            SongModeChanged(mSongTransport.GetMode());
+        else if (IsSongLayersCurrent())
+            TapeModeChanged(mLoopTransport.GetMode());
         if (!GetTransport()) // Stopped meanwhile.
             SetTransportPointer(&mLoopTransport);
     } else if (start == AwaitedStart::PlayingRiff && playing && mPlayState == PlayState::Loop &&
