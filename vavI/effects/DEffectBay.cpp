@@ -257,7 +257,9 @@ void DEffectBay::BuildDSP()
         if (frames > 0 && frames < static_cast<int>(maxFrames))
             mNub->SetBlockLength(static_cast<unsigned>(frames));
     }
-    mCleared = false;
+    // As new, so that a riff that rests from the device's start on leaves its first start nothing to clear.
+    ResetDSP();
+    mCleared = true;
     mHasDSP = true;
 }
 
