@@ -302,10 +302,10 @@ int main(int argc, char** argv)
         bench::Report("live_xruns_idle_64", XrunsIn(*session.meter));
         session.Quit();
     }
-    {
-        Studio machine(128, JackPacing::Clock);
+    for (const int period : {64, 128}) {
+        Studio machine(period, JackPacing::Clock);
         CycleMeter meter("");
-        bench::Report("live_xruns_machine_128", XrunsIn(meter));
+        bench::Report(Format("live_xruns_machine_%d", period), XrunsIn(meter));
     }
     Session session(128, matchedBlocks, song);
     session.StartLoop();
