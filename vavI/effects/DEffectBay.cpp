@@ -207,15 +207,13 @@ void DEffectBay::ClearWhileIdle()
     (void)TrySendMessage(FindApplication(), mClearJob);
 }
 
-// The riff's job is on the main thread already. Sending each effect a job of its own gave up whenever another thread
-// held the tree lock, and a suspended effect has no block in which to ask again.
+// A suspended effect has no block in which to ask again, so the main thread waits for the tree lock to ask. One job
+// each, since the main thread holds the tree lock while it handles one, and the audio thread may wait for it.
 void DEffectBay::ClearWhileSuspended()
 {
-    if (mCleared || !mAllocated)
+    if (mCleared || !mAllocated || mClearJob.use_count() > 1)
         return;
-    const DScopedLock lock(DSPLock());
-    if (mHasDSP)
-        ClearIfIdle();
+    SendMessage(FindApplication(), mClearJob);
 }
 
 void DEffectBay::StartDSP()
