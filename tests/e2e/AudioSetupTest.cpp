@@ -11,8 +11,10 @@ namespace marrowfen::test {
 namespace {
 
 constexpr char kSetupTitle[] = "Audio Setup";
-/// In the dialog.
+// In the dialog.
 constexpr DPoint kDevicePopUp{310, 34};
+constexpr DPoint kOutputsPopUp{310, 70};
+constexpr DPoint kBufferSizePopUp{310, 106};
 
 /// The program's port that a port of another client is connected to.
 std::string ProgramPortAt(const JackPatchbay& patchbay, const std::string& port)
@@ -40,6 +42,38 @@ TEST(AudioSetup, ClosingItUnchangedLeavesTheAudioRunningAndTheMusiciansConnectio
     studio.WaitUntilReady();
     EXPECT_EQ(studio.Process().CountInLog("STOPPING AUDIO"), stops);
     EXPECT_TRUE(patchbay.AreConnected("probe:capture_2", input));
+    EXPECT_FALSE(patchbay.AreConnected(output, "probe:playback_1"));
+    studio.Quit();
+}
+
+TEST(AudioSetup, ChangesThatNeedNoNewClientLeaveTheAudioRunningAndTheMusiciansConnectionsAlone)
+{
+    Studio studio(Studio::Channels{.count = 4, .pacing = JackPacing::Clock});
+    studio.Launch();
+    JackPatchbay patchbay;
+    const std::string output = ProgramPortAt(patchbay, "probe:playback_1");
+    patchbay.Disconnect(output, "probe:playback_1");
+    patchbay.Connect(output, "probe:playback_3");
+    const int stops = studio.Process().CountInLog("STOPPING AUDIO");
+    const int openings = studio.Process().CountInLog("SET DEVICE");
+
+    studio.ChooseFromMenu(FindControl("inputpanel.InputLabel").bounds.Center(), 1);
+    // The server's own size is the only one that a JACK client can have, whatever the menu offered before.
+    studio.Interface().SetServerBufferSize(512);
+    const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    for (const DPoint popUp : {kOutputsPopUp, kBufferSizePopUp}) {
+        studio.ClickForMenu({dialog.bounds.x + popUp.x, dialog.bounds.y + popUp.y});
+        studio.User().Key("Down");
+        studio.User().Key("Return");
+        studio.WaitFor("the menu to close", [&] { return studio.User().OpenMenuCount() == 0; });
+    }
+    studio.AnswerDialog(kSetupTitle);
+    studio.WaitForLog("PIVANEJUCEAUDIOSETUPCOMPLETE");
+    studio.WaitUntilReady();
+
+    EXPECT_EQ(studio.Process().CountInLog("STOPPING AUDIO"), stops);
+    EXPECT_EQ(studio.Process().CountInLog("SET DEVICE"), openings);
+    EXPECT_TRUE(patchbay.AreConnected(output, "probe:playback_3"));
     EXPECT_FALSE(patchbay.AreConnected(output, "probe:playback_1"));
     studio.Quit();
 }
@@ -73,6 +107,37 @@ TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePor
     ASSERT_EQ(takes.size(), 1u);
     const std::string& take = takes.begin()->second;
     EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+    studio.Quit();
+}
+
+TEST(AudioSetup, PortsLeftUnconnectedByHandMoveNoOtherChannel)
+{
+    Studio studio(Studio::Channels{4});
+    studio.Launch();
+    JackPatchbay patchbay;
+    for (const char* unused : {"probe:capture_1", "probe:capture_2"})
+        patchbay.Disconnect(unused, ProgramPortAt(patchbay, unused));
+    patchbay.Disconnect(ProgramPortAt(patchbay, "probe:playback_1"), "probe:playback_1");
+    studio.ChooseFromMenu(FindControl("inputpanel.InputLabel").bounds.Center(), 1);
+    studio.WaitUntilReady();
+
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Sine(44'100, 440, 0.2f), 2);
+    const std::string song = MakeScratchFolder() + "/Patched.fgs";
+    studio.SaveAs(song);
+    const auto takes = TakesOf(song);
+    ASSERT_EQ(takes.size(), 1u);
+    const std::string& take = takes.begin()->second;
+    EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+
+    // The left side plays into a port that leads nowhere, and the right still on the second output.
+    studio.Click("riffrecorder.Play");
+    JackProbe& interface = studio.Interface();
+    interface.ClearRecording();
+    ASSERT_TRUE(interface.WaitForFrames(44'100));
+    EXPECT_GT(StereoSignal::Mono(interface.Recording().right).Peak(), 0.01f);
+    EXPECT_EQ(interface.Recording(2).Peak(), 0.0f) << "a side moved to the third output";
+    studio.Switch("riffrecorder.Stop", true);
     studio.Quit();
 }
 

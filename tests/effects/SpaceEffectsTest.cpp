@@ -90,6 +90,36 @@ TEST(Reverb, IsBuiltForTheBlocksThatTheDeviceRunsSoThatItsFirstBlockBuildsNothin
     EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(3); }), 0u);
 }
 
+/// The device's server changes its size under the running engine.
+TEST(Reverb, SoundsOnUnchangedThroughALiveChangeOfBlockLengthAndBuildsNothingOnTheAudioThread)
+{
+    constexpr size_t kHalf = 40 * 256;
+    const EffectSettings wet{{"mix", "1"}};
+    const StereoSignal noise = StereoSignal::Noise(2 * kHalf);
+    EffectRig steady("Reverb", wet);
+    steady.SetDeviceFrames(256);
+    const StereoSignal heard = steady.Process(noise);
+
+    EffectRig changing("Reverb", wet);
+    changing.SetDeviceFrames(256);
+    changing.SetInput(noise);
+    const StereoSignal before = changing.Render(kHalf);
+    // Until the main thread has had its turn.
+    changing.SetPumpsApp(false);
+    changing.SetDeviceFrames(128);
+    EXPECT_EQ(CountAllocations([&] { changing.RunBlocks(2); }), 0u);
+    EXPECT_GT(CountAllocations([&] { changing.PumpApp(); }), 0u) << "the main thread built no convolver for the blocks";
+    changing.SetPumpsApp(true);
+    const StereoSignal after = changing.Render(kHalf - 2 * 128);
+
+    float largest = 0;
+    for (size_t frame = 0; frame < kHalf; ++frame)
+        largest = std::max(largest, std::abs(before.left[frame] - heard.left[frame]));
+    for (size_t frame = 0; frame < after.Frames(); ++frame)
+        largest = std::max(largest, std::abs(after.left[frame] - heard.left[kHalf + 2 * 128 + frame]));
+    EXPECT_LT(largest, 1e-5f);
+}
+
 TEST(Reverb, AddsNothingForNoneForNoMixOrForSidesThatCancel)
 {
     StereoSignal noise = StereoSignal::Noise(8192);

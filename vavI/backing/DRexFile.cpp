@@ -5,6 +5,7 @@
 #include "dsp/TBuffer.h"
 #include "engine/DEngineSettings.h"
 #include "foundation/DException.h"
+#include "foundation/DMessageFunctor.h"
 #include "foundation/DNode.h"
 #include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
@@ -116,39 +117,24 @@ DRexSlice DecodeSlice(RexHandle handle, int32_t index, TDSP::TBuffer& left, TDSP
     return slice;
 }
 
-template <class Job>
-void RunOn(DNode* loader, Job job)
+/// A job for the loader, which does nothing once the file is gone.
+DMessagePtr MakeFileJob(const std::weak_ptr<DRexFile>& file, void (DRexFile::*work)())
 {
-    if (loader)
-        loader->Post(std::move(job));
-    else
-        job();
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<std::function<void()>>>([file, work] {
+        if (const auto held = file.lock())
+            (held.get()->*work)();
+    }));
 }
 
 } // namespace
-
-/// Marks the file as loading for as long as its job exists, so a job that is dropped unrun leaves no mark behind.
-class DRexFile::PendingLoad {
-public:
-    explicit PendingLoad(std::shared_ptr<DRexFile> file) : mFile(std::move(file)) { ++mFile->mPendingLoads; }
-    PendingLoad(PendingLoad&&) = default;
-    ~PendingLoad()
-    {
-        if (mFile)
-            --mFile->mPendingLoads;
-    }
-
-    void operator()() const { mFile->LoadSlices(); }
-
-private:
-    std::shared_ptr<DRexFile> mFile;
-};
 
 std::shared_ptr<DRexFile> DRexFile::Share(const std::string& path, int32_t loopTicks)
 {
     if (auto file = FileCache::Instance().Find(path))
         return file;
-    return FileCache::Instance().Add(std::make_shared<DRexFile>(path, loopTicks));
+    const std::shared_ptr<DRexFile> file(new DRexFile(path, loopTicks));
+    file->MakeJobs();
+    return FileCache::Instance().Add(file);
 }
 
 DRexFile::DRexFile(std::string path, int32_t loopTicks) : mPath(std::move(path)), mLoopTicks(loopTicks)
@@ -156,6 +142,12 @@ DRexFile::DRexFile(std::string path, int32_t loopTicks) : mPath(std::move(path))
     REXLoadLibrary();
     if (loopTicks <= 0)
         ReadInfo();
+}
+
+void DRexFile::MakeJobs()
+{
+    mLoadJob = MakeFileJob(weak_from_this(), &DRexFile::LoadSlices);
+    mUnloadJob = MakeFileJob(weak_from_this(), &DRexFile::UnloadSlices);
 }
 
 void DRexFile::ReadInfo()
@@ -170,13 +162,19 @@ void DRexFile::ReadInfo()
 void DRexFile::RequestLoad(DNode* loader)
 {
     ++mLoadCount;
-    RunOn(loader, PendingLoad(shared_from_this()));
+    if (loader)
+        loader->SendMessage(loader, mLoadJob);
+    else
+        LoadSlices();
 }
 
 void DRexFile::RequestUnload(DNode* loader)
 {
     --mLoadCount;
-    RunOn(loader, [file = shared_from_this()] { file->UnloadSlices(); });
+    if (loader)
+        loader->SendMessage(loader, mUnloadJob);
+    else
+        UnloadSlices();
 }
 
 // The two jobs look at the count as it is by now, so a request that has been taken back meanwhile costs nothing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DLock.h"
+#include "foundation/DMessage.h"
 #include "foundation/parameters/DPublished.h"
 
 #include <atomic>
@@ -28,22 +29,25 @@ public:
     /// The path's entry, made if there is none. A new one with a loop length of 0 reads the file, which may throw.
     static std::shared_ptr<DRexFile> Share(const std::string& path, int32_t loopTicks);
 
-    DRexFile(std::string path, int32_t loopTicks);
-
     const std::string& Path() const { return mPath; }
     int32_t ChannelCount() const { return mChannelCount; }
     int32_t LoopTicks() const { return mLoopTicks; }
     /// Empty until the whole file has been decoded.
     const DPublished<std::vector<DRexSlice>>& Slices() const { return mSlices; }
 
-    /// These count references, and then decode or free on the loader's thread; at once when that is null.
+    /// These count references, and then decode or free on the loader's thread; at once when that is null. The audio
+    /// thread asks for either as the intensity changes, so what they send the loader is built once.
     void RequestLoad(DNode* loader);
     void RequestUnload(DNode* loader);
-    bool IsLoading() const { return mPendingLoads > 0; }
+    /// Whether a load that has been asked of a loader is queued there or running. A job that is dropped unrun no
+    /// longer counts.
+    bool IsLoading() const { return mLoadJob.use_count() > 1; }
 
 private:
-    class PendingLoad;
+    DRexFile(std::string path, int32_t loopTicks);
 
+    /// The jobs hold the file weakly, since it holds them.
+    void MakeJobs();
     void ReadInfo();
     void LoadSlices();
     void UnloadSlices();
@@ -53,7 +57,8 @@ private:
     std::atomic<int32_t> mChannelCount = 2;
     std::atomic<int32_t> mLoopTicks;
     std::atomic<int> mLoadCount = 0;
-    std::atomic<int> mPendingLoads = 0;
+    DMessagePtr mLoadJob;
+    DMessagePtr mUnloadJob;
     DPublished<std::vector<DRexSlice>> mSlices;
 
     DLock mDecodeLock;

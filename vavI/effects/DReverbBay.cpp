@@ -184,6 +184,9 @@ struct DReverbBay::DSP {
     TDSP::TTapeShaper drive{kDriveWidth, kDriveAntialias};
     TDSP::TDelay preDelay;
     std::unique_ptr<TDSP::TConvolver> convolver;
+    unsigned convolverFrames = 0; // The block length that it was built for.
+    /// Builds the convolver for the blocks that run now, on the main thread.
+    DMessagePtr rebuildJob;
     TBiquadFilter tone;
     std::unique_ptr<TDSP::TFeedbackDelayNetwork> network;
     /// How much silence it takes to fill the excitation's memory, from the pre-delay's input to the convolver's output.
@@ -236,12 +239,41 @@ void DReverbBay::ApplyType()
     mDSP->type = &type;
     type.setTone(mDSP->tone, mDSP->sampleRate);
     mDSP->drive.Reset();
-    const TBuffer& impulse = GetReverbImpulse(type.impulse);
-    mDSP->convolver = TDSP::TConvolver::Create(impulse, mDSP->mono->GetSize(), 0, type.name);
-    // The convolver holds its last block of input as well as the impulse's length.
-    mDSP->memoryFrames = int64_t{mDSP->preDelay.GetLength()} + impulse.GetSize() + mDSP->mono->GetSize();
+    BuildConvolver();
     mDSP->silentFrames = 0;
     mDSP->resting = false;
+}
+
+/// For the blocks that run now.
+void DReverbBay::BuildConvolver()
+{
+    const Type& type = *mDSP->type;
+    const TBuffer& impulse = GetReverbImpulse(type.impulse);
+    const unsigned frames = mDSP->mono->GetSize();
+    mDSP->convolver = TDSP::TConvolver::Create(impulse, frames, 0, type.name);
+    mDSP->convolverFrames = frames;
+    // The convolver holds its last block of input as well as the impulse's length.
+    mDSP->memoryFrames = int64_t{mDSP->preDelay.GetLength()} + impulse.GetSize() + frames;
+}
+
+/// A convolver for blocks of another length, which goes on where the last one was: it is given again as much of what
+/// the last one was given as the impulse is long, which the pre-delay still holds.
+void DReverbBay::RebuildConvolver()
+{
+    if (mDSP->convolverFrames == mDSP->mono->GetSize())
+        return;
+    BuildConvolver();
+    TBuffer given(GetReverbImpulse(mDSP->type->impulse).GetSize(), mDSP->sampleRate, "given");
+    mDSP->preDelay.ReadSeconds(given, mDSP->type->preDelaySeconds);
+    mDSP->convolver->Process(given, given);
+}
+
+/// A block of another length would otherwise build a convolver on the audio thread. Until the main thread has built
+/// one, the last serves: it takes blocks of any length, and only costs more at some.
+void DReverbBay::AskForConvolver()
+{
+    if (mDSP->convolverFrames != mDSP->mono->GetSize() && mDSP->rebuildJob.use_count() == 1)
+        (void)TrySendMessage(FindApplication(), mDSP->rebuildJob);
 }
 
 void DReverbBay::ApplySize()
@@ -264,6 +296,7 @@ void DReverbBay::ApplyDamping()
 void DReverbBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
 {
     mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
+    mDSP->rebuildJob = MakeMainThreadJob([this] { RebuildConvolver(); });
     ApplyType();
     ApplySize();
     ApplyDamping();
@@ -284,7 +317,7 @@ void DReverbBay::SetBlockSize(unsigned frames)
 {
     mDSP->mono->SetLength(frames);
     mDSP->network->SetBlockSize(frames);
-    ApplyType(); // The convolver is built for a block length.
+    AskForConvolver();
 }
 
 bool DReverbBay::IsExcitationAtRest(const TBuffer& left, const TBuffer& right)
@@ -307,6 +340,7 @@ void DReverbBay::EffectProcess(const DEffectBlock& block)
         return;
     }
 
+    AskForConvolver(); // Again, if the message could not be sent.
     TBuffer& mono = *mDSP->mono;
     // A tail rings on in the network long after the excitation has passed on the last of its input.
     if (IsExcitationAtRest(*block.inputs[0], *block.inputs[1]))

@@ -33,6 +33,9 @@ private:
 
     void ApplyChange(const DMessagePtr& notice);
     void ApplyType();
+    void BuildConvolver();
+    void RebuildConvolver();
+    void AskForConvolver();
     void ApplySize();
     void ApplyDamping();
 

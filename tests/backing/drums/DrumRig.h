@@ -5,6 +5,8 @@
 #include "foundation/parameters/DControlFloatNode.h"
 #include "support/backing/DrumSessions.h"
 #include "support/engine/EngineRig.h"
+#include "support/foundation/CountAllocations.h"
+#include "support/foundation/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
@@ -55,6 +57,32 @@ public:
             queuedOnLoader = *queued;
         } while (Engine().GetEngineLoop().QueuedMessageCount() + loader.QueuedMessageCount() + queuedOnLoader > 0);
         Settle();
+    }
+
+    /// Nothing is left for the loader to do, nor for the engine to take from it.
+    bool HandedOver()
+    {
+        return !loader.IsLoading() && loader.QueuedMessageCount() == 0 &&
+               Engine().GetEngineLoop().QueuedMessageCount() == 0;
+    }
+
+    /// What the audio thread's turns take from the heap and give back to it, from a change made on this thread until
+    /// the loader and the engine are done with it. The main loop waits meanwhile, as a busy window's would.
+    HeapUse AudioThreadHeapUseOf(const std::function<void()>& change)
+    {
+        // A job may be running on the loader, and queue the next only when it ends.
+        constexpr int kQuietTurns = 20;
+        SetPumpsApp(false);
+        change();
+        HeapUse use;
+        int quietTurns = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            use += CountHeapUse([this] { RunBlocks(); });
+            quietTurns = HandedOver() ? quietTurns + 1 : 0;
+            return quietTurns == kQuietTurns;
+        }));
+        SetPumpsApp(true);
+        return use;
     }
 
     double FramesPerBeat() { return kEngineSampleRate * 60000.0 / static_cast<double>(Transport().GetTempo()); }

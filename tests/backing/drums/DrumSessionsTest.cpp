@@ -59,12 +59,6 @@ protected:
         AppMessages().Clear();
         return codes;
     }
-    /// Nothing is left for the loader to do, nor for the engine to take from it.
-    bool HandedOver()
-    {
-        return !loader.IsLoading() && loader.QueuedMessageCount() == 0 &&
-               Engine().GetEngineLoop().QueuedMessageCount() == 0;
-    }
     void Receive(const std::string& session)
     {
         bay.SendMessage(&bay, MakeMessage(kMsgReadStateEvenIfDisabled, {{bay.DrummerNode().Path(), session}}));
@@ -169,25 +163,39 @@ TEST_F(DrumSessions, PartsMayBeChosenOnAnotherThreadWhileTheEnginePlays)
 }
 
 // The loader reads, builds and decodes while the old part plays on, and frees what the old part leaves; the audio
-// thread only swaps the one for the other.
-TEST_F(DrumSessions, AChangeWhilePlayingCostsTheAudioThreadNoAllocation)
+// thread only swaps the one for the other, and hands over what else a change needs ready made.
+TEST_F(DrumSessions, ChangesWhilePlayingCostTheAudioThreadNothingFromTheHeap)
 {
     bay.SelectDrummer("Demo", "A", 50);
     FinishLoading();
     Transport().Play();
     RunBlocks(4);
-    SetPumpsApp(false);
-    for (const auto& [node, choice] : {std::pair{&bay.PartNode(), "B"}, {&bay.DrummerNode(), "Other"}}) {
-        node->SetValue(choice);
-        size_t allocations = 0;
-        EXPECT_TRUE(WaitUntil([&] {
-            allocations += CountAllocations([this] { RunBlocks(); });
-            return HandedOver();
-        })) << choice;
-        EXPECT_EQ(allocations, 0u) << choice;
-    }
-    SetPumpsApp(true);
-    EXPECT_EQ(Heard(), 4);
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"part", [&] { bay.PartNode().SetValue("B"); }},
+        {"intensity", [&] { Set(bay, "drummer.Intensity", 90); }},
+        {"session", [&] { bay.DrummerNode().SetValue("Other"); }},
+        {"part with reverb settings", [&] { bay.PartNode().SetValue("C"); }},
+        {"intensity again", [&] { Set(bay, "drummer.Intensity", 40); }},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(AudioThreadHeapUseOf(test.make), HeapUse{}) << test.change;
+    EXPECT_EQ(Heard(), 5);
+    EXPECT_EQ(bay.FindNode<DControlFloatNode>("Reverb.size")->GetValue(), 3.5f);
+}
+
+// At rest no block retries a selection that waits for a load, so the loader reminds the drummer of it.
+TEST_F(DrumSessions, AnIntensityChangeAtRestCostsTheAudioThreadNothingFromTheHeap)
+{
+    bay.SelectDrummer("Demo", "B", 50);
+    FinishLoading();
+    RunBlocks(4); // The first applies the rig's links.
+    for (const float intensity : {90.0f, 50.0f, 90.0f})
+        EXPECT_EQ(AudioThreadHeapUseOf([&] { Set(bay, "drummer.Intensity", intensity); }), HeapUse{}) << intensity;
+    EXPECT_EQ(Heard(), 12);
 }
 
 TEST_F(DrumSessions, EveryBeatSoundsOnceThroughAChangeWhilePlaying)

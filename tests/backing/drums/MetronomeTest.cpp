@@ -109,5 +109,16 @@ TEST(Metronome, ASavedPartIsLoadedAndAnUnknownOneKeepsTheSound)
     EXPECT_EQ(rig.AppMessages().Count(kMsgPopStatus), 3u);
 }
 
+TEST(Metronome, ChoosingASoundWhilePlayingCostsTheAudioThreadNothingFromTheHeap)
+{
+    Clicker rig;
+    rig.Transport().Play();
+    rig.RunBlocks(4);
+    for (const char* name : {"Soft", "Pulse", "Soft"})
+        EXPECT_EQ(rig.AudioThreadHeapUseOf([&] { rig.metronome.PartNode().SetValue(name); }), HeapUse{}) << name;
+    rig.Transport().Stop();
+    EXPECT_EQ(rig.PlayLevels(2), (Levels{5, 3}));
+}
+
 } // namespace
 } // namespace marrowfen::test

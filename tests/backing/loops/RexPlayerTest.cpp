@@ -130,20 +130,26 @@ TEST_F(RexPlayer, PlayersOfAPathShareOneDecodingUntilTheLastLetsGo)
     EXPECT_EQ(Level(*second), 0.5f);
 }
 
-TEST_F(RexPlayer, AQueuedLoadOutlivesItsPlayerAndADroppedOneLeavesNoMark)
+// A load that is still queued when the last player of its file goes decodes nothing, and the next player of the path
+// starts afresh.
+TEST_F(RexPlayer, AQueuedLoadOfAFileThatIsGoneDoesNothingAndADroppedOneLeavesNoMark)
 {
     WriteLoop(1, 100);
     DLooper loader("loader");
     loader.SetDrivenExternally(true);
     DMultiRexPlayer::Create(path, kBeat)->RequestLoad(&loader);
+    loader.ProcessMessages();
 
     const auto player = DMultiRexPlayer::Create(path, kBeat);
+    EXPECT_FALSE(player->IsLoading());
+    player->RequestLoad(&loader);
     EXPECT_TRUE(player->IsLoading());
     EXPECT_EQ(Level(*player), 0);
     loader.ProcessMessages();
     EXPECT_FALSE(player->IsLoading());
     EXPECT_EQ(Level(*player), 1);
 
+    player->RequestUnload(nullptr);
     player->RequestLoad(&loader);
     loader.ClearMessages();
     EXPECT_FALSE(player->IsLoading());

@@ -38,11 +38,13 @@ protected:
         DPreferences::Create();
         mDevice.SetFrameCount(512);
         mDevice.Setup();
-        mDevice.SelectDeviceByName(JackProbe::kDeviceName);
+        mDevice.SelectDeviceByName(DeviceName());
         LoopInputToOutput();
         mTarget.choose = [this](const std::string& name) { mDevice.SelectDeviceByName(name); };
         Open();
     }
+
+    virtual std::string DeviceName() const { return JackProbe::kDeviceName; }
 
     void TearDown() override
     {
@@ -85,10 +87,26 @@ protected:
     std::unique_ptr<Window> mSetup;
 };
 
-TEST_F(AudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannels)
+/// ALSA's default device on the probe's ports, which opens at the size that it is asked for.
+class AlsaAudioSetup : public AudioSetup {
+protected:
+    void SetUp() override
+    {
+        UseAlsaConfiguration(R"(pcm.default {
+            type jack
+            playback_ports { 0 probe:playback_1  1 probe:playback_2  2 probe:playback_3  3 probe:playback_4 }
+            capture_ports { 0 probe:capture_1  1 probe:capture_2  2 probe:capture_3  3 probe:capture_4 }
+        })");
+        AudioSetup::SetUp();
+    }
+
+    std::string DeviceName() const override { return "Default ALSA Output"; }
+};
+
+TEST_F(AlsaAudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannels)
 {
-    EXPECT_EQ(mSetup->GetItems(Window::kDevice)[mSetup->GetValue(Window::kDevice)], JackProbe::kDeviceName);
-    EXPECT_EQ(mSetup->GetItems(Window::kBufferSize)[mSetup->GetValue(Window::kBufferSize)], "256 frames");
+    EXPECT_EQ(mSetup->GetItems(Window::kDevice)[mSetup->GetValue(Window::kDevice)], DeviceName());
+    EXPECT_EQ(mSetup->GetItems(Window::kBufferSize)[mSetup->GetValue(Window::kBufferSize)], "512 frames");
     mUser.KeepScreenshot("audio-setup", mSetup->GetBounds().Inset(-24, -24));
     mUser.Click(mSetup->GetControlBounds(Window::kOutputs).Center());
     ASSERT_TRUE(PumpUntilMenus(1));
@@ -97,9 +115,8 @@ TEST_F(AudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannels)
     mDevice.SetInputChannel(1);
     mEngine.Run();
 
-    // The server offers no size but its own.
-    constexpr int frames = 256;
-    Choose(Window::kBufferSize, 0, "buff");
+    constexpr int frames = 1024;
+    Choose(Window::kBufferSize, 3, "buff");
     EXPECT_EQ(mDevice.FrameCount(), frames);
     EXPECT_EQ(DPreferences::Instance()->GetUserSettings()->Int64Or(kPrefBufferSize, 0), frames);
     EXPECT_EQ(mDevice.GetInputChannel(), 1);
@@ -111,9 +128,22 @@ TEST_F(AudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannels)
     const int64_t later = mDevice.GetFramesDelivered() + 8 * frames;
     mEngine.Run();
     ASSERT_TRUE(WaitUntil([&] { return mDevice.GetFramesDelivered() > later; }));
-    const StereoSignal signal = StereoSignal::Noise(3000);
-    EXPECT_EQ(probe->RoundTrip(signal, 2).Frames(), 0u) << "the first pair is silent";
-    EXPECT_TRUE(probe->Recording(2).Trimmed() == signal);
+    // ALSA does not wait for a late client, so only a steady signal is sure to come back unharmed.
+    const StereoSignal steady = StereoSignal::Constant(frames, 0.25f, -0.5f);
+    probe->Play(steady, 2, true);
+    EXPECT_TRUE(WaitUntil([&] {
+        probe->ClearRecording();
+        return probe->WaitForFrames(steady.Frames()) && probe->Recording(2).Slice(0, steady.Frames()) == steady;
+    }));
+    EXPECT_EQ(probe->Recording().Trimmed().Frames(), 0u) << "the first pair is not silent";
+}
+
+TEST_F(AudioSetup, AJackClientOffersOnlyTheSizeOfItsServerAndKeepsItsClientWhenThatIsChosen)
+{
+    mEngine.Run();
+    Choose(Window::kBufferSize, 0, "buff");
+    EXPECT_TRUE(mEngine.IsRunning());
+    EXPECT_FALSE(DPreferences::Instance()->GetUserSettings()->Has(kPrefBufferSize));
 }
 
 TEST_F(AudioSetup, ShowsTheSizeThatTheServerRunsAtNotTheOneAskedFor)
@@ -123,12 +153,14 @@ TEST_F(AudioSetup, ShowsTheSizeThatTheServerRunsAtNotTheOneAskedFor)
     ASSERT_TRUE(WaitUntil([&] { return mDevice.BlockFrames() == 128; }));
     mSetup.reset();
     Open();
-    EXPECT_EQ(mSetup->GetItems(Window::kBufferSize)[mSetup->GetValue(Window::kBufferSize)], "128 frames");
+    EXPECT_THAT(mSetup->GetItems(Window::kBufferSize), ElementsAre("128 frames"));
+    EXPECT_EQ(mSetup->GetValue(Window::kBufferSize), 0);
 }
 
-TEST_F(AudioSetup, ADeviceThatWillNotReopenKeepsItsBufferSize)
+TEST_F(AlsaAudioSetup, ADeviceThatWillNotReopenKeepsItsBufferSize)
 {
     probe.reset();
+    UseAlsaConfiguration("");
     EXPECT_THROW(Choose(Window::kBufferSize, 0, "buff"), DException);
     EXPECT_EQ(mDevice.FrameCount(), 512);
     EXPECT_FALSE(DPreferences::Instance()->GetUserSettings()->Has(kPrefBufferSize));

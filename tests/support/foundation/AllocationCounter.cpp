@@ -9,6 +9,7 @@
 namespace {
 
 thread_local size_t threadAllocations = 0;
+thread_local size_t threadFrees = 0;
 
 } // namespace
 
@@ -23,9 +24,23 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
         ++threadAllocations;
         marrowfen::AudioThreadRules::Check(marrowfen::AudioThreadRules::Breach::Allocation);
     },
-    [](const volatile void*) {});
+    [](const volatile void* memory) {
+        if (memory)
+            ++threadFrees;
+    });
 
 #else
+
+namespace {
+
+void FreeCounted(void* memory)
+{
+    if (memory)
+        ++threadFrees;
+    std::free(memory);
+}
+
+} // namespace
 
 // The standard library's array and nothrow forms call these.
 
@@ -47,28 +62,33 @@ void* operator new(size_t size)
 
 void operator delete(void* memory) noexcept
 {
-    std::free(memory);
+    FreeCounted(memory);
 }
 
 void operator delete(void* memory, size_t) noexcept
 {
-    std::free(memory);
+    FreeCounted(memory);
 }
 
 void operator delete(void* memory, std::align_val_t) noexcept
 {
-    std::free(memory);
+    FreeCounted(memory);
 }
 
 #endif
 
 namespace marrowfen::test {
 
-AllocationCounter::AllocationCounter() : mStart(threadAllocations) {}
+AllocationCounter::AllocationCounter() : mStart(threadAllocations), mFreesStart(threadFrees) {}
 
 size_t AllocationCounter::GetCount() const
 {
     return threadAllocations - mStart;
+}
+
+size_t AllocationCounter::GetFreeCount() const
+{
+    return threadFrees - mFreesStart;
 }
 
 } // namespace marrowfen::test

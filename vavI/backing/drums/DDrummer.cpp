@@ -6,6 +6,7 @@
 #include "dsp/TBuffer.h"
 #include "effects/DPanLaw.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/DMessageFunctor.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
 namespace marrowfen {
@@ -16,7 +17,15 @@ DDrummer::DDrummer(std::string_view name, bool /*flag*/)
       mGain(MakeChild<DControlFloatNode>("Gain", 0.0f, 8.0f, 1.0f, "Gain")),
       mVariation(MakeChild<DControlFloatNode>("Variation", 0.0f, 1.5f, 0.2f, "Variation")),
       mPan(MakeChild<DControlFloatNode>("Pan", -1.0f, 1.0f, 0.0f, "Pan")),
-      mPanLaw(DPanLaw::ForPanners())
+      mPanLaw(DPanLaw::ForPanners()),
+      mReselect(MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<std::function<void()>>>([this] {
+          if (mStale)
+              Reselect();
+      }))),
+      mRefresh(MakeRepeatingLoaderJob([this] {
+          if (mStale)
+              SendMessage(this, mReselect);
+      }))
 {
     mGain->SetScale(ParameterScale::SplitLogarithmic);
     for (DControlFloatNode* parameter : {mIntensity, mGain, mVariation, mPan})

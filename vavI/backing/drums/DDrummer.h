@@ -129,8 +129,9 @@ private:
     void SetPlayerTempo(int64_t tempo);
     void Reselect();
     void FollowSelection(DDrumSection& section, bool chosen, DNode* loader);
+    /// At rest no block tries a postponed selection again, so the loader reminds the drummer once it has done what was
+    /// queued before.
     void PostRefresh();
-    void RefreshIntensity();
 
     DDrumSectionList CreateSections(const DMessagePtr& part);
     static std::unique_ptr<DDrumSection> CreateSection(const std::string& name, const std::string& path,
@@ -164,6 +165,9 @@ private:
     uint64_t mLastHandOver = 0;             // Guarded by the gate.
     std::atomic<uint64_t> mHandOverDue = 0; // The one hand-over that the engine may still take, or 0.
     std::atomic<bool> mAborted = false;
+    // Built once, since the audio thread sends them.
+    const DMessagePtr mReselect;
+    const DMessagePtr mRefresh;
 };
 
 } // namespace marrowfen

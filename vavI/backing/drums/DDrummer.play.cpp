@@ -262,14 +262,7 @@ void DDrummer::PostRefresh()
 {
     auto* loader = mLoader.Read()->Get<DLooper>();
     if (loader && loader->IsRunning())
-        SendMessage(loader, MakeLoaderJob([this] { RefreshIntensity(); }));
-}
-
-void DDrummer::RefreshIntensity()
-{
-    // Only the notice is wanted. Setting the value again could undo a turn of the knob made meanwhile.
-    if (mStale)
-        mIntensity->NotifyObservers(MakeMessage(kMsgValueChanged, {{mIntensity->Path(), mIntensity->GetValue()}}));
+        SendMessage(loader, mRefresh);
 }
 
 } // namespace marrowfen

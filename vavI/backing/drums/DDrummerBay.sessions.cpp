@@ -267,7 +267,8 @@ void DDrummerBay::ApplyPart(const DMessagePtr& part)
 {
     mDrummer->LoadSections(part);
 
-    // The audio thread reads the settings, so what would change nothing is not sent; what is sent is freed here.
+    // Read here, as a window would set the reverb's parameters: reading settings builds their keys, which the audio
+    // thread must not. The reverb hears of each change in a turn of its own, and of nothing when nothing changes.
     const bool setsReverb = part->ReplaceKeyPrefix("REVERB", Path());
     if (!setsReverb && IsReverbAsAPartLeavesIt())
         return;
@@ -279,8 +280,7 @@ void DDrummerBay::ApplyPart(const DMessagePtr& part)
     settings->SetFloat(mReverb->Path() + ".mix", kFullyWet);
     // An effect's switch is "on" while it runs.
     settings->SetString(mReverb->Path() + ".bypass", HasAmbience() ? kSwitchOn : kSwitchOff);
-    SendMessage(mReverb, settings);
-    mDrummer->AwaitEngine(settings);
+    mReverb->ReadState(settings);
 }
 
 bool DDrummerBay::IsReverbAsAPartLeavesIt() const

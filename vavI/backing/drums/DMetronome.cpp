@@ -35,7 +35,8 @@ DMessagePtr ReadMetronomePart(const std::string& name)
 DMetronome::DMetronome(std::string_view name)
     : DDrummer(name),
       mPart(MakeChild<DControlStringNode>("Part", "None")),
-      mTempoLight(MakeChild<DControlStringNode>("TempoLight", kLightOn))
+      mTempoLight(MakeChild<DControlStringNode>("TempoLight", kLightOn)),
+      mLoadChosenPart(MakeRepeatingLoaderJob([this] { LoadChosenPart(); }))
 {
     mPart->AddObserver(this);
     mTempoLight->SetChoices({kLightOn, kLightOff});
@@ -71,25 +72,35 @@ void DMetronome::ReadMeta(const DMessagePtr& message)
 
 void DMetronome::TargetValueChanged(const DMessagePtr& message)
 {
-    if (const std::string* name = message->PeekString(mPart->Path()))
-        ChoosePart(*name);
+    if (message->Has(mPart->Path()))
+        ChoosePart();
     else
         DDrummer::TargetValueChanged(message);
 }
 
-void DMetronome::ChoosePart(const std::string& name)
+void DMetronome::ChoosePart()
 {
     auto* loader = FindNode<DDrumLoader>(kPathDrumLoader);
-    if (!loader || ToLower(name) == "none")
+    if (!loader)
         return;
-    SetLoader(loader);
-    SendMessage(loader, MakeLoaderJob([this, name] {
-                    try {
-                        LoadPart(ReadMetronomePart(name));
-                    } catch (const DException& exception) {
-                        DException::Log(exception);
-                    }
-                }));
+    mPartDue = true;
+    SendMessage(loader, mLoadChosenPart);
+}
+
+// A choice that has been overtaken by the time the loader gets to it is not loaded on the way to the last one.
+void DMetronome::LoadChosenPart()
+{
+    if (!mPartDue.exchange(false))
+        return;
+    const std::string name = mPart->GetValue();
+    if (ToLower(name) == "none")
+        return;
+    SetLoader(FindNode<DDrumLoader>(kPathDrumLoader));
+    try {
+        LoadPart(ReadMetronomePart(name));
+    } catch (const DException& exception) {
+        DException::Log(exception);
+    }
 }
 
 void DMetronome::LoadPart(const DMessagePtr& part)

@@ -32,13 +32,18 @@ protected:
     double TickRate() const override;
 
 private:
-    void ChoosePart(const std::string& name);
+    /// The audio thread hears of the choice, and only sends the loader a message that is built once.
+    void ChoosePart();
+    /// For the loader: reads and loads the sound that is chosen by now.
+    void LoadChosenPart();
     void RestartClicks();
 
     DControlStringNode* mPart;
     DControlStringNode* mTempoLight;
     /// The accent of beat 0 is due. Once the riff loops, the end of each pass starts the next one's.
     bool mFirstBeat = true;
+    std::atomic<bool> mPartDue = false;
+    const DMessagePtr mLoadChosenPart;
 };
 
 } // namespace marrowfen

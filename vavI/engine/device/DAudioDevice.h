@@ -29,6 +29,8 @@ public:
     virtual std::vector<std::string> OutputChannelNames() const = 0;
     virtual std::vector<int> BufferSizes() const = 0;
     virtual int DefaultBufferSize() const = 0;
+    /// False for a JACK client, which runs at whatever size its server has, and offers only that.
+    virtual bool TakesTheBufferSizeAskedFor() const = 0;
     /// True for ALSA's way in to PipeWire or PulseAudio, which buffers a few times what it is asked for.
     virtual bool IsSoundServer() const = 0;
 

@@ -16,6 +16,42 @@ constexpr const char* kSoundServers[] = {"PipeWire", "PulseAudio"};
 
 /// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
 constexpr int kMadeUpChannelCount = 32;
+/// A JACK server's largest buffer.
+constexpr int kMostCallbackFrames = 8192;
+
+/// JUCE hands a callback only the channels that are active, packed together, and a JACK client's are active only while
+/// their ports are connected. The engine knows a channel by its place on the device, so this puts each back in its
+/// place; one that is left out reads silence, or plays into a buffer that nobody hears.
+template <class Sample>
+class ChannelPlaces {
+public:
+    /// Not while a callback may run.
+    void Prepare(const juce::BigInteger& active, size_t count, std::vector<float>& standIn)
+    {
+        mPacked.assign(count, -1);
+        int packed = 0;
+        for (size_t channel = 0; channel < count; ++channel)
+            if (active[static_cast<int>(channel)])
+                mPacked[channel] = packed++;
+        mChannels.assign(count, standIn.data());
+        mStandIn = standIn.data();
+    }
+
+    Sample* const* Spread(Sample* const* packed, int packedCount)
+    {
+        for (size_t channel = 0; channel < mChannels.size(); ++channel) {
+            const int index = mPacked[channel];
+            mChannels[channel] = index >= 0 && index < packedCount ? packed[index] : mStandIn;
+        }
+        return mChannels.data();
+    }
+    int Count() const { return static_cast<int>(mChannels.size()); }
+
+private:
+    std::vector<int> mPacked; // For each channel of the device, its index among the active ones, or -1.
+    std::vector<Sample*> mChannels;
+    float* mStandIn = nullptr;
+};
 
 class JuceDevice : public DAudioDevice, private juce::AudioIODeviceCallback {
 public:
@@ -28,6 +64,7 @@ public:
     std::vector<std::string> InputChannelNames() const override { return Usable(mDevice->getInputChannelNames()); }
     std::vector<std::string> OutputChannelNames() const override { return Usable(mDevice->getOutputChannelNames()); }
     int DefaultBufferSize() const override { return mDevice->getDefaultBufferSize(); }
+    bool TakesTheBufferSizeAskedFor() const override { return mDevice->getTypeName() != kJackType; }
 
     /// ALSA names a sound server's devices after it: "Default ALSA Output (currently PipeWire Media Server)".
     bool IsSoundServer() const override
@@ -103,14 +140,32 @@ private:
                                           int outputCount, int frames,
                                           const juce::AudioIODeviceCallbackContext&) override
     {
-        mCallback->audioDeviceIOCallback(inputs, inputCount, outputs, outputCount, frames);
+        // Blocks longer than were prepared for go as JUCE packs them.
+        if (frames > static_cast<int>(mSilence.size()))
+            return mCallback->audioDeviceIOCallback(inputs, inputCount, outputs, outputCount, frames);
+        mCallback->audioDeviceIOCallback(mInputs.Spread(inputs, inputCount), mInputs.Count(),
+                                         mOutputs.Spread(outputs, outputCount), mOutputs.Count(), frames);
     }
-    void audioDeviceAboutToStart(juce::AudioIODevice*) override { mCallback->audioDeviceAboutToStart(); }
+
+    /// JUCE calls this before each start, also when it starts again after a change of connections.
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override
+    {
+        const size_t frames = std::max(kMostCallbackFrames, mDevice->getCurrentBufferSizeSamples());
+        mSilence.assign(frames, 0.0f);
+        mUnheard.assign(frames, 0.0f);
+        mInputs.Prepare(mDevice->getActiveInputChannels(), InputChannelNames().size(), mSilence);
+        mOutputs.Prepare(mDevice->getActiveOutputChannels(), OutputChannelNames().size(), mUnheard);
+        mCallback->audioDeviceAboutToStart();
+    }
     void audioDeviceStopped() override { mCallback->audioDeviceStopped(); }
 
     const std::unique_ptr<juce::AudioIODevice> mDevice;
     const std::string mName;
     DAudioDeviceCallback* mCallback = nullptr;
+    std::vector<float> mSilence;
+    std::vector<float> mUnheard;
+    ChannelPlaces<const float> mInputs;
+    ChannelPlaces<float> mOutputs;
 };
 
 /// The input that belongs with an output. ALSA names the two sides of its default and PulseAudio devices differently.

@@ -141,6 +141,7 @@ void DJuceAudioBay::ChooseBufferSizes(const DAudioDevice& device)
     mDevice.bufferSizes = chain.sizes;
     mMinimumBufferSize = chain.minimum;
     mMaximumBufferSize = chain.maximum;
+    mSizeChoosable = device.TakesTheBufferSizeAskedFor();
     if (mBufferSize == 0)
         mBufferSize = preferred;
     DebugLog("JUCE AUDIO BAY: Buffer sizes min:%ld max:%ld pref:%ld \n", chain.minimum, chain.maximum, preferred);

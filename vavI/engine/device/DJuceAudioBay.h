@@ -39,6 +39,9 @@ public:
 
     /// Whether the chosen device is ALSA's way in to a sound server.
     bool IsSoundServer() const { return mSoundServer; }
+    /// False when the device runs at a size of its own, as a JACK server's clients do: opening it again at another
+    /// would change nothing but the connections.
+    bool LetsUsChooseTheBufferSize() const { return mSizeChoosable; }
 
     DBay* InputBay() override { return &mInputBay; }
     /// The largest block that the graph is set up for: the size asked of the device, or the size that it runs at if
@@ -126,6 +129,7 @@ private:
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
     std::atomic<bool> mSoundServer = false;
+    std::atomic<bool> mSizeChoosable = true;
     const std::unique_ptr<DCallbackTimes> mCallbackTimes = DCallbackTimes::FromEnvironment();
 
     // The audio thread's.

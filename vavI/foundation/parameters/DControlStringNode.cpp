@@ -92,10 +92,17 @@ void DControlStringNode::GetChoices(std::vector<std::string>& choices)
     choices = *mSelection.Read()->choices;
 }
 
+// From the pool, so that the last observer to let go of a notice, which may be on the audio thread, frees nothing.
 void DControlStringNode::Announce(int32_t what, const std::string& value)
 {
-    if (HasObservers())
-        NotifyObservers(MakeMessage(what, {{Path(), value}}));
+    if (!HasObservers())
+        return;
+    const DMessagePtr notice = NextNotice();
+    if (!notice)
+        return;
+    notice->SetWhat(what);
+    notice->SetSmallString(value);
+    NotifyObservers(notice);
 }
 
 void DControlStringNode::Handle(const DMessagePtr& message)

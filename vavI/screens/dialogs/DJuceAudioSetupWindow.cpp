@@ -88,11 +88,15 @@ void DJuceAudioSetupWindow::RefreshControls()
     UpdateLatencyDisplay();
 }
 
-/// The device's sizes, and the one that it runs at now: a server chooses its own, and may change it at any time.
+/// The device's sizes, and the one that it runs at now: a server chooses its own, and may change it at any time. A
+/// device that runs at its server's size has that one alone to offer.
 std::vector<int> DJuceAudioSetupWindow::OfferedSizes() const
 {
+    const int inUse = mBay.BlockFrames();
+    if (!mBay.LetsUsChooseTheBufferSize())
+        return {inUse};
     std::vector<int> sizes = mBay.GetBufferSizes();
-    if (const int inUse = mBay.BlockFrames(); inUse > 0 && std::ranges::find(sizes, inUse) == sizes.end())
+    if (inUse > 0 && std::ranges::find(sizes, inUse) == sizes.end())
         sizes.insert(std::ranges::upper_bound(sizes, inUse), inUse);
     return sizes;
 }
@@ -152,6 +156,9 @@ void DJuceAudioSetupWindow::ChooseBufferSize()
         return;
     const int frames = sizes[static_cast<size_t>(index)];
     const ScopeGuard refresh([this] { RefreshControls(); });
+    // Opening the device again would cost the musician the sound, and their connections, for nothing.
+    if (frames == mBay.BlockFrames())
+        return;
 
     DLooperBay* engine = mBay.GetLooperBay();
     if (engine)
