@@ -119,6 +119,23 @@ TEST_F(EffectBay, ASuspendedEffectIsClearedOnTheMainThreadAndItsStartFindsNothin
     EXPECT_EQ(probe.resets, resets + 3);
 }
 
+// A device that starts, or changes its block size, sets the effects up again with new DSP objects: their first Reset,
+// on the audio thread, has nothing to do.
+TEST_F(EffectBay, IsClearOnceTheEngineHasSetItUpAgain)
+{
+    probe.SetBypass(false);
+    rig.RunBlocks(2);
+    ASSERT_TRUE(NextBlockIsProcessed());
+    ASSERT_FALSE(probe.IsCleared());
+
+    rig.SetBlockFrames(kBlock / 2);
+    EXPECT_EQ(probe.created, 2);
+    EXPECT_TRUE(probe.IsCleared());
+    const int resets = probe.resets;
+    probe.Reset();
+    EXPECT_EQ(probe.resets, resets);
+}
+
 TEST_F(EffectBay, EndsUpWhereItsSwitchStandsAfterAnyOrderOfEvents)
 {
     constexpr int kEvents = 7;

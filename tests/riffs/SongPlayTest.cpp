@@ -1,5 +1,6 @@
 #include "backing/drums/DDrummerBay.h"
 #include "effects/DEffectBay.h"
+#include "foundation/TreeLock.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/RiffControl.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace marrowfen::test {
 namespace {
@@ -20,16 +23,31 @@ using PlayState = DRiffSwitcher::PlayState;
 constexpr int64_t kBar = 44100; // Of a riff of the rig's default shape.
 constexpr float kTolerance = 1e-4f;
 
-/// Records a pass of noise, and gives what the riff then sounds like by itself.
+/// Records a pass of noise, and gives what the riff then sounds like by itself. The song-layers riff records two bars.
 StereoSignal FillWithNoise(SongRig& rig, DRiffBay& riff, unsigned seed)
 {
-    const int64_t length = riff.GetTransport()->LengthInSamples();
+    const int64_t length = riff.IsSongLayersRiff() ? 2 * kBar : riff.GetTransport()->LengthInSamples();
     rig.Record(riff, StereoSignal::Noise(length, 0.3f, seed));
-    rig.loop.SetMode(kModePlay);
+    (riff.IsSongLayersRiff() ? rig.song : rig.loop).SetMode(kModePlay);
     StereoSignal heard = rig.Render(length);
     rig.Stop();
     EXPECT_GT(heard.Peak(), 0.1f);
     return heard;
+}
+
+size_t LeadingSilence(const StereoSignal& signal)
+{
+    size_t frame = 0;
+    while (frame < signal.Frames() && signal.left[frame] == 0 && signal.right[frame] == 0)
+        ++frame;
+    return frame;
+}
+
+/// What was heard from the block in which a start, which may have waited for the file loop, began what was expected.
+StereoSignal FromItsStart(const StereoSignal& heard, const StereoSignal& expected)
+{
+    const size_t waited = LeadingSilence(heard) - std::min(LeadingSilence(heard), LeadingSilence(expected));
+    return heard.Slice(waited, expected.Frames());
 }
 
 TEST(SongPlay, RiffsOfAnyTempoAndMeterFollowEachOtherToTheSample)
@@ -51,8 +69,10 @@ TEST(SongPlay, RiffsOfAnyTempoAndMeterFollowEachOtherToTheSample)
         for (const int64_t from : {int64_t{0}, kBar - 10, int64_t{0}}) {
             rig.switcher.PostSongPosition(from);
             rig.song.SetMode(kModePlay);
+            // A song started where its riffs are not at rest waits for their layers, and then plays exactly.
             const StereoSignal rest = expected.Slice(from, expected.Frames());
-            EXPECT_EQ(FirstDifference(rig.Render(rest.Frames()), rest, kTolerance), -1) << "from " << from;
+            const StereoSignal heard = rig.Render(rest.Frames() + 4 * block);
+            EXPECT_EQ(FirstDifference(FromItsStart(heard, rest), rest, kTolerance), -1) << "from " << from;
             EXPECT_EQ(rig.switcher.GetCurrentRiff(), &c);
             EXPECT_TRUE(rig.RunUntil([&] { return rig.switcher.GetPlayState() == PlayState::Stopped; }));
         }
@@ -203,6 +223,41 @@ TEST(SongPlay, ARiffThatIsParkedAsksTheMainThreadOnceToClearItsEffects)
     EXPECT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsCleared); }));
 }
 
+// A riff suspended while another thread holds the tree lock cannot send its request then, since the audio thread does
+// not wait for that lock. It asks again, so that its next start has nothing to clear on the audio thread.
+TEST(SongPlay, ARiffSuspendedWhileTheTreeLockIsHeldHasItsEffectsClearedAllTheSame)
+{
+    SongRig rig(128);
+    DRiffBay& a = rig.NewRiff("riff1");
+    FillWithNoise(rig, a, 1);
+    auto* echo = a.GetLayer(0)->FindNode<DEffectBay>("Echo");
+    echo->SetBypass(false);
+    ASSERT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
+    rig.loop.SetMode(kModePlay);
+    rig.Render(kBar);
+    rig.Stop();
+    ASSERT_FALSE(echo->IsCleared()); // Its tail rings on.
+
+    std::atomic<bool> held = false, letGo = false;
+    std::thread holder([&] {
+        const DScopedLock hold(TreeLock());
+        held = true;
+        while (!letGo)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    a.Suspend();
+    letGo = true;
+    holder.join();
+
+    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
+    rig.loop.SetMode(kModePlay);
+    rig.RunBlocks(2);
+    EXPECT_FALSE(a.IsSuspended());
+    EXPECT_FALSE(echo->IsCleared());
+}
+
 TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)
 {
     SongRig rig(128);
@@ -296,7 +351,10 @@ TEST(SongPlay, SelectingTheRiffThatPlaysLoopsIt)
     rig.song.SetMode(kModePlay);
     rig.RunBlocks(5);
     rig.switcher.PostSelectRiff(&a);
-    EXPECT_EQ(FirstDifference(rig.Render(2 * kBar).Slice(kBar, kBar), sound, kTolerance), -1);
+    // It begins again in silence, once its layers are ready at its start, and goes round.
+    StereoSignal twice = sound;
+    twice.Append(sound);
+    EXPECT_EQ(FirstDifference(FromItsStart(rig.Render(3 * kBar), twice), twice, kTolerance), -1);
     EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
 }
 
@@ -329,25 +387,65 @@ TEST(SongPlay, ARiffChosenWhileAnotherPlaysStartsFromLayersThatAreReady)
     }
 }
 
-// A riff at rest has its layers primed where it rests by the file loop; a start before the file loop has come to them,
-// as under a heavy load, reads them on the audio thread as the transition that it is, which the watch allows.
-TEST(SongPlay, ARiffStartedBeforeTheFileLoopHasPrimedItPlaysFromWhereItRests)
+// A start may come before the file loop has primed the riff where it begins: as under a heavy load just after a take,
+// or where the riff was not at rest. It waits for the file loop, rather than read the layers on the audio thread, which
+// the watch would report, and then plays from where it was to begin.
+TEST(SongPlay, AStartThatComesBeforeTheFileLoopWaitsForItAndPlaysFromWhereItBegins)
 {
-    SongRig rig(128);
-    DRiffBay& riff = rig.NewRiff("riff1");
-    const int64_t length = riff.GetTransport()->LengthInSamples();
-    rig.Record(riff, StereoSignal::Noise(length, 0.3f, 7));
-    rig.loop.SetMode(kModePlay);
-    const StereoSignal sound = rig.Render(length);
+    constexpr int64_t kMiddle = kBar / 2;
+    struct Case {
+        const char* name;
+        bool onTape;
+        int64_t begins;
+        std::function<void(SongRig&, DRiffBay&)> prepare;
+        std::function<void(SongRig&, DRiffBay&)> start;
+    };
+    const auto nothing = [](SongRig&, DRiffBay&) {};
+    const auto loopIt = [](SongRig& rig, DRiffBay&) {
+        rig.loop.SetMode(kModePlay);
+        rig.Render(kMiddle);
+    };
+    const auto playTheSong = [](SongRig& rig, DRiffBay& riff) {
+        rig.Arrange({&riff, &riff});
+        rig.song.SetMode(kModePlay);
+        rig.Render(kMiddle);
+    };
+    const auto choose = [](SongRig& rig, DRiffBay& riff) { rig.switcher.PostSelectRiff(&riff); };
+    const auto startWithinTheSong = [](SongRig& rig, DRiffBay& riff) {
+        if (riff.IsSongLayersRiff())
+            rig.switcher.PostSelectRiff(&riff);
+        rig.switcher.PostSongPosition(kMiddle);
+        (riff.IsSongLayersRiff() ? rig.loop : rig.song).SetMode(kModePlay);
+    };
+    const Case cases[] = {
+        {"looped where it rests", false, kMiddle, nothing,
+         [](SongRig& rig, DRiffBay& riff) {
+             riff.SetPosition(kPrimeLater, kMiddle);
+             rig.loop.SetMode(kModePlay);
+         }},
+        {"chosen while it loops", false, 0, loopIt, choose},
+        {"chosen while the song plays it", false, 0, playTheSong, choose},
+        {"in a song started within its edit", false, kMiddle,
+         [](SongRig& rig, DRiffBay& riff) { rig.Arrange({&riff}); }, startWithinTheSong},
+        {"on tape played from within", true, kMiddle, nothing, startWithinTheSong},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SongRig rig(128);
+        DRiffBay& plain = rig.NewRiff("riff1");
+        if (test.onTape)
+            rig.Arrange({&plain}); // Tape play needs a song.
+        DRiffBay& riff = test.onTape ? rig.NewSongLayers() : plain;
+        const StereoSignal sound = FillWithNoise(rig, riff, 7);
+        test.prepare(rig, riff);
 
-    rig.Stop();
-    rig.HoldDrivenLoop(rig.FileLoop(), true);
-    const int64_t middle = length / 2;
-    riff.SetPosition(kPrimeLater, middle);
-    rig.loop.SetMode(kModePlay);
-    const StereoSignal heard = rig.Render(length - middle);
-    rig.HoldDrivenLoop(rig.FileLoop(), false);
-    EXPECT_EQ(FirstDifference(heard, sound.Slice(middle, length - middle), kTolerance), -1);
+        rig.HoldDrivenLoop(rig.FileLoop(), true);
+        test.start(rig, riff);
+        EXPECT_EQ(rig.Render(kBar / 8).Peak(), 0.0f);
+        rig.HoldDrivenLoop(rig.FileLoop(), false);
+        const StereoSignal rest = sound.Slice(test.begins, kBar - test.begins);
+        EXPECT_EQ(FirstDifference(FromItsStart(rig.Render(kBar + kBar / 4), rest), rest, kTolerance), -1);
+    }
 }
 
 TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)

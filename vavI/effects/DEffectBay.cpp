@@ -207,6 +207,15 @@ void DEffectBay::ClearWhileIdle()
     (void)TrySendMessage(FindApplication(), mClearJob);
 }
 
+// A suspended effect has no block in which to ask again, so the main thread waits for the tree lock to ask. One job
+// each, since the main thread holds the tree lock while it handles one, and the audio thread may wait for it.
+void DEffectBay::ClearWhileSuspended()
+{
+    if (mCleared || !mAllocated || mClearJob.use_count() > 1)
+        return;
+    SendMessage(FindApplication(), mClearJob);
+}
+
 void DEffectBay::StartDSP()
 {
     const DScopedLock lock(DSPLock());
@@ -246,7 +255,9 @@ void DEffectBay::BuildDSP()
         if (frames > 0 && frames < static_cast<int>(maxFrames))
             mNub->SetBlockLength(static_cast<unsigned>(frames));
     }
-    mCleared = false;
+    // As new, so that a riff that rests from the device's start on leaves its first start nothing to clear.
+    ResetDSP();
+    mCleared = true;
     mHasDSP = true;
 }
 

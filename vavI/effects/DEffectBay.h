@@ -71,6 +71,8 @@ public:
     /// ClearOnceIdle, while it idles, so that the Reset that starts it again finds nothing to do on the audio thread. A
     /// block in which it works undoes this.
     void ClearWhileIdle();
+    /// Main thread: the same for an effect that is suspended with its riff, which has no block to ask again.
+    void ClearWhileSuspended();
     /// For a riff that stops: until the next Reset, the effect is cleared as soon as its input is silent and its tail
     /// is out. Any thread.
     void ClearOnceIdle() { mClearOnceIdle = true; }

@@ -230,8 +230,16 @@ void DRiffBay::SetPosition(bool asynchronous, int64_t samples)
         mRecorder->SeekLayers(asynchronous, samples);
 }
 
+bool DRiffBay::IsPrimedAt(int64_t samples) const
+{
+    return !mRecorder || mRecorder->AreLayersPrimedAt(samples);
+}
+
 void DRiffBay::ProcessTree()
 {
+    // A suspended riff is still visited in each block, and asks again for what it could not ask for at its suspension.
+    if (IsSuspended())
+        return AskForClearing();
     if (DLooperBay* looper = GetLooperBay())
         return ProcessTreeDealing(looper->Crew());
     DBay::ProcessTree();
@@ -257,10 +265,18 @@ void DRiffBay::ApplyLockRule()
         mTransport->Unlock();
 }
 
-// Asking each of some two hundred effects from here cost a switch a third of a block: the main thread asks them.
+// Clearing each of some two hundred effects from here cost a switch a third of a block: the main thread clears them.
 void DRiffBay::OnSuspend()
 {
-    if (mClearingJob.use_count() == 1)
+    mClearingWanted = true;
+    AskForClearing();
+}
+
+// A job on its way serves every suspension until it begins. Sending waits for no lock, so a suspension while another
+// thread holds the tree lock asks again in a later block.
+void DRiffBay::AskForClearing()
+{
+    if (mClearingWanted && mClearingJob.use_count() == 1)
         (void)TrySendMessage(FindNode(kPathApp), mClearingJob);
 }
 
@@ -268,9 +284,11 @@ DMessagePtr DRiffBay::MakeClearingJob() const
 {
     auto clear = [anchor = mClearingAnchor] {
         const DScopedLock lock(anchor->lock);
-        if (anchor->riff)
-            for (DEffectBay* effect : anchor->riff->mEffects)
-                effect->ClearWhileIdle();
+        if (DRiffBay* riff = anchor->riff) {
+            riff->mClearingWanted = false;
+            for (DEffectBay* effect : riff->mEffects)
+                effect->ClearWhileSuspended();
+        }
     };
     return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(clear)>>(std::move(clear)));
 }

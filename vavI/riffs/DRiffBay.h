@@ -116,6 +116,9 @@ public:
 
     /// Seeks the transport and the layers' streams; the recorder is given `asynchronous`.
     void SetPosition(bool asynchronous, int64_t samples);
+    /// Whether the layers are ready to play from there, so that a SetPosition there touches no disk. Never waits for
+    /// the disk.
+    bool IsPrimedAt(int64_t samples) const;
 
     // Layers. `origin` is the client that a change came from, or kLocalOrigin: only those go on to the session. A
     // number that is no layer's is ignored.
@@ -190,6 +193,7 @@ private:
 
     void BuildTree(uint32_t layerCount);
     DMessagePtr MakeClearingJob() const;
+    void AskForClearing();
     void ResetEffects();
     void BuildBackingBays();
     DRiffLayerBay* AddBackingStrip(DBay& instrument, const std::string& channel, const char* left, const char* right);
@@ -266,6 +270,8 @@ private:
     std::atomic<DStereoMixerChannel*> mSwitcherChannel = nullptr;
     std::atomic<int32_t> mSongUses = 0;
     std::atomic<int64_t> mRecordedLength = 0;
+    /// From a suspension until the clearing job begins.
+    std::atomic<bool> mClearingWanted = false;
     const std::shared_ptr<ClearingAnchor> mClearingAnchor = std::make_shared<ClearingAnchor>(this);
     /// Built once and sent again at each suspension, so that suspending allocates nothing.
     const DMessagePtr mClearingJob = MakeClearingJob();

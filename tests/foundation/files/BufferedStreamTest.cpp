@@ -90,19 +90,27 @@ TEST_F(BufferedStreamTest, MissedReadsAreSkippedSoThatPlaybackStaysInTime)
     EXPECT_EQ(Take(*stream, 10), mData.substr(0, 10));
 }
 
+// A stream that does not go round, primed near its end, is ready with less than a ring.
 TEST_F(BufferedStreamTest, APrimeToWhereTheLastOneWentWaitsForNoDiskUntilTheStreamIsRead)
 {
     const AudioThreadWatch watch;
-    const auto stream = Open(mData);
-    stream->Prime(true, 40);
-    RunDisk();
-    {
-        const DAudioTurn turn;
-        stream->Prime(false, 40);
-        EXPECT_EQ(Take(*stream, 10), mData.substr(40, 10));
+    for (const auto& [looping, position] : {std::pair{true, 40}, std::pair{false, 290}}) {
+        SCOPED_TRACE(position);
+        const auto stream = Open(mData);
+        stream->SetLooping(looping);
+        stream->Prime(true, position);
+        EXPECT_FALSE(stream->IsPrimedAt(position));
+        RunDisk();
+        EXPECT_TRUE(stream->IsPrimedAt(position));
+        {
+            const DAudioTurn turn;
+            stream->Prime(false, position);
+            EXPECT_EQ(Take(*stream, 10), mData.substr(position, 10));
+        }
+        EXPECT_FALSE(stream->IsPrimedAt(position));
+        stream->Prime(false, position);
+        EXPECT_EQ(Take(*stream, 10), mData.substr(position, 10));
     }
-    stream->Prime(false, 40);
-    EXPECT_EQ(Take(*stream, 10), mData.substr(40, 10));
 }
 
 TEST_F(BufferedStreamTest, DroppedWritesBecomeZerosInTheirOwnPlace)

@@ -105,13 +105,18 @@ int64_t DBufferedFileStream::Seek(int64_t offset, SeekOrigin origin)
 void DBufferedFileStream::Prime(bool async, int64_t position)
 {
     // A reader that comes to rest has its stream primed where it will start again, so that the start waits for nothing.
-    if (mClosing || mBuffers->IsPrimedAt(position))
+    if (IsPrimedAt(position))
         return;
     mBuffers->RequestPrime(position);
     if (async && sRealTime)
         PostWork();
     else
         mBuffers->WorkNow();
+}
+
+bool DBufferedFileStream::IsPrimedAt(int64_t position) const
+{
+    return mClosing || mBuffers->IsPrimedAt(position);
 }
 
 void DBufferedFileStream::Flush()

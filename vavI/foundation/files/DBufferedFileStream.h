@@ -49,6 +49,9 @@ public:
     /// prime is done. Does nothing to an empty stream, nor where the last prime went while nothing has been read since
     /// and its fill is done: then even a prime that waits touches no disk.
     virtual void Prime(bool async, int64_t position);
+    /// Whether a prime to that position would touch no disk: the stream is closing, or the last prime went there, its
+    /// fill is done and nothing has been read since. Never waits for the disk.
+    bool IsPrimedAt(int64_t position) const;
     /// Ends a recording, on the filler's loop: the rest is written and the file ends there.
     virtual void Flush();
 

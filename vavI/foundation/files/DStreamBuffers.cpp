@@ -84,6 +84,7 @@ void DStreamBuffers::RequestPrime(int64_t position)
     mPrimeFollowsWrites = HasUnwrittenBytes() || mCompletionWanted;
     ++mPrimeSerial;
     mPrimedAt.reset();
+    mFilledToEnd = false;
     // What was missed at the old position says nothing about the new one.
     mSkip = 0;
 }
@@ -91,7 +92,7 @@ void DStreamBuffers::RequestPrime(int64_t position)
 bool DStreamBuffers::IsPrimedAt(int64_t position) const
 {
     const std::lock_guard lock(mRingMutex);
-    return !mPrimePosition && mPrimedAt == position && mReadRing.Free() < mChunk;
+    return !mPrimePosition && mPrimedAt == position && (mReadRing.Free() < mChunk || mFilledToEnd);
 }
 
 void DStreamBuffers::RequestCompletion()
@@ -245,7 +246,7 @@ void DStreamBuffers::Fill(int64_t needed)
         return;
     lock.unlock();
     if (mMode == StreamMode::Write || mInner->GetLength() == 0)
-        return;
+        return MarkFilledToEnd();
     ApplySkip();
 
     lock.lock();
@@ -265,12 +266,19 @@ void DStreamBuffers::Fill(int64_t needed)
             mFillPosition = 0;
             mInner->Rewind();
             if (justRewound || !mLooping)
-                return;
+                return MarkFilledToEnd();
         }
         justRewound = count <= 0;
         lock.lock();
         mReadRing.Extend(std::max<int64_t>(count, 0));
     }
+}
+
+// A stream that does not go round, or has nothing to give, leaves room in the ring that no fill can use.
+void DStreamBuffers::MarkFilledToEnd()
+{
+    const std::lock_guard lock(mRingMutex);
+    mFilledToEnd = true;
 }
 
 void DStreamBuffers::FlushWrites()

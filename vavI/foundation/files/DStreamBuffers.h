@@ -39,8 +39,8 @@ public:
 
     void SetLooping(bool looping) { mLooping = looping; }
     void RequestPrime(int64_t position);
-    /// Whether a prime to that position would find nothing to do: the last one went there, its fill is done, and
-    /// nothing has been read since.
+    /// Whether a prime to that position would find nothing to do: the last one went there, its fill is done (the ring
+    /// is full, or the stream has no more to give), and nothing has been read since.
     bool IsPrimedAt(int64_t position) const;
     void RequestCompletion();
     /// True for the one caller that must now queue Work; any later request is served by that same run.
@@ -72,6 +72,7 @@ private:
     void MoveTo(int64_t position);
     void ApplySkip();
     void Fill(int64_t needed);
+    void MarkFilledToEnd();
     void FlushWrites();
     void BeginRecording();
     void WriteToInner(std::span<const char> bytes);
@@ -110,6 +111,8 @@ private:
     uint64_t mPrimeSerial = 0;
     /// Where the last prime left the read ring, until something is taken from it or it is moved.
     std::optional<int64_t> mPrimedAt;
+    /// Whether the fill since the last prime stopped at the end of the stream, short of a full ring.
+    bool mFilledToEnd = false;
 };
 
 } // namespace marrowfen

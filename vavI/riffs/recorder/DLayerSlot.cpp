@@ -52,7 +52,17 @@ void DLayerSlot::FreeBuffers()
 void DLayerSlot::Seek(bool async, int64_t loopPosition)
 {
     position = loopPosition;
-    stream->Prime(async, std::max<int64_t>(0, position - startOffset) * format.FrameSize());
+    stream->Prime(async, StreamPosition(loopPosition));
+}
+
+bool DLayerSlot::IsPrimedAt(int64_t loopPosition) const
+{
+    return stream->IsPrimedAt(StreamPosition(loopPosition));
+}
+
+int64_t DLayerSlot::StreamPosition(int64_t loopPosition) const
+{
+    return std::max<int64_t>(0, loopPosition - startOffset) * format.FrameSize();
 }
 
 void DLayerSlot::Play(int frames, int64_t loopLength, bool looping, void* scratch)

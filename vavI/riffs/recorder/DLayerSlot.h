@@ -31,6 +31,8 @@ public:
 
     /// Moves to a position, and has the stream get ready to play from there.
     void Seek(bool async, int64_t loopPosition);
+    /// Whether a Seek there would find the stream ready, and touch no disk. Never waits for it.
+    bool IsPrimedAt(int64_t loopPosition) const;
     /// Plays the next block into the slot's buffers. `scratch` has room for as many stored frames.
     void Play(int frames, int64_t loopLength, bool looping, void* scratch);
     /// Points the ports at the owner's buffers.
@@ -54,6 +56,8 @@ public:
     DLayerSlot* sharedFrom = nullptr;
 
 private:
+    /// The byte of the stream that plays at a frame of the loop.
+    int64_t StreamPosition(int64_t loopPosition) const;
     void ReadFrames(int first, int frames, void* scratch);
     void FadeEnds(int first, int frames);
     void Silence(int first, int frames);

@@ -191,6 +191,15 @@ void DRiffRecorderBay::SeekLayers(bool async, int64_t position)
     mPlayPosition = position;
 }
 
+bool DRiffRecorderBay::AreLayersPrimedAt(int64_t position) const
+{
+    for (int index = 0; index < GetSlotCount(); ++index)
+        if (const LayerSlot& slot = *mSlots[index];
+            index != mRecordingSlot && slot.stream && !slot.IsPrimedAt(position))
+            return false;
+    return true;
+}
+
 void DRiffRecorderBay::TransportChanged()
 {
     if (const DTransportNode* transport = GetTransport()) {

@@ -107,6 +107,8 @@ public:
 
     /// Moves to a frame of the loop; a negative one lies before its start. Unless `async`, it waits for the disk.
     void SeekLayers(bool async, int64_t position);
+    /// Whether a SeekLayers there would find every layer ready, and touch no disk. Never waits for it.
+    bool AreLayersPrimedAt(int64_t position) const;
 
     /// kMsgAddLayer and kMsgLayerFileArrived.
     void Handle(const DMessagePtr& message) override;

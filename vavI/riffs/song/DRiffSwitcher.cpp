@@ -96,6 +96,7 @@ void DRiffSwitcher::Process()
     if (frames == 0)
         return;
 
+    StepAwaitedStart(frames);
     switch (mPlayState) {
     case PlayState::Loop:
         return LoopStep(frames);

@@ -180,6 +180,16 @@ private:
     void PostStatus(std::string_view text);
     void PostClearStatus();
 
+    // Starting once the layers are ready.
+    enum class AwaitedStart { None, PlayingRiff, Song, Tape };
+    void StartWhenPrimed(DRiffBay& riff, int64_t position);
+    bool AwaitSongRiffs(AwaitedStart start);
+    bool AreSongRiffsPrimedAt(int64_t position) const;
+    void Await(AwaitedStart start);
+    void StepAwaitedStart(int64_t frames);
+    bool AreAwaitedRiffsPrimed(AwaitedStart start) const;
+    void MakeAwaitedStart(bool patient);
+
     // Counting in.
     DStringList OfferLeadIns();
     void UpdateLeadInList();
@@ -232,6 +242,12 @@ private:
     DRiffBay* mTailRiff = nullptr;
 
     std::atomic<PlayState> mPlayState = PlayState::Stopped;
+    /// A start that waits for the file loop to prime its riffs, and what it has waited so far. Without patience, as
+    /// once it has waited too long, a start goes ahead whatever the file loop has done.
+    AwaitedStart mAwaitedStart = AwaitedStart::None;
+    int64_t mFramesAwaited = 0;
+    bool mAwaitedStartPosted = false;
+    bool mPatient = true;
     std::atomic<int64_t> mTailLength = 0;
     /// Where the song stops, in samples; kNoTailEnd until it is past its last edit.
     static constexpr int64_t kNoTailEnd = -1;

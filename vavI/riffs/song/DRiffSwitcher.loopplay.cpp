@@ -1,6 +1,5 @@
 #include "riffs/song/DRiffSwitcher.h"
 
-#include "foundation/AudioThreadRules.h"
 #include "foundation/DLooper.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/DRiffBay.h"
@@ -94,6 +93,7 @@ bool DRiffSwitcher::CheckRiffLock()
 
 void DRiffSwitcher::StartLoopPlay()
 {
+    mAwaitedStart = AwaitedStart::None;
     DRiffBay* riff = mCurrentRiff;
     const bool recording = IsLoopRecording();
     if (!riff || !IsReadyToRecord() || (recording && !CheckRiffLock()))
@@ -109,13 +109,7 @@ void DRiffSwitcher::StartLoopPlay()
     if (running) {
         TakeMode(transport, mLoopTransport.GetMode());
     } else if (!recording || leadIn == DRiffBay::kNoLeadIn) {
-        {
-            // The file loop primes a riff's layers where it comes to rest; a start that comes before it has been
-            // there, as under a heavy load just after a take, reads them here.
-            const DAudioTransition starting;
-            riff->SetPosition(kPrimeNow, transport.GetSamplePosition());
-        }
-        TakeMode(transport, mLoopTransport.GetMode());
+        StartWhenPrimed(*riff, transport.GetSamplePosition());
         PostClearStatus();
     } else if (DRiffBay* leadInRiff = FindLeadInRiff(leadIn)) {
         StartRiffCountIn(*leadInRiff);
@@ -171,6 +165,7 @@ void DRiffSwitcher::FinishPendingStop()
 void DRiffSwitcher::FinishStop()
 {
     const PlayState state = mPlayState.exchange(PlayState::Stopped);
+    mAwaitedStart = AwaitedStart::None;
     mQueuedRiff = nullptr;
     mTailEnd = kNoTailEnd;
     if (state == PlayState::Loop)

@@ -383,12 +383,9 @@ void DRiffSwitcher::SelectRiff(DRiffBay* riff)
 
     const int64_t songPosition = mSongTransport.GetSamplePosition();
     if (state != PlayState::Stopped) {
-        const bool sounds = IsSounding(riff);
         StopNow();
-        if (sounds)
-            RestartRiff(*riff);
-        else
-            riff->GetTransport()->SetSamplePosition(0);
+        // Its start waits for this, if it has to.
+        RewindRiff(*riff);
     }
     if (!riff->IsSongLayersRiff())
         SetPlayingRiff(riff, /*stopPrevious=*/true);
@@ -410,11 +407,10 @@ void DRiffSwitcher::ContinueLoopOn(DRiffBay& riff)
     if (DRiffBay* playing = mPlayingRiff)
         playing->GetTransport()->SetSamplePosition(0);
 
+    // Its layers have been read past the start, which they cannot be made ready for while it sounds.
     if (sounds)
-        RestartRiff(riff);
-    else
-        riff.SetPosition(kPrimeNow, 0);
-    riff.GetTransport()->Play();
+        RewindRiff(riff);
+    StartWhenPrimed(riff, 0);
     SetPlayingRiff(&riff, /*stopPrevious=*/true);
     ShowRiff(&riff);
     SyncLoopTransport();

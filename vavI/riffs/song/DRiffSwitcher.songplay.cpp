@@ -18,9 +18,13 @@ int64_t PreviousEditStart(const DRiffPlaylist& playlist, int64_t position)
     return position > lastStart ? lastStart : playlist.EditStartAt(position);
 }
 
-/// A song may start anywhere, and a riff is only ready where it came to rest: elsewhere its start waits for the disk.
+/// A song, or tape play, may start anywhere, and waits until its riffs are ready there. Only the song-layers riff of
+/// tape play, which sounds on into the song and is never at rest, and a start that has waited too long, read the layers
+/// here.
 void LocateRiff(DRiffBay& riff, int64_t position)
 {
+    if (riff.IsPrimedAt(position))
+        return riff.SetPosition(kPrimeNow, position);
     const DAudioTransition locating;
     riff.SetPosition(kPrimeNow, position);
 }
@@ -29,6 +33,7 @@ void LocateRiff(DRiffBay& riff, int64_t position)
 
 void DRiffSwitcher::StartSongPlay()
 {
+    mAwaitedStart = AwaitedStart::None;
     const PlayState previous = mPlayState.exchange(PlayState::Song);
     if (previous != PlayState::Stopped)
         mLoopTransport.Stop();
@@ -36,6 +41,11 @@ void DRiffSwitcher::StartSongPlay()
         mLoopTransport.SetSamplePosition(0);
         RewindRiff(*GetPlayingRiff());
         AbandonCountIn();
+    }
+    // The loop has stopped, and the song waits in silence for its riffs.
+    if (previous != PlayState::SongLayers && AwaitSongRiffs(AwaitedStart::Song)) {
+        mPlayState = PlayState::Stopped;
+        return;
     }
 
     if (!LocateSongRiff(/*show=*/true))
@@ -47,6 +57,9 @@ void DRiffSwitcher::StartSongPlay()
 
 void DRiffSwitcher::StartTapePlay()
 {
+    mAwaitedStart = AwaitedStart::None;
+    if (AwaitSongRiffs(AwaitedStart::Tape))
+        return;
     PostClearStatus();
     mPlayState = PlayState::SongLayers;
     LocateSongRiff(/*show=*/false);

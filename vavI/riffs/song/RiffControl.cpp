@@ -43,13 +43,6 @@ void RewindRiff(DRiffBay& riff)
     riff.SetPosition(kPrimeLater, 0);
 }
 
-void RestartRiff(DRiffBay& riff)
-{
-    // Only a musician who asks for the riff that they hear brings this about.
-    const DAudioTransition restarting;
-    riff.SetPosition(kPrimeNow, 0);
-}
-
 void StopAndRewind(DTransportNode& transport)
 {
     transport.Stop();

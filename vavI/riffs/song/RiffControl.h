@@ -23,8 +23,6 @@ void SilenceRiff(DRiffBay& riff);
 void ParkRiff(DRiffBay& riff);
 /// Stops the riff at its start, where its layers get ready to play again.
 void RewindRiff(DRiffBay& riff);
-/// Sends a riff that sounds back to its start at once. Its layers have been read past it, so this waits for the disk.
-void RestartRiff(DRiffBay& riff);
 void StopAndRewind(DTransportNode& transport);
 /// Leaves the song-layers riff's "leadin" with one disabled choice.
 void DisableLeadIn(DRiffBay& riff);
