@@ -223,19 +223,26 @@ TEST(SongPlay, ARiffThatIsParkedAsksTheMainThreadOnceToClearItsEffects)
     EXPECT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsCleared); }));
 }
 
+/// Plays a bar of the riff, of one layer, through an echo, and stops: the echo's tail still rings.
+DEffectBay* PlayABarThroughAnEcho(SongRig& rig, DRiffBay& riff)
+{
+    FillWithNoise(rig, riff, 1);
+    auto* echo = riff.GetLayer(0)->FindNode<DEffectBay>("Echo");
+    echo->SetBypass(false);
+    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
+    rig.loop.SetMode(kModePlay);
+    rig.Render(kBar);
+    rig.Stop();
+    return echo;
+}
+
 // A riff suspended while another thread holds the tree lock cannot send its request then, since the audio thread does
 // not wait for that lock. It asks again, so that its next start has nothing to clear on the audio thread.
 TEST(SongPlay, ARiffSuspendedWhileTheTreeLockIsHeldHasItsEffectsClearedAllTheSame)
 {
     SongRig rig(128);
     DRiffBay& a = rig.NewRiff("riff1");
-    FillWithNoise(rig, a, 1);
-    auto* echo = a.GetLayer(0)->FindNode<DEffectBay>("Echo");
-    echo->SetBypass(false);
-    ASSERT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
-    rig.loop.SetMode(kModePlay);
-    rig.Render(kBar);
-    rig.Stop();
+    DEffectBay* echo = PlayABarThroughAnEcho(rig, a);
     ASSERT_FALSE(echo->IsCleared()); // Its tail rings on.
 
     std::atomic<bool> held = false, letGo = false;
@@ -262,13 +269,7 @@ TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStar
 {
     SongRig rig(128);
     DRiffBay& a = rig.NewRiff("riff1");
-    FillWithNoise(rig, a, 1);
-    auto* echo = a.GetLayer(0)->FindNode<DEffectBay>("Echo");
-    echo->SetBypass(false);
-    ASSERT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
-    rig.loop.SetMode(kModePlay);
-    rig.Render(kBar);
-    rig.Stop();
+    DEffectBay* echo = PlayABarThroughAnEcho(rig, a);
     EXPECT_FALSE(echo->IsCleared()); // Its tail rings on after the stop.
 
     EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
