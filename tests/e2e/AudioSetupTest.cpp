@@ -25,6 +25,19 @@ std::string ProgramPortAt(const JackPatchbay& patchbay, const std::string& port)
     return connections.front();
 }
 
+/// Records a bar of a tone, played into the channels from `firstChannel` on, and checks that the saved song holds it.
+void ExpectARecordedTakeThatSounds(Studio& studio, int firstChannel = 0)
+{
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Sine(44'100, 440, 0.2f), firstChannel);
+    const std::string song = MakeScratchFolder() + "/Take.fgs";
+    studio.SaveAs(song);
+    const auto takes = TakesOf(song);
+    ASSERT_EQ(takes.size(), 1u);
+    const std::string& take = takes.begin()->second;
+    EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+}
+
 TEST(AudioSetup, ClosingItUnchangedLeavesTheAudioRunningAndTheMusiciansConnectionsAlone)
 {
     Studio studio;
@@ -99,14 +112,7 @@ TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePor
          {std::pair{"probe:capture_1", "card:capture_FL"}, {"probe:capture_2", "card:capture_FR"}})
         card.Connect(played, ProgramPortAt(card, captured));
 
-    studio.EnterNumber("riffrecorder.Length", 1);
-    studio.RecordLayer(StereoSignal::Sine(44'100, 440, 0.2f));
-    const std::string song = MakeScratchFolder() + "/Card.fgs";
-    studio.SaveAs(song);
-    const auto takes = TakesOf(song);
-    ASSERT_EQ(takes.size(), 1u);
-    const std::string& take = takes.begin()->second;
-    EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+    ExpectARecordedTakeThatSounds(studio);
     studio.Quit();
 }
 
@@ -121,14 +127,7 @@ TEST(AudioSetup, PortsLeftUnconnectedByHandMoveNoOtherChannel)
     studio.ChooseFromMenu(FindControl("inputpanel.InputLabel").bounds.Center(), 1);
     studio.WaitUntilReady();
 
-    studio.EnterNumber("riffrecorder.Length", 1);
-    studio.RecordLayer(StereoSignal::Sine(44'100, 440, 0.2f), 2);
-    const std::string song = MakeScratchFolder() + "/Patched.fgs";
-    studio.SaveAs(song);
-    const auto takes = TakesOf(song);
-    ASSERT_EQ(takes.size(), 1u);
-    const std::string& take = takes.begin()->second;
-    EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+    ExpectARecordedTakeThatSounds(studio, 2);
 
     // The left side plays into a port that leads nowhere, and the right still on the second output.
     studio.Click("riffrecorder.Play");

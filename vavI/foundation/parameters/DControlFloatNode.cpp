@@ -70,14 +70,10 @@ void DControlFloatNode::Store(float value, float normal)
 
 void DControlFloatNode::SendValueNotice()
 {
-    if (!HasObservers())
-        return;
-    const DMessagePtr notice = NextNotice();
-    if (!notice)
-        return;
-    notice->SetSmallFloat(mValue);
-    notice->SetSmallNormal(mNormal);
-    SendNotice(notice);
+    SendFilledNotice([this](DMessage& notice) {
+        notice.SetSmallFloat(mValue);
+        notice.SetSmallNormal(mNormal);
+    });
 }
 
 void DControlFloatNode::SetMinimum(float minimum)

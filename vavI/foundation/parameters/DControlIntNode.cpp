@@ -41,14 +41,10 @@ void DControlIntNode::Accept(int64_t value, float normal)
         return;
     mValue = value;
     mNormal = normal;
-    if (!HasObservers())
-        return;
-    const DMessagePtr notice = NextNotice();
-    if (!notice)
-        return;
-    notice->SetSmallInt64(value);
-    notice->SetSmallNormal(normal);
-    NotifyObservers(notice);
+    SendFilledNotice([&](DMessage& notice) {
+        notice.SetSmallInt64(value);
+        notice.SetSmallNormal(normal);
+    });
 }
 
 float DControlIntNode::ValueToNormal(int64_t value) const

@@ -43,6 +43,18 @@ protected:
     /// Sends a notice from NextNotice. Notices built beforehand are a meter's, set in every block of the audio thread:
     /// rather than wait for the tree lock while another thread holds it, such a notice is skipped and owed.
     void SendNotice(const DMessagePtr& notice);
+    /// Fills a notice from NextNotice and sends it with SendNotice: nothing when nobody observes, or when a pool that
+    /// was built beforehand has none free.
+    template <class Fill>
+    void SendFilledNotice(Fill fill)
+    {
+        if (!HasObservers())
+            return;
+        if (const DMessagePtr notice = NextNotice()) {
+            fill(*notice);
+            SendNotice(notice);
+        }
+    }
 
     /// For parameters that hold a value: in a session, a finished edit of a riff goes to the bridge; outside a
     /// session it marks the song modified.

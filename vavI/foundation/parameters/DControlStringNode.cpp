@@ -95,14 +95,10 @@ void DControlStringNode::GetChoices(std::vector<std::string>& choices)
 // From the pool, so that the last observer to let go of a notice, which may be on the audio thread, frees nothing.
 void DControlStringNode::Announce(int32_t what, const std::string& value)
 {
-    if (!HasObservers())
-        return;
-    const DMessagePtr notice = NextNotice();
-    if (!notice)
-        return;
-    notice->SetWhat(what);
-    notice->SetSmallString(value);
-    NotifyObservers(notice);
+    SendFilledNotice([&](DMessage& notice) {
+        notice.SetWhat(what);
+        notice.SetSmallString(value);
+    });
 }
 
 void DControlStringNode::Handle(const DMessagePtr& message)
