@@ -1,9 +1,11 @@
 #include "backing/drums/DDrummerBay.h"
 #include "effects/DEffectBay.h"
+#include "engine/EngineMessages.h"
 #include "foundation/TreeLock.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/RiffControl.h"
+#include "support/engine/MemoryAudioFile.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/foundation/MessageRecorder.h"
 #include "support/riffs/RecorderRig.h"
@@ -447,6 +449,22 @@ TEST(SongPlay, AStartThatComesBeforeTheFileLoopWaitsForItAndPlaysFromWhereItBegi
         const StereoSignal rest = sound.Slice(test.begins, kBar - test.begins);
         EXPECT_EQ(FirstDifference(FromItsStart(rig.Render(kBar + kBar / 4), rest), rest, kTolerance), -1);
     }
+}
+
+// Nobody hears a mix-down wait: it renders the song from its first frame, however far the file loop is behind.
+TEST(SongPlay, AMixDownBeginsWithTheSongEvenWhereItsRiffRestsElsewhere)
+{
+    SongRig rig(1024);
+    DRiffBay& riff = rig.NewRiff("riff1");
+    const StereoSignal sound = FillWithNoise(rig, riff, 7);
+    rig.Arrange({&riff});
+    riff.SetPosition(kPrimeLater, kBar / 2);
+    rig.PumpApp();
+
+    MemoryAudioFile mix;
+    rig.StartMixdown(rig.song, mix, kBar);
+    ASSERT_EQ(rig.FinishMixdown(), kMsgMixdownFinished);
+    EXPECT_EQ(FirstDifference(mix.signal, sound, kTolerance), -1);
 }
 
 TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)

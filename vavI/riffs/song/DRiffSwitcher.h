@@ -185,6 +185,7 @@ private:
     void StartWhenPrimed(DRiffBay& riff, int64_t position);
     bool AwaitSongRiffs(AwaitedStart start);
     bool AreSongRiffsPrimedAt(int64_t position) const;
+    bool MayWaitForLayers() const;
     void Await(AwaitedStart start);
     void StepAwaitedStart(int64_t frames);
     bool AreAwaitedRiffsPrimed(AwaitedStart start) const;

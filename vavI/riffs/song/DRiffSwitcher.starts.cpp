@@ -24,9 +24,15 @@ constexpr int64_t kLongestWaitForLayers = kEngineSampleRate / 4;
 void DRiffSwitcher::StartWhenPrimed(DRiffBay& riff, int64_t position)
 {
     riff.SetPosition(kPrimeLater, position);
-    if (mPatient && !riff.IsPrimedAt(position))
+    if (MayWaitForLayers() && !riff.IsPrimedAt(position))
         return Await(AwaitedStart::PlayingRiff);
     TakeMode(*riff.GetTransport(), mLoopTransport.GetMode());
+}
+
+/// A render reads the layers however long the disk takes, and a wait would only put silence before the song.
+bool DRiffSwitcher::MayWaitForLayers() const
+{
+    return mPatient && !DOfflineRender::IsActive();
 }
 
 void DRiffSwitcher::Await(AwaitedStart start)
@@ -41,7 +47,7 @@ void DRiffSwitcher::Await(AwaitedStart start)
 bool DRiffSwitcher::AwaitSongRiffs(AwaitedStart start)
 {
     const int64_t position = mSongTransport.GetSamplePosition();
-    if (!mPatient || AreSongRiffsPrimedAt(position))
+    if (!MayWaitForLayers() || AreSongRiffsPrimedAt(position))
         return false;
     if (DRiffBay* songLayers = mSongLayersRiff)
         songLayers->SetPosition(kPrimeLater, position);
