@@ -1,6 +1,7 @@
 #include "backing/drums/DDrummerBay.h"
 #include "effects/DEffectBay.h"
 #include "engine/EngineMessages.h"
+#include "foundation/DAliasNode.h"
 #include "foundation/TreeLock.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
@@ -8,6 +9,7 @@
 #include "support/engine/MemoryAudioFile.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/foundation/MessageRecorder.h"
+#include "support/foundation/WaitUntil.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
 
@@ -128,6 +130,48 @@ TEST(SongPlay, AllocatesNothingBetweenSwitches)
     rig.song.SetMode(kModePlay);
     rig.RunBlocks(20);
     EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(500); }), 0u);
+}
+
+// A switch, and the cue before it, seek a riff, set the loop and mode of two, and tell the views which riff is shown.
+// Every one of those values and notices was built anew on the audio thread, and so was a key for each notice that the
+// switcher and the riffs' drums and loops heard. (A switch also offers the riff that takes over the others as
+// lead-ins, which is the lead-in's own work.)
+TEST(SongPlay, WhatASwitchChangesCostsTheAudioThreadNothingFromTheHeap)
+{
+    SongRig rig(128);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2", {173000, 7, 8, 1});
+    auto& shownRiff = *rig.switcher.FindNode<DAliasNode>("currentriffalias");
+    DNode view("view"); // On the main loop, which lets go of each notice once it has handled it.
+    rig.App().AddChild(view);
+    for (DNode* node : std::initializer_list<DNode*>{&rig.switcher, &shownRiff, &rig.song, &rig.loop, a.GetTransport(),
+                                                     b.GetTransport()})
+        node->AddObserver(&view);
+    rig.Arrange({&a, &b});
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks(4);
+
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+    };
+    DTransportNode &first = *a.GetTransport(), &next = *b.GetTransport();
+    const Case cases[] = {
+        {"a cue's seek", [&] { next.SetSamplePosition(next.GetSamplePosition() == -128 ? -256 : -128); }},
+        {"looping", [&] { first.SetLoop(!first.IsLoopOn()); }},
+        {"a start and a stop", [&] { next.IsStopped() ? next.Play() : next.Stop(); }},
+        {"the riff shown", [&] { shownRiff.SetTarget(shownRiff.GetTarget() == &a ? &b : &a); }},
+    };
+    // The first rounds grow the notices' pools to what the main loop holds at once.
+    for (int round = 0; round < 4; ++round) {
+        for (const Case& test : cases) {
+            HeapUse use = CountHeapUse(test.make);
+            use += rig.RunBlocksCountingHeapUse(); // The engine's loop hands the notices on.
+            if (round > 1) {
+                EXPECT_EQ(use, HeapUse{}) << test.change;
+            }
+        }
+    }
+    rig.App().RemoveChild(&view);
 }
 
 // A click or a switch starts, stops, loops and seeks riffs, and each of those told every layer's automation on the

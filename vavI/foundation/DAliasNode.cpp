@@ -4,15 +4,19 @@ namespace marrowfen {
 
 void DAliasNode::SetTarget(DNode* target)
 {
+    DMessagePtr notice;
     {
         DScopedLock guard(mTargetLock);
         // Both tests: observers have yet to hear of a target that died, and a new node may lie where that one did.
         if (mTarget.Address() == target && mTarget.Get() == target)
             return;
         mTarget = target;
+        notice = mNotices.For(target, [this] {
+            const DMessagePtr built = MakeMessage(kMsgValueChanged);
+            WriteState(built);
+            return built;
+        });
     }
-    const DMessagePtr notice = MakeMessage(kMsgValueChanged);
-    WriteState(notice);
     NotifyObservers(notice);
 }
 

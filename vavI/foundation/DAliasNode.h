@@ -1,11 +1,13 @@
 #pragma once
 
 #include "foundation/DNode.h"
+#include "foundation/DNodeNotices.h"
 
 namespace marrowfen {
 
 /// A fixed path that stands for whichever node has a role just now, such as the current riff. Its observers are told
-/// when it is pointed elsewhere, by a notice with the new target under the alias's path. It is never saved.
+/// when it is pointed elsewhere, by a notice with the new target under the alias's path, which is built once for each
+/// target. It is never saved.
 class DAliasNode : public DNode {
 public:
     explicit DAliasNode(std::string_view name, DNode* target = nullptr) : DNode(name, "DAliasNode"), mTarget(target) {}
@@ -26,8 +28,9 @@ public:
     void ReadState(const DMessagePtr& message) override;
 
 private:
-    mutable DLock mTargetLock;
+    mutable DLock mTargetLock; // Guards the notices too.
     DNodeRef mTarget;
+    DNodeNotices mNotices;
 };
 
 } // namespace marrowfen

@@ -180,6 +180,13 @@ TEST_F(DrumSessions, ChangesWhilePlayingCostTheAudioThreadNothingFromTheHeap)
         {"session", [&] { bay.DrummerNode().SetValue("Other"); }},
         {"part with reverb settings", [&] { bay.PartNode().SetValue("C"); }},
         {"intensity again", [&] { Set(bay, "drummer.Intensity", 40); }},
+        // A riff's stop rewinds it. Its position's notice was built anew, and the drummer built a key to read it.
+        {"stop and rewind",
+         [&] {
+             Transport().Stop();
+             Transport().SetSamplePosition(0);
+         }},
+        {"start", [&] { Transport().Play(); }},
     };
     for (const Case& test : cases)
         EXPECT_EQ(AudioThreadHeapUseOf(test.make), HeapUse{}) << test.change;

@@ -149,6 +149,17 @@ void EngineRig::RunBlocks(int count)
     }
 }
 
+HeapUse EngineRig::RunBlocksCountingHeapUse(int count)
+{
+    HeapUse use;
+    for (int block = 0; block < count; ++block) {
+        use += CountHeapUse([this] { mDriver.ProcessBlock(); });
+        if (mPumpsApp)
+            PumpApp();
+    }
+    return use;
+}
+
 StereoSignal EngineRig::Render(size_t frames)
 {
     StereoSignal output;

@@ -7,6 +7,7 @@
 #include "engine/transport/DTransportNode.h"
 #include "foundation/AudioThreadRules.h"
 #include "support/engine/SignalBays.h"
+#include "support/foundation/CountAllocations.h"
 #include "support/foundation/MessageRecorder.h"
 
 namespace marrowfen::test {
@@ -94,6 +95,9 @@ public:
     void SetInput(StereoSignal signal, bool looped = false) { mSource.Play(std::move(signal), looped); }
     /// Keeps no output, and so allocates nothing of its own.
     void RunBlocks(int count = 1);
+    /// RunBlocks, and what the audio thread's turns of them took from the heap and gave back; the main loop's do not
+    /// count.
+    HeapUse RunBlocksCountingHeapUse(int count = 1);
     /// Runs whole blocks and gives the first `frames` of their output.
     StereoSignal Render(size_t frames);
     /// SetInput, and Render of as many frames.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 namespace marrowfen {
 
@@ -106,6 +107,8 @@ public:
     // Seeks. They notify the observers, so they are not meant for every block.
     void SetSamplePosition(int64_t samples);
     void SetTickPosition(int64_t ticks);
+    /// The ticks that a notice or a state of this transport gives for its position, if it gives any. Never allocates.
+    std::optional<int64_t> ReportedPosition(const DMessage& message) const;
 
     /// Moves on by one block, wrapping at the end while the loop is on. Notifies nobody.
     void Advance(int64_t frames);
@@ -160,6 +163,10 @@ private:
     DStringNode mStatus;
     DStringNode mPositionString;
     SampleRateNode mSampleRate;
+
+    // A seek's notice is small and comes from the pool, so that the switches of a song take nothing from the heap.
+    DNoticePool mPositionNotices;
+    mutable DPublished<std::string> mPositionKey; ///< Worked out again when the path has changed.
 
     const bool mTracksTicks;
     std::atomic<int64_t> mTickPosition{0};

@@ -9,6 +9,11 @@ namespace {
 constexpr double kQuarterNotesPerWhole = 4.0;
 constexpr double kTempoToBeatsPerSecond = 1.0 / 60000.0;
 
+bool IsPositionKey(std::string_view key, std::string_view path)
+{
+    return key.starts_with(path) && key.substr(path.size()) == kSuffixPosition;
+}
+
 } // namespace
 
 int64_t DTransportNode::LengthInBeats() const
@@ -126,8 +131,28 @@ void DTransportNode::SetTickPosition(int64_t ticks)
 
 void DTransportNode::SendPositionNotice(int64_t ticks)
 {
-    if (HasObservers())
-        NotifyObservers(MakeMessage(kMsgValueChanged, {{Path() + kSuffixPosition, ticks}}));
+    if (!HasObservers())
+        return;
+    const std::string& path = Path();
+    if (!IsPositionKey(*mPositionKey.Read(), path))
+        mPositionKey.Set(path + kSuffixPosition);
+    const DPublished<std::string>::Reader key = mPositionKey.Read();
+    const DMessagePtr notice = mPositionNotices.Take(*key);
+    notice->SetSmallInt64(ticks);
+    NotifyObservers(notice);
+}
+
+// A whole state has the position among the items of this transport, whose keys begin with its path and lie together.
+std::optional<int64_t> DTransportNode::ReportedPosition(const DMessage& message) const
+{
+    const std::string& path = Path();
+    if (message.IsSmall())
+        return IsPositionKey(message.SmallName(), path) ? message.FindInt64(message.SmallName()) : std::nullopt;
+    const DMessage::ItemMap& items = message.Items();
+    for (auto item = items.lower_bound(path); item != items.end() && item->first.starts_with(path); ++item)
+        if (IsPositionKey(item->first, path))
+            return message.FindInt64(item->first);
+    return std::nullopt;
 }
 
 } // namespace marrowfen

@@ -4,20 +4,6 @@
 
 namespace marrowfen {
 
-namespace {
-
-// Owners pass on every notice they get, on the audio thread too, so the small ones are matched without building a key.
-std::optional<int64_t> FindPosition(const DMessage& message, const std::string& transportPath)
-{
-    if (!message.IsSmall())
-        return message.FindInt64(transportPath + kSuffixPosition);
-    const std::string_view name = message.SmallName();
-    const bool isPosition = name.starts_with(transportPath) && name.substr(transportPath.size()) == kSuffixPosition;
-    return isPosition ? message.FindInt64(name) : std::nullopt;
-}
-
-} // namespace
-
 DTransportNode* DTransportWatcher::GetTransport() const
 {
     return mWatchedTransport.Read()->Get<DTransportNode>();
@@ -45,7 +31,8 @@ void DTransportWatcher::HandleTransportMessage(const DMessagePtr& message)
     if (!transport)
         return;
 
-    if (const auto position = FindPosition(*message, transport->Path()))
+    // Owners pass on every notice they get, on the audio thread too.
+    if (const auto position = transport->ReportedPosition(*message))
         PositionChanged(*position);
     if (const std::string* lock = message->PeekString(transport->LockNode().Path()))
         DispatchLock(*lock);

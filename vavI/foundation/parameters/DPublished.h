@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -10,8 +11,10 @@ namespace marrowfen {
 
 /// A value too large for an atomic that the audio thread must still be able to read.
 ///
-/// Readers never wait and never allocate. Writers take turns, each publishing a new copy; the copies they replace
-/// are freed by the first writer that finds nobody reading.
+/// Readers never wait and never allocate. Writers take turns, each publishing a new copy. The copies replaced are set
+/// aside by the first writer that finds nobody reading, and later writers write over them rather than make new
+/// ones: a value that is set again and again, as on the audio thread, then takes nothing from the heap unless it grows.
+/// So what a replaced copy holds lives on until a writer writes over it.
 template <typename T>
 class DPublished {
 public:
@@ -35,7 +38,7 @@ public:
         const T* mValue;
     };
 
-    explicit DPublished(T value = {}) { Publish(std::move(value)); }
+    explicit DPublished(T value = {}) { Publish(std::make_unique<T>(std::move(value))); }
 
     Reader Read() const { return Reader(*this); }
     T Copy() const { return *Read(); }
@@ -43,7 +46,9 @@ public:
     void Set(T value)
     {
         const std::lock_guard lock(mWriting);
-        Publish(std::move(value));
+        std::unique_ptr<T> next = TakeSpare();
+        *next = std::move(value);
+        Publish(std::move(next));
     }
 
     /// Hands `edit` a copy to change and publishes the result.
@@ -51,23 +56,36 @@ public:
     void Update(Edit&& edit)
     {
         const std::lock_guard lock(mWriting);
-        T value = *mCopies.back();
-        edit(value);
-        Publish(std::move(value));
+        std::unique_ptr<T> next = TakeSpare();
+        *next = *mCopies.back();
+        edit(*next);
+        Publish(std::move(next));
     }
 
 private:
-    void Publish(T value)
+    std::unique_ptr<T> TakeSpare()
     {
-        mCopies.push_back(std::make_unique<const T>(std::move(value)));
+        if (mSpares.empty())
+            return std::make_unique<T>();
+        std::unique_ptr<T> spare = std::move(mSpares.back());
+        mSpares.pop_back();
+        return spare;
+    }
+
+    void Publish(std::unique_ptr<T> value)
+    {
+        mCopies.push_back(std::move(value));
         mCurrent = mCopies.back().get();
         // A reader that arrives after this test can only see the newest copy.
-        if (mReaders == 0)
-            mCopies.erase(mCopies.begin(), mCopies.end() - 1);
+        if (mReaders != 0)
+            return;
+        std::move(mCopies.begin(), mCopies.end() - 1, std::back_inserter(mSpares));
+        mCopies.erase(mCopies.begin(), mCopies.end() - 1);
     }
 
     std::mutex mWriting;
-    std::vector<std::unique_ptr<const T>> mCopies;
+    std::vector<std::unique_ptr<T>> mCopies; // The last is current; readers may still see the others.
+    std::vector<std::unique_ptr<T>> mSpares; // Seen by no reader.
     std::atomic<const T*> mCurrent{nullptr};
     mutable std::atomic<int> mReaders{0};
 };

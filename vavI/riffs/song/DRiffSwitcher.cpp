@@ -182,7 +182,7 @@ void DRiffSwitcher::TargetValueChanged(const DMessagePtr& message)
             TapeModeChanged(*loopMode);
         else
             LoopModeChanged(*loopMode);
-    } else if (const auto ticks = message->FindInt64(mLoopTransport.Path() + kSuffixPosition)) {
+    } else if (const auto ticks = mLoopTransport.ReportedPosition(*message)) {
         // While the song plays, its position alone says where the riffs are.
         if (mCurrentRiff && mPlayState != PlayState::Song)
             GetCurrentRiff()->GetTransport()->SetTickPosition(*ticks);
@@ -310,7 +310,7 @@ void DRiffSwitcher::AnnounceCurrentRiff(DRiffBay* riff)
     if (!riff)
         return;
     mCurrentRiffAlias.SetTarget(riff);
-    NotifyObservers(MakeMessage(kMsgCurrentRiff, {{kKeyRiff, riff}}));
+    NotifyObservers(mCurrentRiffNotices.For(riff, [riff] { return MakeMessage(kMsgCurrentRiff, {{kKeyRiff, riff}}); }));
 }
 
 void DRiffSwitcher::SyncLoopTransport()

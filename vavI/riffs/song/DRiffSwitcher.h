@@ -4,6 +4,7 @@
 #include "engine/transport/DTransportNode.h"
 #include "foundation/DAliasNode.h"
 #include "foundation/DFunkyObserverNode.h"
+#include "foundation/DNodeNotices.h"
 #include "foundation/StringUtilities.h"
 #include "riffs/song/DRiffPlaylist.h"
 #include "riffs/song/SongMessages.h"
@@ -216,6 +217,7 @@ private:
     DControlStringNode mTapeMute{"tapemute", kSwitchOff};
     DControlStringNode mTapeSolo{"tapesolo", kSwitchOff};
     DAliasNode mCurrentRiffAlias{"currentriffalias"};
+    DNodeNotices mCurrentRiffNotices;
     DTransportNode mLoopTransport;
     DTransportNode mSongTransport;
     DFunkyObserverNode<DRiffSwitcher> mTransportObserver;
