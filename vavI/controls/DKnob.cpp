@@ -149,8 +149,8 @@ void DKnob::Release()
     if (std::exchange(mTooltipShown, false) && Window())
         Window()->ShowTooltip(false, {});
     if (DNode* held = mHeldNode.Get()) {
-        SendMessage(held, MakeMessage(kMsgControlReleased));
-        SendMessage(held, MakeEditMessage(kMsgUserChangeEnded, held->Path()));
+        SendToNode(held, MakeMessage(kMsgControlReleased));
+        SendToNode(held, MakeEditMessage(kMsgUserChangeEnded, held->Path()));
     }
     Invalidate();
 }

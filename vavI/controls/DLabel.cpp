@@ -84,7 +84,7 @@ void DLabel::AbandonEditing()
         return;
     ReleaseKeyboard();
     if (DNode* edited = mEditedNode.Get())
-        SendMessage(edited, MakeEditMessage(kMsgUserChangeEnded, edited->Path()));
+        SendToNode(edited, MakeEditMessage(kMsgUserChangeEnded, edited->Path()));
 }
 
 void DLabel::CommitTyping()

@@ -39,7 +39,7 @@ void DNestedPopupLabel::EndEditing()
 void DNestedPopupLabel::EndEditOfDrumPart()
 {
     if (DNode* part = Target()->FindNode(kDrumPartFromDrummer))
-        SendMessage(part, MakeEditMessage(kMsgUserChangeEnded, part->Path()));
+        SendToNode(part, MakeEditMessage(kMsgUserChangeEnded, part->Path()));
 }
 
 void DNestedPopupLabel::TargetValueChanged(const DMessagePtr& notice)

@@ -143,11 +143,6 @@ void DPanelControl::DrawFrame(const DBitmap& frame)
     GraphicsContext()->DrawBitmapAtPoint(frame, WindowFrame().Origin());
 }
 
-void DPanelControl::SendToTarget(const DMessagePtr& message)
-{
-    SendMessage(Target(), message);
-}
-
 DMessagePtr DPanelControl::MakeEditMessage(int code, const std::string& nodePath) const
 {
     return MakeMessage(code, {{kKeyControlNode, nodePath}, {kKeyPanel, Path()}});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DPanelResource.h"
+#include "controls/DSentMessages.h"
 #include "windowing/views/DView.h"
 
 namespace marrowfen {
@@ -58,7 +59,9 @@ protected:
     void DrawFrame(const DBitmap& frame);
 
     /// Does nothing without a target.
-    void SendToTarget(const DMessagePtr& message);
+    void SendToTarget(const DMessagePtr& message) { SendToNode(Target(), message); }
+    /// For every message to a node, which may handle it on the audio thread: see DSentMessages.
+    void SendToNode(DNode* node, const DMessagePtr& message) { mSent.Send(*this, node, message); }
 
     /// A message that begins or ends an edit of the node with this path.
     DMessagePtr MakeEditMessage(int code, const std::string& nodePath) const;
@@ -81,6 +84,7 @@ private:
     bool mDisabled = false;
     bool mDraggingVertically = false;
     float mLastDragY = 0.0f;
+    DSentMessages mSent;
 };
 
 } // namespace marrowfen

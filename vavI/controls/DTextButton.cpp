@@ -95,7 +95,7 @@ void DTextButton::Act()
 {
     if (DNode* target = Target()) {
         if (mCommand || !mAddress.empty())
-            SendMessage(target, mCommand ? mCommand : MakeCommand(mAddress));
+            mSent.Send(*this, target, mCommand ? mCommand : MakeCommand(mAddress));
     } else if (mCommand && mCommand->Has(kKeyUrl)) {
         OpenURLInBrowser(mCommand->StringOr(kKeyUrl));
     }

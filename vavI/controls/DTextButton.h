@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/DSentMessages.h"
 #include "windowing/views/DView.h"
 
 namespace marrowfen {
@@ -46,6 +47,7 @@ private:
     DRect mTextRect; // Without width until the text is first drawn.
     DMessagePtr mCommand;
     std::string mAddress;
+    DSentMessages mSent;
 };
 
 } // namespace marrowfen

@@ -66,7 +66,7 @@ void DTextControl::WriteText(DNode* node, const std::string& text)
     if (!node)
         return;
     node->ReadState(MakeMessage(kMsgReadState, {{node->Path(), text}}));
-    SendMessage(node, MakeEditMessage(kMsgUserChangeEnded, node->Path()));
+    SendToNode(node, MakeEditMessage(kMsgUserChangeEnded, node->Path()));
 }
 
 } // namespace marrowfen

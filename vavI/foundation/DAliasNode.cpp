@@ -20,6 +20,13 @@ void DAliasNode::SetTarget(DNode* target)
     NotifyObservers(notice);
 }
 
+// The notices hold the target under the alias's path.
+void DAliasNode::PathChanged()
+{
+    DScopedLock guard(mTargetLock);
+    mNotices.Clear();
+}
+
 std::unique_ptr<DNode> DAliasNode::Clone() const
 {
     return std::make_unique<DAliasNode>(Name(), GetTarget());

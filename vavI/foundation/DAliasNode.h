@@ -27,6 +27,9 @@ public:
     void WriteState(const DMessagePtr& message) override;
     void ReadState(const DMessagePtr& message) override;
 
+protected:
+    void PathChanged() override;
+
 private:
     mutable DLock mTargetLock; // Guards the notices too.
     DNodeRef mTarget;

@@ -27,6 +27,9 @@ public:
         return mKept.emplace_back(Kept{node, build()}).notice;
     }
 
+    /// For notices that would no longer be built the same, as when their keys hold a path that has changed.
+    void Clear() { mKept.clear(); }
+
 private:
     struct Kept {
         DNodeRef node;

@@ -11,9 +11,9 @@ DPanelView& PanelFixture::MakePanel(const std::vector<ControlArt>& controls)
     return *mPanel;
 }
 
-void PanelFixture::ShowPanel()
+void PanelFixture::ShowPanel(DNode& target)
 {
-    mWindow->AddView(std::move(mPanelToShow))->SetTarget(&mModel);
+    mWindow->AddView(std::move(mPanelToShow))->SetTarget(&target);
     Settle();
 }
 

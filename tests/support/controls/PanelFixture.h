@@ -47,8 +47,9 @@ protected:
     /// Its controls are added next.
     DPanelView& MakePanel(const std::vector<ControlArt>& controls);
 
-    /// Puts the panel in the window's top left corner and binds it to the model.
-    void ShowPanel();
+    /// Puts the panel in the window's top left corner and binds it to the model, or to another target.
+    void ShowPanel() { ShowPanel(mModel); }
+    void ShowPanel(DNode& target);
 
     /// Throws if there is no such control.
     template <class T = DPanelControl>

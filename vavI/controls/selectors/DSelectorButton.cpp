@@ -242,7 +242,7 @@ void DSelectorButton::ReportToggle(const DNode& onOff)
 
 void DSelectorButton::SendValue(DNode& node, const std::string& value)
 {
-    SendMessage(&node, MakeMessage(kMsgReadState, {{node.Path(), value}}));
+    mSent.Send(*this, &node, MakeMessage(kMsgReadState, {{node.Path(), value}}));
 }
 
 void DSelectorButton::OpenMenu()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DPanelView.h"
+#include "controls/DSentMessages.h"
 #include "windowing/DPopupMenu.h"
 
 namespace marrowfen {
@@ -71,6 +72,7 @@ private:
     Pieces mFront;
     Pieces mBack;
     DRect mLampRect;
+    DSentMessages mSent;
 };
 
 } // namespace marrowfen
