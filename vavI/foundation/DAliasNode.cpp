@@ -11,13 +11,24 @@ void DAliasNode::SetTarget(DNode* target)
         if (mTarget.Address() == target && mTarget.Get() == target)
             return;
         mTarget = target;
-        notice = mNotices.For(target, [this] {
-            const DMessagePtr built = MakeMessage(kMsgValueChanged);
-            WriteState(built);
-            return built;
-        });
+        notice = NoticeFor(target);
     }
     NotifyObservers(notice);
+}
+
+void DAliasNode::PrepareNotice(const DNode* target)
+{
+    DScopedLock guard(mTargetLock);
+    NoticeFor(target);
+}
+
+const DMessagePtr& DAliasNode::NoticeFor(const DNode* target)
+{
+    return mNotices.For(target, [&] {
+        const DMessagePtr built = MakeMessage(kMsgValueChanged);
+        built->SetItem(Path(), std::make_unique<DMsgTemplateItem<DNodeRef>>(ItemTag::Node, DNodeRef(target)));
+        return built;
+    });
 }
 
 // The notices hold the target under the alias's path.

@@ -20,6 +20,8 @@ public:
         return mTarget.Get<T>();
     }
     void SetTarget(DNode* target);
+    /// Builds the notice for a target ahead, so that pointing at it later builds nothing.
+    void PrepareNotice(const DNode* target);
 
     std::unique_ptr<DNode> Clone() const override;
     void SetEnabled(bool) override {}
@@ -31,6 +33,9 @@ protected:
     void PathChanged() override;
 
 private:
+    /// Needs the lock.
+    const DMessagePtr& NoticeFor(const DNode* target);
+
     mutable DLock mTargetLock; // Guards the notices too.
     DNodeRef mTarget;
     DNodeNotices mNotices;

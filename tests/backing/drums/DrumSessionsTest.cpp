@@ -180,13 +180,18 @@ TEST_F(DrumSessions, ChangesWhilePlayingCostTheAudioThreadNothingFromTheHeap)
         {"session", [&] { bay.DrummerNode().SetValue("Other"); }},
         {"part with reverb settings", [&] { bay.PartNode().SetValue("C"); }},
         {"intensity again", [&] { Set(bay, "drummer.Intensity", 40); }},
-        // A riff's stop rewinds it. Its position's notice was built anew, and the drummer built a key to read it.
+        // A riff's stop rewinds it, and a song's start puts it in place. The position's notice was built anew, and the
+        // drummer built a key to read it.
         {"stop and rewind",
          [&] {
              Transport().Stop();
              Transport().SetSamplePosition(0);
          }},
-        {"start", [&] { Transport().Play(); }},
+        {"start from a beat on",
+         [&] {
+             Transport().SetSamplePosition(static_cast<int64_t>(FramesPerBeat()));
+             Transport().Play();
+         }},
     };
     for (const Case& test : cases)
         EXPECT_EQ(AudioThreadHeapUseOf(test.make), HeapUse{}) << test.change;

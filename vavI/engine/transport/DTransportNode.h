@@ -134,6 +134,10 @@ public:
     void ReadMeta(const DMessagePtr& message) override;
     void TargetValueChanged(const DMessagePtr& message) override;
 
+protected:
+    void PathChanged() override;
+    void LooperChanged() override;
+
 private:
     enum class Motion { Stopped, Playing, Recording, Waiting };
 
@@ -152,6 +156,7 @@ private:
     void FollowMode(const std::string& mode);
     void KeepMusicalPosition();
     void SendPositionNotice(int64_t ticks);
+    void NamePositionNotices();
 
     DControlStringNode mLock;
     DControlIntNode mTempo;

@@ -129,13 +129,32 @@ void DTransportNode::SetTickPosition(int64_t ticks)
     SendPositionNotice(ticks);
 }
 
+// Named ahead, with a first notice, so that not even the first seek of a song's riff takes anything from the heap. Only
+// a node in a looper has its path ready; outside one, the first seek names them.
+void DTransportNode::PathChanged()
+{
+    if (!Looper())
+        return;
+    NamePositionNotices();
+    (void)mPositionNotices.Take(*mPositionKey.Read());
+}
+
+void DTransportNode::LooperChanged()
+{
+    PathChanged();
+}
+
+void DTransportNode::NamePositionNotices()
+{
+    if (const std::string& path = Path(); !IsPositionKey(*mPositionKey.Read(), path))
+        mPositionKey.Set(path + kSuffixPosition);
+}
+
 void DTransportNode::SendPositionNotice(int64_t ticks)
 {
     if (!HasObservers())
         return;
-    const std::string& path = Path();
-    if (!IsPositionKey(*mPositionKey.Read(), path))
-        mPositionKey.Set(path + kSuffixPosition);
+    NamePositionNotices();
     const DPublished<std::string>::Reader key = mPositionKey.Read();
     const DMessagePtr notice = mPositionNotices.Take(*key);
     notice->SetSmallInt64(ticks);

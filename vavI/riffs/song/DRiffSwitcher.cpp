@@ -310,7 +310,12 @@ void DRiffSwitcher::AnnounceCurrentRiff(DRiffBay* riff)
     if (!riff)
         return;
     mCurrentRiffAlias.SetTarget(riff);
-    NotifyObservers(mCurrentRiffNotices.For(riff, [riff] { return MakeMessage(kMsgCurrentRiff, {{kKeyRiff, riff}}); }));
+    NotifyObservers(CurrentRiffNotice(*riff));
+}
+
+const DMessagePtr& DRiffSwitcher::CurrentRiffNotice(const DRiffBay& riff)
+{
+    return mCurrentRiffNotices.For(&riff, [&riff] { return MakeMessage(kMsgCurrentRiff, {{kKeyRiff, &riff}}); });
 }
 
 void DRiffSwitcher::SyncLoopTransport()

@@ -127,6 +127,7 @@ private:
     void ShowRiff(DRiffBay* riff);
     void FollowRiff(DRiffBay& riff, bool follow);
     void AnnounceCurrentRiff(DRiffBay* riff);
+    const DMessagePtr& CurrentRiffNotice(const DRiffBay& riff);
     bool IsSongLayersCurrent() const { return mCurrentRiff && mCurrentRiff == mSongLayersRiff; }
     /// Whether the riff's layers are being read: it plays, or sounds on to its end.
     bool IsSounding(const DRiffBay* riff) const { return riff == mPlayingRiff || riff == mTailRiff; }

@@ -217,6 +217,9 @@ void DRiffSwitcher::EnlistRiff(std::shared_ptr<DRiffBay> owner)
     }
     riff.GetTransport()->AddObserver(&mTransportObserver);
     FollowRiff(riff, /*follow=*/true);
+    // So that not even the first switch to the riff builds them.
+    mCurrentRiffAlias.PrepareNotice(&riff);
+    CurrentRiffNotice(riff);
 }
 
 // Removing.
