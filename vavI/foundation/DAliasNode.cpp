@@ -26,7 +26,7 @@ const DMessagePtr& DAliasNode::NoticeFor(const DNode* target)
 {
     return mNotices.For(target, [&] {
         const DMessagePtr built = MakeMessage(kMsgValueChanged);
-        built->SetItem(Path(), std::make_unique<DMsgTemplateItem<DNodeRef>>(ItemTag::Node, DNodeRef(target)));
+        built->SetNode(Path(), target);
         return built;
     });
 }

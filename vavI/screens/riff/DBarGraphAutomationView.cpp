@@ -220,7 +220,8 @@ void DBarGraphAutomationView::MouseUp(DPoint, int)
         return;
     if (!DCollaboration::IsSessionActive())
         MarkModified(Path());
-    SendMessage(Target(), MakeMessage(kMsgUserChangeEnded, {{kKeyControlNode, BoundPath()}, {kKeyPanel, Path()}}));
+    mSent.Send(*this, Target(),
+               MakeMessage(kMsgUserChangeEnded, {{kKeyControlNode, BoundPath()}, {kKeyPanel, Path()}}));
 }
 
 void DBarGraphAutomationView::EndDrag()
@@ -264,7 +265,7 @@ void DBarGraphAutomationView::Trim(DPoint point)
 void DBarGraphAutomationView::SendValue(int64_t time, float value)
 {
     if (DNode* node = mNode.Get())
-        SendMessage(node, MakeMessage(kMsgReadState, {{node->Path() + "." + Int64ToString(time), value}}));
+        mSent.Send(*this, node, MakeMessage(kMsgReadState, {{node->Path() + "." + Int64ToString(time), value}}));
 }
 
 } // namespace marrowfen

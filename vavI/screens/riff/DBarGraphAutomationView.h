@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/DSentMessages.h"
 #include "engine/transport/DTimeValueList.h"
 #include "windowing/views/DView.h"
 
@@ -61,6 +62,7 @@ private:
     std::optional<Point> mLastPainted;
     std::optional<Point> mGrabbed;
     float mGrabY = 0;
+    DSentMessages mSent; // The automation's node is the engine's.
 };
 
 } // namespace marrowfen
