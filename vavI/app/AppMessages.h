@@ -10,6 +10,8 @@ inline constexpr int32_t kMsgCommandLineFile = 259; ///< kKeyCommandLine.
 inline constexpr int32_t kMsgStartPing = 1298;
 inline constexpr int32_t kMsgPublishingFailed = 1299;
 inline constexpr int32_t kMsgReWireStillOpen = 1300;
+/// From the device watch: the device that the audio waits for is there.
+inline constexpr int32_t kMsgAudioDeviceBack = 1301;
 
 /// The application's command to itself after a failed load: kKeyReason, and kKeySongIsReplaced.
 inline constexpr char kCmdSongFailed[] = "songfailed";

@@ -158,6 +158,67 @@ void DPivaneApp::UseSilentDriver(bool restart)
     mGraph.AttachDriver(*mGraph.silentDriver);
     if (restart)
         StartAudio();
+    // The device that is listed already would not open, and would only fail again.
+    WatchForDevice(UserSettings()->StringOr(kPrefDeviceName), DJackDeviceWatch::Start::AfterAChange);
+}
+
+/// Nothing plays on without a device, so the transport must not look as though it did.
+void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
+{
+    mSteps.StopTransports();
+    if (mGraph.device)
+        WatchForDevice(mGraph.device->GetDeviceName(), DJackDeviceWatch::Start::Now);
+}
+
+void DPivaneApp::WatchForDevice(const std::string& name, DJackDeviceWatch::Start start)
+{
+    if (DJackDeviceWatch::IsJackDeviceName(name))
+        mDeviceWatch.LookFor(name, start, [this] { mSteps.SendToSelf(MakeMessage(kMsgAudioDeviceBack)); });
+}
+
+void DPivaneApp::OnAudioDeviceBack(const DMessagePtr& message)
+{
+    // The driver is not replaced under a render, nor under a job that builds or replaces the song.
+    if (mRendering.IsRendering() || mSong.phase.IsLoading())
+        return mSteps.RetryOnNextTick(message);
+    mDeviceWatch.Stop();
+    DebugLog("AUDIO DEVICE BACK\n");
+    if (!mGraph.device) {
+        RemoveDriverBay();
+        return InstallDriverBay(true);
+    }
+    // The musician may have chosen a device in the audio set-up meanwhile.
+    if (!mGraph.device->IsRunning())
+        ReopenLostDevice();
+}
+
+/// On the device's new client, with the channels that were chosen on it. The bay itself stays, since the audio set-up
+/// window may be showing it.
+void DPivaneApp::ReopenLostDevice()
+{
+    DJuceAudioBay& device = *mGraph.device;
+    const std::string name = device.GetDeviceName();
+    DMessage channels;
+    channels.SetString(kPrefInputStereo, device.IsStereoInput() ? kSwitchOn : kSwitchOff);
+    channels.SetInt32(kPrefInputChannel, device.GetInputChannel());
+    channels.SetInt32(kPrefOutputChannel, device.GetOutputChannel() / 2);
+
+    StopLooperBay();
+    try {
+        device.Setup();
+        device.SelectDeviceByName(name);
+    } catch (const DException& error) {
+        DException::Log(error);
+        mSteps.SendToSelf(
+            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
+        return WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
+    }
+    ApplyChannelSettings(device, channels);
+    // The server may have come back at another size.
+    mGraph.looper->SetDriver(&device);
+    StartAudio();
+    if (mAudioSetupWindow)
+        mAudioSetupWindow->RefreshControls();
 }
 
 void DPivaneApp::StartAudio()

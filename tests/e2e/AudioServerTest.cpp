@@ -1,0 +1,104 @@
+#include "e2e/fixture/Picture.h"
+#include "e2e/fixture/SongContents.h"
+#include "e2e/fixture/Studio.h"
+#include "support/TestEnvironment.h"
+
+#include <gmock/gmock.h>
+
+#include <utility>
+
+namespace marrowfen::test {
+namespace {
+
+constexpr char kSetupTitle[] = "Audio Setup";
+constexpr char kDeviceOpened[] = "SET DEVICE device = probe (JACK)";
+/// In the dialog.
+constexpr DRect kBufferSizeMenu{130, 94, 370, 24};
+
+void PlayAndExpectToHearIt(Studio& studio)
+{
+    studio.Switch("riffrecorder.Play", true);
+    JackProbe& interface = studio.Interface();
+    interface.ClearRecording();
+    ASSERT_TRUE(interface.WaitForFrames(44'100));
+    EXPECT_GT(interface.Recording().Peak(), 0.1f);
+    studio.Switch("riffrecorder.Stop", true);
+}
+
+void RecordABar(Studio& studio)
+{
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
+}
+
+/// Keeps the take, so that the program quits without a question.
+void SaveAndQuit(Studio& studio)
+{
+    studio.SaveAs(MakeScratchFolder() + "/Kept.fgs");
+    studio.Quit();
+}
+
+TEST(AudioServer, OneThatStartsAfterTheProgramIsTakenUp)
+{
+    Studio studio;
+    studio.KillServer();
+    studio.Launch();
+    studio.StartServer();
+    studio.WaitForLog(kDeviceOpened);
+
+    RecordABar(studio);
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+class AudioServerRestart : public testing::TestWithParam<int> {};
+
+TEST_P(AudioServerRestart, WhileTheSongPlaysIsTakenUpAtItsNewSize)
+{
+    const int period = GetParam();
+    Studio studio;
+    studio.Launch();
+    RecordABar(studio);
+    studio.Switch("riffrecorder.Play", true);
+
+    studio.KillServer();
+    studio.StartServer(period);
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLog(kDeviceOpened, 2);
+    studio.WaitForLog("blocks of " + std::to_string(period) + " frames");
+    studio.WaitUntilReady();
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheSameSizeAndAtAnother, AudioServerRestart, testing::Values(256, 1024));
+
+TEST(AudioServer, OneThatStartsAgainWhileAudioSetupIsOpenIsShownThereAtItsNewSize)
+{
+    Studio studio;
+    studio.Launch();
+    const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    const DRect sizeMenu = kBufferSizeMenu.Offset(dialog.bounds.Origin());
+    const Picture sizeBefore = Picture::OfScreen(sizeMenu);
+
+    studio.KillServer();
+    studio.AnswerDialog("Fretgrove");
+    studio.StartServer(1024);
+    studio.WaitFor("the dialog to show another size", [&] { return Picture::OfScreen(sizeMenu) != sizeBefore; });
+    Picture shown = Picture::OfScreen(dialog.bounds);
+    studio.WaitFor("the dialog to settle",
+                   [&] { return std::exchange(shown, Picture::OfScreen(dialog.bounds)) == shown; });
+    studio.AnswerDialog(kSetupTitle);
+    studio.WaitUntilReady();
+
+    // What a dialog opened afresh shows, the one that was open shows too.
+    const ScreenWindow fresh = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    EXPECT_TRUE(Picture::OfScreen(fresh.bounds) == shown);
+    studio.AnswerDialog(kSetupTitle);
+    RecordABar(studio);
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+} // namespace
+} // namespace marrowfen::test
