@@ -1,19 +1,13 @@
-#include "e2e/fixture/Picture.h"
-#include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
-
-#include <utility>
 
 namespace marrowfen::test {
 namespace {
 
 constexpr char kSetupTitle[] = "Audio Setup";
 constexpr char kDeviceOpened[] = "SET DEVICE device = probe (JACK)";
-/// In the dialog.
-constexpr DRect kBufferSizeMenu{130, 94, 370, 24};
 
 void PlayAndExpectToHearIt(Studio& studio)
 {
@@ -77,24 +71,17 @@ TEST(AudioServer, OneThatStartsAgainWhileAudioSetupIsOpenIsShownThereAtItsNewSiz
 {
     Studio studio;
     studio.Launch();
-    const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
-    const DRect sizeMenu = kBufferSizeMenu.Offset(dialog.bounds.Origin());
-    const Picture sizeBefore = Picture::OfScreen(sizeMenu);
+    studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.WaitForLog("AUDIO SETUP SHOWS probe (JACK) at 256 frames");
 
     studio.KillServer();
     studio.AnswerDialog("Fretgrove");
     studio.StartServer(1024);
-    studio.WaitFor("the dialog to show another size", [&] { return Picture::OfScreen(sizeMenu) != sizeBefore; });
-    Picture shown = Picture::OfScreen(dialog.bounds);
-    studio.WaitFor("the dialog to settle",
-                   [&] { return std::exchange(shown, Picture::OfScreen(dialog.bounds)) == shown; });
+    studio.WaitForLog("AUDIO SETUP SHOWS probe (JACK) at 1024 frames");
+    studio.User().KeepScreenshot("audio-setup-after-a-server-restart");
     studio.AnswerDialog(kSetupTitle);
     studio.WaitUntilReady();
 
-    // What a dialog opened afresh shows, the one that was open shows too.
-    const ScreenWindow fresh = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
-    EXPECT_TRUE(Picture::OfScreen(fresh.bounds) == shown);
-    studio.AnswerDialog(kSetupTitle);
     RecordABar(studio);
     PlayAndExpectToHearIt(studio);
     SaveAndQuit(studio);

@@ -79,6 +79,8 @@ void DPivaneApp::InstallDevice()
     const DMessagePtr settings = UserSettings();
     const std::string name = settings->StringOr(kPrefDeviceName);
     const int frames = settings->Int32Or(kPrefBufferSize, 0);
+    // Whatever device was waited for, the choice is made afresh.
+    mDeviceWatch.Stop();
 
     auto device = std::make_unique<DJuceAudioBay>("juceaudiobay");
     device->SetFrameCount(frames > 0 ? frames : kDefaultBlockFrames);
@@ -124,7 +126,9 @@ bool DPivaneApp::SwitchDevice(const std::string& name)
     mSteps.StopTransports();
 
     const bool switched = TrySelect(device, name);
-    if (!switched)
+    if (switched)
+        mDeviceWatch.Stop();
+    else
         TrySelect(device, former);
     ApplyChannelSettings(device, switched ? StereoChoiceOf(*UserSettings()) : *UserSettings());
     mGraph.looper->SetDriver(&device);
