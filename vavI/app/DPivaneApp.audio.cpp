@@ -93,6 +93,9 @@ void DPivaneApp::InstallDevice()
     // The stored channels mean nothing on another device. A user who has never chosen one is still on the same.
     const bool sameDevice = name.empty() || name == device->GetDeviceName();
     ApplyChannelSettings(*device, sameDevice ? *settings : DMessage());
+    // The chosen device may only be waiting for its server to start, and the default plays meanwhile.
+    if (!sameDevice)
+        WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
 
     mGraph.device = std::move(device);
     mGraph.AttachDriver(*mGraph.device);
@@ -177,7 +180,9 @@ void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
 void DPivaneApp::WatchForDevice(const std::string& name, DJackDeviceWatch::Start start)
 {
     if (DJackDeviceWatch::IsJackDeviceName(name))
-        mDeviceWatch.LookFor(name, start, [this] { mSteps.SendToSelf(MakeMessage(kMsgAudioDeviceBack)); });
+        mDeviceWatch.LookFor(name, start, [this, name] {
+            mSteps.SendToSelf(MakeMessage(kMsgAudioDeviceBack, {{kKeyDeviceName, name}}));
+        });
 }
 
 void DPivaneApp::OnAudioDeviceBack(const DMessagePtr& message)
@@ -191,38 +196,60 @@ void DPivaneApp::OnAudioDeviceBack(const DMessagePtr& message)
         RemoveDriverBay();
         return InstallDriverBay(true);
     }
-    // The musician may have chosen a device in the audio set-up meanwhile.
-    if (!mGraph.device->IsRunning())
-        ReopenLostDevice();
+
+    const DJuceAudioBay& device = *mGraph.device;
+    const std::string name = message->StringOr(kKeyDeviceName);
+    const DMessagePtr settings = UserSettings();
+    if (!device.IsRunning() && device.GetDeviceName() == name)
+        ReopenDevice(name, ChannelsOf(device));
+    // Unless the musician has chosen another device in the audio set-up meanwhile.
+    else if (device.GetDeviceName() != name && settings->StringOr(kPrefDeviceName) == name)
+        ReopenDevice(name, *settings);
 }
 
-/// On the device's new client, with the channels that were chosen on it. The bay itself stays, since the audio set-up
-/// window may be showing it.
-void DPivaneApp::ReopenLostDevice()
+DMessage DPivaneApp::ChannelsOf(const DJuceAudioBay& device)
 {
-    DJuceAudioBay& device = *mGraph.device;
-    const std::string name = device.GetDeviceName();
     DMessage channels;
     channels.SetString(kPrefInputStereo, device.IsStereoInput() ? kSwitchOn : kSwitchOff);
     channels.SetInt32(kPrefInputChannel, device.GetInputChannel());
     channels.SetInt32(kPrefOutputChannel, device.GetOutputChannel() / 2);
+    return channels;
+}
 
+/// On a new client of that device, with those channels, or else on the device that played until now. The bay itself
+/// stays, since the audio set-up window may be showing it.
+void DPivaneApp::ReopenDevice(const std::string& name, const DMessage& channels)
+{
+    DJuceAudioBay& device = *mGraph.device;
+    const std::string former = device.GetDeviceName();
     StopLooperBay();
-    try {
-        device.Setup();
-        device.SelectDeviceByName(name);
-    } catch (const DException& error) {
-        DException::Log(error);
-        mSteps.SendToSelf(
-            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
+    mSteps.StopTransports();
+    if (!OpenAfresh(device, name) && (former == name || !OpenAfresh(device, former)))
         return WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
-    }
-    ApplyChannelSettings(device, channels);
+    if (device.GetDeviceName() != name)
+        WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
+
+    ApplyChannelSettings(device, device.GetDeviceName() == name ? channels : DMessage());
     // The server may have come back at another size.
     mGraph.looper->SetDriver(&device);
     StartAudio();
     if (mAudioSetupWindow)
         mAudioSetupWindow->RefreshControls();
+}
+
+/// Lists the devices again, since the device's server may have started since, and opens that one.
+bool DPivaneApp::OpenAfresh(DJuceAudioBay& device, const std::string& name)
+{
+    try {
+        device.Setup();
+        device.SelectDeviceByName(name);
+        return true;
+    } catch (const DException& error) {
+        DException::Log(error);
+        mSteps.SendToSelf(
+            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
+        return false;
+    }
 }
 
 void DPivaneApp::StartAudio()

@@ -180,7 +180,9 @@ private:
     /// Until the device is back, if it is a JACK device that the watch can see come.
     void WatchForDevice(const std::string& name, DJackDeviceWatch::Start start);
     void OnAudioDeviceBack(const DMessagePtr& message);
-    void ReopenLostDevice();
+    static DMessage ChannelsOf(const DJuceAudioBay& device);
+    void ReopenDevice(const std::string& name, const DMessage& channels);
+    bool OpenAfresh(DJuceAudioBay& device, const std::string& name);
 
     DAudioGraph mGraph;
     DControlStringNode mOutputDevice{"outdevice", "none"};
