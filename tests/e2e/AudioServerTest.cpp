@@ -67,7 +67,8 @@ class AudioServerRestart : public testing::TestWithParam<int> {};
 TEST_P(AudioServerRestart, WhileTheSongPlaysIsTakenUpAtItsNewSize)
 {
     const int period = GetParam();
-    Studio studio;
+    // Paced by its clock, as a desktop runs it.
+    Studio studio(256, JackPacing::Clock);
     studio.Launch();
     RecordABar(studio);
     studio.Switch("riffrecorder.Play", true);
