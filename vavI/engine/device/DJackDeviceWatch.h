@@ -18,9 +18,8 @@ public:
     enum class Start {
         /// As soon as the device is listed.
         Now,
-        /// Once the server lists something that it did not at the watch's first look, the device among it: a device
-        /// that
-        /// is listed already has been tried.
+        /// Once what the server lists differs from the look before, with the device among it: a device that is listed
+        /// already has been tried.
         AfterAChange,
     };
     using Arrival = std::function<void()>;
