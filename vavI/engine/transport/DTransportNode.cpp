@@ -68,11 +68,8 @@ void DTransportNode::InitChoices()
 
     const std::initializer_list<DNode*> children = {&mLock, &mTempo,    &mNumerator, &mDenominator,    &mLength,
                                                     &mMode, &mLoopMode, &mStatus,    &mPositionString, &mSampleRate};
-    // The recorder ends a take on the mode's notice, which the audio thread sends: lost, it would never end.
-    DeferNoticesInAudioTurns();
     for (DNode* child : children) {
         AddChild(child);
-        child->DeferNoticesInAudioTurns();
         if (child != &mStatus && child != &mPositionString)
             child->AddObserver(this);
     }
