@@ -151,7 +151,10 @@ void DTransportNode::SetMode(const std::string& mode)
 {
     // A start or a stop happens once, at a change, and the mode's views are told of it there, without waiting.
     const DAudioAllocation motionChanges;
+    const bool starts = (mode == kModePlay || mode == kModeRecord) && !mMode.Equals(mode);
     mMode.SetValue(mode);
+    if (starts && mMode.Equals(mode))
+        ++mStarts;
 }
 
 void DTransportNode::Stop()
