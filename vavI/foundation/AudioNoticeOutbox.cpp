@@ -3,6 +3,7 @@
 #include "foundation/AudioThreadRules.h"
 #include "foundation/DNode.h"
 #include "foundation/DNodeRef.h"
+#include "foundation/ScopeGuard.h"
 
 #include <array>
 #include <atomic>
@@ -75,6 +76,10 @@ bool SendKept(bool mayWait)
     if (gSending.exchange(true))
         return false;
     tSending = true;
+    const ScopeGuard done([] {
+        tSending = false;
+        gSending = false;
+    });
     while (const std::optional<Kept> first = First()) {
         if (const DNode* sender = first->sender.Get()) {
             if (!mayWait && !sender->TryNotifyObservers(first->notice))
@@ -84,8 +89,6 @@ bool SendKept(bool mayWait)
         }
         DropFirst();
     }
-    tSending = false;
-    gSending = false;
     return true;
 }
 
