@@ -225,11 +225,12 @@ TEST(SongPlay, ARiffThatIsParkedAsksTheMainThreadOnceToClearItsEffects)
     EXPECT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsCleared); }));
 }
 
-/// Plays a bar of the riff, of one layer, through an echo, and stops: the echo's tail still rings.
-DEffectBay* PlayABarThroughAnEcho(SongRig& rig, DRiffBay& riff)
+/// Plays a bar of the riff, of one layer, through the echo of a strip (the layer's unless another is given), and
+/// stops: the echo's tail still rings.
+DEffectBay* PlayABarThroughAnEcho(SongRig& rig, DRiffBay& riff, DRiffLayerBay* (*strip)(DRiffBay&) = nullptr)
 {
     FillWithNoise(rig, riff, 1);
-    auto* echo = riff.GetLayer(0)->FindNode<DEffectBay>("Echo");
+    auto* echo = (strip ? strip(riff) : riff.GetLayer(0))->FindNode<DEffectBay>("Echo");
     echo->SetBypass(false);
     EXPECT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
     rig.loop.SetMode(kModePlay);
@@ -298,17 +299,25 @@ TEST(SongPlay, ARiffThatStartsWhileTheTreeLockIsHeldHasItsEffectsResetBeforeItsF
     rig.SetPumpsApp(true);
 }
 
+// A layer gives nothing once its riff stops, but the riff's own strip is given the exact silence of its mixer.
 TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)
 {
-    SongRig rig(128);
-    DRiffBay& a = rig.NewRiff("riff1");
-    DEffectBay* echo = PlayABarThroughAnEcho(rig, a);
-    EXPECT_FALSE(echo->IsCleared()); // Its tail rings on after the stop.
+    const std::pair<const char*, DRiffLayerBay* (*)(DRiffBay&)> strips[] = {
+        {"a layer", [](DRiffBay& riff) { return riff.GetLayer(0); }},
+        {"the riff's own strip", [](DRiffBay& riff) { return riff.GetEffectLayer(); }},
+    };
+    for (const auto& [name, strip] : strips) {
+        SCOPED_TRACE(name);
+        SongRig rig(128);
+        DRiffBay& a = rig.NewRiff("riff1");
+        DEffectBay* echo = PlayABarThroughAnEcho(rig, a, strip);
+        EXPECT_FALSE(echo->IsCleared()); // Its tail rings on after the stop.
 
-    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
-    rig.loop.SetMode(kModePlay);
-    rig.RunBlocks(2);
-    EXPECT_FALSE(echo->IsCleared());
+        EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
+        rig.loop.SetMode(kModePlay);
+        rig.RunBlocks(2);
+        EXPECT_FALSE(echo->IsCleared());
+    }
 }
 
 TEST(SongPlay, AnEmptySongDoesNotStart)
