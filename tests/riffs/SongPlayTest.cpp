@@ -25,10 +25,13 @@ using PlayState = DRiffSwitcher::PlayState;
 constexpr int64_t kBar = 44100; // Of a riff of the rig's default shape.
 constexpr float kTolerance = 1e-4f;
 
-/// Records a pass of noise, and gives what the riff then sounds like by itself. The song-layers riff records two bars.
+/// Records a pass of noise, and gives what the riff then sounds like by itself. The song layers record one bar of their
+/// own, at the default tempo: a stop within less than a bar drops the take.
 StereoSignal FillWithNoise(SongRig& rig, DRiffBay& riff, unsigned seed)
 {
-    const int64_t length = riff.IsSongLayersRiff() ? 2 * kBar : riff.GetTransport()->LengthInSamples();
+    const DTransportNode& transport = *riff.GetTransport();
+    const int64_t length =
+        riff.IsSongLayersRiff() ? transport.LengthInSamples() / transport.GetLength() : transport.LengthInSamples();
     rig.Record(riff, StereoSignal::Noise(length, 0.3f, seed));
     (riff.IsSongLayersRiff() ? rig.song : rig.loop).SetMode(kModePlay);
     StereoSignal heard = rig.Render(length);

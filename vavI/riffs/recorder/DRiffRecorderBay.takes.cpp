@@ -149,8 +149,10 @@ bool DRiffRecorderBay::IsWorthKeeping(const LayerSlot& take, TakeEnd reason) con
     const DTransportNode* transport = GetTransport();
     if (reason == TakeEnd::LoopEnd || !transport)
         return true;
-    // Whoever stops within about a bar has made a false start.
-    return transport->SamplesToTicks(take.length) / kTicksPerQuarterNote >= transport->GetTimeSigNumerator();
+    // Whoever stops within about a bar has made a false start. The take is a round trip shorter than the time it was
+    // played for: the answer to what was played last is still on its way back to us.
+    const int64_t played = take.length + mLatency - mLatencySkip;
+    return transport->SamplesToTicks(played) / kTicksPerQuarterNote >= transport->GetTimeSigNumerator();
 }
 
 void DRiffRecorderBay::KeepTake()
