@@ -183,16 +183,30 @@ TEST(RecorderTakes, AStopKeepsATakeThatWasPlayedForABarAndDiscardsLess)
     }
 }
 
-TEST(RecorderTakes, ADiscardedTakeStaysOnlyUnderAConnectedClientsRoot)
+TEST(RecorderTakes, ADiscardedTakeGoesAtTheStopUnlessItLiesUnderAConnectedClientsRoot)
 {
-    for (const bool underRoot : {true, false}) {
+    struct Case {
+        const char* name;
+        bool underRoot;
+        bool suspendedAtTheStop; // As the song layers are.
+    };
+    const Case cases[] = {
+        {"under the root", true, false},
+        {"elsewhere", false, false},
+        {"elsewhere, with the riff suspended at the stop", false, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
         RecorderRig rig;
-        const ScopedConnection connection(underRoot ? rig.workFolder : "/elsewhere/");
+        const ScopedConnection connection(test.underRoot ? rig.workFolder : "/elsewhere/");
         rig.transport.Record();
         rig.Advance(1000);
         const std::string take = rig.recorder.GetLayerSlot(0)->FilePath();
-        rig.Stop();
-        EXPECT_EQ(DPath::Exists(take), underRoot);
+        rig.transport.Stop();
+        if (test.suspendedAtTheStop)
+            rig.riff.Suspend();
+        rig.Advance(2 * rig.engine.BlockFrames());
+        EXPECT_EQ(DPath::Exists(take), test.underRoot);
     }
 }
 

@@ -141,8 +141,6 @@ void DRiffRecorderBay::Process()
         PlayLayers(frames);
     else if (!mPortsSilenced)
         SilencePorts();
-    else if (std::exchange(mDiscardsPending, false))
-        DeleteDiscardedTakes();
 }
 
 /// A device's round trip changes with its buffer size, which a sound server may change at any moment. The input that
@@ -246,7 +244,10 @@ void DRiffRecorderBay::TransportStopped()
     if (lastTake != kNoSlot && mSlots[lastTake]->stream)
         mSlots[lastTake]->Seek(true, mPlayPosition);
 
-    mDiscardsPending = !mDiscardedTakes.empty();
+    // Now rather than in a later block: the song layers rest suspended from their stop on, and a take left over would
+    // go into the song when it is saved.
+    if (!mDiscardedTakes.empty())
+        DeleteDiscardedTakes();
     mPlaying = false;
     SilencePorts();
 }

@@ -233,7 +233,6 @@ private:
     bool mLooping = true;
     std::atomic<bool> mSingleShot = false;
     bool mPortsSilenced = false;
-    bool mDiscardsPending = false;
 
     // From Init to Release.
     TDSP::TBuffer* mSilence = nullptr;

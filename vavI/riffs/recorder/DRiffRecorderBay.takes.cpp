@@ -202,7 +202,7 @@ void DRiffRecorderBay::PrepareTakeFiles()
 
 void DRiffRecorderBay::DeleteDiscardedTakes()
 {
-    // The tail of a stop, which is a transition: the files go to the file looper by messages that allocate.
+    // Part of a stop, which is a transition: the files go to the file looper by messages that allocate.
     const DAudioTransition afterStop;
     // A connected client may still be sending a take that lies in its folder.
     const auto collaboration = DCollaboration::Current();
