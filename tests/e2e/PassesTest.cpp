@@ -26,7 +26,8 @@ double ToneLevelOf(const StereoSignal& signal)
 
 TEST(Passes, WithOneTakeOffEachPassIsATakeOfItsOwnAndEveryOneIsHeard)
 {
-    Studio studio;
+    // Musicians play at the smallest size, where a pass ends within a short block.
+    Studio studio(64, JackPacing::WaitsForClients);
     studio.Launch();
     studio.EnterNumber("riffrecorder.Length", 1);
     studio.Interface().Play(StereoSignal::Sine(kSecond, kTone, kPlayedLevel), 0, /*looped=*/true);
