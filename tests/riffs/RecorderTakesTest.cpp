@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <thread>
 
 namespace marrowfen::test {
@@ -183,17 +184,24 @@ TEST(RecorderTakes, AStopKeepsATakeThatWasPlayedForABarAndDiscardsLess)
     }
 }
 
-TEST(RecorderTakes, ADiscardedTakeGoesAtTheStopUnlessItLiesUnderAConnectedClientsRoot)
+TEST(RecorderTakes, ADiscardedTakeGoesWhenTheRecordingEndsUnlessItLiesUnderAConnectedClientsRoot)
 {
     struct Case {
         const char* name;
         bool underRoot;
-        bool suspendedAtTheStop; // As the song layers are.
+        std::function<void(RecorderRig&)> end;
     };
+    const auto stop = [](RecorderRig& rig) { rig.transport.Stop(); };
     const Case cases[] = {
-        {"under the root", true, false},
-        {"elsewhere", false, false},
-        {"elsewhere, with the riff suspended at the stop", false, true},
+        {"under the root", true, stop},
+        {"elsewhere", false, stop},
+        // As the song layers are.
+        {"elsewhere, with the riff suspended at the stop", false,
+         [](RecorderRig& rig) {
+             rig.transport.Stop();
+             rig.riff.Suspend();
+         }},
+        {"elsewhere, at a switch to playing", false, [](RecorderRig& rig) { rig.transport.Play(); }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -202,9 +210,7 @@ TEST(RecorderTakes, ADiscardedTakeGoesAtTheStopUnlessItLiesUnderAConnectedClient
         rig.transport.Record();
         rig.Advance(1000);
         const std::string take = rig.recorder.GetLayerSlot(0)->FilePath();
-        rig.transport.Stop();
-        if (test.suspendedAtTheStop)
-            rig.riff.Suspend();
+        test.end(rig);
         rig.Advance(2 * rig.engine.BlockFrames());
         EXPECT_EQ(DPath::Exists(take), test.underRoot);
     }

@@ -233,6 +233,7 @@ void DRiffRecorderBay::TransportRecording()
 void DRiffRecorderBay::TransportPlaying()
 {
     FinishRecording();
+    DeleteDiscardedTakes();
     mPlaying = true;
 }
 
@@ -244,10 +245,7 @@ void DRiffRecorderBay::TransportStopped()
     if (lastTake != kNoSlot && mSlots[lastTake]->stream)
         mSlots[lastTake]->Seek(true, mPlayPosition);
 
-    // Now rather than in a later block: the song layers rest suspended from their stop on, and a take left over would
-    // go into the song when it is saved.
-    if (!mDiscardedTakes.empty())
-        DeleteDiscardedTakes();
+    DeleteDiscardedTakes();
     mPlaying = false;
     SilencePorts();
 }

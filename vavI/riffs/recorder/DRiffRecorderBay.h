@@ -171,6 +171,7 @@ private:
     void FinishRecording();
     void PlayOn();
     void PrepareTakeFiles();
+    /// Once a recording has ended, by a stop or a switch to playing, and as the recorder goes.
     void DeleteDiscardedTakes();
 
     // Slots.

@@ -200,10 +200,14 @@ void DRiffRecorderBay::PrepareTakeFiles()
     mTakeFiles->Refill();
 }
 
+// At once, rather than in an idle block after the stop: the song layers rest suspended from their stop on, and a take
+// left over would go into the song when it is saved.
 void DRiffRecorderBay::DeleteDiscardedTakes()
 {
-    // Part of a stop, which is a transition: the files go to the file looper by messages that allocate.
-    const DAudioTransition afterStop;
+    if (mDiscardedTakes.empty())
+        return;
+    // The end of a recording, which is a transition: the files go to the file looper by messages that allocate.
+    const DAudioTransition recordingEnds;
     // A connected client may still be sending a take that lies in its folder.
     const auto collaboration = DCollaboration::Current();
     for (DLayerStreamPtr& take : mDiscardedTakes) {
