@@ -173,6 +173,8 @@ TEST(SongPlay, ASwitchSendsTheViewsOfTheRiffItShowsNoFreshState)
     ASSERT_EQ(rig.switcher.GetCurrentRiff(), &b);
     rig.Settle();
     EXPECT_EQ(view.Count(kMsgEnabled) + view.Count(kMsgDisabled), 0u);
+    // Nor does it offer its lead-ins again, unchanged.
+    EXPECT_EQ(view.Count(kMsgChoicesChanged), 0u);
     for (DNode* node : shown)
         node->RemoveObserver(&view);
 }

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int64_t kCountInBars = 2;
 constexpr char kCountInPart[] = "Count In";
+/// The first lead-ins offered, before the titles of the riffs.
+constexpr std::string_view kFirstLeadIns[] = {DRiffBay::kNoLeadIn, kLeadInMetronome, kLeadInDrummerPart,
+                                              kLeadInDrummerCount};
 
 bool IsInstrumentLeadIn(const std::string& choice)
 {
@@ -37,24 +40,44 @@ void WritePower(DMessage& values, const DBay& instrument, bool on)
 
 } // namespace
 
-/// Gives the playing riff's "leadin" its choices, and answers with them.
-DStringList DRiffSwitcher::OfferLeadIns()
+/// Gives the playing riff's "leadin" its choices.
+void DRiffSwitcher::OfferLeadIns()
 {
-    DStringList choices = {DRiffBay::kNoLeadIn, kLeadInMetronome, kLeadInDrummerPart, kLeadInDrummerCount};
+    DStringList choices(std::begin(kFirstLeadIns), std::end(kFirstLeadIns));
     for (const auto& riff : mRiffs)
         if (riff.get() != mPlayingRiff)
             choices.push_back(riff->GetTitle());
     GetPlayingRiff()->LeadInNode().SetChoices(choices);
-    return choices;
+}
+
+/// Whether the riff's "leadin" has the choices that OfferLeadIns would give it while it plays. Building and announcing
+/// them again, unchanged, cost the audio thread a few allocations at every switch.
+bool DRiffSwitcher::OffersLeadIns(DRiffBay& playing) const
+{
+    return playing.LeadInNode().TestChoices([&](const DStringList& choices) {
+        const auto first = std::begin(kFirstLeadIns), last = std::end(kFirstLeadIns);
+        if (choices.size() < std::size(kFirstLeadIns) || !std::equal(first, last, choices.begin()))
+            return false;
+        auto title = choices.begin() + std::ssize(kFirstLeadIns);
+        for (const auto& riff : mRiffs)
+            if (riff.get() != &playing && (title == choices.end() || !riff->TitleNode().Equals(*title++)))
+                return false;
+        return title == choices.end();
+    });
 }
 
 void DRiffSwitcher::UpdateLeadInList()
 {
-    if (!mPlayingRiff)
+    DRiffBay* playing = mPlayingRiff;
+    if (!playing)
         return;
-    const DStringList choices = OfferLeadIns();
-    DControlStringNode& leadIn = GetPlayingRiff()->LeadInNode();
-    if (std::ranges::find(choices, leadIn.GetValue()) == choices.end())
+    if (!OffersLeadIns(*playing))
+        OfferLeadIns();
+    DControlStringNode& leadIn = playing->LeadInNode();
+    const auto chosen = [&](const DStringList& choices) {
+        return std::ranges::any_of(choices, [&](const std::string& choice) { return leadIn.Equals(choice); });
+    };
+    if (!leadIn.TestChoices(chosen))
         leadIn.SetValue(kLeadInMetronome);
 }
 

@@ -192,7 +192,8 @@ private:
     void MakeAwaitedStart(bool patient);
 
     // Counting in. The lead-in job and the three operations after it are the main thread's.
-    DStringList OfferLeadIns();
+    void OfferLeadIns();
+    bool OffersLeadIns(DRiffBay& playing) const;
     void UpdateLeadInList();
     bool AffectsLeadIn(const DMessage& notice) const;
     void AskForLeadIn();
