@@ -141,8 +141,6 @@ void DRiffRecorderBay::Process()
         PlayLayers(frames);
     else if (!mPortsSilenced)
         SilencePorts();
-    else if (std::exchange(mDiscardsPending, false))
-        DeleteDiscardedTakes();
 }
 
 /// A device's round trip changes with its buffer size, which a sound server may change at any moment. The input that
@@ -235,6 +233,7 @@ void DRiffRecorderBay::TransportRecording()
 void DRiffRecorderBay::TransportPlaying()
 {
     FinishRecording();
+    DeleteDiscardedTakes();
     mPlaying = true;
 }
 
@@ -246,7 +245,7 @@ void DRiffRecorderBay::TransportStopped()
     if (lastTake != kNoSlot && mSlots[lastTake]->stream)
         mSlots[lastTake]->Seek(true, mPlayPosition);
 
-    mDiscardsPending = !mDiscardedTakes.empty();
+    DeleteDiscardedTakes();
     mPlaying = false;
     SilencePorts();
 }

@@ -3,7 +3,6 @@
 #include "backing/drums/DDrummerBay.h"
 #include "backing/drums/DMetronome.h"
 #include "engine/EngineMessages.h"
-#include "foundation/AudioThreadRules.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/RiffControl.h"
 
@@ -62,7 +61,11 @@ DRiffSwitcher::DRiffSwitcher(std::string_view name)
     SetTransportPointer(&mLoopTransport);
 }
 
-DRiffSwitcher::~DRiffSwitcher() = default;
+DRiffSwitcher::~DRiffSwitcher()
+{
+    const DScopedLock lock(mLeadInAnchor->lock);
+    mLeadInAnchor->switcher = nullptr;
+}
 
 void DRiffSwitcher::Init(const DMessagePtr& settings)
 {
@@ -92,6 +95,8 @@ void DRiffSwitcher::BuildLeadInRiff()
 void DRiffSwitcher::Process()
 {
     DStereoMixerBay::Process();
+    if (IsLeadInOnItsWay())
+        SendLeadInJob();
     const int64_t frames = RequestedFrames();
     if (frames == 0)
         return;
@@ -191,7 +196,7 @@ void DRiffSwitcher::TargetValueChanged(const DMessagePtr& message)
     } else if (!mCurrentRiff) {
         DStereoMixerBay::TargetValueChanged(message);
     } else if (mSongTransport.IsStopped() && AffectsLeadIn(*message)) {
-        PrepareLeadIn();
+        AskForLeadIn();
     }
 
     if (mCurrentRiff)
@@ -261,12 +266,10 @@ void DRiffSwitcher::SwitchToRiff(DRiffBay* riff, int64_t framesEarly)
     if (riff == mPlayingRiff)
         return riff->GetTransport()->SetLoop(true);
 
-    // There is no time for a cue after a seek to just before the switch, or after a very short riff: then, and only
-    // then, the riff's layers are read here.
-    if (!cued || riff->GetTransport()->GetSamplePosition() != -framesEarly) {
-        const DAudioTransition uncued;
-        riff->SetPosition(kPrimeNow, -framesEarly);
-    }
+    // There is no time for a cue after a seek to just before the switch, or after a very short riff. A riff at rest is
+    // ready at its start all the same; any other has its layers come in as the file loop catches up with them.
+    if (!cued || riff->GetTransport()->GetSamplePosition() != -framesEarly)
+        riff->SetPosition(kPrimeLater, -framesEarly);
 
     const bool leavesLeadIn = mPlayingRiff == mLeadInRiff.get();
     if (!leavesLeadIn)
@@ -288,7 +291,7 @@ void DRiffSwitcher::ShowRiff(DRiffBay* riff)
         return;
     mCurrentRiff = riff;
     if (mPlayState == PlayState::Stopped)
-        PrepareLeadIn();
+        AskForLeadIn();
     AnnounceCurrentRiff(riff);
 }
 
