@@ -3,7 +3,6 @@
 #include "effects/DEffectBay.h"
 #include "engine/EngineMessages.h"
 #include "foundation/AudioNoticeOutbox.h"
-#include "foundation/DAliasNode.h"
 #include "foundation/files/DSearchPath.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
@@ -141,43 +140,33 @@ TEST(SongPlay, AllocatesNothingBetweenSwitches)
 
 // A switch, and the cue before it, seek a riff, set the loop and mode of two, and tell the views which riff is shown.
 // Every one of those values and notices was built anew on the audio thread, and so was a key for each notice that the
-// switcher and the riffs' drums and loops heard. (A switch also offers the riff that takes over the others as
-// lead-ins, which is the lead-in's own work.)
-TEST(SongPlay, WhatASwitchChangesCostsTheAudioThreadNothingFromTheHeap)
+// switcher and the riffs' drums and loops heard.
+TEST(SongPlay, SwitchesCostTheAudioThreadNothingFromTheHeap)
 {
     SongRig rig(128);
     DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2", {173000, 7, 8, 1});
-    auto& shownRiff = *rig.switcher.FindNode<DAliasNode>("currentriffalias");
     DNode view("view"); // On the main loop, which lets go of each notice once it has handled it.
     rig.App().AddChild(view);
-    for (DNode* node : std::initializer_list<DNode*>{&rig.switcher, &shownRiff, &rig.song, &rig.loop, a.GetTransport(),
-                                                     b.GetTransport()})
+    for (DNode* node : std::initializer_list<DNode*>{&rig.switcher, rig.switcher.FindNode("currentriffalias"),
+                                                     &rig.song, &rig.loop, a.GetTransport(), b.GetTransport()})
         node->AddObserver(&view);
-    rig.Arrange({&a, &b});
-    rig.song.SetMode(kModePlay);
-    rig.RunBlocks(4);
+    rig.Arrange({&a, &b, &b, &a, &b});
+    const int64_t lastStart = rig.Playlist().Edits().back().start;
 
-    struct Case {
-        const char* change;
-        std::function<void()> make;
+    // From just after the start, which may read the disk, to just after the last switch.
+    const auto switchesFrom = [&](int64_t position) {
+        rig.switcher.PostSongPosition(position);
+        rig.song.SetMode(kModePlay);
+        EXPECT_TRUE(rig.RunUntil([&] { return rig.song.GetSamplePosition() > position; }));
+        HeapUse use;
+        while (rig.song.GetSamplePosition() < lastStart + kBar / 4)
+            use += rig.RunBlocksCountingHeapUse();
+        rig.Stop();
+        return use;
     };
-    DTransportNode &first = *a.GetTransport(), &next = *b.GetTransport();
-    const Case cases[] = {
-        {"a cue's seek", [&] { next.SetSamplePosition(next.GetSamplePosition() == -128 ? -256 : -128); }},
-        {"looping", [&] { first.SetLoop(!first.IsLoopOn()); }},
-        {"a start and a stop", [&] { next.IsStopped() ? next.Play() : next.Stop(); }},
-        {"the riff shown", [&] { shownRiff.SetTarget(shownRiff.GetTarget() == &a ? &b : &a); }},
-    };
-    // The first rounds grow the notices' pools to what the main loop holds at once.
-    for (int round = 0; round < 4; ++round) {
-        for (const Case& test : cases) {
-            HeapUse use = CountHeapUse(test.make);
-            use += rig.RunBlocksCountingHeapUse(); // The engine's loop hands the notices on.
-            if (round > 1) {
-                EXPECT_EQ(use, HeapUse{}) << test.change;
-            }
-        }
-    }
+    switchesFrom(0); // The notices' pools grow to what the main loop holds at once.
+    for (const int64_t from : {int64_t{0}, kBar / 2})
+        EXPECT_EQ(switchesFrom(from), HeapUse{}) << "from " << from;
     rig.App().RemoveChild(&view);
 }
 
