@@ -162,6 +162,8 @@ void DBay::SetupTree(const DMessagePtr& settings)
 void DBay::PropagateRequestTree()
 {
     ForEachBackwards(mChildBays, [](DBay& child) { child.PropagateRequestTree(); });
+    if (const DLooperBay* root = GetLooperBay())
+        mRequestWalk = root->mRequestWalk;
     PropagateRequest();
 }
 
