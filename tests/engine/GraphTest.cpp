@@ -279,6 +279,7 @@ TEST(Graph, ASubtreeIsSetUpWhenAddedSkippedWhileSuspendedAndReleasedWhenRemoved)
     rig.RunBlocks();
     EXPECT_TRUE(parent.out.IsRequested());
     rig.Engine().RemoveBay(&parent);
+    EXPECT_EQ(parent.out.RequestedFrames(), 0) << "the driver that asked may go before it is asked again";
 
     EXPECT_THAT(log, ElementsAre("init child", "init parent", "process child", "process parent", "release child",
                                  "release parent"));

@@ -53,6 +53,8 @@ public:
     int RequestedFrames() const { return mRequestedFrames.Frames(); }
     /// For passing the request on to the sources that the export needs.
     DBlockFrames RequestedBlock() const { return mRequestedFrames; }
+    /// Keeps the mark, which asks for 0 frames until the port is asked again.
+    void ForgetRequestedLength() { mRequestedFrames = {}; }
 
     DAudioPort* AudioSource() const { return static_cast<DAudioPort*>(Source()); }
 
