@@ -184,6 +184,23 @@ TEST(Graph, RequestsSettleInOneWalkOfTheTreeUnlessABayAsksItsOwnChild)
     }
 }
 
+TEST(Graph, ADeviceThatChangesItsBlockLengthIsFollowedByEveryRequestWithoutAWalk)
+{
+    EngineRig rig(512);
+    rig.Add<Box>("box", 2);
+    rig.ConnectInput("box", "in");
+    rig.ConnectOutput("box", "out");
+    rig.RunBlocks();
+
+    rig.SetDeviceFrames(128);
+    const StereoSignal signal = StereoSignal::Noise(1024);
+    EXPECT_EQ(rig.Process(signal).left, signal.left);
+    for (const ThroughBay* bay : ThroughBaysIn(rig.Engine())) {
+        EXPECT_EQ(bay->asked, 1) << bay->Path();
+        EXPECT_EQ(bay->out.RequestedFrames(), 128) << bay->Path();
+    }
+}
+
 TEST(Graph, LiveLinksWaitForTheNextBlockAndTakeEffectInTheOrderAsked)
 {
     EngineRig rig;

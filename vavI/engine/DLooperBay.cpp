@@ -17,7 +17,7 @@ namespace {
 
 constexpr int64_t kJoinMicroseconds = 5'000'000;
 constexpr int64_t kWatchMicroseconds = 100'000;
-constexpr int kMostRequestPasses = 16;
+constexpr int kMostRequestWalks = 16;
 
 thread_local bool tInBlock = false;
 
@@ -294,7 +294,7 @@ void DLooperBay::ApplyPendingLinks()
 /// walked again only for that.
 void DLooperBay::SettleRequests()
 {
-    for (int walk = 0; walk < kMostRequestPasses; ++walk) {
+    for (int walk = 0; walk < kMostRequestWalks; ++walk) {
         ++mRequestWalk;
         mLateRequest = false;
         PropagateRequestTree();
