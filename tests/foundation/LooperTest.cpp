@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <numeric>
+#include <optional>
 
+#include "foundation/AudioNoticeOutbox.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DIntNode.h"
 #include "foundation/DLooper.h"
 #include "foundation/DStringNode.h"
@@ -9,6 +12,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/HeldTreeLock.h"
 #include "support/foundation/MessageRecorder.h"
 #include "support/foundation/WaitUntil.h"
 
@@ -255,6 +259,40 @@ TEST(Looper, TheAudioPassLeavesItsMessagesInOrderWhileAnotherThreadHoldsTheTree)
     audio = audioPass();
     EXPECT_TRUE(WaitUntil([&] { return passes == 2; }));
     EXPECT_THAT(recorder->Codes(), ElementsAre(100, 101, 102));
+}
+
+// Any node may tell of a change in the audio thread's turn: a parameter that a block sets, the song's current riff. A
+// notice that waited there for a busy main thread cost the block up to 23 microseconds. It waits in the outbox instead,
+// and what is sent later, from the turn or from another thread, comes after it.
+TEST(AudioNotices, ATurnSendsThemWithoutWaitingForTheTreeAndBeforeWhatIsSentLater)
+{
+    for (const bool laterFromTheTurn : {false, true}) {
+        SCOPED_TRACE(laterFromTheTurn);
+        DLooper main("main");
+        main.SetDrivenExternally(true);
+        auto* recorder = main.MakeChild<MessageRecorder>();
+        DNode changed("changed");
+        changed.AddObserver(recorder);
+        {
+            HeldTreeLock held;
+            const DAudioTurn turn;
+            for (const int32_t code : {100, 101})
+                changed.NotifyObservers(MakeMessage(code));
+            held.LetGo();
+            EXPECT_FALSE(held.RanOut()) << "the turn waited for the tree";
+        }
+        EXPECT_EQ(AudioNoticeOutbox::KeptCount(), 2u);
+
+        std::optional<DAudioTurn> turn;
+        if (laterFromTheTurn)
+            turn.emplace();
+        changed.SendMessage(recorder, MakeMessage(102));
+        changed.NotifyObservers(MakeMessage(103));
+        turn.reset();
+        main.ProcessMessages();
+        EXPECT_THAT(recorder->Codes(), ElementsAre(100, 101, 102, 103));
+        changed.RemoveObserver(recorder);
+    }
 }
 
 TEST(Looper, DetachWaitsForAHandlerOnAnotherThread)

@@ -1,12 +1,13 @@
 #include "backing/drums/DDrummerBay.h"
 #include "effects/DEffectBay.h"
 #include "engine/EngineMessages.h"
-#include "foundation/TreeLock.h"
+#include "foundation/AudioNoticeOutbox.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/RiffControl.h"
 #include "support/engine/MemoryAudioFile.h"
 #include "support/foundation/CountAllocations.h"
+#include "support/foundation/HeldTreeLock.h"
 #include "support/foundation/MessageRecorder.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
@@ -15,7 +16,6 @@
 
 #include <functional>
 #include <map>
-#include <thread>
 
 namespace marrowfen::test {
 namespace {
@@ -225,11 +225,12 @@ TEST(SongPlay, ARiffThatIsParkedAsksTheMainThreadOnceToClearItsEffects)
     EXPECT_TRUE(rig.RunUntil([&] { return all(&DEffectBay::IsCleared); }));
 }
 
-/// Plays a bar of the riff, of one layer, through an echo, and stops: the echo's tail still rings.
-DEffectBay* PlayABarThroughAnEcho(SongRig& rig, DRiffBay& riff)
+/// Plays a bar of the riff, of one layer, through the echo of a strip (the layer's unless another is given), and
+/// stops: the echo's tail still rings.
+DEffectBay* PlayABarThroughAnEcho(SongRig& rig, DRiffBay& riff, DRiffLayerBay* (*strip)(DRiffBay&) = nullptr)
 {
     FillWithNoise(rig, riff, 1);
-    auto* echo = riff.GetLayer(0)->FindNode<DEffectBay>("Echo");
+    auto* echo = (strip ? strip(riff) : riff.GetLayer(0))->FindNode<DEffectBay>("Echo");
     echo->SetBypass(false);
     EXPECT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
     rig.loop.SetMode(kModePlay);
@@ -247,18 +248,10 @@ TEST(SongPlay, ARiffSuspendedWhileTheTreeLockIsHeldHasItsEffectsClearedAllTheSam
     DEffectBay* echo = PlayABarThroughAnEcho(rig, a);
     ASSERT_FALSE(echo->IsCleared()); // Its tail rings on.
 
-    std::atomic<bool> held = false, letGo = false;
-    std::thread holder([&] {
-        const DScopedLock hold(TreeLock());
-        held = true;
-        while (!letGo)
-            std::this_thread::yield();
-    });
-    while (!held)
-        std::this_thread::yield();
-    a.Suspend();
-    letGo = true;
-    holder.join();
+    {
+        const HeldTreeLock held;
+        a.Suspend();
+    }
 
     EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
     rig.loop.SetMode(kModePlay);
@@ -267,17 +260,64 @@ TEST(SongPlay, ARiffSuspendedWhileTheTreeLockIsHeldHasItsEffectsClearedAllTheSam
     EXPECT_FALSE(echo->IsCleared());
 }
 
+// A busy main thread holds the tree lock across a switch, and the riff that starts hears of its start only after its
+// first block. Its effects were cleared while it rested; reset only then, they lost what that block gave them, and the
+// audio thread paid for clearing every one that the block had run.
+TEST(SongPlay, ARiffThatStartsWhileTheTreeLockIsHeldHasItsEffectsResetBeforeItsFirstBlockAndNotAfter)
+{
+    constexpr int kBlock = 128;
+    SongRig rig(kBlock);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    FillWithNoise(rig, a, 1);
+    // The riff's own strip runs whenever the riff does, on the mix of its layers.
+    auto* echo = a.GetEffectLayer()->FindNode<DEffectBay>("Echo");
+    echo->SetBypass(false);
+    ASSERT_TRUE(rig.RunUntil([&] { return echo->IsAllocated(); }));
+    rig.Arrange({&b, &a});
+
+    rig.song.SetMode(kModePlay);
+    rig.Render(kBar - 2 * kBlock);
+    ASSERT_TRUE(echo->IsCleared()); // While the riff waited for its turn.
+    rig.SetPumpsApp(false);
+    {
+        HeldTreeLock held;
+        rig.RunBlocks(3);
+        ASSERT_EQ(rig.switcher.GetPlayingRiff(), &a);
+        held.LetGo();
+        EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
+    }
+    ASSERT_FALSE(echo->IsCleared()); // The first blocks ran it.
+
+    // The engine's next turn hears of the start.
+    {
+        const DAudioTurn turn;
+        AudioNoticeOutbox::SendWhileTreeIsFree();
+    }
+    rig.PumpEngine();
+    EXPECT_TRUE(a.GetTransport()->IsPlaying());
+    EXPECT_FALSE(echo->IsCleared()) << "The start's notice reset the effects after its first block.";
+    rig.SetPumpsApp(true);
+}
+
+// A layer gives nothing once its riff stops, but the riff's own strip is given the exact silence of its mixer.
 TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)
 {
-    SongRig rig(128);
-    DRiffBay& a = rig.NewRiff("riff1");
-    DEffectBay* echo = PlayABarThroughAnEcho(rig, a);
-    EXPECT_FALSE(echo->IsCleared()); // Its tail rings on after the stop.
+    const std::pair<const char*, DRiffLayerBay* (*)(DRiffBay&)> strips[] = {
+        {"a layer", [](DRiffBay& riff) { return riff.GetLayer(0); }},
+        {"the riff's own strip", [](DRiffBay& riff) { return riff.GetEffectLayer(); }},
+    };
+    for (const auto& [name, strip] : strips) {
+        SCOPED_TRACE(name);
+        SongRig rig(128);
+        DRiffBay& a = rig.NewRiff("riff1");
+        DEffectBay* echo = PlayABarThroughAnEcho(rig, a, strip);
+        EXPECT_FALSE(echo->IsCleared()); // Its tail rings on after the stop.
 
-    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
-    rig.loop.SetMode(kModePlay);
-    rig.RunBlocks(2);
-    EXPECT_FALSE(echo->IsCleared());
+        EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
+        rig.loop.SetMode(kModePlay);
+        rig.RunBlocks(2);
+        EXPECT_FALSE(echo->IsCleared());
+    }
 }
 
 TEST(SongPlay, AnEmptySongDoesNotStart)

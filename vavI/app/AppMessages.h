@@ -10,6 +10,8 @@ inline constexpr int32_t kMsgCommandLineFile = 259; ///< kKeyCommandLine.
 inline constexpr int32_t kMsgStartPing = 1298;
 inline constexpr int32_t kMsgPublishingFailed = 1299;
 inline constexpr int32_t kMsgReWireStillOpen = 1300;
+/// From the device watch: the device that the audio waits for is there. kKeyDeviceName.
+inline constexpr int32_t kMsgAudioDeviceBack = 1301;
 
 /// The application's command to itself after a failed load: kKeyReason, and kKeySongIsReplaced.
 inline constexpr char kCmdSongFailed[] = "songfailed";
@@ -17,6 +19,7 @@ inline constexpr char kCmdSongFailed[] = "songfailed";
 // Items.
 
 inline constexpr char kKeyCommandLine[] = "CommandLine";
+inline constexpr char kKeyDeviceName[] = "devicename";
 inline constexpr char kKeyTeardown[] = "teardown"; ///< On a save that quitting asked for, and on the quit that follows.
 inline constexpr char kKeySavable[] = "savable";   ///< 0: the song opens as "Untitled", without a path.
 inline constexpr char kKeyOpenLink[] = "openlink"; ///< The path of a delayed open is the link of a shared song.

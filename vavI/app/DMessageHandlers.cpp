@@ -150,12 +150,6 @@ void DMessageHandlers::OnAudioSetupClosed(const DMessagePtr&)
         mCalls.startAudio();
 }
 
-/// Nothing plays on without a device, so the transport must not look as though it did.
-void DMessageHandlers::OnAudioDeviceLost(const DMessagePtr&)
-{
-    mSteps.StopTransports();
-}
-
 void DMessageHandlers::OnReWireTransportRequest(const DMessagePtr& message)
 {
     DRiffSwitcher& switcher = *mGraph.switcher;

@@ -55,7 +55,6 @@ public:
     void OnTransportsStopped(const DMessagePtr& message);
     void OnPassKept(const DMessagePtr& message);
     void OnAudioSetupClosed(const DMessagePtr& message);
-    void OnAudioDeviceLost(const DMessagePtr& message);
     void OnReWireTransportRequest(const DMessagePtr& message);
     void OnReWireStillOpen(const DMessagePtr& message);
     void OnNotReadyToRecord(const DMessagePtr& message);

@@ -79,6 +79,8 @@ void DPivaneApp::InstallDevice()
     const DMessagePtr settings = UserSettings();
     const std::string name = settings->StringOr(kPrefDeviceName);
     const int frames = settings->Int32Or(kPrefBufferSize, 0);
+    // Whatever device was waited for, the choice is made afresh.
+    mDeviceWatch.Stop();
 
     auto device = std::make_unique<DJuceAudioBay>("juceaudiobay");
     device->SetFrameCount(frames > 0 ? frames : kDefaultBlockFrames);
@@ -91,6 +93,9 @@ void DPivaneApp::InstallDevice()
     // The stored channels mean nothing on another device. A user who has never chosen one is still on the same.
     const bool sameDevice = name.empty() || name == device->GetDeviceName();
     ApplyChannelSettings(*device, sameDevice ? *settings : DMessage());
+    // The chosen device may only be waiting for its server to start, and the default plays meanwhile.
+    if (!sameDevice)
+        WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
 
     mGraph.device = std::move(device);
     mGraph.AttachDriver(*mGraph.device);
@@ -124,7 +129,9 @@ bool DPivaneApp::SwitchDevice(const std::string& name)
     mSteps.StopTransports();
 
     const bool switched = TrySelect(device, name);
-    if (!switched)
+    if (switched)
+        mDeviceWatch.Stop();
+    else
         TrySelect(device, former);
     ApplyChannelSettings(device, switched ? StereoChoiceOf(*UserSettings()) : *UserSettings());
     mGraph.looper->SetDriver(&device);
@@ -158,6 +165,91 @@ void DPivaneApp::UseSilentDriver(bool restart)
     mGraph.AttachDriver(*mGraph.silentDriver);
     if (restart)
         StartAudio();
+    // The device that is listed already would not open, and would only fail again.
+    WatchForDevice(UserSettings()->StringOr(kPrefDeviceName), DJackDeviceWatch::Start::AfterAChange);
+}
+
+/// Nothing plays on without a device, so the transport must not look as though it did.
+void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
+{
+    mSteps.StopTransports();
+    if (mGraph.device)
+        WatchForDevice(mGraph.device->GetDeviceName(), DJackDeviceWatch::Start::Now);
+}
+
+void DPivaneApp::WatchForDevice(const std::string& name, DJackDeviceWatch::Start start)
+{
+    if (DJackDeviceWatch::IsJackDeviceName(name))
+        mDeviceWatch.LookFor(name, start, [this, name] {
+            mSteps.SendToSelf(MakeMessage(kMsgAudioDeviceBack, {{kKeyDeviceName, name}}));
+        });
+}
+
+void DPivaneApp::OnAudioDeviceBack(const DMessagePtr& message)
+{
+    // The driver is not replaced under a render, nor under a job that builds or replaces the song.
+    if (mRendering.IsRendering() || mSong.phase.IsLoading())
+        return mSteps.RetryOnNextTick(message);
+    mDeviceWatch.Stop();
+    DebugLog("AUDIO DEVICE BACK\n");
+    if (!mGraph.device) {
+        RemoveDriverBay();
+        return InstallDriverBay(true);
+    }
+
+    const DJuceAudioBay& device = *mGraph.device;
+    const std::string name = message->StringOr(kKeyDeviceName);
+    const DMessagePtr settings = UserSettings();
+    if (!device.IsRunning() && device.GetDeviceName() == name)
+        ReopenDevice(name, ChannelsOf(device));
+    // Unless the musician has chosen another device in the audio set-up meanwhile.
+    else if (device.GetDeviceName() != name && settings->StringOr(kPrefDeviceName) == name)
+        ReopenDevice(name, *settings);
+}
+
+DMessage DPivaneApp::ChannelsOf(const DJuceAudioBay& device)
+{
+    DMessage channels;
+    channels.SetString(kPrefInputStereo, device.IsStereoInput() ? kSwitchOn : kSwitchOff);
+    channels.SetInt32(kPrefInputChannel, device.GetInputChannel());
+    channels.SetInt32(kPrefOutputChannel, device.GetOutputChannel() / 2);
+    return channels;
+}
+
+/// On a new client of that device, with those channels, or else on the device that played until now. The bay itself
+/// stays, since the audio set-up window may be showing it.
+void DPivaneApp::ReopenDevice(const std::string& name, const DMessage& channels)
+{
+    DJuceAudioBay& device = *mGraph.device;
+    const std::string former = device.GetDeviceName();
+    StopLooperBay();
+    mSteps.StopTransports();
+    if (!OpenAfresh(device, name) && (former == name || !OpenAfresh(device, former)))
+        return WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
+    if (device.GetDeviceName() != name)
+        WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
+
+    ApplyChannelSettings(device, device.GetDeviceName() == name ? channels : DMessage());
+    // The server may have come back at another size.
+    mGraph.looper->SetDriver(&device);
+    StartAudio();
+    if (mAudioSetupWindow)
+        mAudioSetupWindow->RefreshControls();
+}
+
+/// Lists the devices again, since the device's server may have started since, and opens that one.
+bool DPivaneApp::OpenAfresh(DJuceAudioBay& device, const std::string& name)
+{
+    try {
+        device.Setup();
+        device.SelectDeviceByName(name);
+        return true;
+    } catch (const DException& error) {
+        DException::Log(error);
+        mSteps.SendToSelf(
+            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
+        return false;
+    }
 }
 
 void DPivaneApp::StartAudio()

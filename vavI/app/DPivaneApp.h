@@ -19,6 +19,7 @@
 #include "app/DSongbeam.h"
 #include "app/DUserPaths.h"
 #include "app/DValueReactions.h"
+#include "engine/device/DJackDeviceWatch.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/parameters/DControlStringNode.h"
 #include "windowing/DApplication.h"
@@ -175,6 +176,13 @@ private:
     bool SwitchDevice(const std::string& name);
     void ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings);
     void RecoverFromFailedStart();
+    void OnAudioDeviceLost(const DMessagePtr& message);
+    /// Until the device is back, if it is a JACK device that the watch can see come.
+    void WatchForDevice(const std::string& name, DJackDeviceWatch::Start start);
+    void OnAudioDeviceBack(const DMessagePtr& message);
+    static DMessage ChannelsOf(const DJuceAudioBay& device);
+    void ReopenDevice(const std::string& name, const DMessage& channels);
+    bool OpenAfresh(DJuceAudioBay& device, const std::string& name);
 
     DAudioGraph mGraph;
     DControlStringNode mOutputDevice{"outdevice", "none"};
@@ -182,6 +190,7 @@ private:
     DControlStringNode mInputDevice{"indevice", "none"};
     DControlStringNode mInputChannel{"inchannel", "none"};
     DControlStringNode mStereo{"stereo", "on"};
+    DJackDeviceWatch mDeviceWatch;
 
     // ---- Launch (DPivaneApp.launch.cpp) -----------------------------------------------------------------------------
 public:

@@ -98,7 +98,7 @@ void DEffectNubBay::Process()
         return PassThrough();
 
     SetBlockLength(frames);
-    const bool hasSignal = GatherInputs(frames);
+    const bool hasSignal = GatherInputs(frames) && !IsSilenceAfterAStop();
     // A tail can shrink, even to nothing, while it runs.
     const int64_t wholeTail = mOwner.TailFrames();
     mTailLeft = hasSignal ? wholeTail : std::min(mTailLeft, wholeTail);
@@ -150,6 +150,14 @@ bool DEffectNubBay::GatherInputs(unsigned frames)
         anySignal |= signal != nullptr;
     }
     return anySignal;
+}
+
+// A stopped riff gives its own strip and its backing's the exact silence of their sources, where its layers give none.
+// Counted as a signal, it would keep the tail from running out, and the effect from being cleared before the next
+// start.
+bool DEffectNubBay::IsSilenceAfterAStop() const
+{
+    return mOwner.mClearOnceIdle && InputsAreSilent();
 }
 
 // A layer's stream brings exact zeros wherever its take is silent, before it starts and after it ends.

@@ -45,6 +45,7 @@ public:
 private:
     bool GatherInputs(unsigned frames);
     bool GatherControls(unsigned frames);
+    bool IsSilenceAfterAStop() const;
     bool InputsAreSilent() const;
     void RestInSilence(const DEffectBlock& block);
     const TDSP::TBuffer* AtLength(TDSP::TBuffer* buffer, unsigned frames) const;

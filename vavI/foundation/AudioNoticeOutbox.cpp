@@ -3,6 +3,7 @@
 #include "foundation/AudioThreadRules.h"
 #include "foundation/DNode.h"
 #include "foundation/DNodeRef.h"
+#include "foundation/ScopeGuard.h"
 
 #include <array>
 #include <atomic>
@@ -38,6 +39,8 @@ size_t gFirst = 0;
 std::atomic<size_t> gCount = 0;
 /// One thread at a time sends what is kept, so that two cannot send the same notice or overtake each other.
 std::atomic<bool> gSending = false;
+/// Whether this thread is sending what is kept: what it sends meanwhile, those too, goes straight out.
+thread_local bool tSending = false;
 
 bool Keep(const DNode& sender, const DMessagePtr& notice)
 {
@@ -72,6 +75,11 @@ bool SendKept(bool mayWait)
 {
     if (gSending.exchange(true))
         return false;
+    tSending = true;
+    const ScopeGuard done([] {
+        tSending = false;
+        gSending = false;
+    });
     while (const std::optional<Kept> first = First()) {
         if (const DNode* sender = first->sender.Get()) {
             if (!mayWait && !sender->TryNotifyObservers(first->notice))
@@ -81,7 +89,6 @@ bool SendKept(bool mayWait)
         }
         DropFirst();
     }
-    gSending = false;
     return true;
 }
 
@@ -89,8 +96,12 @@ bool SendKept(bool mayWait)
 
 bool SendOrKeep(const DNode& sender, const DMessagePtr& notice)
 {
-    if (!DAudioTurn::IsActive() || DOfflineRender::IsActive())
+    if (tSending)
         return false;
+    if (!DAudioTurn::IsActive() || DOfflineRender::IsActive()) {
+        SendKeptFirst();
+        return false;
+    }
     if (gCount == 0 && sender.TryNotifyObservers(notice))
         return true;
     if (Keep(sender, notice))
@@ -99,6 +110,12 @@ bool SendOrKeep(const DNode& sender, const DMessagePtr& notice)
     // A thread that is sending them already, this one too, keeps its place in the order.
     SendKept(/*mayWait=*/true);
     return false;
+}
+
+void SendKeptFirst()
+{
+    if (gCount > 0 && !tSending)
+        SendKept(/*mayWait=*/true);
 }
 
 void SendWhileTreeIsFree()

@@ -8,10 +8,11 @@ namespace marrowfen {
 
 class DNode;
 
-/// Where the notices of a node that defers them (DNode::DeferNoticesInAudioTurns) wait, in a turn of the audio thread,
-/// while another thread holds the tree lock: a transport's mode must neither make the audio thread wait nor be lost,
-/// since the recorder ends a take on it. Once one waits here, every later one does too, so that they go in order. Each
-/// turn begins by sending them, for as long as the lock is free.
+/// Where notices wait, in a turn of the audio thread, while another thread holds the tree lock: the audio thread must
+/// neither wait to tell of a change nor lose the telling, since a transport's mode ends a take and a parameter's value
+/// is what its views show. Once one waits here, every later one does too, so that they go in order; and a thread that
+/// is about to wait for the lock to send anything else sends these first. Each turn begins by sending them, for as long
+/// as the lock is free.
 ///
 /// Any thread may keep notices; the kept ones hold their messages, and the senders only by reference.
 namespace AudioNoticeOutbox {
@@ -20,9 +21,13 @@ namespace AudioNoticeOutbox {
 inline constexpr size_t kCapacity = 256;
 
 /// In a turn, sends the notice if the tree lock is free and nothing is kept, and keeps it otherwise. False when the
-/// caller is to send it itself: outside a turn, in an offline render, or when the outbox is full, once what it kept
-/// has been sent.
+/// caller is to send it itself, by then after what was kept: outside a turn, in an offline render, while this thread
+/// sends what was kept, or when the outbox is full.
 bool SendOrKeep(const DNode& sender, const DMessagePtr& notice);
+
+/// For a thread that will wait for the tree lock to send something else: sends what was kept first, so that it is not
+/// overtaken. Nothing while this thread, or another, is sending them already.
+void SendKeptFirst();
 
 /// Sends what was kept, in order, until one finds the tree lock held: for the audio thread, as a turn begins.
 void SendWhileTreeIsFree();

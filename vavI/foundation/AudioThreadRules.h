@@ -20,8 +20,8 @@ namespace marrowfen {
 /// DSteadyBlock; what breaks the promise calls the installed handler, which in a test fails the test. A transition
 /// that is allowed more, such as a device that starts, opens a DAudioTransition for its work.
 ///
-/// A node whose notices must neither be lost nor wait, such as a transport's, has them kept in the AudioNoticeOutbox
-/// while another thread holds the tree lock in a turn.
+/// Notices sent in a turn while another thread holds the tree lock are kept in the AudioNoticeOutbox, so that they
+/// neither wait nor are lost.
 ///
 /// Only builds with the checks (debug builds, and builds with the tests) look; elsewhere Check does nothing.
 namespace AudioThreadRules {

@@ -144,15 +144,12 @@ public:
     std::vector<DNode*> Targets() const;
 
     /// Sends one message to every observer, in the order they came. Observers may come and go meanwhile. Allocates
-    /// nothing, so the audio thread may call it.
+    /// nothing, and in a turn of the audio thread never waits: a notice that finds the tree lock held waits in the
+    /// AudioNoticeOutbox instead, and the later ones behind it.
     void NotifyObservers(const DMessagePtr& message) const;
     /// The same, but sends nothing and gives false rather than wait while another thread holds the tree lock: for
     /// notices that the next one makes good, such as a meter's, from a steady block of the audio thread.
     bool TryNotifyObservers(const DMessagePtr& message) const;
-    /// For a node whose notices must never be lost, nor make the audio thread wait: in a turn of the audio thread, a
-    /// notice that finds the tree lock held waits in the AudioNoticeOutbox, and the later ones behind it. Call it from
-    /// the owner's constructor.
-    void DeferNoticesInAudioTurns() { mDefersNotices = true; }
 
     // Messages.
 
@@ -265,7 +262,6 @@ private:
     std::atomic<bool> mDetaching = false;
     std::atomic<bool> mHasObservers = false;
     bool mKeptOnMainThread = false; // Set before any other thread meets the node.
-    bool mDefersNotices = false;    // The same.
 
     // Guarded by the tree lock.
     mutable std::forward_list<std::string> mPaths; // Every path it has had: another thread may still be reading one.

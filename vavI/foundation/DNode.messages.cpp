@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "foundation/AudioNoticeOutbox.h"
 #include "foundation/DLooper.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
@@ -42,9 +43,10 @@ bool DNode::Send(DNode* target, const DMessagePtr& message, bool mayWait) const
         return true;
     std::optional<DNodeVisit> visit;
     {
-        if (mayWait)
+        if (mayWait) {
+            AudioNoticeOutbox::SendKeptFirst();
             TreeLock().Lock();
-        else if (!TreeLock().TryLock())
+        } else if (!TreeLock().TryLock())
             return false;
         const ScopeGuard unlock([] { TreeLock().Unlock(); });
         DLooper* looper = LooperFor(*target);

@@ -130,7 +130,7 @@ bool DNode::Notify(const DMessagePtr& message, bool mayWait) const
 {
     if (!HasObservers())
         return true;
-    if (mayWait && mDefersNotices && AudioNoticeOutbox::SendOrKeep(*this, message))
+    if (mayWait && AudioNoticeOutbox::SendOrKeep(*this, message))
         return true;
     const DNodeRef stillThere(this);
     uint64_t reached = 0;

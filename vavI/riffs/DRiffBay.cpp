@@ -240,6 +240,7 @@ void DRiffBay::ProcessTree()
     // A suspended riff is still visited in each block, and asks again for what it could not ask for at its suspension.
     if (IsSuspended())
         return AskForClearing();
+    ResetEffectsForStart();
     if (DLooperBay* looper = GetLooperBay())
         return ProcessTreeDealing(looper->Crew());
     DBay::ProcessTree();
@@ -303,12 +304,18 @@ void DRiffBay::TransportStopped()
 
 void DRiffBay::TransportPlaying()
 {
-    ResetEffects();
+    ResetEffectsForStart();
 }
 
-// Of the riff's bays only the effects have something to reset.
-void DRiffBay::ResetEffects()
+// Of the riff's bays only the effects have something to reset. A start's notice comes a block late, or later, while
+// another thread holds the tree lock; reset only then, the effects would lose what the start's first block gave them,
+// and the audio thread would clear them again. So whichever comes first, the notice or the first block, resets them,
+// once for each start.
+void DRiffBay::ResetEffectsForStart()
 {
+    const uint64_t starts = mTransport->StartCount();
+    if (mStartsReset.exchange(starts) == starts)
+        return;
     for (DEffectBay* effect : mEffects)
         effect->Reset();
 }
@@ -321,7 +328,7 @@ void DRiffBay::TransportRecording()
             mOneShot.SetValue(kSwitchOn);
         mRecorder->SetSingleShot(loopIsShort || mOneShot.Equals(kSwitchOn));
     }
-    ResetEffects();
+    ResetEffectsForStart();
 }
 
 void DRiffBay::TargetValueChanged(const DMessagePtr& message)

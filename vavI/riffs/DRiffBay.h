@@ -194,7 +194,7 @@ private:
     void BuildTree(uint32_t layerCount);
     DMessagePtr MakeClearingJob() const;
     void AskForClearing();
-    void ResetEffects();
+    void ResetEffectsForStart();
     void BuildBackingBays();
     DRiffLayerBay* AddBackingStrip(DBay& instrument, const std::string& channel, const char* left, const char* right);
     void BuildLayers(uint32_t layerCount);
@@ -270,6 +270,8 @@ private:
     std::atomic<DStereoMixerChannel*> mSwitcherChannel = nullptr;
     std::atomic<int32_t> mSongUses = 0;
     std::atomic<int64_t> mRecordedLength = 0;
+    /// The transport's starts so far whose effects have been reset.
+    std::atomic<uint64_t> mStartsReset = 0;
     /// From a suspension until the clearing job begins.
     std::atomic<bool> mClearingWanted = false;
     const std::shared_ptr<ClearingAnchor> mClearingAnchor = std::make_shared<ClearingAnchor>(this);

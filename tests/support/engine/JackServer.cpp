@@ -134,6 +134,12 @@ void JackServer::Start()
     }
 }
 
+void JackServer::Start(int bufferSize)
+{
+    mBufferSize = bufferSize;
+    Start();
+}
+
 void JackServer::Kill()
 {
     SkipLibraryCleanUpAtExit();

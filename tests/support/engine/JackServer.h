@@ -35,15 +35,16 @@ public:
 
     /// Ends the server as a crash would.
     void Kill();
-    /// Brings a killed server back.
+    /// Brings a killed server back, at the size it had or at another.
     void Start();
+    void Start(int bufferSize);
 
 private:
     void TakeSlot();
     void End(int signal);
 
     const int mSampleRate;
-    const int mBufferSize;
+    int mBufferSize;
     const JackPacing mPacing;
     std::string mName;
     int mSlotFile = -1;

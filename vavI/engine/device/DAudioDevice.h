@@ -6,6 +6,9 @@
 
 namespace marrowfen {
 
+/// What DAudioDeviceList adds to the name of a JACK client, whose name ("system") says little by itself.
+inline constexpr char kJackDeviceSuffix[] = " (JACK)";
+
 /// What an audio device calls, on threads of its own.
 class DAudioDeviceCallback {
 public:

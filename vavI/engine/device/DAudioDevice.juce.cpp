@@ -198,8 +198,7 @@ struct DAudioDeviceList::Contents {
         type->scanForDevices();
         const juce::StringArray outputs = type->getDeviceNames(false);
         const juce::StringArray inputs = type->getDeviceNames(true);
-        // JACK's devices are its clients, whose names ("system") say little by themselves.
-        const std::string suffix = type->getTypeName() == kJackType ? " (JACK)" : "";
+        const std::string suffix = type->getTypeName() == kJackType ? kJackDeviceSuffix : "";
 
         for (int index = 0; index < outputs.size(); ++index) {
             const juce::String& output = outputs[index];

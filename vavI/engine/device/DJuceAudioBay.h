@@ -69,6 +69,8 @@ public:
     /// Leaves the device open, unless it has been lost.
     void Stop() override;
     bool HasLostDevice() override;
+    /// Between Run and Stop, unless the device has been lost.
+    bool IsRunning() const { return mRunning; }
 
     /// The frames handed to the device so far.
     int64_t GetFramesDelivered() const { return mFramesDelivered; }

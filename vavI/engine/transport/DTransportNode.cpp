@@ -68,11 +68,8 @@ void DTransportNode::InitChoices()
 
     const std::initializer_list<DNode*> children = {&mLock, &mTempo,    &mNumerator, &mDenominator,    &mLength,
                                                     &mMode, &mLoopMode, &mStatus,    &mPositionString, &mSampleRate};
-    // The recorder ends a take on the mode's notice, which the audio thread sends: lost, it would never end.
-    DeferNoticesInAudioTurns();
     for (DNode* child : children) {
         AddChild(child);
-        child->DeferNoticesInAudioTurns();
         if (child != &mStatus && child != &mPositionString)
             child->AddObserver(this);
     }
@@ -154,7 +151,10 @@ void DTransportNode::SetMode(const std::string& mode)
 {
     // A start or a stop happens once, at a change, and the mode's views are told of it there, without waiting.
     const DAudioAllocation motionChanges;
+    const bool starts = (mode == kModePlay || mode == kModeRecord) && !mMode.Equals(mode);
     mMode.SetValue(mode);
+    if (starts && mMode.Equals(mode))
+        ++mStarts;
 }
 
 void DTransportNode::Stop()

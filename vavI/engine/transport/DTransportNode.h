@@ -84,6 +84,9 @@ public:
 
     /// IsStopped, IsPlaying and IsRecording follow when the mode's notice comes back; "Armed" clears all three.
     void SetMode(const std::string& mode);
+    /// How many times the mode has changed to play or to record, counted at once, so that a block can tell a start
+    /// that it has not yet heard of. Never waits.
+    uint64_t StartCount() const { return mStarts; }
 
     // These take effect at once.
     void Stop();
@@ -167,6 +170,7 @@ private:
     std::atomic<int64_t> mPositionTempo{kDefaultTempo}; ///< The tempo at which the two positions agree.
     std::atomic<int32_t> mTickDelta{0};
     std::atomic<Motion> mMotion{Motion::Stopped};
+    std::atomic<uint64_t> mStarts{0};
     std::atomic<bool> mLoop{true};
     std::atomic<bool> mLengthFixed{false};
     std::atomic<int> mKind{0};

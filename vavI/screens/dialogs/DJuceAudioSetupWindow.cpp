@@ -2,6 +2,7 @@
 
 #include "engine/DLooperBay.h"
 #include "engine/device/DJuceAudioBay.h"
+#include "foundation/DebugLog.h"
 #include "foundation/Format.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/files/DPreferences.h"
@@ -86,6 +87,7 @@ void DJuceAudioSetupWindow::RefreshControls()
     SetValue(kBitDepth, mUseFloat ? kFloatItem : kIntegerItem);
     SetValue(kDrumStreaming, mDrumStreaming);
     UpdateLatencyDisplay();
+    DebugLog("AUDIO SETUP SHOWS %s at %d frames\n", mBay.GetDeviceName(), mBay.BlockFrames());
 }
 
 /// The device's sizes, and the one that it runs at now: a server chooses its own, and may change it at any time. A

@@ -1,0 +1,109 @@
+#include "e2e/fixture/Studio.h"
+#include "support/TestEnvironment.h"
+#include "support/engine/PipeWireServer.h"
+
+#include <gmock/gmock.h>
+
+namespace marrowfen::test {
+namespace {
+
+constexpr char kSetupTitle[] = "Audio Setup";
+constexpr char kDeviceOpened[] = "SET DEVICE device = probe (JACK)";
+
+void PlayAndExpectToHearIt(Studio& studio)
+{
+    studio.Switch("riffrecorder.Play", true);
+    JackProbe& interface = studio.Interface();
+    interface.ClearRecording();
+    ASSERT_TRUE(interface.WaitForFrames(44'100));
+    EXPECT_GT(interface.Recording().Peak(), 0.1f);
+    studio.Switch("riffrecorder.Stop", true);
+}
+
+void RecordABar(Studio& studio)
+{
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
+}
+
+/// Keeps the take, so that the program quits without a question.
+void SaveAndQuit(Studio& studio)
+{
+    studio.SaveAs(MakeScratchFolder() + "/Kept.fgs");
+    studio.Quit();
+}
+
+TEST(AudioServer, OneThatStartsAfterTheProgramIsTakenUp)
+{
+    Studio studio;
+    studio.KillServer();
+    studio.Launch();
+    studio.StartServer();
+    studio.WaitForLog(kDeviceOpened);
+
+    RecordABar(studio);
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+TEST(AudioServer, OneThatStartsAfterTheProgramTakesOverFromTheDefaultDevice)
+{
+    Studio studio;
+    studio.KillServer();
+    // ALSA's default device leads to a sound server, as on a desktop.
+    const PipeWireServer desktop(/*cable=*/false);
+    studio.Launch();
+    EXPECT_EQ(studio.Process().CountInLog("SET DEVICE device = Default ALSA Output"), 1);
+    studio.StartServer();
+    studio.WaitForLog(kDeviceOpened);
+
+    RecordABar(studio);
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+class AudioServerRestart : public testing::TestWithParam<int> {};
+
+TEST_P(AudioServerRestart, WhileTheSongPlaysIsTakenUpAtItsNewSize)
+{
+    const int period = GetParam();
+    // Paced by its clock, as a desktop runs it.
+    Studio studio(256, JackPacing::Clock);
+    studio.Launch();
+    RecordABar(studio);
+    studio.Switch("riffrecorder.Play", true);
+
+    studio.KillServer();
+    studio.StartServer(period);
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLog(kDeviceOpened, 2);
+    studio.WaitForLog("blocks of " + std::to_string(period) + " frames");
+    studio.WaitUntilReady();
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheSameSizeAndAtAnother, AudioServerRestart, testing::Values(256, 1024));
+
+TEST(AudioServer, OneThatStartsAgainWhileAudioSetupIsOpenIsShownThereAtItsNewSize)
+{
+    Studio studio;
+    studio.Launch();
+    studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.WaitForLog("AUDIO SETUP SHOWS probe (JACK) at 256 frames");
+
+    studio.KillServer();
+    studio.AnswerDialog("Fretgrove");
+    studio.StartServer(1024);
+    studio.WaitForLog("AUDIO SETUP SHOWS probe (JACK) at 1024 frames");
+    studio.User().KeepScreenshot("audio-setup-after-a-server-restart");
+    studio.AnswerDialog(kSetupTitle);
+    studio.WaitUntilReady();
+
+    RecordABar(studio);
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+} // namespace
+} // namespace marrowfen::test

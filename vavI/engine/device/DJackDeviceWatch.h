@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/DSemaphore.h"
+#include "foundation/DThread.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace marrowfen {
+
+/// Looks out for a JACK device, on a thread of its own: a musician may start their server after the program, or start
+/// it again after a crash. Each look costs the server a client of the watch's own for a moment, so it looks twice a
+/// second, and only while asked to. Any thread.
+class DJackDeviceWatch {
+public:
+    enum class Start {
+        /// As soon as the device is listed.
+        Now,
+        /// Once what the server lists differs from the look before, with the device among it: a device that is listed
+        /// already has been tried.
+        AfterAChange,
+    };
+    using Arrival = std::function<void()>;
+
+    DJackDeviceWatch();
+    ~DJackDeviceWatch();
+
+    /// Whether JACK would name a device so, as DAudioDeviceList does. An empty name stands for whichever device.
+    static bool IsJackDeviceName(const std::string& name);
+
+    /// Calls `arrived` once, on the watch's thread, when the device of that name is listed, or any device for an empty
+    /// name. Replaces any earlier look.
+    void LookFor(const std::string& name, Start start, Arrival arrived);
+    /// Waits for a look in progress.
+    void Stop();
+
+private:
+    void Watch(const std::string& name, Start start, const Arrival& arrived);
+    /// With the mutex held.
+    void EndLook();
+
+    std::mutex mMutex; // Guards the thread.
+    DSemaphore mWakeUp{"jack device watch"};
+    std::unique_ptr<DThread> mThread;
+};
+
+} // namespace marrowfen

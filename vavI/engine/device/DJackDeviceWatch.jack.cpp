@@ -1,0 +1,96 @@
+#include "engine/device/DJackDeviceWatch.h"
+
+#include "engine/device/DAudioDevice.h"
+
+#include <jack/jack.h>
+
+#include <optional>
+#include <set>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int64_t kLookMicroseconds = 500'000;
+constexpr char kWatchClientName[] = "Fretgrove watch";
+
+/// The device names of the server's clients that have audio ports, as DAudioDeviceList would give them; empty when no
+/// server runs. Which of them have both inputs and outputs is left to the list, which must open each to find out.
+std::set<std::string> ListJackDevices()
+{
+    jack_client_t* client = jack_client_open(kWatchClientName, JackNoStartServer, nullptr);
+    if (!client)
+        return {};
+    std::set<std::string> devices;
+    if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0)) {
+        for (const char** port = ports; *port; ++port) {
+            const std::string name = *port;
+            const std::string owner = name.substr(0, name.find(':'));
+            if (owner != JUCE_JACK_CLIENT_NAME)
+                devices.insert(owner + kJackDeviceSuffix);
+        }
+        jack_free(ports);
+    }
+    jack_client_close(client);
+    return devices;
+}
+
+} // namespace
+
+DJackDeviceWatch::DJackDeviceWatch()
+{
+    // Without a server libjack would say so on the standard error at every look.
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+}
+
+DJackDeviceWatch::~DJackDeviceWatch()
+{
+    Stop();
+}
+
+bool DJackDeviceWatch::IsJackDeviceName(const std::string& name)
+{
+    return name.empty() || name.ends_with(kJackDeviceSuffix);
+}
+
+void DJackDeviceWatch::LookFor(const std::string& name, Start start, Arrival arrived)
+{
+    const std::lock_guard guard(mMutex);
+    EndLook();
+    mThread = std::make_unique<DThread>(
+        "jack watch", [this, name, start, arrived = std::move(arrived)] { Watch(name, start, arrived); });
+}
+
+void DJackDeviceWatch::Stop()
+{
+    const std::lock_guard guard(mMutex);
+    EndLook();
+}
+
+void DJackDeviceWatch::EndLook()
+{
+    if (!mThread)
+        return;
+    mThread->Terminate();
+    mWakeUp.Signal();
+    mThread.reset();
+}
+
+void DJackDeviceWatch::Watch(const std::string& name, Start start, const Arrival& arrived)
+{
+    const auto lists = [&](const std::set<std::string>& devices) {
+        return name.empty() ? !devices.empty() : devices.contains(name);
+    };
+    std::optional<std::set<std::string>> previous;
+    while (!DThread::StopRequested()) {
+        std::set<std::string> devices = ListJackDevices();
+        const bool changed = previous ? devices != *previous : start == Start::Now;
+        if (changed && lists(devices))
+            return arrived();
+        previous = std::move(devices);
+        mWakeUp.WaitFor(kLookMicroseconds);
+    }
+}
+
+} // namespace marrowfen
