@@ -26,7 +26,8 @@ double ToneLevelOf(const StereoSignal& signal)
 
 TEST(Passes, WithOneTakeOffEachPassIsATakeOfItsOwnAndEveryOneIsHeard)
 {
-    Studio studio;
+    // Musicians play at the smallest size, where a pass ends within a short block.
+    Studio studio(64, JackPacing::WaitsForClients);
     studio.Launch();
     studio.EnterNumber("riffrecorder.Length", 1);
     studio.Interface().Play(StereoSignal::Sine(kSecond, kTone, kPlayedLevel), 0, /*looped=*/true);
@@ -40,10 +41,15 @@ TEST(Passes, WithOneTakeOffEachPassIsATakeOfItsOwnAndEveryOneIsHeard)
 
     const std::string song = MakeScratchFolder() + "/Passes.fgs";
     studio.SaveAs(song);
-    const size_t takes = TakesOf(song).size();
+    const auto files = TakesOf(song);
+    const size_t takes = files.size();
     ASSERT_GE(takes, 3u);
     for (size_t layer = 0; layer < takes; ++layer)
         EXPECT_EQ(RiffValue(song, "riff1", "layer" + std::to_string(layer) + ".mute"), "off") << layer;
+    for (const auto& [name, bytes] : files) {
+        const std::vector<float> left = LeftOfTake(bytes);
+        EXPECT_NEAR(ToneLevelOf({left, left}), kPlayedLevel, kPlayedLevel / 10) << name;
+    }
 
     // The passes are the same tone in the same phase, so the mix holds it once for each take.
     studio.MixDown(song + ".wav");

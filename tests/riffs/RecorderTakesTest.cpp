@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <thread>
 
 namespace marrowfen::test {
@@ -141,39 +142,77 @@ TEST(RecorderTakes, ATakeFollowsATempoThatChangedWhilePlaying)
     EXPECT_EQ(rig.recorder.GetLayerSlot(0)->startOffset, beat);
 }
 
-TEST(RecorderTakes, StoppingKeepsABarAndDiscardsLess)
+TEST(RecorderTakes, AStopKeepsATakeThatWasPlayedForABarAndDiscardsLess)
 {
-    RecorderRig rig(441);
-    rig.transport.SetLength(4);
-    const StereoSignal played = StereoSignal::Noise(kLoop);
+    constexpr int kBlock = 441;
+    constexpr int kLeadIn = 4410;
+    struct Case {
+        const char* name;
+        int latency;
+        int64_t from;
+        int64_t stopAfter;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a bar", 0, 0, kLoop, true},
+        {"a block short of a bar", 0, 0, kLoop - kBlock, false},
+        {"a bar, whose last round trip has yet to come in", 3000, 0, kLoop, true},
+        {"a block short of a bar, over a round trip", 3000, 0, kLoop - kBlock, false},
+        {"a bar from the start of the lead-in", 3000, -kLeadIn, kLoop, false},
+        {"a bar from the end of the lead-in", 3000, -kLeadIn, kLeadIn + kLoop, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RecorderRig rig(kBlock);
+        rig.engine.SetLatency(test.latency / 4, test.latency - test.latency / 4);
+        rig.transport.SetLength(4);
+        const StereoSignal played = StereoSignal::Noise(kLoop);
+        rig.engine.SetInput(Joined({Silence(test.latency - test.from), played}));
+        rig.recorder.SeekLayers(false, test.from);
 
-    rig.transport.Record();
-    rig.Advance(kLoop - 441);
-    const std::string falseStart = rig.recorder.GetLayerSlot(0)->FilePath();
-    rig.Stop();
-    EXPECT_FALSE(DPath::Exists(falseStart));
+        rig.transport.Record();
+        rig.Advance(test.stopAfter);
+        const std::string take = rig.recorder.GetLayerSlot(0)->FilePath();
+        rig.Stop();
+        EXPECT_THAT(rig.riff.events, ElementsAre("added 0", test.kept ? "recorded 0" : "removed 0"));
+        EXPECT_EQ(DPath::Exists(take), test.kept);
+        EXPECT_EQ(rig.recorder.CountReservedLayers(), 0u);
 
-    rig.engine.SetInput(played);
-    rig.transport.Record();
-    rig.Advance(kLoop);
-    rig.Stop();
-    EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "removed 0", "added 0", "recorded 0"));
-    EXPECT_EQ(rig.recorder.CountReservedLayers(), 0u);
-
-    rig.transport.Play();
-    EXPECT_EQ(FirstDifference(rig.Advance(2 * kLoop), Joined({WithLayerFades(played), Silence(kLoop)})), -1);
+        const int64_t length = std::max<int64_t>(0, test.stopAfter + test.from - test.latency);
+        const StereoSignal layer = test.kept ? WithLayerFades(played.Slice(0, length)) : StereoSignal{};
+        EXPECT_EQ(FirstDifference(rig.Play(kLoop), Joined({layer, Silence(kLoop - layer.Frames())})), -1);
+    }
 }
 
-TEST(RecorderTakes, ADiscardedTakeStaysOnlyUnderAConnectedClientsRoot)
+TEST(RecorderTakes, ADiscardedTakeGoesWhenTheRecordingEndsUnlessItLiesUnderAConnectedClientsRoot)
 {
-    for (const bool underRoot : {true, false}) {
+    struct Case {
+        const char* name;
+        bool underRoot;
+        std::function<void(RecorderRig&)> end;
+    };
+    const auto stop = [](RecorderRig& rig) { rig.transport.Stop(); };
+    const Case cases[] = {
+        {"under the root", true, stop},
+        {"elsewhere", false, stop},
+        // As the song layers are.
+        {"elsewhere, with the riff suspended at the stop", false,
+         [](RecorderRig& rig) {
+             rig.transport.Stop();
+             rig.riff.Suspend();
+         }},
+        {"elsewhere, at a switch to playing", false, [](RecorderRig& rig) { rig.transport.Play(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
         RecorderRig rig;
-        const ScopedConnection connection(underRoot ? rig.workFolder : "/elsewhere/");
+        const ScopedConnection connection(test.underRoot ? rig.workFolder : "/elsewhere/");
         rig.transport.Record();
         rig.Advance(1000);
         const std::string take = rig.recorder.GetLayerSlot(0)->FilePath();
-        rig.Stop();
-        EXPECT_EQ(DPath::Exists(take), underRoot);
+        test.end(rig);
+        rig.Advance(2 * rig.engine.BlockFrames());
+        EXPECT_EQ(DPath::Exists(take), test.underRoot);
     }
 }
 

@@ -1,10 +1,14 @@
 #include "backing/drums/DDrummerBay.h"
+#include "backing/drums/DMetronome.h"
 #include "effects/DEffectBay.h"
 #include "engine/EngineMessages.h"
 #include "foundation/AudioNoticeOutbox.h"
+#include "foundation/files/DSearchPath.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/RiffControl.h"
+#include "support/TestEnvironment.h"
+#include "support/backing/DrumSessions.h"
 #include "support/engine/MemoryAudioFile.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/foundation/HeldTreeLock.h"
@@ -25,10 +29,13 @@ using PlayState = DRiffSwitcher::PlayState;
 constexpr int64_t kBar = 44100; // Of a riff of the rig's default shape.
 constexpr float kTolerance = 1e-4f;
 
-/// Records a pass of noise, and gives what the riff then sounds like by itself. The song-layers riff records two bars.
+/// Records a pass of noise, and gives what the riff then sounds like by itself. The song layers record one bar of their
+/// own, at the default tempo: a stop within less than a bar drops the take.
 StereoSignal FillWithNoise(SongRig& rig, DRiffBay& riff, unsigned seed)
 {
-    const int64_t length = riff.IsSongLayersRiff() ? 2 * kBar : riff.GetTransport()->LengthInSamples();
+    const DTransportNode& transport = *riff.GetTransport();
+    const int64_t length =
+        riff.IsSongLayersRiff() ? transport.LengthInSamples() / transport.GetLength() : transport.LengthInSamples();
     rig.Record(riff, StereoSignal::Noise(length, 0.3f, seed));
     (riff.IsSongLayersRiff() ? rig.song : rig.loop).SetMode(kModePlay);
     StereoSignal heard = rig.Render(length);
@@ -169,6 +176,8 @@ TEST(SongPlay, ASwitchSendsTheViewsOfTheRiffItShowsNoFreshState)
     ASSERT_EQ(rig.switcher.GetCurrentRiff(), &b);
     rig.Settle();
     EXPECT_EQ(view.Count(kMsgEnabled) + view.Count(kMsgDisabled), 0u);
+    // Nor does it offer its lead-ins again, unchanged.
+    EXPECT_EQ(view.Count(kMsgChoicesChanged), 0u);
     for (DNode* node : shown)
         node->RemoveObserver(&view);
 }
@@ -491,6 +500,58 @@ TEST(SongPlay, AStartThatComesBeforeTheFileLoopWaitsForItAndPlaysFromWhereItBegi
     }
 }
 
+// Right after a riff shorter than two blocks there is no time to cue the next. The one before it, which sounded on,
+// had just been rewound, and the switch back to it read its layers on the audio thread.
+TEST(SongPlay, ASwitchThatHadNoTimeForACueReadsNoLayersOnTheAudioThread)
+{
+    constexpr int kBlock = 4096;
+    SongRig rig(kBlock);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2", {240000, 1, 16, 1});
+    ASSERT_LT(b.GetTransport()->LengthInSamples(), 2 * kBlock);
+    FillWithNoise(rig, a, 1);
+    rig.Arrange({&a, &b, &a});
+    rig.song.SetMode(kModePlay);
+    rig.Render(kBar - 2 * kBlock);
+
+    // The disk is slow meanwhile.
+    rig.HoldDrivenLoop(rig.FileLoop(), true);
+    rig.Render(4 * kBlock);
+    EXPECT_EQ(rig.switcher.GetPlayingRiff(), &a);
+    rig.HoldDrivenLoop(rig.FileLoop(), false);
+    EXPECT_GT(rig.Render(kBar / 2).Peak(), 0.1f);
+}
+
+// Neither the song taking over from tape play, whose riffs already play where it begins, nor a start that has waited
+// too long for the file loop, reads layers on the audio thread.
+TEST(SongPlay, AStartThatDoesNotWaitForTheFileLoopReadsNoLayers)
+{
+    for (const bool fromTape : {true, false}) {
+        SCOPED_TRACE(fromTape ? "from tape play" : "having waited too long");
+        SongRig rig(128);
+        DRiffBay& riff = rig.NewRiff("riff1");
+        FillWithNoise(rig, riff, 1);
+        rig.Arrange({&riff, &riff});
+        DRiffBay& tape = rig.NewSongLayers();
+        FillWithNoise(rig, tape, 2);
+        rig.switcher.PostSelectRiff(fromTape ? &tape : &riff);
+        rig.switcher.PostSongPosition(kBar / 2);
+        if (fromTape) {
+            rig.loop.SetMode(kModePlay);
+            rig.Render(kBar / 4);
+        }
+
+        rig.HoldDrivenLoop(rig.FileLoop(), true);
+        rig.song.SetMode(kModePlay);
+        const StereoSignal held = rig.Render(kBar / 2);
+        EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Song);
+        if (fromTape) {
+            EXPECT_GT(held.Slice(held.Frames() - kBar / 8, kBar / 8).Peak(), 0.1f);
+        }
+        rig.HoldDrivenLoop(rig.FileLoop(), false);
+        EXPECT_GT(rig.Render(kBar / 4).Peak(), 0.1f);
+    }
+}
+
 // Nobody hears a mix-down wait: it renders the song from its first frame, however far the file loop is behind.
 TEST(SongPlay, AMixDownBeginsWithTheSongEvenWhereItsRiffRestsElsewhere)
 {
@@ -590,6 +651,70 @@ TEST(CountIn, ARiffChosenWhileTheSongPlaysHasItsLeadInPreparedOnce)
     tempo.RemoveObserver(&watcher);
 }
 
+/// What the audio thread's turns take from the heap and give back to it, from a change made on this thread until the
+/// main thread and the loaders have done their part of it, in between.
+HeapUse AudioThreadHeapUseOf(SongRig& rig, const std::function<void()>& change)
+{
+    constexpr int kTurns = 20;
+    rig.SetPumpsApp(false);
+    change();
+    HeapUse use;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        use += CountHeapUse([&] { rig.RunBlocks(); });
+        rig.PumpApp();
+    }
+    rig.SetPumpsApp(true);
+    return use;
+}
+
+/// The levels of the pulses of a count of two bars, each an even beat after the one before.
+std::vector<int> CountedLevels(const StereoSignal& heard)
+{
+    constexpr int64_t kBeat = kBar / 4;
+    const std::vector<Pulse> pulses = FindPulses(heard.left);
+    std::vector<int> levels;
+    for (const Pulse& pulse : pulses)
+        if (pulse.frame == pulses.front().frame + static_cast<int64_t>(levels.size()) * kBeat)
+            levels.push_back(pulse.level);
+    return levels;
+}
+
+// Copying the riff's tempo, metronome and drums into the lead-in riff, on the audio thread, cost some two hundred
+// allocations and as many frees at every choice of lead-in, metronome sound or drum part at rest.
+TEST(CountIn, TheLeadInIsPreparedAwayFromTheAudioThreadAndCountsWithTheLatestChoice)
+{
+    const std::string folder = MakeScratchFolder();
+    WritePulseParts(folder, {{"Soft", {{10}, {11, 50, "fill"}}}, {"Loud", {{40}, {41, 50, "fill"}}}});
+    DSearchPath::Get(kSearchPathMetronomes)->AddFolder(folder + '/');
+    const std::vector<int> loud = {41, 40, 40, 40, 41, 40, 40, 40};
+
+    // Settled before the click, or chosen with it, when the count waits for the lead-in.
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled" : "chosen with the click");
+        SongRig rig(128);
+        DRiffBay& riff = rig.NewRiff("riff1");
+        DControlStringNode& sound = riff.GetMetronome()->PartNode();
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"the lead-in", [&] { riff.LeadInNode().SetValue(kLeadInDrummerPart); }},
+            {"the metronome's sound", [&] { sound.SetValue("Soft"); }},
+            {"the metronome's sound again", [&] { sound.SetValue("Loud"); }},
+        };
+        for (const auto& [change, make] : changes)
+            EXPECT_EQ(AudioThreadHeapUseOf(rig, make), HeapUse{}) << change;
+
+        riff.LeadInNode().SetValue(kLeadInMetronome);
+        if (settled)
+            rig.Settle();
+        // The main thread is busy for the first blocks.
+        rig.SetPumpsApp(false);
+        rig.loop.SetMode(kModeRecord);
+        StereoSignal heard = rig.Render(40 * 128);
+        rig.SetPumpsApp(true);
+        heard.Append(rig.Render(2 * kBar + kBar / 2));
+        EXPECT_EQ(CountedLevels(heard), loud);
+    }
+}
+
 TEST(CountIn, TheCountingRiffIsFoundByItsTitleAndIsRecordedOnToo)
 {
     SongRig rig;
@@ -602,6 +727,25 @@ TEST(CountIn, TheCountingRiffIsFoundByItsTitleAndIsRecordedOnToo)
     EXPECT_EQ(intro.GetRecordedLength(), intro.GetTransport()->LengthInSamples());
     EXPECT_EQ(verse.GetRecordedLength(), kBar);
     EXPECT_EQ(other.GetRecordedLength(), 0);
+}
+
+// The counting riff sounds from the block after the click, and read its layers there, on the audio thread, when they
+// were not ready at its start.
+TEST(CountIn, ACountingRiffThatRestsElsewhereWaitsForItsLayers)
+{
+    SongRig rig;
+    DRiffBay &intro = rig.NewRiff("riff1", {200000, 3, 4, 2}), &verse = rig.NewRiff("riff2");
+    FillWithNoise(rig, intro, 1);
+    verse.LeadInNode().SetValue("riff1");
+    rig.switcher.PostSelectRiff(&verse);
+    rig.Settle();
+    intro.SetPosition(kPrimeLater, kBar / 2);
+    rig.Settle();
+
+    const int64_t slack = 8 * rig.BlockFrames();
+    rig.Record(verse, StereoSignal::Noise(slack + intro.GetTransport()->LengthInSamples() + kBar));
+    EXPECT_EQ(intro.GetRecorder()->CountActiveLayers(), 2u);
+    EXPECT_EQ(verse.GetRecordedLength(), kBar);
 }
 
 } // namespace

@@ -31,6 +31,12 @@ public:
     /// Ignores an empty list. Allowed while disabled.
     void SetChoices(const std::vector<std::string>& choices);
     virtual void GetChoices(std::vector<std::string>& choices);
+    /// Hands `test` the choices without copying them, as the audio thread needs, and gives its answer.
+    template <class Test>
+    bool TestChoices(Test test) const
+    {
+        return test(*mSelection.Read()->choices);
+    }
 
     void Handle(const DMessagePtr& message) override;
     void SetEnabled(bool enabled) override;

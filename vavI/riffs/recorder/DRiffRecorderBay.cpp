@@ -142,8 +142,6 @@ void DRiffRecorderBay::Process()
         PlayLayers(frames);
     else if (!mPortsSilenced)
         SilencePorts();
-    else if (std::exchange(mDiscardsPending, false))
-        DeleteDiscardedTakes();
 }
 
 /// A device's round trip changes with its buffer size, which a sound server may change at any moment. The input that
@@ -236,6 +234,7 @@ void DRiffRecorderBay::TransportRecording()
 void DRiffRecorderBay::TransportPlaying()
 {
     FinishRecording();
+    DeleteDiscardedTakes();
     mPlaying = true;
 }
 
@@ -247,7 +246,7 @@ void DRiffRecorderBay::TransportStopped()
     if (lastTake != kNoSlot && mSlots[lastTake]->stream)
         mSlots[lastTake]->Seek(true, mPlayPosition);
 
-    mDiscardsPending = !mDiscardedTakes.empty();
+    DeleteDiscardedTakes();
     mPlaying = false;
     SilencePorts();
 }

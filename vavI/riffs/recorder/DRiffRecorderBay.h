@@ -171,6 +171,7 @@ private:
     void FinishRecording();
     void PlayOn();
     void PrepareTakeFiles();
+    /// Once a recording has ended, by a stop or a switch to playing, and as the recorder goes.
     void DeleteDiscardedTakes();
 
     // Slots.
@@ -233,7 +234,6 @@ private:
     bool mLooping = true;
     std::atomic<bool> mSingleShot = false;
     bool mPortsSilenced = false;
-    bool mDiscardsPending = false;
 
     // From Init to Release.
     TDSP::TBuffer* mSilence = nullptr;

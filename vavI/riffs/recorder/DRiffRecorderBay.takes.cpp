@@ -149,8 +149,10 @@ bool DRiffRecorderBay::IsWorthKeeping(const LayerSlot& take, TakeEnd reason) con
     const DTransportNode* transport = GetTransport();
     if (reason == TakeEnd::LoopEnd || !transport)
         return true;
-    // Whoever stops within about a bar has made a false start.
-    return transport->SamplesToTicks(take.length) / kTicksPerQuarterNote >= transport->GetTimeSigNumerator();
+    // Whoever stops within about a bar has made a false start. The take is a round trip shorter than the time it was
+    // played for: the answer to what was played last is still on its way back to us.
+    const int64_t played = take.length + mLatency - mLatencySkip;
+    return transport->SamplesToTicks(played) / kTicksPerQuarterNote >= transport->GetTimeSigNumerator();
 }
 
 void DRiffRecorderBay::KeepTake()
@@ -198,10 +200,14 @@ void DRiffRecorderBay::PrepareTakeFiles()
     mTakeFiles->Refill();
 }
 
+// At once, rather than in an idle block after the stop: the song layers rest suspended from their stop on, and a take
+// left over would go into the song when it is saved.
 void DRiffRecorderBay::DeleteDiscardedTakes()
 {
-    // The tail of a stop, which is a transition: the files go to the file looper by messages that allocate.
-    const DAudioTransition afterStop;
+    if (mDiscardedTakes.empty())
+        return;
+    // The end of a recording, which is a transition: the files go to the file looper by messages that allocate.
+    const DAudioTransition recordingEnds;
     // A connected client may still be sending a take that lies in its folder.
     const auto collaboration = DCollaboration::Current();
     for (DLayerStreamPtr& take : mDiscardedTakes) {

@@ -3,7 +3,6 @@
 #include "backing/drums/DDrummerBay.h"
 #include "backing/drums/DMetronome.h"
 #include "engine/EngineMessages.h"
-#include "foundation/AudioThreadRules.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/RiffControl.h"
 
@@ -30,6 +29,13 @@ const std::string* ReportedMode(const DMessage& notice, DTransportNode& transpor
 {
     const std::string* mode = notice.PeekString(transport.ModeNode().Path());
     return mode && (*mode == kModeStop || transport.ModeIs(*mode)) ? mode : nullptr;
+}
+
+/// The ticks that a transport's position notice reports. That notice is never small, so a parameter's, which is, needs
+/// no key built for it on the audio thread.
+std::optional<int64_t> ReportedTicks(const DMessage& notice, const DTransportNode& transport)
+{
+    return notice.IsSmall() ? std::nullopt : notice.FindInt64(transport.Path() + kSuffixPosition);
 }
 
 } // namespace
@@ -62,7 +68,11 @@ DRiffSwitcher::DRiffSwitcher(std::string_view name)
     SetTransportPointer(&mLoopTransport);
 }
 
-DRiffSwitcher::~DRiffSwitcher() = default;
+DRiffSwitcher::~DRiffSwitcher()
+{
+    const DScopedLock lock(mLeadInAnchor->lock);
+    mLeadInAnchor->switcher = nullptr;
+}
 
 void DRiffSwitcher::Init(const DMessagePtr& settings)
 {
@@ -92,6 +102,8 @@ void DRiffSwitcher::BuildLeadInRiff()
 void DRiffSwitcher::Process()
 {
     DStereoMixerBay::Process();
+    if (IsLeadInOnItsWay())
+        SendLeadInJob();
     const int64_t frames = RequestedFrames();
     if (frames == 0)
         return;
@@ -182,7 +194,7 @@ void DRiffSwitcher::TargetValueChanged(const DMessagePtr& message)
             TapeModeChanged(*loopMode);
         else
             LoopModeChanged(*loopMode);
-    } else if (const auto ticks = message->FindInt64(mLoopTransport.Path() + kSuffixPosition)) {
+    } else if (const auto ticks = ReportedTicks(*message, mLoopTransport)) {
         // While the song plays, its position alone says where the riffs are.
         if (mCurrentRiff && mPlayState != PlayState::Song)
             GetCurrentRiff()->GetTransport()->SetTickPosition(*ticks);
@@ -191,7 +203,7 @@ void DRiffSwitcher::TargetValueChanged(const DMessagePtr& message)
     } else if (!mCurrentRiff) {
         DStereoMixerBay::TargetValueChanged(message);
     } else if (mSongTransport.IsStopped() && AffectsLeadIn(*message)) {
-        PrepareLeadIn();
+        AskForLeadIn();
     }
 
     if (mCurrentRiff)
@@ -261,12 +273,10 @@ void DRiffSwitcher::SwitchToRiff(DRiffBay* riff, int64_t framesEarly)
     if (riff == mPlayingRiff)
         return riff->GetTransport()->SetLoop(true);
 
-    // There is no time for a cue after a seek to just before the switch, or after a very short riff: then, and only
-    // then, the riff's layers are read here.
-    if (!cued || riff->GetTransport()->GetSamplePosition() != -framesEarly) {
-        const DAudioTransition uncued;
-        riff->SetPosition(kPrimeNow, -framesEarly);
-    }
+    // There is no time for a cue after a seek to just before the switch, or after a very short riff. A riff at rest is
+    // ready at its start all the same; any other has its layers come in as the file loop catches up with them.
+    if (!cued || riff->GetTransport()->GetSamplePosition() != -framesEarly)
+        riff->SetPosition(kPrimeLater, -framesEarly);
 
     const bool leavesLeadIn = mPlayingRiff == mLeadInRiff.get();
     if (!leavesLeadIn)
@@ -288,7 +298,7 @@ void DRiffSwitcher::ShowRiff(DRiffBay* riff)
         return;
     mCurrentRiff = riff;
     if (mPlayState == PlayState::Stopped)
-        PrepareLeadIn();
+        AskForLeadIn();
     AnnounceCurrentRiff(riff);
 }
 

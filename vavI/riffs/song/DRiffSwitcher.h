@@ -181,7 +181,7 @@ private:
     void PostClearStatus();
 
     // Starting once the layers are ready.
-    enum class AwaitedStart { None, PlayingRiff, Song, Tape };
+    enum class AwaitedStart { None, PlayingRiff, CountIn, Song, Tape };
     void StartWhenPrimed(DRiffBay& riff, int64_t position);
     bool AwaitSongRiffs(AwaitedStart start);
     bool AreSongRiffsPrimedAt(int64_t position) const;
@@ -191,14 +191,25 @@ private:
     bool AreAwaitedRiffsPrimed(AwaitedStart start) const;
     void MakeAwaitedStart(bool patient);
 
-    // Counting in.
-    DStringList OfferLeadIns();
+    // Counting in. The lead-in job and the three operations after it are the main thread's.
+    void OfferLeadIns();
+    bool OffersLeadIns(DRiffBay& playing) const;
     void UpdateLeadInList();
     bool AffectsLeadIn(const DMessage& notice) const;
+    void AskForLeadIn();
+    void SendLeadInJob();
+    bool IsLeadInOnItsWay() const { return mLeadInPrepared != mLeadInAsked; }
+    DMessagePtr MakeLeadInJob() const;
+    void PrepareAskedLeadIns();
     void PrepareLeadIn();
+    std::shared_ptr<DRiffBay> CurrentRiffOwner() const;
     DRiffBay* FindLeadInRiff(const std::string& title) const;
     void StartInstrumentCountIn();
+    void BeginInstrumentCountIn();
     void StartRiffCountIn(DRiffBay& leadIn);
+    void BeginRiffCountIn(DRiffBay& leadIn);
+    bool IsCountInReady() const;
+    void MakeAwaitedCountIn();
     void AbandonCountIn();
     void LoopStep(int64_t frames);
     void TakeNextLeadInEdit(int64_t position, int64_t frames);
@@ -254,9 +265,23 @@ private:
     static constexpr int64_t kNoTailEnd = -1;
     std::atomic<int64_t> mTailEnd = kNoTailEnd;
     std::atomic<bool> mReady = false;
-    /// While held, PrepareLeadIn only notes that it is due.
+    /// While held, AskForLeadIn only notes that it is due.
     bool mLeadInHeld = false;
     bool mLeadInDue = false;
+    /// The riff that counts in a count-in that waits for its layers; null for an instrument.
+    DRiffBay* mCountingRiff = nullptr;
+
+    /// The lead-in is prepared on the main thread, as often as the engine's thread has asked for it.
+    struct LeadInAnchor {
+        DRiffSwitcher* switcher;
+        DLock lock{"lead-in"};
+    };
+    std::atomic<uint64_t> mLeadInAsked = 0;
+    std::atomic<uint64_t> mLeadInPrepared = 0;
+    /// Borrowed by the lead-in job while it runs, and emptied when the switcher goes.
+    const std::shared_ptr<LeadInAnchor> mLeadInAnchor = std::make_shared<LeadInAnchor>(this);
+    /// Built once and sent again at each request, so that asking allocates nothing.
+    const DMessagePtr mLeadInJob = MakeLeadInJob();
 };
 
 } // namespace marrowfen

@@ -208,7 +208,7 @@ void DRiffSwitcher::FinishSongPlay(bool songLayers)
     } else {
         PostClearStatus();
     }
-    PrepareLeadIn();
+    AskForLeadIn();
     SyncLoopTransport();
 }
 

@@ -374,7 +374,7 @@ void DRiffSwitcher::SelectRiff(DRiffBay* riff)
     const ScopeGuard prepareOnce([this] {
         mLeadInHeld = false;
         if (std::exchange(mLeadInDue, false))
-            PrepareLeadIn();
+            AskForLeadIn();
     });
     FinishPendingStop();
     const PlayState state = mPlayState;

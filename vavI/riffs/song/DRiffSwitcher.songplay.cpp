@@ -18,15 +18,14 @@ int64_t PreviousEditStart(const DRiffPlaylist& playlist, int64_t position)
     return position > lastStart ? lastStart : playlist.EditStartAt(position);
 }
 
-/// A song, or tape play, may start anywhere, and waits until its riffs are ready there. Only the song-layers riff of
-/// tape play, which sounds on into the song and is never at rest, and a start that has waited too long, read the layers
-/// here.
+/// A song, or tape play, may start anywhere, and waits until its riffs are ready there. A riff that plays there
+/// already, as tape play's do when the song takes over, goes on as it is. A start that has waited too long has the
+/// layers of a riff that is not ready come in as the file loop catches up with them.
 void LocateRiff(DRiffBay& riff, int64_t position)
 {
-    if (riff.IsPrimedAt(position))
-        return riff.SetPosition(kPrimeNow, position);
-    const DAudioTransition locating;
-    riff.SetPosition(kPrimeNow, position);
+    const DTransportNode& transport = *riff.GetTransport();
+    if (transport.IsStopped() || transport.GetSamplePosition() != position)
+        riff.SetPosition(kPrimeLater, position);
 }
 
 } // namespace

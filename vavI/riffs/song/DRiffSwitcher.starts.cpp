@@ -85,6 +85,8 @@ void DRiffSwitcher::StepAwaitedStart(int64_t frames)
 
 bool DRiffSwitcher::AreAwaitedRiffsPrimed(AwaitedStart start) const
 {
+    if (start == AwaitedStart::CountIn)
+        return IsCountInReady();
     if (start != AwaitedStart::PlayingRiff)
         return AreSongRiffsPrimedAt(mSongTransport.GetSamplePosition());
     const DRiffBay* playing = mPlayingRiff;
@@ -110,6 +112,8 @@ void DRiffSwitcher::MakeAwaitedStart(bool patient)
                !mLoopTransport.ModeIs(kModeStop) && playing->GetTransport()->ModeIs(kModeStop)) {
         StartWhenPrimed(*playing, playing->GetTransport()->GetSamplePosition());
         SyncLoopTransport();
+    } else if (start == AwaitedStart::CountIn) {
+        MakeAwaitedCountIn();
     }
 }
 

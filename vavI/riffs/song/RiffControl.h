@@ -13,9 +13,8 @@ class DTransportNode;
 // A riff comes to rest primed where it will start again, by the file loop, so that the start that brings it back finds
 // its layers ready and the audio thread touches no disk for it.
 
-// The first argument of DRiffBay::SetPosition.
+// The first argument of DRiffBay::SetPosition: the file loop primes the layers, and the audio thread never reads them.
 inline constexpr bool kPrimeLater = true;
-inline constexpr bool kPrimeNow = false;
 
 /// Suspends the riff and mutes its channel, which would otherwise repeat the riff's last block.
 void SilenceRiff(DRiffBay& riff);
