@@ -13,6 +13,7 @@ using namespace marrowfen::test;
 namespace {
 
 constexpr int kBlockFrames = 128;
+const std::atomic<int> kRequestedFrames = kBlockFrames;
 constexpr int kRuns = 1500;
 constexpr int kLayers = 24;
 constexpr int kRiffs = 20;
@@ -56,7 +57,7 @@ void ReportFullRiff()
         ConnectStereo(place == 0 ? static_cast<DBay&>(rig.Input()) : *effects[index - 1], effect);
         // In place of a mixer, which would ask every strip for its block.
         if (place == kEffectsOfALayer - 1)
-            static_cast<DAudioPort*>(effect.Exports().front())->Request(kBlockFrames);
+            static_cast<DAudioPort*>(effect.Exports().front())->Request(DBlockFrames(kRequestedFrames));
     }
     rig.Settle();
     Report("effects.24_layers.percent_of_real_time", 100.0 * SecondsPerBlock(rig) * kEngineSampleRate / kBlockFrames);

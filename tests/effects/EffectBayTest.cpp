@@ -211,7 +211,8 @@ TEST_F(EffectBay, FollowsAChangeOfDeviceAndOfBlockLength)
     EXPECT_TRUE(NextBlockIsProcessed());
     EXPECT_EQ(probe.created, 2);
 
-    Export().Request(100);
+    static const std::atomic<int> kAskedFrames = 100;
+    Export().Request(DBlockFrames(kAskedFrames));
     probe.PropagateRequestTree();
     probe.tail = 1000;
     rig.RunBlocks();

@@ -62,7 +62,11 @@ TEST_P(AudioDeviceBlockSize, SignalComesBackExactAfterARestartAndAfterTheServerC
 {
     JackServer server(44100, 256);
     JackProbe probe;
+    ThroughBay through("through");
     LoopThrough graph(GetParam());
+    graph.engine.AddBay(through);
+    graph.engine.Connect("input", "input1", "through", "in");
+    graph.engine.Connect("through", "out", "output", "output1");
     EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
 
     graph.engine.StopAudio();
@@ -70,11 +74,14 @@ TEST_P(AudioDeviceBlockSize, SignalComesBackExactAfterARestartAndAfterTheServerC
     graph.Start();
     EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
 
+    // Every request follows the driver's block as it is, so a new size needs no walk of the tree.
+    const int walks = through.asked;
     for (const int size : {2048, 64}) {
         probe.SetServerBufferSize(size);
         EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal) << size;
         EXPECT_EQ(graph.device.BlockFrames(), std::min(size, graph.device.FrameCount())) << size;
     }
+    EXPECT_EQ(through.asked, walks);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallerEqualAndLarger, AudioDeviceBlockSize, testing::Values(128, 256, 1024));

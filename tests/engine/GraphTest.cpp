@@ -12,14 +12,10 @@ namespace {
 using testing::ElementsAre;
 using testing::ThrowsMessage;
 
-/// Hands "in" on to "out" while that is requested, and notes its calls.
-class ThroughBay : public DBay {
+/// Notes its calls.
+class NotedBay : public ThroughBay {
 public:
-    explicit ThroughBay(std::string_view name, std::vector<std::string>* log = nullptr) : DBay(name), mLog(log)
-    {
-        AddPort(in);
-        AddPort(out);
-    }
+    explicit NotedBay(std::string_view name, std::vector<std::string>* log = nullptr) : ThroughBay(name), mLog(log) {}
 
     void Init(const DMessagePtr& message) override
     {
@@ -27,15 +23,10 @@ public:
         Note("init");
     }
     void Release() override { Note("release"); }
-    void PropagateRequest() override
-    {
-        if (out.IsRequested())
-            in.RequestFromSource(out.RequestedFrames());
-    }
     void Process() override
     {
         Note("process");
-        out.SetBuffer(in.ReadBuffer(), out.IsRequested() ? in.ReadFrameCount() : 0);
+        ThroughBay::Process();
     }
     void OnPortDisconnected(DPort*) override
     {
@@ -43,8 +34,6 @@ public:
             throw DException("unwilling");
     }
 
-    DAudioPort in{"in", PortDirection::Import};
-    DAudioPort out{"out", PortDirection::Export};
     DEngineSettings settings;
     bool throwsOnUnlink = false;
 
@@ -65,14 +54,14 @@ TEST(Graph, ConsumersRunAfterTheirSourcesWhateverTheOrderOfAddingAndLinking)
     std::vector<std::string> log;
     DBay root("root");
     for (const char* name : {"c", "b", "a"})
-        root.MakeBay<ThroughBay>(name, &log);
+        root.MakeBay<NotedBay>(name, &log);
     root.Connect("b", "out", "c", "in");
     root.Connect("a", "out", "b", "in");
     root.ProcessTree();
     EXPECT_THAT(log, ElementsAre("process a", "process b", "process c"));
 
     EXPECT_THROW(root.Connect("c", "out", "a", "in"), DException) << "a loop";
-    EXPECT_FALSE(root.FindNode<ThroughBay>("a")->in.IsConnected());
+    EXPECT_FALSE(root.FindNode<NotedBay>("a")->in.IsConnected());
 
     root.Disconnect("c", "in");
     EXPECT_EQ(root.FindNode<DBay>("c")->OrderKey(), 2);
@@ -90,7 +79,7 @@ TEST(Graph, ASignalAndItsRequestsCrossABoundary)
         }
         DPiratePort in{"in", PortDirection::Import};
         DPiratePort out{"out", PortDirection::Export};
-        ThroughBay* inner = MakeBay<ThroughBay>("inner");
+        NotedBay* inner = MakeBay<NotedBay>("inner");
     };
     EngineRig rig(64);
     auto& box = rig.Add<Box>();
@@ -103,12 +92,121 @@ TEST(Graph, ASignalAndItsRequestsCrossABoundary)
     EXPECT_EQ(box.in.Twin()->Name(), "inpirate");
 }
 
+/// A chain of bays between its own "in" and "out": boxes like itself down to `depth`, and then through bays, as a song
+/// holds riffs that hold layers that hold effects.
+class Box : public DBay {
+public:
+    static constexpr int kChain = 3;
+
+    Box(std::string_view name, int depth) : DBay(name)
+    {
+        AddPort(in);
+        AddPort(out);
+        DPort* source = in.Twin();
+        for (int index = 0; index < kChain; ++index) {
+            const std::string link = Name() + "." + std::to_string(index);
+            DBay* bay = depth > 0 ? static_cast<DBay*>(MakeBay<Box>(link, depth - 1)) : MakeBay<ThroughBay>(link);
+            DPort::Connect(bay->Imports().front(), source);
+            source = bay->Exports().front();
+        }
+        DPort::Connect(out.Twin(), source);
+    }
+
+    DPiratePort in{"in", PortDirection::Import};
+    DPiratePort out{"out", PortDirection::Export};
+};
+
+/// Asks one of its own children, which sits at the end of a chain inside it, for what it passes on.
+class AskingBay : public ThroughBay {
+public:
+    explicit AskingBay(std::string_view name) : ThroughBay(name)
+    {
+        DPort::Connect(&first->out, &last->in);
+        DPort::Connect(&in, &last->out);
+    }
+
+    ThroughBay* first = MakeBay<ThroughBay>("first");
+    ThroughBay* last = MakeBay<ThroughBay>("last");
+};
+
+std::vector<ThroughBay*> ThroughBaysIn(const DBay& bay)
+{
+    std::vector<ThroughBay*> found;
+    for (DBay* child : bay.ChildBays()) {
+        if (auto* through = dynamic_cast<ThroughBay*>(child))
+            found.push_back(through);
+        std::ranges::copy(ThroughBaysIn(*child), std::back_inserter(found));
+    }
+    return found;
+}
+
+TEST(Graph, RequestsSettleInOneWalkOfTheTreeUnlessABayAsksItsOwnChild)
+{
+    struct Case {
+        const char* tree;
+        std::function<void(EngineRig&)> build;
+        int walks;
+    };
+    const Case cases[] = {
+        {"a chain of siblings",
+         [](EngineRig& rig) {
+             for (const char* name : {"c", "b", "a"})
+                 rig.Add<ThroughBay>(name);
+             rig.Engine().Connect("a", "out", "b", "in");
+             rig.Engine().Connect("b", "out", "c", "in");
+             rig.ConnectInput("a", "in");
+             rig.ConnectOutput("c", "out");
+         },
+         1},
+        {"boxes within boxes",
+         [](EngineRig& rig) {
+             rig.Add<Box>("box", 3);
+             rig.ConnectInput("box", "in");
+             rig.ConnectOutput("box", "out");
+         },
+         1},
+        {"a bay that asks its own child",
+         [](EngineRig& rig) {
+             rig.Add<AskingBay>("asking");
+             rig.ConnectOutput("asking", "out");
+         },
+         2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.tree);
+        EngineRig rig(64);
+        test.build(rig);
+        rig.RunBlocks();
+        for (const ThroughBay* bay : ThroughBaysIn(rig.Engine())) {
+            EXPECT_EQ(bay->asked, test.walks) << bay->Path();
+            EXPECT_EQ(bay->out.RequestedFrames(), 64) << bay->Path();
+        }
+    }
+}
+
+TEST(Graph, ADeviceThatChangesItsBlockLengthIsFollowedByEveryRequestWithoutAWalk)
+{
+    EngineRig rig(512);
+    rig.Add<Box>("box", 2);
+    rig.ConnectInput("box", "in");
+    rig.ConnectOutput("box", "out");
+    rig.RunBlocks();
+
+    rig.SetDeviceFrames(128);
+    const StereoSignal signal = StereoSignal::Noise(1024);
+    EXPECT_EQ(rig.Process(signal).left, signal.left);
+    for (const ThroughBay* bay : ThroughBaysIn(rig.Engine())) {
+        EXPECT_EQ(bay->asked, 1) << bay->Path();
+        EXPECT_EQ(bay->out.RequestedFrames(), 128) << bay->Path();
+    }
+}
+
 TEST(Graph, LiveLinksWaitForTheNextBlockAndTakeEffectInTheOrderAsked)
 {
     EngineRig rig;
-    auto& first = rig.Add<ThroughBay>("first");
-    auto& second = rig.Add<ThroughBay>("second");
-    auto& sink = rig.Add<ThroughBay>("sink");
+    auto& first = rig.Add<NotedBay>("first");
+    auto& second = rig.Add<NotedBay>("second");
+    auto& sink = rig.Add<NotedBay>("sink");
 
     DPort::Connect(&first.out, &sink.in);
     EXPECT_FALSE(sink.in.IsConnected());
@@ -138,8 +236,8 @@ TEST(Graph, LiveLinksWaitForTheNextBlockAndTakeEffectInTheOrderAsked)
 TEST(Graph, ASourceThatLosesOneConsumerGoesOnFeedingTheOther)
 {
     EngineRig rig(16);
-    rig.Add<ThroughBay>("shared");
-    auto& leaving = rig.Add<ThroughBay>("leaving");
+    rig.Add<NotedBay>("shared");
+    auto& leaving = rig.Add<NotedBay>("leaving");
     rig.ConnectInput("shared", "in");
     rig.ConnectOutput("shared", "out");
     rig.Engine().Connect("shared", "out", "leaving", "in");
@@ -154,12 +252,12 @@ TEST(Graph, ASourceThatLosesOneConsumerGoesOnFeedingTheOther)
 TEST(Graph, BaysThatDieWhileLinkedOrQueuedLeaveNothingBehind)
 {
     EngineRig rig;
-    auto& linked = rig.Add<ThroughBay>("linked");
-    auto& waiting = rig.Add<ThroughBay>("waiting");
-    auto& source = rig.Add<ThroughBay>("source");
+    auto& linked = rig.Add<NotedBay>("linked");
+    auto& waiting = rig.Add<NotedBay>("waiting");
+    auto& source = rig.Add<NotedBay>("source");
     const size_t bayCount = rig.Engine().ChildBays().size();
     {
-        ThroughBay doomed("doomed");
+        NotedBay doomed("doomed");
         rig.Engine().AddBay(doomed);
         DPort::Connect(&doomed.out, &linked.in);
         DPort::Connect(&source.out, &doomed.in);
@@ -175,7 +273,7 @@ TEST(Graph, BaysThatDieWhileLinkedOrQueuedLeaveNothingBehind)
 
 TEST(Graph, DisconnectAllFreesEveryConsumerEvenIfOneThrows)
 {
-    ThroughBay source("source"), first("first"), second("second");
+    NotedBay source("source"), first("first"), second("second");
     first.throwsOnUnlink = true;
     DPort::Connect(&source.out, &first.in);
     DPort::Connect(&source.out, &second.in);
@@ -188,8 +286,8 @@ TEST(Graph, ASubtreeIsSetUpWhenAddedSkippedWhileSuspendedAndReleasedWhenRemoved)
     std::vector<std::string> log;
     EngineRig rig(128);
     rig.SetLatency(11, 22);
-    ThroughBay parent("parent", &log);
-    const auto* child = parent.MakeBay<ThroughBay>("child", &log);
+    NotedBay parent("parent", &log);
+    const auto* child = parent.MakeBay<NotedBay>("child", &log);
 
     rig.Engine().SendMessage(&rig.Engine(), MakeMessage(kMsgAddBay, {{kKeyBay, &parent}}));
     rig.RunBlocks();
@@ -198,6 +296,7 @@ TEST(Graph, ASubtreeIsSetUpWhenAddedSkippedWhileSuspendedAndReleasedWhenRemoved)
     rig.RunBlocks();
     EXPECT_TRUE(parent.out.IsRequested());
     rig.Engine().RemoveBay(&parent);
+    EXPECT_EQ(parent.out.RequestedFrames(), 0) << "the driver that asked may go before it is asked again";
 
     EXPECT_THAT(log, ElementsAre("init child", "init parent", "process child", "process parent", "release child",
                                  "release parent"));
@@ -210,8 +309,8 @@ TEST(Graph, ASubtreeIsSetUpWhenAddedSkippedWhileSuspendedAndReleasedWhenRemoved)
 TEST(Graph, CommandsLinkAndUnlinkOrSayWhatIsMissing)
 {
     DBay root("root");
-    root.MakeBay<ThroughBay>("a");
-    const auto* b = root.MakeBay<ThroughBay>("b");
+    root.MakeBay<NotedBay>("a");
+    const auto* b = root.MakeBay<NotedBay>("b");
     const auto connect = [](const char* from, const char* out, const char* to, const char* in) {
         return MakeMessage(kMsgConnectBays,
                            {{kKeyFromBay, from}, {kKeyExport, out}, {kKeyToBay, to}, {kKeyImport, in}});

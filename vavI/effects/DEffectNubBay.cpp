@@ -74,9 +74,9 @@ void DEffectNubBay::PropagateRequest()
     if (!first.IsRequested())
         return;
     for (const auto& channel : mChannels)
-        channel->input.RequestFromSource(first.RequestedFrames());
+        channel->input.RequestFromSource(first.RequestedBlock());
     for (const auto& control : mControls)
-        control->RequestFromSource(first.RequestedFrames());
+        control->RequestFromSource(first.RequestedBlock());
 }
 
 void DEffectNubBay::PassThrough()

@@ -50,22 +50,28 @@ void DStereoCrossfadeBay::Release()
     }
 }
 
-int DStereoCrossfadeBay::RequestedFrames() const
+const DAudioPort* DStereoCrossfadeBay::RequestedOutput() const
 {
     for (const Side& side : mSides)
         if (side.output.IsRequested())
-            return side.output.RequestedFrames();
-    return 0;
+            return &side.output;
+    return nullptr;
+}
+
+int DStereoCrossfadeBay::RequestedFrames() const
+{
+    const DAudioPort* output = RequestedOutput();
+    return output ? output->RequestedFrames() : 0;
 }
 
 void DStereoCrossfadeBay::PropagateRequest()
 {
-    const int frames = RequestedFrames();
-    if (frames == 0)
+    const DAudioPort* output = RequestedOutput();
+    if (!output)
         return;
     for (const Side& side : mSides) {
-        side.a.RequestFromSource(frames);
-        side.b.RequestFromSource(frames);
+        side.a.RequestFromSource(output->RequestedBlock());
+        side.b.RequestFromSource(output->RequestedBlock());
     }
 }
 

@@ -32,6 +32,8 @@ private:
         std::unique_ptr<TDSP::TBuffer> mix;
     };
 
+    /// The output that is asked for, or null.
+    const DAudioPort* RequestedOutput() const;
     int RequestedFrames() const;
 
     std::array<Side, 2> mSides;

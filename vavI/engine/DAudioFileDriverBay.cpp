@@ -111,8 +111,8 @@ void DAudioFileDriverBay::Init(const DMessagePtr& settings)
 
 void DAudioFileDriverBay::PropagateRequest()
 {
-    mMixLeft.RequestFromSource(mBlockFrames);
-    mMixRight.RequestFromSource(mBlockFrames);
+    mMixLeft.RequestFromSource(DBlockFrames(mBlockFrames));
+    mMixRight.RequestFromSource(DBlockFrames(mBlockFrames));
 }
 
 void DAudioFileDriverBay::Process()

@@ -47,7 +47,7 @@ private:
     DAudioPort mMixRight{"mixright", PortDirection::Import};
     DTransportNode* mTransport = nullptr;
     DAudioFile* mAudioFile = nullptr;
-    int mBlockFrames = 0;
+    std::atomic<int> mBlockFrames = 0;
     int64_t mFrameLimit = 0;
     int64_t mRestBlocks = 0; // Blocks without a signal since the last that was written.
     std::atomic<int64_t> mFramesWritten = 0;

@@ -1,6 +1,7 @@
 #include "engine/DAudioPort.h"
 
 #include "dsp/TBuffer.h"
+#include "engine/DBay.h"
 
 namespace marrowfen {
 
@@ -9,13 +10,17 @@ void DAudioPort::SetWholeBuffer(TDSP::TBuffer* buffer)
     SetBuffer(buffer, buffer ? static_cast<int>(buffer->GetSize()) : 0);
 }
 
-void DAudioPort::Request(int frames)
+void DAudioPort::Request(DBlockFrames frames)
 {
+    if (mRequested && frames == mRequestedFrames)
+        return;
     mRequested = true;
     mRequestedFrames = frames;
+    if (DBay* bay = Bay())
+        bay->NoteRequestChanged();
 }
 
-void DAudioPort::RequestFromSource(int frames) const
+void DAudioPort::RequestFromSource(DBlockFrames frames) const
 {
     if (DAudioPort* source = AudioSource())
         source->Request(frames);

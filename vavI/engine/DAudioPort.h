@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DBlockFrames.h"
 #include "engine/DPort.h"
 
 namespace TDSP {
@@ -42,12 +43,18 @@ public:
     /// A null buffer or a count of 0 means that there is no signal in this block.
     bool HasData() const { return ReadBuffer() && ReadFrameCount() > 0; }
 
-    /// Marks an export as wanted. The mark stays until the port loses a link.
-    virtual void Request(int frames);
+    /// Marks an export as wanted, for blocks of the length that `frames` gives. The mark stays until the port loses a
+    /// link.
+    virtual void Request(DBlockFrames frames);
     /// Passes a request to an import's source, if it has one.
-    void RequestFromSource(int frames) const;
+    void RequestFromSource(DBlockFrames frames) const;
     bool IsRequested() const { return mRequested; }
-    int RequestedFrames() const { return mRequestedFrames; }
+    /// The length of this block, as the driver that asked gives it.
+    int RequestedFrames() const { return mRequestedFrames.Frames(); }
+    /// For passing the request on to the sources that the export needs.
+    DBlockFrames RequestedBlock() const { return mRequestedFrames; }
+    /// Keeps the mark, which asks for 0 frames until the port is asked again.
+    void ForgetRequestedLength() { mRequestedFrames = {}; }
 
     DAudioPort* AudioSource() const { return static_cast<DAudioPort*>(Source()); }
 
@@ -56,7 +63,7 @@ public:
 private:
     TDSP::TBuffer* mBuffer = nullptr;
     int mFrameCount = 0;
-    int mRequestedFrames = 0;
+    DBlockFrames mRequestedFrames;
     bool mRequested = false;
 };
 

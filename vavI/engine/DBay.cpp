@@ -1,5 +1,6 @@
 #include "engine/DBay.h"
 
+#include "engine/DAudioPort.h"
 #include "engine/DBlockCrew.h"
 #include "engine/DLooperBay.h"
 #include "engine/EngineMessages.h"
@@ -162,6 +163,8 @@ void DBay::SetupTree(const DMessagePtr& settings)
 void DBay::PropagateRequestTree()
 {
     ForEachBackwards(mChildBays, [](DBay& child) { child.PropagateRequestTree(); });
+    if (const DLooperBay* root = GetLooperBay())
+        mRequestWalk = root->mRequestWalk;
     PropagateRequest();
 }
 
@@ -169,6 +172,9 @@ void DBay::ReleaseTree()
 {
     ForEachBackwards(mChildBays, [](DBay& child) { child.ReleaseTree(); });
     Release();
+    // The length belongs to the driver that asked, which may be gone before the next pass asks again.
+    for (DPort* port : mExports)
+        static_cast<DAudioPort*>(port)->ForgetRequestedLength();
 }
 
 void DBay::ResetTree()

@@ -136,6 +136,8 @@ public:
     void ApplyPendingDisconnects() { ApplyPending(&DBay::mPendingDisconnects, &DPort::ApplyPendingDisconnects); }
     /// Has a request pass run before the next block.
     void ScheduleRequestPass();
+    /// For ports: one of this bay's exports is asked for something new.
+    void NoteRequestChanged();
 
 protected:
     bool HasPendingLinks() const { return mPendingConnects || mPendingDisconnects; }
@@ -152,6 +154,7 @@ private:
     void HandleDisconnect(const DMessage& message);
 
     int64_t mKey = 0;
+    uint64_t mRequestWalk = 0; // The last walk of the looper bay's requests that asked this bay.
     DBay* mParentBay = nullptr;
     std::atomic<DLooperBay*> mLooperBay = nullptr;
     std::atomic<bool> mSuspended = false;

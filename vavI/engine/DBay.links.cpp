@@ -159,4 +159,11 @@ void DBay::ScheduleRequestPass()
         root->mRequestPassDue = true;
 }
 
+void DBay::NoteRequestChanged()
+{
+    // Where this bay has passed its requests on already, the news must travel in another walk.
+    if (DLooperBay* root = GetLooperBay(); root && mRequestWalk == root->mRequestWalk)
+        root->mLateRequest = true;
+}
+
 } // namespace marrowfen

@@ -1,7 +1,6 @@
 #include "engine/DLooperBay.h"
 
 #include "dsp/TBuffer.h"
-#include "engine/DAudioPort.h"
 #include "engine/DDriverBay.h"
 #include "engine/EngineMessages.h"
 #include "foundation/AudioNoticeOutbox.h"
@@ -18,7 +17,7 @@ namespace {
 
 constexpr int64_t kJoinMicroseconds = 5'000'000;
 constexpr int64_t kWatchMicroseconds = 100'000;
-constexpr int kMostRequestPasses = 16;
+constexpr int kMostRequestWalks = 16;
 
 thread_local bool tInBlock = false;
 
@@ -43,17 +42,6 @@ private:
 
     const unsigned mControl = _mm_getcsr();
 };
-
-int64_t TotalRequestedFrames(const DBay& bay)
-{
-    int64_t total = 0;
-    for (const DPort* port : bay.Exports())
-        if (const auto* audio = static_cast<const DAudioPort*>(port); audio->IsRequested())
-            total += audio->RequestedFrames();
-    for (const DBay* child : bay.ChildBays())
-        total += TotalRequestedFrames(*child);
-    return total;
-}
 
 } // namespace
 
@@ -300,14 +288,17 @@ void DLooperBay::ApplyPendingLinks()
     ApplyPendingDisconnects();
 }
 
-/// A bay is asked after its children, so a request that it passes to one of them travels on only in the next pass.
+/// Requests mostly travel the way that the walk goes: from the later siblings to the earlier, and through a bay's
+/// boundary before its children are asked. One that reaches a bay which has been asked already, such as a bay's own
+/// request to one of its children, travels on only in another walk. Each walk visits every bay, so the tree is
+/// walked again only for that.
 void DLooperBay::SettleRequests()
 {
-    int64_t total = TotalRequestedFrames(*this);
-    for (int pass = 0; pass < kMostRequestPasses; ++pass) {
+    for (int walk = 0; walk < kMostRequestWalks; ++walk) {
+        ++mRequestWalk;
+        mLateRequest = false;
         PropagateRequestTree();
-        const int64_t before = std::exchange(total, TotalRequestedFrames(*this));
-        if (total == before)
+        if (!mLateRequest)
             return;
     }
 }

@@ -78,6 +78,9 @@ private:
     std::unique_ptr<TDSP::TBuffer> mOneBuffer;
     std::atomic<DDriverBay*> mDriver = nullptr;
     std::atomic<bool> mRequestPassDue = false;
+    // The engine thread's, while it settles requests.
+    uint64_t mRequestWalk = 0;
+    bool mLateRequest = false;
     std::atomic<bool> mHalted = false; // A block has stopped audio, and the driver is still to be closed.
 
     DLock mStateLock{"engine state"};

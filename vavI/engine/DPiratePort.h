@@ -16,7 +16,7 @@ public:
 
     int FrameCount() const override { return mTwin->ReadFrameCount(); }
     TDSP::TBuffer* Buffer() const override { return mTwin->ReadBuffer(); }
-    void Request(int frames) override { mTwin->RequestFromSource(frames); }
+    void Request(DBlockFrames frames) override { mTwin->RequestFromSource(frames); }
 
     void Connected(DPort* other) override;
 

@@ -164,19 +164,25 @@ void DStereoMixerBay::GiveDefaults(DStereoMixerChannel& channel) const
     channel.mPan.SetWholeBuffer(mBuffers ? mBuffers->pan.get() : nullptr);
 }
 
-int DStereoMixerBay::RequestedFrames() const
+const DAudioPort* DStereoMixerBay::RequestedMix() const
 {
     if (mMixLeft.IsRequested())
-        return mMixLeft.RequestedFrames();
-    return mMixRight.IsRequested() ? mMixRight.RequestedFrames() : 0;
+        return &mMixLeft;
+    return mMixRight.IsRequested() ? &mMixRight : nullptr;
+}
+
+int DStereoMixerBay::RequestedFrames() const
+{
+    const DAudioPort* mix = RequestedMix();
+    return mix ? mix->RequestedFrames() : 0;
 }
 
 void DStereoMixerBay::PropagateRequest()
 {
     // Silenced channels are asked too, so that their sources keep time.
-    if (const int frames = RequestedFrames())
+    if (const DAudioPort* mix = RequestedMix())
         for (DPort* port : Imports())
-            static_cast<DAudioPort*>(port)->RequestFromSource(frames);
+            static_cast<DAudioPort*>(port)->RequestFromSource(mix->RequestedBlock());
 }
 
 void DStereoMixerBay::Process()

@@ -53,6 +53,8 @@ private:
     friend class DStereoMixerChannel;
     struct Buffers;
 
+    /// "MixLeft" if it is requested, or else "MixRight" if that is, or else null.
+    const DAudioPort* RequestedMix() const;
     void GiveDefaults(DStereoMixerChannel& channel) const;
     bool IsSilenced(const DStereoMixerChannel& channel) const;
     bool MixChannels();

@@ -93,8 +93,8 @@ void DTestDriverBay::SleepUntilDue(int64_t& due) const
 
 void DTestDriverBay::PropagateRequest()
 {
-    mLeft.RequestFromSource(mFrameCount);
-    mRight.RequestFromSource(mFrameCount);
+    mLeft.RequestFromSource(DBlockFrames(mFrameCount));
+    mRight.RequestFromSource(DBlockFrames(mFrameCount));
 }
 
 } // namespace marrowfen

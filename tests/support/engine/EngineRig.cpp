@@ -76,8 +76,7 @@ void EngineRig::SetBlockFrames(int frames)
 
 void EngineRig::SetDeviceFrames(int frames)
 {
-    mDriver.blockFrames = frames;
-    mDriver.ScheduleRequestPass();
+    mDriver.SetDeviceFrames(frames);
 }
 
 void EngineRig::ChangeLatencyLive(int inputFrames, int outputFrames)

@@ -78,10 +78,21 @@ CaptureDriverBay::CaptureDriverBay(std::string_view name) : DDriverBay(name)
     AddPort(right);
 }
 
+void CaptureDriverBay::SetDeviceFrames(int frames)
+{
+    mDeviceFrames = frames;
+    mBlockFrames = BlockFrames();
+}
+
+void CaptureDriverBay::Init(const DMessagePtr&)
+{
+    SetDeviceFrames(mDeviceFrames);
+}
+
 void CaptureDriverBay::PropagateRequest()
 {
-    left.RequestFromSource(BlockFrames());
-    right.RequestFromSource(BlockFrames());
+    left.RequestFromSource(DBlockFrames(mBlockFrames));
+    right.RequestFromSource(DBlockFrames(mBlockFrames));
 }
 
 void CaptureDriverBay::Process()
@@ -90,6 +101,24 @@ void CaptureDriverBay::Process()
         return;
     AppendBlock(capture->left, left, BlockFrames());
     AppendBlock(capture->right, right, BlockFrames());
+}
+
+ThroughBay::ThroughBay(std::string_view name) : DBay(name)
+{
+    AddPort(in);
+    AddPort(out);
+}
+
+void ThroughBay::PropagateRequest()
+{
+    ++asked;
+    if (out.IsRequested())
+        in.RequestFromSource(out.RequestedBlock());
+}
+
+void ThroughBay::Process()
+{
+    out.SetBuffer(in.ReadBuffer(), out.IsRequested() ? in.ReadFrameCount() : 0);
 }
 
 FunctionBay::FunctionBay(std::string_view name, std::function<void()> process)

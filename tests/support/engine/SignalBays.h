@@ -43,23 +43,44 @@ public:
     ~CaptureDriverBay() override { LeaveEngine(); }
 
     int FrameCount(int* = nullptr, int* = nullptr) const override { return settings.maxFrames; }
-    /// Of each block: `blockFrames`, or else the size that the tree was set up for.
-    int BlockFrames() const override { return blockFrames > 0 ? blockFrames : settings.maxFrames; }
+    /// Of each block: what SetDeviceFrames gave, or else the size that the tree was set up for.
+    int BlockFrames() const override { return mDeviceFrames > 0 ? mDeviceFrames : settings.maxFrames; }
+    /// Runs blocks of that many frames from the next on, as a device that changes its size does; 0 goes back to the
+    /// size that the tree was set up for.
+    void SetDeviceFrames(int frames);
     float SampleRate() const override { return settings.sampleRate; }
     int InputLatency() const override { return settings.inputLatency; }
     int OutputLatency() const override { return settings.outputLatency; }
     void Run() override {}
     void Stop() override {}
 
+    void Init(const DMessagePtr& settings) override;
     void PropagateRequest() override;
     void Process() override;
 
     DEngineSettings settings;
-    int blockFrames = 0;
     DAudioPort left{"left", PortDirection::Import};
     DAudioPort right{"right", PortDirection::Import};
     /// Null to keep nothing.
     StereoSignal* capture = nullptr;
+
+private:
+    int mDeviceFrames = 0;
+    std::atomic<int> mBlockFrames = 0; // What the requests read: BlockFrames as of the last change.
+};
+
+/// Hands "in" on to "out" while that is requested.
+class ThroughBay : public DBay {
+public:
+    explicit ThroughBay(std::string_view name);
+
+    void PropagateRequest() override;
+    void Process() override;
+
+    DAudioPort in{"in", PortDirection::Import};
+    DAudioPort out{"out", PortDirection::Export};
+    /// The walks of the tree's requests that have asked it. Any thread may read it.
+    std::atomic<int> asked = 0;
 };
 
 /// Calls a function in every block, after all the bays beside it.

@@ -30,7 +30,8 @@ void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputC
 }
 
 /// The graph runs at the device's pace: a block for each callback, of its size, as long as the graph has room for it.
-/// A server may change the size at any time, and with it the latencies of its ports.
+/// A server may change the size at any time, and with it the latencies of its ports. The tree's requests read the
+/// block's length from here, so they need not be passed again.
 void DJuceAudioBay::FollowCallbackSize(int frames)
 {
     if (frames == mCallbackFrames)
@@ -43,7 +44,6 @@ void DJuceAudioBay::FollowCallbackSize(int frames)
     mBlockFrames = reblock ? mGraphFrames.load() : frames;
     if (DAudioDevice* device = mCallbackDevice)
         ReadLatencies(*device);
-    ScheduleRequestPass();
 }
 
 void DJuceAudioBay::RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount)
@@ -78,8 +78,8 @@ bool DJuceAudioBay::Capture(const float* const* inputs, int inputCount)
 
 void DJuceAudioBay::PropagateRequest()
 {
-    mOutput1.RequestFromSource(mBlockFrames);
-    mOutput2.RequestFromSource(mBlockFrames);
+    mOutput1.RequestFromSource(DBlockFrames(mBlockFrames));
+    mOutput2.RequestFromSource(DBlockFrames(mBlockFrames));
 }
 
 void DJuceAudioBay::Process()

@@ -115,10 +115,11 @@ void DRiffRecorderBay::Release()
 
 void DRiffRecorderBay::PropagateRequest()
 {
-    if (const int frames = RequestedFrames(); frames > 0) {
-        mInputLeft.RequestFromSource(frames);
-        mInputRight.RequestFromSource(frames);
-    }
+    if (mSlots.empty() || !mSlots.front()->leftPort.IsRequested())
+        return;
+    const DBlockFrames block = mSlots.front()->leftPort.RequestedBlock();
+    mInputLeft.RequestFromSource(block);
+    mInputRight.RequestFromSource(block);
 }
 
 int DRiffRecorderBay::RequestedFrames() const
