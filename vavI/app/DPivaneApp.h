@@ -76,6 +76,12 @@ public:
     /// Whether new layers are recorded as 32-bit floats.
     bool GetUseFloat() const { return mUseFloat; }
     bool IsLoadingSong() const { return mSong.phase.IsLoading(); }
+    /// Whether the working copy or the song file is being saved, or waits to be.
+    bool IsSavingSong() const
+    {
+        const DSongPhase phase = mSong.phase.Get();
+        return phase == DSongPhase::SavingCopy || phase == DSongPhase::SavingFile;
+    }
     bool IsLaunching() const { return mRun.launching; }
     bool IsModified() const { return mSong.modified; }
     const DAudioGraph& Graph() const { return mGraph; }
