@@ -83,6 +83,9 @@ TEST(Layers, ATakeInTheSlotOfADeletedLayerStartsWithAFlatEnvelope)
 
     studio.Click(LayerControl(0, "Delete"));
     studio.AnswerDialog("Fretgrove");
+    // Until the window has drawn itself again where the question was, the strip is hidden and seems to have gone,
+    // while the layer is still there: the next take would then count it as the one it made.
+    studio.WaitUntilReady();
     studio.WaitFor("the layer to go", [&] { return studio.LayerCount() == 0; });
     RecordATake(studio);
     studio.Save();
