@@ -63,7 +63,7 @@ public:
     bool HandedOver()
     {
         return !loader.IsLoading() && loader.QueuedMessageCount() == 0 &&
-               Engine().GetEngineLoop().QueuedMessageCount() == 0;
+               Engine().GetEngineLoop().QueuedMessageCount() == 0 && AudioNoticeOutbox::KeptCount() == 0;
     }
 
     /// What the audio thread's turns take from the heap and give back to it, from a change made on this thread until

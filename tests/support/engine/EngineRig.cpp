@@ -129,7 +129,8 @@ void EngineRig::PumpApp()
 void EngineRig::Settle()
 {
     const auto anyQueued = [this] {
-        return mEngine.GetEngineLoop().QueuedMessageCount() > 0 ||
+        // A turn keeps the notices that found the tree lock held, as the loader's work may, until a later turn.
+        return mEngine.GetEngineLoop().QueuedMessageCount() > 0 || AudioNoticeOutbox::KeptCount() > 0 ||
                std::any_of(mDrivenLoops.begin(), mDrivenLoops.end(),
                            [](const DLooper* loop) { return loop->QueuedMessageCount() > 0; });
     };

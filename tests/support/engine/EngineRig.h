@@ -5,6 +5,7 @@
 #include "engine/DLooperBay.h"
 #include "engine/DOutputBay.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioNoticeOutbox.h"
 #include "foundation/AudioThreadRules.h"
 #include "support/engine/SignalBays.h"
 #include "support/foundation/CountAllocations.h"
@@ -86,6 +87,7 @@ public:
     void PumpEngine()
     {
         const DAudioTurn turn;
+        AudioNoticeOutbox::SendWhileTreeIsFree();
         mEngine.GetEngineLoop().ProcessMessages();
     }
     /// Pumps both until neither has anything left.
