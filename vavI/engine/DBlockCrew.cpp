@@ -53,7 +53,7 @@ uint32_t DBlockCrew::HelpersForThisMachine()
     CPU_ZERO(&cores);
     if (sched_getaffinity(0, sizeof cores, &cores) != 0)
         return 1;
-    return static_cast<uint32_t>(std::clamp(CPU_COUNT(&cores) / 2 - 1, 0, 3));
+    return static_cast<uint32_t>(std::clamp(CPU_COUNT(&cores) / 2 - 1, 0, 6));
 }
 
 DBlockCrew::DBlockCrew(uint32_t helpers)

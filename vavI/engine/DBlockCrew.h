@@ -21,7 +21,7 @@ class DBlockCrew {
 public:
     static constexpr uint32_t kMostBays = 32;
 
-    /// One core in two beside the audio thread's, at most three: the server and the other programs keep the rest.
+    /// One core in two beside the audio thread's, at most six: the server and the other programs keep the rest.
     static uint32_t HelpersForThisMachine();
 
     explicit DBlockCrew(uint32_t helpers = HelpersForThisMachine());
