@@ -1,3 +1,4 @@
+#include "foundation/AudioThreadRules.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
 
@@ -78,6 +79,48 @@ TEST(SongRiffs, ARemovedRiffLivesUntilItsObserversHaveHeard)
     rig.Settle();
     EXPECT_EQ(rig.switcher.GetCurrentRiff(), nullptr);
     EXPECT_EQ(rig.AppMessages().Commands(), DStringList{kCmdNewRiff});
+}
+
+/// A bay that tells where it was set up.
+class SetupWitness : public DBay {
+public:
+    SetupWitness() : DBay("witness") {}
+    void Init(const DMessagePtr& settings) override
+    {
+        ++(DAudioTurn::IsActive() ? inAudioTurn : elsewhere);
+        maxFrames = DEngineSettings::From(settings).maxFrames;
+    }
+
+    int inAudioTurn = 0;
+    int elsewhere = 0;
+    int maxFrames = 0;
+};
+
+// A riff is some eight hundred bays, whose buffers and effects took the audio thread most of a 128-frame period to
+// make: a new riff broke the sound of the song that played.
+TEST(SongRiffs, ARiffIsSetUpBeforeItJoinsThePlayingSong)
+{
+    SongRig rig(128);
+    rig.Arrange({&rig.NewRiff("riff1")});
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks(4);
+
+    const std::shared_ptr<DRiffBay> riff = rig.MakeRiff("riff2");
+    SetupWitness witness;
+    riff->AddBay(witness);
+    rig.switcher.PostAddRiff(riff, nullptr);
+    EXPECT_EQ(witness.elsewhere, 1);
+    EXPECT_EQ(witness.maxFrames, rig.BlockFrames());
+
+    rig.PumpEngine();
+    ASSERT_EQ(rig.switcher.FindRiffByName("riff2"), riff.get());
+    EXPECT_EQ(witness.inAudioTurn, 0);
+    EXPECT_TRUE(witness.HasLooperBay());
+    rig.Settle();
+    rig.RunBlocks(4);
+    rig.switcher.PostRemoveRiff(riff.get(), kLocalOrigin);
+    rig.Settle();
+    riff->RemoveBay(&witness);
 }
 
 TEST(SongRiffs, AnotherThreadEmptiesTheSongWhileItPlays)

@@ -81,8 +81,10 @@ void DBay::AddBay(DBay* child)
         child->SetLooperBayTree(root);
         const DMessagePtr settings = MakeMessage(kMsgEngineSettings);
         CollectSettings(settings);
-        child->SetupTree(settings);
+        if (!child->IsSetUpFor(*root, settings))
+            child->SetupTree(settings);
     }
+    child->mSetUpToJoin.reset();
     mChildBays.push_back(child);
     SortChildBays();
     ScheduleRequestPass();
@@ -100,6 +102,27 @@ void DBay::RemoveBay(DBay* child)
         child->ReleaseTree();
     }
     OnBayRemoved(child);
+}
+
+void DBay::SetUpToJoin(DBay& parent)
+{
+    DLooperBay* root = parent.GetLooperBay();
+    if (!root || mParentBay)
+        return;
+    const uint64_t setups = root->SetupCount();
+    const DMessagePtr settings = MakeMessage(kMsgEngineSettings);
+    parent.CollectSettings(settings);
+    // Init takes the engine's zero and one buffers, and reads its driver.
+    SetLooperBayTree(root);
+    SetupTree(settings);
+    SetLooperBayTree(nullptr);
+    mSetUpToJoin.emplace(DEngineSettings::From(settings), setups);
+}
+
+bool DBay::IsSetUpFor(const DLooperBay& root, const DMessagePtr& settings) const
+{
+    return mSetUpToJoin && mSetUpToJoin->first == DEngineSettings::From(settings) &&
+           mSetUpToJoin->second == root.SetupCount();
 }
 
 void DBay::LeaveParentBay()

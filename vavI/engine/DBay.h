@@ -4,6 +4,9 @@
 #include "engine/DPort.h"
 #include "foundation/DNode.h"
 
+#include <optional>
+#include <utility>
+
 namespace marrowfen {
 
 class DBlockCrew;
@@ -49,7 +52,8 @@ public:
 
     // The tree.
 
-    /// Under a looper bay the child's subtree is also set up.
+    /// Under a looper bay the child's subtree is also set up, unless SetUpToJoin has already done so for the engine as
+    /// it is now.
     void AddBay(DBay* child);
     void AddBay(DBay& child) { AddBay(&child); }
     /// Makes, adds and keeps a child, which lives as long as this bay.
@@ -64,6 +68,9 @@ public:
     }
     /// Under a looper bay the child's subtree is also released. Its links stay: call DisconnectAllPorts first.
     void RemoveBay(DBay* child);
+    /// Sets up this bay's subtree, which is in no tree yet, as AddBay under `parent` would, on the thread that is
+    /// about to post the add, so that the engine's thread only links it in.
+    void SetUpToJoin(DBay& parent);
 
     DBay* GetParentBay() const { return mParentBay; }
     /// In processing order.
@@ -149,6 +156,7 @@ private:
     void ApplyPending(PendingMark mark, void (DPort::*apply)());
     void SortChildBays();
     void LeaveParentBay();
+    bool IsSetUpFor(const DLooperBay& root, const DMessagePtr& settings) const;
     void HandleAddBay(const DMessage& message);
     void HandleConnect(const DMessage& message);
     void HandleDisconnect(const DMessage& message);
@@ -157,6 +165,8 @@ private:
     uint64_t mRequestWalk = 0; // The last walk of the looper bay's requests that asked this bay.
     DBay* mParentBay = nullptr;
     std::atomic<DLooperBay*> mLooperBay = nullptr;
+    // What SetUpToJoin set the subtree up for: the engine's settings, and its set-up count.
+    std::optional<std::pair<DEngineSettings, uint64_t>> mSetUpToJoin;
     std::atomic<bool> mSuspended = false;
     bool mRunsApart = false;
     std::atomic<bool> mPendingConnects = false;

@@ -12,6 +12,7 @@ inline constexpr float kEngineSampleRate = 44100.0f;
 struct DEngineSettings {
     static DEngineSettings From(const DMessagePtr& message);
     void WriteTo(DMessage& message) const;
+    bool operator==(const DEngineSettings&) const = default;
 
     int maxFrames = 0;
     float sampleRate = kEngineSampleRate;

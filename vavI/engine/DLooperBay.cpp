@@ -98,6 +98,7 @@ void DLooperBay::SetUpForDriver()
     mZeroBuffer = TDSP::TBuffer::Create(settings.maxFrames, settings.sampleRate, "zero");
     mOneBuffer = TDSP::TBuffer::Create(settings.maxFrames, settings.sampleRate, "one");
     mOneBuffer->Fill(1.0f);
+    ++mSetupCount;
 
     SetupTree(message);
     SettleRequests();

@@ -47,6 +47,8 @@ public:
     /// A block of 0.0 and one of 1.0, for unconnected imports to read. Never write to them. Null without a driver.
     TDSP::TBuffer* GetZeroBuffer() const { return mZeroBuffer.get(); }
     TDSP::TBuffer* GetOneBuffer() const { return mOneBuffer.get(); }
+    /// Grows each time the tree is set up for a driver, which makes new zero and one buffers.
+    uint64_t SetupCount() const { return mSetupCount; }
 
     void AddSettings(const DMessagePtr& settings) override;
     void Release() override;
@@ -76,6 +78,7 @@ private:
     DBlockCrew mCrew;
     std::unique_ptr<TDSP::TBuffer> mZeroBuffer;
     std::unique_ptr<TDSP::TBuffer> mOneBuffer;
+    std::atomic<uint64_t> mSetupCount = 0;
     std::atomic<DDriverBay*> mDriver = nullptr;
     std::atomic<bool> mRequestPassDue = false;
     // The engine thread's, while it settles requests.

@@ -137,6 +137,7 @@ void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const
     // A copy, since reading rewrites some of the values and the caller may still be using them.
     const auto values = savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage();
     riff->OpenSavedLayers(*values, GetParentBay()->Path() + '.' + riff->Name());
+    riff->SetUpToJoin(*GetParentBay());
     message->SetMessage(kKeyRiffMessage, values);
     SendMessage(this, message);
 }
