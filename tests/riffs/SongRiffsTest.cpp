@@ -1,4 +1,5 @@
 #include "foundation/AudioThreadRules.h"
+#include "support/foundation/CountAllocations.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
 
@@ -81,23 +82,38 @@ TEST(SongRiffs, ARemovedRiffLivesUntilItsObserversHaveHeard)
     EXPECT_EQ(rig.AppMessages().Commands(), DStringList{kCmdNewRiff});
 }
 
-/// A bay that tells where it was set up.
+size_t CountBays(const DBay& bay)
+{
+    size_t count = 1;
+    for (const DBay* child : bay.ChildBays())
+        count += CountBays(*child);
+    return count;
+}
+
+/// A bay that tells where it was set up and attached to the engine's loop.
 class SetupWitness : public DBay {
 public:
     SetupWitness() : DBay("witness") {}
     void Init(const DMessagePtr& settings) override
     {
-        ++(DAudioTurn::IsActive() ? inAudioTurn : elsewhere);
+        ++(DAudioTurn::IsActive() ? initsInAudioTurn : initsElsewhere);
         maxFrames = DEngineSettings::From(settings).maxFrames;
     }
+    void LooperChanged() override
+    {
+        if (Looper())
+            ++(DAudioTurn::IsActive() ? attachesInAudioTurn : attachesElsewhere);
+    }
 
-    int inAudioTurn = 0;
-    int elsewhere = 0;
+    int initsInAudioTurn = 0;
+    int initsElsewhere = 0;
+    int attachesInAudioTurn = 0;
+    int attachesElsewhere = 0;
     int maxFrames = 0;
 };
 
-// A riff is some eight hundred bays, whose buffers and effects took the audio thread most of a 128-frame period to
-// make: a new riff broke the sound of the song that played.
+// A riff is some eight hundred bays and thousands of nodes, whose buffers, paths and notices took the audio thread two
+// periods at 128 frames to make: a new riff broke the sound of the song that played.
 TEST(SongRiffs, ARiffIsSetUpBeforeItJoinsThePlayingSong)
 {
     SongRig rig(128);
@@ -109,13 +125,19 @@ TEST(SongRiffs, ARiffIsSetUpBeforeItJoinsThePlayingSong)
     SetupWitness witness;
     riff->AddBay(witness);
     rig.switcher.PostAddRiff(riff, nullptr);
-    EXPECT_EQ(witness.elsewhere, 1);
+    EXPECT_EQ(witness.initsElsewhere, 1);
+    EXPECT_EQ(witness.attachesElsewhere, 1);
     EXPECT_EQ(witness.maxFrames, rig.BlockFrames());
 
-    rig.PumpEngine();
+    const size_t bays = CountBays(*riff);
+    const HeapUse joining = CountHeapUse([&] { rig.PumpEngine(); });
     ASSERT_EQ(rig.switcher.FindRiffByName("riff2"), riff.get());
-    EXPECT_EQ(witness.inAudioTurn, 0);
-    EXPECT_TRUE(witness.HasLooperBay());
+    EXPECT_EQ(witness.initsInAudioTurn, 0);
+    EXPECT_EQ(witness.attachesInAudioTurn, 0);
+    // Making a bay's buffers, or a node's path and notices, takes at least one each.
+    EXPECT_LT(joining.allocations, bays);
+    EXPECT_EQ(witness.Path(), rig.switcher.GetParentBay()->Path() + ".riff2.witness");
+    EXPECT_EQ(witness.Looper(), rig.switcher.Looper());
     rig.Settle();
     rig.RunBlocks(4);
     rig.switcher.PostRemoveRiff(riff.get(), kLocalOrigin);

@@ -112,6 +112,7 @@ void DBay::SetUpToJoin(DBay& parent)
     const uint64_t setups = root->SetupCount();
     const DMessagePtr settings = MakeMessage(kMsgEngineSettings);
     parent.CollectSettings(settings);
+    AttachAhead(parent);
     // Init takes the engine's zero and one buffers, and reads its driver.
     SetLooperBayTree(root);
     SetupTree(settings);

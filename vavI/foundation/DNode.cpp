@@ -12,6 +12,13 @@ namespace {
 constexpr char kPathSeparator = '.';
 constexpr char kClimb = '~';
 
+/// Whether `path` is that of a child named `name` of the node at `parentPath`.
+bool IsPathOfChild(std::string_view path, std::string_view parentPath, std::string_view name)
+{
+    return path.size() == parentPath.size() + 1 + name.size() && path.starts_with(parentPath) &&
+           path[parentPath.size()] == kPathSeparator && path.ends_with(name);
+}
+
 /// Walks the components of a dotted path, skipping empty ones.
 class PathCursor {
 public:
@@ -102,7 +109,7 @@ void DNode::AddChild(DNode* child)
     if (!child)
         return;
     DNode* const oldParent = child->Parent();
-    if (oldParent)
+    if (oldParent && !child->IsAttachedAheadTo(*this))
         oldParent->RemoveChild(child);
     {
         DScopedLock looperGuard(GetLock());
@@ -118,6 +125,25 @@ void DNode::AddChild(DNode* child)
     ChildAdded(child);
     if (Looper())
         AnnounceChild(child);
+}
+
+void DNode::AttachAhead(DNode& parent)
+{
+    {
+        DScopedLock guard(TreeLock());
+        if (mParent)
+            return;
+        mParent = &parent;
+    }
+    // As AddChild does: paths worked out before, as the root of its own tree, are let go of first.
+    UpdatePath();
+    SetLooper(parent.Looper());
+}
+
+bool DNode::IsAttachedAheadTo(const DNode& parent) const
+{
+    DScopedLock guard(TreeLock());
+    return mParent == &parent && std::ranges::find(parent.mChildren, this) == parent.mChildren.end();
 }
 
 void DNode::AnnounceChild(DNode* child) const
@@ -262,7 +288,11 @@ std::vector<DNode*> DNode::StorePath()
     std::forward_list<std::string> fresh; // Built outside the lock, which the audio thread may be waiting for.
     if (Looper()) {
         const DNode* parent = Parent();
-        fresh.push_front((parent ? parent->Path() : std::string()) + kPathSeparator + mName);
+        const std::string_view parentPath = parent ? std::string_view(parent->Path()) : std::string_view();
+        // Then the paths below are still right too, as for a subtree attached ahead.
+        if (const std::string* path = mPath; path && IsPathOfChild(*path, parentPath, mName))
+            return {};
+        fresh.push_front(std::string(parentPath) + kPathSeparator + mName);
     }
 
     DScopedLock guard(TreeLock());

@@ -57,6 +57,10 @@ public:
     /// Appends a child, taking it from any other parent. The observers of this node and its ancestors are told.
     void AddChild(DNode* child);
     void AddChild(DNode& child) { AddChild(&child); }
+    /// For a large subtree that is to join a live tree, on the thread that built it: gives it, while it has no parent,
+    /// the looper and the paths that it will have as a child of `parent`, so that the AddChild that follows, on the
+    /// looper's thread, has none of them to work out. Until that AddChild it is not among the parent's children.
+    void AttachAhead(DNode& parent);
 
     /// Makes, adds and keeps a child:
     ///     mStatus = MakeChild<DStringNode>("status", "");
@@ -235,6 +239,7 @@ private:
     void Keep(std::unique_ptr<DNode> child);
     /// Gives the children whose paths must follow, as they were when it did.
     std::vector<DNode*> StorePath();
+    bool IsAttachedAheadTo(const DNode& parent) const;
     const std::string& WorkOutPath() const;
     const std::string& KeepPath(std::forward_list<std::string>& fresh) const;
     void AnnounceChild(DNode* child) const;
