@@ -16,6 +16,9 @@ namespace {
 
 /// The children of a riff that say how the riff list shows it.
 constexpr const char* kListedNodes[] = {"title", "listcolumn", "listrow"};
+/// The mode notices of a riff's transport that the main loop may hold at once: a switch starts and stops riffs on the
+/// audio thread, many a second in a song that changes riff every bar, while the main loop may lag.
+constexpr size_t kModeNoticesHeld = 8;
 
 /// Keeps whole the character that would be cut in two.
 size_t CutBefore(const std::string& text, size_t length)
@@ -220,6 +223,7 @@ void DRiffSwitcher::EnlistRiff(std::shared_ptr<DRiffBay> owner)
     // So that not even the first switch to the riff builds them.
     mCurrentRiffAlias.PrepareNotice(&riff);
     CurrentRiffNotice(riff);
+    riff.GetTransport()->ModeNode().PrepareNotices(kModeNoticesHeld);
 }
 
 // Removing.
