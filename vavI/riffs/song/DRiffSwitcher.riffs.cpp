@@ -141,7 +141,15 @@ void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const
     const auto values = savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage();
     riff->OpenSavedLayers(*values, GetParentBay()->Path() + '.' + riff->Name());
     message->SetMessage(kKeyRiffMessage, values);
+    HoldUntilRead(values);
     SendMessage(this, message);
+}
+
+void DRiffSwitcher::HoldUntilRead(const DMessagePtr& values)
+{
+    const std::lock_guard lock(mPostedValuesLock);
+    std::erase_if(mPostedValues, [](const DMessagePtr& held) { return held.use_count() == 1; });
+    mPostedValues.push_back(values);
 }
 
 void DRiffSwitcher::HandleAddRiff(const DMessage& message)
