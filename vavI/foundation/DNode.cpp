@@ -1,9 +1,11 @@
 #include "foundation/DNode.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "foundation/DLooper.h"
 #include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
 
 namespace marrowfen {
@@ -17,6 +19,16 @@ bool IsPathOfChild(std::string_view path, std::string_view parentPath, std::stri
 {
     return path.size() == parentPath.size() + 1 + name.size() && path.starts_with(parentPath) &&
            path[parentPath.size()] == kPathSeparator && path.ends_with(name);
+}
+
+/// In one allocation: a riff that joins the song has the paths of its thousands of nodes worked out on the audio
+/// thread, where growing each would free as many buffers.
+std::string JoinPath(std::string_view parentPath, std::string_view name)
+{
+    std::string path;
+    path.reserve(parentPath.size() + 1 + name.size());
+    path.append(parentPath).append(1, kPathSeparator).append(name);
+    return path;
 }
 
 /// Walks the components of a dotted path, skipping empty ones.
@@ -292,7 +304,7 @@ std::vector<DNode*> DNode::StorePath()
         // Then the paths below are still right too, as for a subtree attached ahead.
         if (const std::string* path = mPath; path && IsPathOfChild(*path, parentPath, mName))
             return {};
-        fresh.push_front(std::string(parentPath) + kPathSeparator + mName);
+        fresh.push_front(JoinPath(parentPath, mName));
     }
 
     DScopedLock guard(TreeLock());
@@ -309,7 +321,7 @@ const std::string& DNode::WorkOutPath() const
         const DNode* parent = Parent();
         const std::string* parentPath = parent ? &parent->Path() : nullptr;
         std::forward_list<std::string> fresh;
-        fresh.push_front((parentPath ? *parentPath : std::string()) + kPathSeparator + mName);
+        fresh.push_front(JoinPath(parentPath ? *parentPath : std::string_view(), mName));
 
         DScopedLock guard(TreeLock());
         if (const std::string* path = mPath)
@@ -332,7 +344,12 @@ const std::string& DNode::KeepPath(std::forward_list<std::string>& fresh) const
 
 void DNode::SetLooper(DLooper* looper)
 {
-    std::vector<DNode*> children;
+    // A riff joins the song on the audio thread, with thousands of nodes: each level of the walk reuses its list.
+    thread_local std::deque<std::vector<DNode*>> childrenAtDepth;
+    thread_local size_t depth = 0;
+    if (childrenAtDepth.size() == depth)
+        childrenAtDepth.emplace_back();
+    std::vector<DNode*>& children = childrenAtDepth[depth];
     {
         DScopedLock guard(TreeLock());
         // Every node of a subtree has the looper of its root, so the rest has it too.
@@ -345,8 +362,13 @@ void DNode::SetLooper(DLooper* looper)
     }
     if (looper)
         Path(); // From now on the audio thread may ask for it.
-    for (DNode* child : children)
-        child->SetLooper(looper);
+    {
+        ++depth;
+        const ScopeGuard back([] { --depth; });
+        for (DNode* child : children)
+            child->SetLooper(looper);
+    }
+    children.clear();
     LooperChanged();
 }
 
