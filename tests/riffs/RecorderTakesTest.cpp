@@ -178,9 +178,54 @@ TEST(RecorderTakes, AStopKeepsATakeThatWasPlayedForABarAndDiscardsLess)
         EXPECT_EQ(DPath::Exists(take), test.kept);
         EXPECT_EQ(rig.recorder.CountReservedLayers(), 0u);
 
-        const int64_t length = std::max<int64_t>(0, test.stopAfter + test.from - test.latency);
+        // All that was played since the lead-in, the last round trip too.
+        const int64_t length = std::max<int64_t>(0, test.stopAfter + test.from);
         const StereoSignal layer = test.kept ? WithLayerFades(played.Slice(0, length)) : StereoSignal{};
         EXPECT_EQ(FirstDifference(rig.Play(kLoop), Joined({layer, Silence(kLoop - layer.Frames())})), -1);
+    }
+}
+
+TEST(RecorderTakes, ATakeHoldsTheLastRoundTripOfWhatWasPlayedHoweverTheRecordingEnds)
+{
+    constexpr int kBlock = 441;
+    constexpr int kLatency = 3000;
+    constexpr int64_t kStopAfter = kLoop + kLoop / 2;
+    struct Case {
+        const char* name;
+        bool singleShot;
+        std::function<void(RecorderRig&)> end;
+    };
+    const auto stop = [](RecorderRig& rig) { rig.transport.Stop(); };
+    const Case cases[] = {
+        {"a stop", false, stop},
+        {"a stop with one take", true, stop},
+        // As the song layers are.
+        {"a stop, with the riff suspended at once", false,
+         [](RecorderRig& rig) {
+             rig.transport.Stop();
+             rig.riff.Suspend();
+         }},
+        {"a switch to playing", false, [](RecorderRig& rig) { rig.transport.Play(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RecorderRig rig(kBlock);
+        rig.engine.SetLatency(kLatency / 4, kLatency - kLatency / 4);
+        rig.transport.SetLength(8);
+        rig.recorder.SetSingleShot(test.singleShot);
+        const StereoSignal played = StereoSignal::Noise(kStopAfter + kLatency);
+        rig.engine.SetInput(Joined({Silence(kLatency), played}));
+
+        rig.transport.Record();
+        rig.Advance(kStopAfter);
+        test.end(rig);
+        rig.Advance(kLatency + kBlock);
+        rig.riff.Resume();
+        rig.Stop();
+
+        EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "recorded 0"));
+        const StereoSignal layer = WithLayerFades(played.Slice(0, kStopAfter));
+        EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop), Joined({layer, Silence(2 * kLoop - kStopAfter)})), -1);
     }
 }
 

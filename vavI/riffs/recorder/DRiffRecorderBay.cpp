@@ -134,14 +134,31 @@ void DRiffRecorderBay::Process()
         return;
 
     FollowDeviceLatency();
-    if (mRecording && mInputLeft.HasData() && mInputRight.ReadBuffer())
-        RecordBlock(mInputLeft.ReadFrameCount(), mInputLeft.ReadBuffer()->GetData(),
-                    mInputRight.ReadBuffer()->GetData());
-
-    if ((mRecording || mPlaying) && mPlayPosition < mLoopLength)
+    RecordInput();
+    if (IsRolling() && mPlayPosition < mLoopLength)
         PlayLayers(frames);
     else if (!mPortsSilenced)
         SilencePorts();
+}
+
+void DRiffRecorderBay::ProcessWhileSuspended()
+{
+    if (!mTail || !mScratch)
+        return;
+    FollowDeviceLatency();
+    RecordInput();
+}
+
+void DRiffRecorderBay::RecordInput()
+{
+    if (!mRecording)
+        return;
+    if (mInputLeft.HasData() && mInputRight.ReadBuffer())
+        RecordBlock(mInputLeft.ReadFrameCount(), mInputLeft.ReadBuffer()->GetData(),
+                    mInputRight.ReadBuffer()->GetData());
+    // Without input the tail would never end: the take keeps what has come.
+    else if (mTail)
+        FinishTail();
 }
 
 /// A device's round trip changes with its buffer size, which a sound server may change at any moment. The input that
@@ -153,6 +170,8 @@ void DRiffRecorderBay::FollowDeviceLatency()
     const int64_t latency = DeviceLatency::Of(*this).RoundTrip();
     if (mRecording)
         mLatencySkip += latency - mLatency;
+    if (mTail)
+        *mTail = std::max<int64_t>(0, *mTail + latency - mLatency);
     mLatency = latency;
 }
 
@@ -222,8 +241,10 @@ void DRiffRecorderBay::UpdateLoopLength()
 
 void DRiffRecorderBay::TransportRecording()
 {
-    if (mRecording)
+    if (mRecording && !mTail)
         return;
+    // Recording again before the last take's tail was in: that take keeps what has come.
+    FinishRecording();
     mPlaying = false;
     mRecordPosition = std::max<int64_t>(0, mPlayPosition);
     // Nothing that is played during the lead-in belongs to the take.
@@ -233,22 +254,15 @@ void DRiffRecorderBay::TransportRecording()
 
 void DRiffRecorderBay::TransportPlaying()
 {
-    FinishRecording();
-    DeleteDiscardedTakes();
     mPlaying = true;
+    EndRecording();
 }
 
 void DRiffRecorderBay::TransportStopped()
 {
-    const int lastTake = mRecordingSlot;
-    FinishRecording();
-    // The riff may have been sent back to its start already, while this take could not follow.
-    if (lastTake != kNoSlot && mSlots[lastTake]->stream)
-        mSlots[lastTake]->Seek(true, mPlayPosition);
-
-    DeleteDiscardedTakes();
     mPlaying = false;
     SilencePorts();
+    EndRecording();
 }
 
 void DRiffRecorderBay::LoopModeChanged(bool on)
