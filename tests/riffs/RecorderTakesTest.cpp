@@ -1,9 +1,12 @@
+#include "foundation/AudioNoticeOutbox.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/foundation/CountAllocations.h"
+#include "support/foundation/HeldTreeLock.h"
 #include "support/riffs/RecorderRig.h"
 
 #include <gmock/gmock.h>
@@ -393,6 +396,46 @@ TEST(RecorderPlayback, PlaysFromAnyPositionAndEndsWithTheLoopOff)
 
     rig.transport.SetLoop(false);
     EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop, -77), Joined({Silence(77), pass, Silence(kLoop - 77)})), -1);
+}
+
+// While another thread holds the tree lock, the notices of a stop and a start come after the start's first blocks.
+TEST(RecorderPlayback, ARestartWhoseNoticesComeLateKeepsTheLayersPlayingFromTheStart)
+{
+    RecorderRig rig(441);
+    const StereoSignal layer = StereoSignal::Noise(kLoop);
+    rig.AddLayer(0, layer);
+    rig.Play(kLoop / 2);
+
+    rig.engine.SetPumpsApp(false);
+    StereoSignal heard;
+    {
+        HeldTreeLock held;
+        // The file loop waits for the lock too.
+        rig.diskIsStalled = true;
+        {
+            // As a switch does it, in a turn of the audio thread.
+            const DAudioTurn turn;
+            rig.transport.Stop();
+            rig.transport.SetSamplePosition(0);
+        }
+        rig.recorder.SeekLayers(false, 0);
+        {
+            const DAudioTurn turn;
+            rig.transport.Play();
+        }
+        heard = rig.Advance(10 * 441);
+        held.LetGo();
+        EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
+    }
+    rig.diskIsStalled = false;
+    {
+        const DAudioTurn turn;
+        AudioNoticeOutbox::SendWhileTreeIsFree();
+    }
+    rig.engine.PumpEngine();
+    rig.engine.SetPumpsApp(true);
+    heard.Append(rig.Advance(kLoop / 2));
+    EXPECT_EQ(FirstDifference(heard, WithLayerFades(layer).Slice(0, heard.Frames())), -1);
 }
 
 TEST(RecorderPlayback, ALayerLongerThanTheLoopDoesNotDrift)

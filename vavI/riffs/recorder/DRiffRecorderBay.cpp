@@ -4,6 +4,7 @@
 #include "engine/DDriverBay.h"
 #include "engine/DLooperBay.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "riffs/DeviceLatency.h"
@@ -133,6 +134,7 @@ void DRiffRecorderBay::Process()
     if (frames == 0 || !mScratch)
         return;
 
+    FollowStart();
     FollowDeviceLatency();
     RecordInput();
     if (IsRolling() && mPlayPosition < mLoopLength)
@@ -239,7 +241,34 @@ void DRiffRecorderBay::UpdateLoopLength()
     SeekLayers(true, mLooping && position > 0 ? position % length : position);
 }
 
-void DRiffRecorderBay::TransportRecording()
+// A start's notice comes a block late, or later, while another thread holds the tree lock; the layers would then
+// start a block after the rest of the song. So whichever comes first, the notice or the start's first block, follows
+// the start, once for each.
+void DRiffRecorderBay::FollowStart()
+{
+    const DTransportNode* transport = GetTransport();
+    if (!transport)
+        return;
+    const uint64_t starts = transport->StartCount();
+    if (std::exchange(mStartsFollowed, starts) == starts)
+        return;
+    // A change that a block makes once: the riff is told of a new take by notices that allocate.
+    const DAudioAllocation starting;
+    if (transport->ModeIs(kModeRecord))
+        StartRecording();
+    else if (transport->ModeIs(kModePlay))
+        StartPlaying();
+}
+
+/// A stop whose notice comes after a later start has been followed.
+bool DRiffRecorderBay::IsStopOvertaken() const
+{
+    const DTransportNode* transport = GetTransport();
+    return transport && (transport->ModeIs(kModePlay) || transport->ModeIs(kModeRecord)) &&
+           transport->StartCount() == mStartsFollowed;
+}
+
+void DRiffRecorderBay::StartRecording()
 {
     if (mRecording && !mTail)
         return;
@@ -252,7 +281,7 @@ void DRiffRecorderBay::TransportRecording()
     mRecording = StartNewTake(mLoopLength);
 }
 
-void DRiffRecorderBay::TransportPlaying()
+void DRiffRecorderBay::StartPlaying()
 {
     mPlaying = true;
     EndRecording();
@@ -260,6 +289,8 @@ void DRiffRecorderBay::TransportPlaying()
 
 void DRiffRecorderBay::TransportStopped()
 {
+    if (IsStopOvertaken())
+        return;
     mPlaying = false;
     SilencePorts();
     EndRecording();

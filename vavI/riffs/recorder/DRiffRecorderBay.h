@@ -143,8 +143,8 @@ public:
     void TimeSignatureChanged(int64_t, int64_t) override { UpdateLoopLength(); }
     void LengthChanged(int64_t) override { UpdateLoopLength(); }
     void TransportStopped() override;
-    void TransportPlaying() override;
-    void TransportRecording() override;
+    void TransportPlaying() override { FollowStart(); }
+    void TransportRecording() override { FollowStart(); }
     void LoopModeChanged(bool on) override;
 
 private:
@@ -154,6 +154,12 @@ private:
 
     DLayerHost& Host() const;
     void StopTransport() const;
+
+    // Starts and stops.
+    void FollowStart();
+    bool IsStopOvertaken() const;
+    void StartRecording();
+    void StartPlaying();
 
     // Playing.
     void UpdateLoopLength();
@@ -246,6 +252,8 @@ private:
     /// Once the recording has ended, the input that the take still waits for.
     std::optional<int64_t> mTail;
 
+    /// The transport's count of starts when the last was followed.
+    uint64_t mStartsFollowed = 0;
     bool mPlaying = false;
     std::atomic<bool> mRecording = false;
     bool mLooping = true;
