@@ -653,6 +653,31 @@ TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)
     EXPECT_EQ(rig.Render(kBar).Peak(), 0.0f);
 }
 
+// The song layers are parked at once at a stop, and their take still waits for the round trip that was on its way.
+TEST(SongPlay, SongLayersStoppedInTheMiddleOfATakeKeepItsLastRoundTrip)
+{
+    constexpr int kBlock = 441;
+    constexpr int kLatency = 3000;
+    constexpr int64_t kPlayed = 2 * kBar + kBar / 2;
+    SongRig rig(kBlock);
+    rig.SetLatency(kLatency / 4, kLatency - kLatency / 4);
+    DRiffBay &a = rig.NewRiff("riff1"), &layers = rig.NewSongLayers();
+    rig.Arrange({&a});
+    rig.SetInput(StereoSignal::Noise(kPlayed + 2 * kLatency, 0.3f));
+
+    rig.switcher.PostSelectRiff(&layers);
+    rig.Settle();
+    rig.loop.SetMode(kModeRecord);
+    rig.Render(kPlayed);
+    rig.Stop();
+    ASSERT_TRUE(layers.IsSuspended());
+    rig.RunBlocks(kLatency / kBlock + 2);
+
+    const DRiffRecorderBay& recorder = *layers.GetRecorder();
+    EXPECT_EQ(recorder.GetRecordingSlot(), DRiffRecorderBay::kNoSlot);
+    EXPECT_EQ(recorder.GetLayerSlot(0)->length, kPlayed);
+}
+
 TEST(CountIn, TheTakeBeginsExactlyTwoBarsAfterTheCount)
 {
     // 441 divides the count, so that the switch falls between two blocks.
