@@ -163,6 +163,7 @@ TEST(RecorderTakes, AStopKeepsATakeThatWasPlayedForABarAndDiscardsLess)
         {"a block short of a bar, over a round trip", 3000, 0, kLoop - kBlock, false},
         {"a bar from the start of the lead-in", 3000, -kLeadIn, kLoop, false},
         {"a bar from the end of the lead-in", 3000, -kLeadIn, kLeadIn + kLoop, true},
+        {"a stop within the lead-in", 3000, -kLeadIn, kLeadIn / 2, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -192,43 +193,49 @@ TEST(RecorderTakes, ATakeHoldsTheLastRoundTripOfWhatWasPlayedHoweverTheRecording
 {
     constexpr int kBlock = 441;
     constexpr int kLatency = 3000;
-    constexpr int64_t kStopAfter = kLoop + kLoop / 2;
     struct Case {
         const char* name;
         bool singleShot;
+        int bars;
+        int64_t stopAfter;
         std::function<void(RecorderRig&)> end;
     };
     const auto stop = [](RecorderRig& rig) { rig.transport.Stop(); };
     const Case cases[] = {
-        {"a stop", false, stop},
-        {"a stop with one take", true, stop},
+        {"a stop", false, 8, kLoop + kLoop / 2, stop},
+        {"a stop with one take", true, 8, kLoop + kLoop / 2, stop},
         // As the song layers are.
-        {"a stop, with the riff suspended at once", false,
+        {"a stop, with the riff suspended at once", false, 8, kLoop + kLoop / 2,
          [](RecorderRig& rig) {
              rig.transport.Stop();
              rig.riff.Suspend();
          }},
-        {"a switch to playing", false, [](RecorderRig& rig) { rig.transport.Play(); }},
+        {"a switch to playing", false, 8, kLoop + kLoop / 2, [](RecorderRig& rig) { rig.transport.Play(); }},
+        // The pass ends in the tail, and what was played of the next is a false start.
+        {"a stop just after the loop's end", false, 1, kLoop + 2 * kBlock, stop},
+        {"a stop just after the loop's end, with one take", true, 1, kLoop + 2 * kBlock, stop},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         RecorderRig rig(kBlock);
         rig.engine.SetLatency(kLatency / 4, kLatency - kLatency / 4);
-        rig.transport.SetLength(8);
+        rig.transport.SetLength(test.bars);
         rig.recorder.SetSingleShot(test.singleShot);
-        const StereoSignal played = StereoSignal::Noise(kStopAfter + kLatency);
+        const StereoSignal played = StereoSignal::Noise(test.stopAfter + kLatency);
         rig.engine.SetInput(Joined({Silence(kLatency), played}));
 
         rig.transport.Record();
-        rig.Advance(kStopAfter);
+        rig.Advance(test.stopAfter);
         test.end(rig);
         rig.Advance(kLatency + kBlock);
         rig.riff.Resume();
         rig.Stop();
 
         EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "recorded 0"));
-        const StereoSignal layer = WithLayerFades(played.Slice(0, kStopAfter));
-        EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop), Joined({layer, Silence(2 * kLoop - kStopAfter)})), -1);
+        const int64_t loop = test.bars * kLoop;
+        const StereoSignal layer = WithLayerFades(played.Slice(0, std::min(test.stopAfter, loop)));
+        const StereoSignal pass = Joined({layer, Silence(loop - layer.Frames())});
+        EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop), Joined({pass, pass}).Slice(0, 2 * kLoop)), -1);
     }
 }
 
