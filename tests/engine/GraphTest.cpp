@@ -184,6 +184,81 @@ TEST(Graph, RequestsSettleInOneWalkOfTheTreeUnlessABayAsksItsOwnChild)
     }
 }
 
+/// Counts the searches for queued links that reach it.
+class SearchedImport : public DAudioPort {
+public:
+    SearchedImport() : DAudioPort("in", PortDirection::Import) {}
+
+    void ApplyPendingConnects() override
+    {
+        ++searches;
+        DAudioPort::ApplyPendingConnects();
+    }
+    void ApplyPendingDisconnects() override
+    {
+        ++searches;
+        DAudioPort::ApplyPendingDisconnects();
+    }
+
+    int searches = 0;
+};
+
+/// Bays within bays, each with an import, linked while they were built, as a riff is before it joins the song.
+class Nest : public DBay {
+public:
+    Nest(std::string_view name, int depth) : DBay(name)
+    {
+        AddPort(in);
+        for (int index = 0; depth > 0 && index < 3; ++index)
+            MakeBay<Nest>(Name() + std::to_string(index), depth - 1);
+        if (ChildBays().size() > 1)
+            DPort::Connect(&static_cast<Nest*>(ChildBays()[1])->in, &out);
+        AddPort(out);
+    }
+
+    void ForEach(const std::function<void(const Nest&)>& visit) const
+    {
+        visit(*this);
+        for (const DBay* child : ChildBays())
+            static_cast<const Nest*>(child)->ForEach(visit);
+    }
+
+    SearchedImport in;
+    DAudioPort out{"out", PortDirection::Export};
+};
+
+TEST(Graph, ABlockSearchesForQueuedLinksOnlyWhereSomeAreQueued)
+{
+    EngineRig rig(64);
+    const Nest& nest = rig.Add<Nest>("nest", 3);
+    rig.Add<ThroughBay>("queued");
+    rig.ConnectInput("queued", "in");
+    rig.RunBlocks();
+
+    EXPECT_TRUE(rig.Engine().FindNode<ThroughBay>("queued")->in.IsConnected());
+    nest.ForEach([](const Nest& bay) { EXPECT_EQ(bay.in.searches, 0) << bay.Path(); });
+}
+
+TEST(Graph, AStartMakesTheQueuedLinksAndSettlesTheRequestsBeforeTheFirstBlock)
+{
+    EngineRig rig(64);
+    rig.Add<Box>("box", 2);
+    rig.ConnectInput("box", "in");
+    rig.ConnectOutput("box", "out");
+    rig.Engine().StopAudio();
+
+    rig.Engine().Run();
+    const auto through = ThroughBaysIn(rig.Engine());
+    for (const ThroughBay* bay : through) {
+        EXPECT_TRUE(bay->in.IsConnected()) << bay->Path();
+        EXPECT_EQ(bay->asked, 1) << bay->Path();
+    }
+    const StereoSignal signal = StereoSignal::Noise(256);
+    EXPECT_EQ(rig.Process(signal).left, signal.left);
+    for (const ThroughBay* bay : through)
+        EXPECT_EQ(bay->asked, 1) << "no walk in a block: " << bay->Path();
+}
+
 TEST(Graph, ADeviceThatChangesItsBlockLengthIsFollowedByEveryRequestWithoutAWalk)
 {
     EngineRig rig(512);

@@ -71,11 +71,14 @@ void DBay::AddBay(DBay* child)
         child->mParentBay->RemoveBay(child);
     AddChild(child);
     {
-        // The newcomer may bring queued requests with it.
+        // A newcomer taken out of a live tree may bring queued requests with it, and its own marks say so. Marking
+        // every newcomer would have the next block search each subtree ever added, a whole song's after it opens.
         const DScopedLock lock(LinkLock());
         child->mParentBay = this;
-        child->QueuePendingConnect();
-        child->QueuePendingDisconnect();
+        if (child->mPendingConnects)
+            child->QueuePendingConnect();
+        if (child->mPendingDisconnects)
+            child->QueuePendingDisconnect();
     }
     if (DLooperBay* root = GetLooperBay()) {
         child->SetLooperBayTree(root);

@@ -143,7 +143,7 @@ void DLooperBay::Run()
 
     StopLoopThread();
     ScopeGuard undo([&] { mLoop.SetDrivenExternally(false); });
-    mRequestPassDue = true;
+    SettleBeforeAudio();
     GetDriver()->Run();
     undo.Dismiss();
 
@@ -276,6 +276,16 @@ void DLooperBay::RunBlock()
 void DLooperBay::ProcessTree()
 {
     ProcessTreeDealing(mCrew);
+}
+
+/// The links queued while the loop ran on its own thread, and a walk of the requests, would otherwise fall to the first
+/// block: after a song opens, that is every riff's links and a walk of thousands of bays. Nothing runs the tree now.
+void DLooperBay::SettleBeforeAudio()
+{
+    ApplyPendingConnects();
+    ApplyPendingDisconnects();
+    mRequestPassDue = false;
+    SettleRequests();
 }
 
 void DLooperBay::ApplyPendingLinks()

@@ -62,6 +62,7 @@ private:
     friend class DDriverBay;
 
     void RunBlock();
+    void SettleBeforeAudio();
     void ApplyPendingLinks();
     void SettleRequests();
     void SetUpForDriver();
