@@ -64,7 +64,8 @@ private:
     void RunBlock();
     void SettleBeforeAudio();
     void ApplyPendingLinks();
-    void SettleRequests();
+    /// Every bay by default, as after a set-up.
+    void SettleRequests(void (DBay::*walkTree)() = &DBay::PropagateRequestTree);
     void SetUpForDriver();
     void ForgetDriver();
     void Halt();
