@@ -2,6 +2,7 @@
 #include "backing/drums/DDrummerBay.h"
 #include "backing/drums/DMetronome.h"
 #include "controls/selectors/DCurrentRiffSelectorView.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
@@ -14,11 +15,14 @@
 #include "screens/ScreensMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/app/StudioFixture.h"
+#include "support/foundation/CountAllocations.h"
 #include "support/foundation/SmallDisk.h"
 #include "windowing/dialogs/DFileChooser.h"
 #include "windowing/views/DView.h"
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 namespace marrowfen::test {
 namespace {
@@ -80,6 +84,24 @@ TEST_F(SongsTest, ANewSongIsReadyToPlayAndHasNothingToSaveOrMix)
     Command("save");
     ExpectDialog("There are no Riffs in the Song.");
     Command("mixsong");
+}
+
+// The first edit after a save may be handled on the audio thread, as the end of a knob's drag is, and it built the
+// window's new title there.
+TEST_F(SongsTest, AnEditOnTheAudioThreadHasTheMainThreadMarkTheTitle)
+{
+    Launch();
+    const DMessagePtr dragEnded = MakeMessage(kMsgUserChangeEnded);
+    HeapUse use;
+    std::thread audio([&] {
+        use = CountHeapUse([&] {
+            const DAudioTurn turn;
+            CurrentRiff().AutoMuteNode().Handle(dragEnded);
+        });
+    });
+    audio.join();
+    EXPECT_EQ(use, HeapUse{});
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "Fretgrove - Untitled*"; })) << Title();
 }
 
 TEST_F(SongsTest, TakesAreTheSameAfterSavingTwiceAndReopening)

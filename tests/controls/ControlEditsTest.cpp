@@ -85,5 +85,17 @@ TEST_F(ControlEdits, CostTheAudioThreadNothingFromTheHeap)
     EXPECT_GT(mGain.GetValue(), 0.25f) << "the knob was set back and dragged up";
 }
 
+// A control closed before the engine handled what it sent left the last hold of that message to the audio thread.
+TEST_F(ControlEdits, ClosedBeforeTheEngineHandlesWhatTheySentLeaveTheAudioThreadNothingToFree)
+{
+    Click(Centre("Power"));
+    HandOver();
+    Click(Centre("Power"));
+    mWindow->RootView().RemoveView(mPanel);
+    mPanel = nullptr;
+    EXPECT_EQ(HandOver(), HeapUse{});
+    EXPECT_EQ(mPower.GetValue(), "on") << "the engine heard both clicks";
+}
+
 } // namespace
 } // namespace marrowfen::test

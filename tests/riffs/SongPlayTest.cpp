@@ -164,8 +164,8 @@ TEST(SongPlay, SwitchesCostTheAudioThreadNothingFromTheHeap)
         rig.Stop();
         return use;
     };
-    switchesFrom(0); // The notices' pools grow to what the main loop holds at once.
-    for (const int64_t from : {int64_t{0}, kBar / 2})
+    // Not even the first: a transport's mode grew its notices there, and let go of a list of choices it had replaced.
+    for (const int64_t from : {int64_t{0}, int64_t{0}, kBar / 2})
         EXPECT_EQ(switchesFrom(from), HeapUse{}) << "from " << from;
     rig.App().RemoveChild(&view);
 }

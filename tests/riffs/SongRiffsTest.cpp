@@ -1,3 +1,4 @@
+#include "support/foundation/CountAllocations.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
 
@@ -51,6 +52,39 @@ TEST(SongRiffs, ASongReadBackWritesTheSameAndSoundsTheSame)
     EXPECT_EQ(again->ToMetaText(), saved->ToMetaText());
     EXPECT_GT(before.Peak(), 0.1f);
     EXPECT_EQ(FirstDifference(play(), before, 1e-4f), -1);
+}
+
+size_t CountNodes(const DNode& node)
+{
+    size_t count = 1;
+    for (const DNode* child : node.Children())
+        count += CountNodes(*child);
+    return count;
+}
+
+// A riff joins the song on the audio thread, as a song is opened. Each of its thousands of nodes had its path built
+// there in two buffers and its children listed in a third, and the audio thread freed those, and then the riff's saved
+// values, which the loader had built.
+TEST(SongRiffs, AJoiningRiffLeavesTheAudioThreadLittleToFree)
+{
+    SongRig rig;
+    DRiffBay& saved = rig.NewRiff("riff1");
+    const DMessagePtr values = RiffRig::SavedValues(saved, saved.Path());
+    const size_t nodes = CountNodes(saved);
+    rig.switcher.RemoveAllRiffs();
+    rig.Settle();
+
+    const auto freesOfJoining = [&](const DMessagePtr& withValues) {
+        rig.switcher.PostAddRiff(rig.MakeRiff("riff1"), withValues);
+        const HeapUse use = CountHeapUse([&] { rig.PumpEngine(); });
+        rig.switcher.RemoveAllRiffs();
+        rig.Settle();
+        return use.frees;
+    };
+    const size_t bare = freesOfJoining(MakeMessage(kMsgReadMeta));
+    EXPECT_LT(bare, nodes / 4) << "of " << nodes << " nodes";
+    // Reading them frees some hundred texts that it parses; the values themselves were some four hundred more.
+    EXPECT_LT(freesOfJoining(values), bare + 250) << "the saved values were freed there";
 }
 
 TEST(SongRiffs, ARemovedRiffLivesUntilItsObserversHaveHeard)

@@ -12,6 +12,8 @@ inline constexpr int32_t kMsgPublishingFailed = 1299;
 inline constexpr int32_t kMsgReWireStillOpen = 1300;
 /// From the device watch: the device that the audio waits for is there. kKeyDeviceName.
 inline constexpr int32_t kMsgAudioDeviceBack = 1301;
+/// From the audio thread, which builds no title: the song has been changed since it was saved.
+inline constexpr int32_t kMsgTitleOutdated = 1302;
 
 /// The application's command to itself after a failed load: kKeyReason, and kKeySongIsReplaced.
 inline constexpr char kCmdSongFailed[] = "songfailed";

@@ -102,6 +102,8 @@ private:
     /// Set aside at start-up, and told of once the window is open.
     std::vector<UnsentTakes> mUnsentTakes;
     DSongState mSong;
+    /// Sent again at each first edit after a save that the audio thread handles, which must not build it.
+    const DMessagePtr mTitleOutdated = MakeMessage(kMsgTitleOutdated);
     DUserPaths mUserPaths;
     const DInstanceLock* mInstanceLock = nullptr;
     std::atomic<bool> mUseFloat = false;

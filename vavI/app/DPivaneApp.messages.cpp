@@ -59,6 +59,7 @@ void DPivaneApp::Handle(const DMessagePtr& message)
         {kMsgAudioSetupClosed, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnAudioSetupClosed)},
         {kMsgAudioDeviceLost, &DPivaneApp::OnAudioDeviceLost},
         {kMsgAudioDeviceBack, &DPivaneApp::OnAudioDeviceBack},
+        {kMsgTitleOutdated, [](DPivaneApp& app, const DMessagePtr&) { app.UpdateWindowTitle(); }},
         {kMsgMixdownCancelled, HandledBy(&DPivaneApp::mRendering, &DRendering::OnCancelled)},
         {kMsgMixdownFinished, HandledBy(&DPivaneApp::mRendering, &DRendering::OnFinished)},
         {kMsgGetMoreDrums, HandledBy(&DPivaneApp::mHandlers, &DMessageHandlers::OnStoreRequest)},

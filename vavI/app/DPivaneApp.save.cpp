@@ -3,6 +3,7 @@
 #include "app/DPivaneApp.h"
 
 #include "collaboration/DCollaborationTrackerClient.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/ScopeGuard.h"
 #include "screens/ScreensMessages.h"
 #include "screens/main/DPivaneWindow.h"
@@ -21,7 +22,12 @@ void DPivaneApp::MarkModified(const std::string& path)
     // The live input's settings are the musician's, not the song's.
     if (mSong.phase.IsLoading() || mRun.quitting || path.starts_with(kPathMonitorLayer))
         return;
-    if (!mSong.modified.exchange(true) && GetMainWindow())
+    if (mSong.modified.exchange(true) || !GetMainWindow())
+        return;
+    // The audio thread handles some edits, such as the end of a knob's drag, and a new title is text to build.
+    if (DAudioTurn::IsActive())
+        SendMessage(this, mTitleOutdated);
+    else
         UpdateWindowTitle();
 }
 

@@ -13,9 +13,13 @@
 namespace marrowfen::AudioNoticeOutbox {
 namespace {
 
+/// A notice to the sender's observers, or a message to a target.
 struct Kept {
     DNodeRef sender;
-    DMessagePtr notice;
+    DNodeRef target;
+    DMessagePtr message;
+
+    bool IsNotice() const { return !target.Address(); }
 };
 
 /// Held for a copy in or out, never while a notice is sent, so that a sender waits for nanoseconds at most.
@@ -42,12 +46,12 @@ std::atomic<bool> gSending = false;
 /// Whether this thread is sending what is kept: what it sends meanwhile, those too, goes straight out.
 thread_local bool tSending = false;
 
-bool Keep(const DNode& sender, const DMessagePtr& notice)
+bool Keep(const DNode& sender, const DNode* target, const DMessagePtr& message)
 {
     const RingGuard guard;
     if (gCount == kCapacity)
         return false;
-    gRing[(gFirst + gCount) % kCapacity] = {DNodeRef(&sender), notice};
+    gRing[(gFirst + gCount) % kCapacity] = {DNodeRef(&sender), DNodeRef(target), message};
     ++gCount;
     return true;
 }
@@ -69,7 +73,27 @@ void DropFirst()
     --gCount;
 }
 
-/// Sends kept notices in order; without `mayWait`, up to the first that finds the tree lock held. False when another
+/// False when the tree lock was held and `mayWait` is not given. A message whose sender is gone goes from its target's
+/// side; one whose target is gone, or a notice whose sender is, has nobody left to hear it.
+bool Send(const Kept& kept, bool mayWait)
+{
+    if (kept.IsNotice()) {
+        const DNode* sender = kept.sender.Get();
+        if (sender && mayWait)
+            sender->NotifyObservers(kept.message);
+        return !sender || mayWait || sender->TryNotifyObservers(kept.message);
+    }
+    DNode* target = kept.target.Get();
+    if (!target)
+        return true;
+    const DNode* sender = kept.sender.Get();
+    const DNode& from = sender ? *sender : *target;
+    if (mayWait)
+        from.SendMessage(target, kept.message);
+    return mayWait || from.TrySendMessage(target, kept.message);
+}
+
+/// Sends what is kept in order; without `mayWait`, up to the first that finds the tree lock held. False when another
 /// thread is sending them.
 bool SendKept(bool mayWait)
 {
@@ -81,20 +105,15 @@ bool SendKept(bool mayWait)
         gSending = false;
     });
     while (const std::optional<Kept> first = First()) {
-        if (const DNode* sender = first->sender.Get()) {
-            if (!mayWait && !sender->TryNotifyObservers(first->notice))
-                break;
-            if (mayWait)
-                sender->NotifyObservers(first->notice);
-        }
+        if (!Send(*first, mayWait))
+            break;
         DropFirst();
     }
     return true;
 }
 
-} // namespace
-
-bool SendOrKeep(const DNode& sender, const DMessagePtr& notice)
+/// For a notice, the target is null.
+bool SendOrKeepFrom(const DNode& sender, DNode* target, const DMessagePtr& message)
 {
     if (tSending)
         return false;
@@ -102,14 +121,26 @@ bool SendOrKeep(const DNode& sender, const DMessagePtr& notice)
         SendKeptFirst();
         return false;
     }
-    if (gCount == 0 && sender.TryNotifyObservers(notice))
+    if (gCount == 0 && Send({DNodeRef(&sender), DNodeRef(target), message}, /*mayWait=*/false))
         return true;
-    if (Keep(sender, notice))
+    if (Keep(sender, target, message))
         return true;
     // Only a main thread that holds the lock for a long time fills it; the order matters more than the wait then.
     // A thread that is sending them already, this one too, keeps its place in the order.
     SendKept(/*mayWait=*/true);
     return false;
+}
+
+} // namespace
+
+bool SendOrKeep(const DNode& sender, const DMessagePtr& notice)
+{
+    return SendOrKeepFrom(sender, nullptr, notice);
+}
+
+bool SendOrKeep(const DNode& sender, DNode& target, const DMessagePtr& message)
+{
+    return SendOrKeepFrom(sender, &target, message);
 }
 
 void SendKeptFirst()

@@ -8,13 +8,13 @@ namespace marrowfen {
 
 class DNode;
 
-/// Where notices wait, in a turn of the audio thread, while another thread holds the tree lock: the audio thread must
-/// neither wait to tell of a change nor lose the telling, since a transport's mode ends a take and a parameter's value
-/// is what its views show. Once one waits here, every later one does too, so that they go in order; and a thread that
-/// is about to wait for the lock to send anything else sends these first. Each turn begins by sending them, for as long
-/// as the lock is free.
+/// Where notices and messages wait, in a turn of the audio thread, while another thread holds the tree lock: the audio
+/// thread must neither wait to tell of a change nor lose the telling, since a transport's mode ends a take and a
+/// parameter's value is what its views show, nor wait to ask another thread for work, such as a take kept. Once one
+/// waits here, every later one does too, so that they go in order; and a thread that is about to wait for the lock to
+/// send anything else sends these first. Each turn begins by sending them, for as long as the lock is free.
 ///
-/// Any thread may keep notices; the kept ones hold their messages, and the senders only by reference.
+/// Any thread may keep them; the kept ones hold their messages, and the senders and targets only by reference.
 namespace AudioNoticeOutbox {
 
 /// More than a block's transports could send while the main thread holds the lock; past it, a notice waits.
@@ -25,7 +25,10 @@ inline constexpr size_t kCapacity = 256;
 /// sends what was kept, or when the outbox is full.
 bool SendOrKeep(const DNode& sender, const DMessagePtr& notice);
 
-/// For a thread that will wait for the tree lock to send something else: sends what was kept first, so that it is not
+/// The same for a message to a target, which goes in order with the notices.
+bool SendOrKeep(const DNode& sender, DNode& target, const DMessagePtr& message);
+
+/// For a thread that will wait for the tree lock to send anything: sends what was kept first, so that it is not
 /// overtaken. Nothing while this thread, or another, is sending them already.
 void SendKeptFirst();
 

@@ -1,9 +1,11 @@
 #include "foundation/DNode.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "foundation/DLooper.h"
 #include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
 
 namespace marrowfen {
@@ -11,6 +13,16 @@ namespace {
 
 constexpr char kPathSeparator = '.';
 constexpr char kClimb = '~';
+
+/// In one allocation: a riff that joins the song has the paths of its thousands of nodes worked out on the audio
+/// thread, where growing each would free as many buffers.
+std::string JoinPath(std::string_view parentPath, std::string_view name)
+{
+    std::string path;
+    path.reserve(parentPath.size() + 1 + name.size());
+    path.append(parentPath).append(1, kPathSeparator).append(name);
+    return path;
+}
 
 /// Walks the components of a dotted path, skipping empty ones.
 class PathCursor {
@@ -262,7 +274,7 @@ std::vector<DNode*> DNode::StorePath()
     std::forward_list<std::string> fresh; // Built outside the lock, which the audio thread may be waiting for.
     if (Looper()) {
         const DNode* parent = Parent();
-        fresh.push_front((parent ? parent->Path() : std::string()) + kPathSeparator + mName);
+        fresh.push_front(JoinPath(parent ? parent->Path() : std::string_view(), mName));
     }
 
     DScopedLock guard(TreeLock());
@@ -279,7 +291,7 @@ const std::string& DNode::WorkOutPath() const
         const DNode* parent = Parent();
         const std::string* parentPath = parent ? &parent->Path() : nullptr;
         std::forward_list<std::string> fresh;
-        fresh.push_front((parentPath ? *parentPath : std::string()) + kPathSeparator + mName);
+        fresh.push_front(JoinPath(parentPath ? *parentPath : std::string_view(), mName));
 
         DScopedLock guard(TreeLock());
         if (const std::string* path = mPath)
@@ -302,7 +314,12 @@ const std::string& DNode::KeepPath(std::forward_list<std::string>& fresh) const
 
 void DNode::SetLooper(DLooper* looper)
 {
-    std::vector<DNode*> children;
+    // A riff joins the song on the audio thread, with thousands of nodes: each level of the walk reuses its list.
+    thread_local std::deque<std::vector<DNode*>> childrenAtDepth;
+    thread_local size_t depth = 0;
+    if (childrenAtDepth.size() == depth)
+        childrenAtDepth.emplace_back();
+    std::vector<DNode*>& children = childrenAtDepth[depth];
     {
         DScopedLock guard(TreeLock());
         // Every node of a subtree has the looper of its root, so the rest has it too.
@@ -315,8 +332,13 @@ void DNode::SetLooper(DLooper* looper)
     }
     if (looper)
         Path(); // From now on the audio thread may ask for it.
-    for (DNode* child : children)
-        child->SetLooper(looper);
+    {
+        ++depth;
+        const ScopeGuard back([] { --depth; });
+        for (DNode* child : children)
+            child->SetLooper(looper);
+    }
+    children.clear();
     LooperChanged();
 }
 

@@ -41,6 +41,8 @@ bool DNode::Send(DNode* target, const DMessagePtr& message, bool mayWait) const
 {
     if (!target || !message)
         return true;
+    if (mayWait && AudioNoticeOutbox::SendOrKeep(*this, *target, message))
+        return true;
     std::optional<DNodeVisit> visit;
     {
         if (mayWait) {

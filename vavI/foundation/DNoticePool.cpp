@@ -2,6 +2,8 @@
 
 #include "foundation/ScopeGuard.h"
 
+#include <algorithm>
+
 namespace marrowfen {
 namespace {
 
@@ -63,6 +65,17 @@ void DNoticePool::SetPath(std::string_view path)
     for (const DMessagePtr& pooled : mMessages)
         if (const DMessagePtr notice = ClaimIfFree(pooled))
             notice->SetSmallName(path);
+}
+
+void DNoticePool::Reserve(size_t count, std::string_view path)
+{
+    if (mInUse.exchange(true))
+        return;
+    ScopeGuard release([&] { mInUse = false; });
+
+    mMessages.reserve(kCapacity);
+    while (mMessages.size() < std::min(count, kCapacity))
+        mMessages.emplace_back(NewNotice())->SetSmallName(path);
 }
 
 } // namespace marrowfen

@@ -34,6 +34,10 @@ public:
     /// Names the free messages ahead of time, so that not even their first use allocates.
     void SetPath(std::string_view path);
 
+    /// Builds messages with that name until the pool has `count`, and room for all it may grow to: for a node whose
+    /// first changes come from the audio thread, such as a transport's mode at a riff's first switch.
+    void Reserve(size_t count, std::string_view path);
+
 private:
     DMessagePtr TakeFree();
 

@@ -26,6 +26,10 @@ public:
     /// Sends every observer the whole state, whether or not anything changed.
     void SetDisabled(bool disabled);
 
+    /// Builds notices ahead, on a thread that may allocate, for a value that the audio thread changes first: as many as
+    /// observers may hold at once. The node must be in its place in the tree.
+    void PrepareNotices(size_t count) { mNotices.Reserve(count, Path()); }
+
     void Handle(const DMessagePtr& message) override;
     void TargetValueChanged(const DMessagePtr& message) override;
 

@@ -78,7 +78,8 @@ void DControlStringNode::SetChoices(const std::vector<std::string>& choices)
     if (choices.empty())
         return;
     const auto shared = std::make_shared<const std::vector<std::string>>(choices);
-    mSelection.Update([&](Selection& selection) {
+    // The audio thread sets some of these values, and must not let go of the list that this one replaces.
+    mSelection.UpdateWithSpares([&](Selection& selection) {
         selection.choices = shared;
         // A name may be listed twice, and then the one that was picked stays picked.
         if (!selection.HasChoice(selection.index) || choices[selection.index] != selection.value)

@@ -62,6 +62,17 @@ public:
         Publish(std::move(next));
     }
 
+    /// The same, and writes the result over the spare copies too: for an edit that lets go of something, such as a list
+    /// that is replaced, which a spare would otherwise hold until a writer on the audio thread writes over it.
+    template <typename Edit>
+    void UpdateWithSpares(Edit&& edit)
+    {
+        Update(std::forward<Edit>(edit));
+        const std::lock_guard lock(mWriting);
+        for (const std::unique_ptr<T>& spare : mSpares)
+            *spare = *mCopies.back();
+    }
+
 private:
     std::unique_ptr<T> TakeSpare()
     {

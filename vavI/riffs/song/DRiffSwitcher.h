@@ -9,6 +9,8 @@
 #include "riffs/song/DRiffPlaylist.h"
 #include "riffs/song/SongMessages.h"
 
+#include <mutex>
+
 namespace marrowfen {
 
 /// The song: it keeps the riffs, mixes them, and decides which one is seen (the current riff) and which one sounds (the
@@ -141,6 +143,9 @@ private:
     void HandleAddRiff(const DMessage& message);
     void HandleRemoveRiff(const DMessage& message);
     void PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown);
+    /// Holds the saved values of a posted riff until the engine has read them and let go, and lets go of those that
+    /// were read before: the audio thread must not free the thousands of messages that a riff's values are.
+    void HoldUntilRead(const DMessagePtr& values);
     void WireRiff(DRiffBay& riff);
     void EnlistRiff(std::shared_ptr<DRiffBay> riff);
     std::shared_ptr<DRiffBay> DelistRiff(DRiffBay& riff);
@@ -240,6 +245,9 @@ private:
     std::vector<std::shared_ptr<DRiffBay>> mRiffs;
     std::shared_ptr<DRiffBay> mSongLayersOwner;
     DRiffPlaylist mSongPlaylist;
+
+    std::mutex mPostedValuesLock;
+    std::vector<DMessagePtr> mPostedValues;
 
     DRiffPlaylist mExportPlaylist;
     /// What is still to come of a count-in, on the loop transport's time line.

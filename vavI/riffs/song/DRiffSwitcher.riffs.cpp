@@ -16,6 +16,9 @@ namespace {
 
 /// The children of a riff that say how the riff list shows it.
 constexpr const char* kListedNodes[] = {"title", "listcolumn", "listrow"};
+/// The mode notices of a riff's transport that the main loop may hold at once: a switch starts and stops riffs on the
+/// audio thread, many a second in a song that changes riff every bar, while the main loop may lag.
+constexpr size_t kModeNoticesHeld = 8;
 
 /// Keeps whole the character that would be cut in two.
 size_t CutBefore(const std::string& text, size_t length)
@@ -138,7 +141,15 @@ void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const
     const auto values = savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage();
     riff->OpenSavedLayers(*values, GetParentBay()->Path() + '.' + riff->Name());
     message->SetMessage(kKeyRiffMessage, values);
+    HoldUntilRead(values);
     SendMessage(this, message);
+}
+
+void DRiffSwitcher::HoldUntilRead(const DMessagePtr& values)
+{
+    const std::lock_guard lock(mPostedValuesLock);
+    std::erase_if(mPostedValues, [](const DMessagePtr& held) { return held.use_count() == 1; });
+    mPostedValues.push_back(values);
 }
 
 void DRiffSwitcher::HandleAddRiff(const DMessage& message)
@@ -220,6 +231,7 @@ void DRiffSwitcher::EnlistRiff(std::shared_ptr<DRiffBay> owner)
     // So that not even the first switch to the riff builds them.
     mCurrentRiffAlias.PrepareNotice(&riff);
     CurrentRiffNotice(riff);
+    riff.GetTransport()->ModeNode().PrepareNotices(kModeNoticesHeld);
 }
 
 // Removing.
