@@ -191,7 +191,7 @@ void DBay::PropagateRequests(uint64_t walk, bool everyBay)
             child.mRequestWalk = walk;
     });
     mRequestWalk = walk;
-    if (std::exchange(mOwnRequestDue, false) || everyBay)
+    if (mOwnRequestDue.exchange(false) || everyBay)
         PropagateRequest();
 }
 

@@ -160,9 +160,9 @@ private:
 
     int64_t mKey = 0;
     uint64_t mRequestWalk = 0; // The last walk of the looper bay's requests that asked this bay or passed it over.
-    // For the engine's thread, or any one thread while the tree is not live. A bay is due from its set-up on.
-    bool mOwnRequestDue = true;
-    bool mRequestDueBelow = false;
+    // Walked on the engine's thread, and marked there or by a port that dies elsewhere. A bay is due from its set-up.
+    std::atomic<bool> mOwnRequestDue = true;
+    std::atomic<bool> mRequestDueBelow = false;
     DBay* mParentBay = nullptr;
     std::atomic<DLooperBay*> mLooperBay = nullptr;
     std::atomic<bool> mSuspended = false;
