@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 namespace marrowfen::test {
 namespace {
 
@@ -42,6 +46,56 @@ TEST_P(TakeOffsetAcrossASizeChange, ATakeStaysWhereItWasPlayedWhenTheServerChang
     EXPECT_NEAR(OffsetOf(echo, 0, kBar / 2), 0, 1) << "before";
     EXPECT_NEAR(OffsetOf(echo, 3 * kBar / 2, 2 * kBar), 0, 1) << "after";
 }
+
+/// Where the loopback heard the take's frames: the take is its echo of what the program played.
+size_t WhereHeard(const std::vector<float>& take, const std::vector<float>& heard)
+{
+    constexpr size_t kFrom = kBar / 2;
+    constexpr size_t kWindow = 256;
+    size_t best = 0;
+    float bestDifference = 1e9f;
+    for (size_t lag = 0; lag + kFrom + kWindow <= heard.size(); ++lag) {
+        float difference = 0;
+        for (size_t frame = kFrom; frame < kFrom + kWindow && difference < bestDifference; ++frame)
+            difference = std::max(difference, std::abs(take[frame] - heard[frame + lag]));
+        if (difference < bestDifference)
+            std::tie(best, bestDifference) = std::pair(lag, difference);
+    }
+    return best;
+}
+
+/// How loud the layer was in what was heard from the take's frame `first` on, for so many frames.
+double LayerHeard(const StoppedTake& stopped, size_t lag, size_t first, size_t frames)
+{
+    double heard = 0;
+    double layer = 0;
+    for (size_t frame = first; frame < first + frames; ++frame) {
+        heard += double{stopped.heard[frame + lag]} * stopped.layer[frame];
+        layer += double{stopped.layer[frame]} * stopped.layer[frame];
+    }
+    return heard / layer;
+}
+
+class StoppingATake : public testing::TestWithParam<int> {};
+
+// The program stops playing at once, and the musician plays along until they hear it stop: their take ends there, and
+// holds what they played in the last round trip before it.
+TEST_P(StoppingATake, KeepsWhatTheMusicianPlayedUntilTheyHeardTheStop)
+{
+    Studio studio(Studio::Loopback{.period = GetParam(), .converterFrames = kConverterFrames});
+    const StoppedTake stopped = RecordOverALayerAndStop(studio, 1.5);
+    const size_t end = stopped.take.size();
+    ASSERT_GT(end, kBar);
+    ASSERT_LT(end, stopped.layer.size());
+    const size_t lag = WhereHeard(stopped.take, stopped.heard);
+    const auto frames = static_cast<size_t>(std::max(GetParam(), 256));
+    ASSERT_LE(lag + end + frames, stopped.heard.size());
+
+    EXPECT_GT(LayerHeard(stopped, lag, end - frames, frames), 0.5) << "before the take's end";
+    EXPECT_LT(LayerHeard(stopped, lag, end, frames), 0.25) << "after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, StoppingATake, testing::Values(64, 1024));
 
 TEST(Monitoring, TheProgramAddsNothingToTheInterfacesRoundTrip)
 {

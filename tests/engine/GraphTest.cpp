@@ -178,10 +178,121 @@ TEST(Graph, RequestsSettleInOneWalkOfTheTreeUnlessABayAsksItsOwnChild)
         test.build(rig);
         rig.RunBlocks();
         for (const ThroughBay* bay : ThroughBaysIn(rig.Engine())) {
-            EXPECT_EQ(bay->asked, test.walks) << bay->Path();
+            // A later walk asks only the bays that the late request reached.
+            EXPECT_EQ(bay->asked, bay->ChildBays().empty() ? test.walks : 1) << bay->Path();
             EXPECT_EQ(bay->out.RequestedFrames(), 64) << bay->Path();
         }
     }
+}
+
+/// Counts the searches for queued links that reach it.
+class SearchedImport : public DAudioPort {
+public:
+    SearchedImport() : DAudioPort("in", PortDirection::Import) {}
+
+    void ApplyPendingConnects() override
+    {
+        ++searches;
+        DAudioPort::ApplyPendingConnects();
+    }
+    void ApplyPendingDisconnects() override
+    {
+        ++searches;
+        DAudioPort::ApplyPendingDisconnects();
+    }
+
+    int searches = 0;
+};
+
+/// Bays within bays, each with an import, linked while they were built, as a riff is before it joins the song.
+class Nest : public DBay {
+public:
+    Nest(std::string_view name, int depth) : DBay(name)
+    {
+        AddPort(in);
+        for (int index = 0; depth > 0 && index < 3; ++index)
+            MakeBay<Nest>(Name() + std::to_string(index), depth - 1);
+        if (ChildBays().size() > 1)
+            DPort::Connect(&static_cast<Nest*>(ChildBays()[1])->in, &out);
+        AddPort(out);
+    }
+
+    void ForEach(const std::function<void(const Nest&)>& visit) const
+    {
+        visit(*this);
+        for (const DBay* child : ChildBays())
+            static_cast<const Nest*>(child)->ForEach(visit);
+    }
+
+    SearchedImport in;
+    DAudioPort out{"out", PortDirection::Export};
+};
+
+TEST(Graph, ABlockSearchesForQueuedLinksOnlyWhereSomeAreQueued)
+{
+    EngineRig rig(64);
+    const Nest& nest = rig.Add<Nest>("nest", 3);
+    rig.Add<ThroughBay>("queued");
+    rig.ConnectInput("queued", "in");
+    rig.RunBlocks();
+
+    EXPECT_TRUE(rig.Engine().FindNode<ThroughBay>("queued")->in.IsConnected());
+    nest.ForEach([](const Nest& bay) { EXPECT_EQ(bay.in.searches, 0) << bay.Path(); });
+}
+
+TEST(Graph, AStartMakesTheQueuedLinksAndSettlesTheRequestsBeforeTheFirstBlock)
+{
+    EngineRig rig(64);
+    rig.Add<Box>("box", 2);
+    rig.ConnectInput("box", "in");
+    rig.ConnectOutput("box", "out");
+    rig.Engine().StopAudio();
+
+    rig.Engine().Run();
+    const auto through = ThroughBaysIn(rig.Engine());
+    for (const ThroughBay* bay : through) {
+        EXPECT_TRUE(bay->in.IsConnected()) << bay->Path();
+        EXPECT_EQ(bay->asked, 1) << bay->Path();
+    }
+    const StereoSignal signal = StereoSignal::Noise(256);
+    EXPECT_EQ(rig.Process(signal).left, signal.left);
+    for (const ThroughBay* bay : through)
+        EXPECT_EQ(bay->asked, 1) << "no walk in a block: " << bay->Path();
+}
+
+/// The through bays at every depth of a subtree.
+std::vector<ThroughBay*> ThroughBaysBelow(const DBay& bay)
+{
+    std::vector<ThroughBay*> found;
+    for (DBay* child : bay.ChildBays()) {
+        if (auto* through = dynamic_cast<ThroughBay*>(child))
+            found.push_back(through);
+        std::ranges::copy(ThroughBaysBelow(*child), std::back_inserter(found));
+    }
+    return found;
+}
+
+TEST(Graph, ALinkChangeAsksOnlyTheBaysThatItsRequestsReach)
+{
+    EngineRig rig(64);
+    const std::vector<std::string> riffs = {"riff1", "riff2", "riff3", "riff4"};
+    for (const std::string& riff : riffs)
+        rig.Add<Box>(riff, 2);
+    rig.ConnectInput("riff1", "in");
+    for (size_t index = 1; index < riffs.size(); ++index)
+        rig.Engine().Connect(riffs[index - 1], "out", riffs[index], "in");
+    rig.ConnectOutput("riff4", "out");
+    rig.RunBlocks();
+
+    rig.Engine().Connect("riff3", "out", "riff4", "in");
+    rig.RunBlocks();
+    for (const ThroughBay* bay : ThroughBaysBelow(rig.Engine())) {
+        // Only the first bay inside the relinked riff asks through its import; its source is asked as before.
+        const bool concerned = bay->Name() == "riff4.0.0.0";
+        EXPECT_EQ(bay->asked, concerned ? 2 : 1) << bay->Path();
+    }
+    const StereoSignal signal = StereoSignal::Noise(256);
+    EXPECT_EQ(rig.Process(signal).left, signal.left);
 }
 
 TEST(Graph, ADeviceThatChangesItsBlockLengthIsFollowedByEveryRequestWithoutAWalk)

@@ -1,9 +1,12 @@
+#include "foundation/AudioNoticeOutbox.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/foundation/CountAllocations.h"
+#include "support/foundation/HeldTreeLock.h"
 #include "support/riffs/RecorderRig.h"
 
 #include <gmock/gmock.h>
@@ -160,6 +163,7 @@ TEST(RecorderTakes, AStopKeepsATakeThatWasPlayedForABarAndDiscardsLess)
         {"a block short of a bar, over a round trip", 3000, 0, kLoop - kBlock, false},
         {"a bar from the start of the lead-in", 3000, -kLeadIn, kLoop, false},
         {"a bar from the end of the lead-in", 3000, -kLeadIn, kLeadIn + kLoop, true},
+        {"a stop within the lead-in", 3000, -kLeadIn, kLeadIn / 2, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -178,9 +182,60 @@ TEST(RecorderTakes, AStopKeepsATakeThatWasPlayedForABarAndDiscardsLess)
         EXPECT_EQ(DPath::Exists(take), test.kept);
         EXPECT_EQ(rig.recorder.CountReservedLayers(), 0u);
 
-        const int64_t length = std::max<int64_t>(0, test.stopAfter + test.from - test.latency);
+        // All that was played since the lead-in, the last round trip too.
+        const int64_t length = std::max<int64_t>(0, test.stopAfter + test.from);
         const StereoSignal layer = test.kept ? WithLayerFades(played.Slice(0, length)) : StereoSignal{};
         EXPECT_EQ(FirstDifference(rig.Play(kLoop), Joined({layer, Silence(kLoop - layer.Frames())})), -1);
+    }
+}
+
+TEST(RecorderTakes, ATakeHoldsTheLastRoundTripOfWhatWasPlayedHoweverTheRecordingEnds)
+{
+    constexpr int kBlock = 441;
+    constexpr int kLatency = 3000;
+    struct Case {
+        const char* name;
+        bool singleShot;
+        int bars;
+        int64_t stopAfter;
+        std::function<void(RecorderRig&)> end;
+    };
+    const auto stop = [](RecorderRig& rig) { rig.transport.Stop(); };
+    const Case cases[] = {
+        {"a stop", false, 8, kLoop + kLoop / 2, stop},
+        {"a stop with one take", true, 8, kLoop + kLoop / 2, stop},
+        // As the song layers are.
+        {"a stop, with the riff suspended at once", false, 8, kLoop + kLoop / 2,
+         [](RecorderRig& rig) {
+             rig.transport.Stop();
+             rig.riff.Suspend();
+         }},
+        {"a switch to playing", false, 8, kLoop + kLoop / 2, [](RecorderRig& rig) { rig.transport.Play(); }},
+        // The pass ends in the tail, and what was played of the next is a false start.
+        {"a stop just after the loop's end", false, 1, kLoop + 2 * kBlock, stop},
+        {"a stop just after the loop's end, with one take", true, 1, kLoop + 2 * kBlock, stop},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RecorderRig rig(kBlock);
+        rig.engine.SetLatency(kLatency / 4, kLatency - kLatency / 4);
+        rig.transport.SetLength(test.bars);
+        rig.recorder.SetSingleShot(test.singleShot);
+        const StereoSignal played = StereoSignal::Noise(test.stopAfter + kLatency);
+        rig.engine.SetInput(Joined({Silence(kLatency), played}));
+
+        rig.transport.Record();
+        rig.Advance(test.stopAfter);
+        test.end(rig);
+        rig.Advance(kLatency + kBlock);
+        rig.riff.Resume();
+        rig.Stop();
+
+        EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "recorded 0"));
+        const int64_t loop = test.bars * kLoop;
+        const StereoSignal layer = WithLayerFades(played.Slice(0, std::min(test.stopAfter, loop)));
+        const StereoSignal pass = Joined({layer, Silence(loop - layer.Frames())});
+        EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop), Joined({pass, pass}).Slice(0, 2 * kLoop)), -1);
     }
 }
 
@@ -348,6 +403,46 @@ TEST(RecorderPlayback, PlaysFromAnyPositionAndEndsWithTheLoopOff)
 
     rig.transport.SetLoop(false);
     EXPECT_EQ(FirstDifference(rig.Play(2 * kLoop, -77), Joined({Silence(77), pass, Silence(kLoop - 77)})), -1);
+}
+
+// While another thread holds the tree lock, the notices of a stop and a start come after the start's first blocks.
+TEST(RecorderPlayback, ARestartWhoseNoticesComeLateKeepsTheLayersPlayingFromTheStart)
+{
+    RecorderRig rig(441);
+    const StereoSignal layer = StereoSignal::Noise(kLoop);
+    rig.AddLayer(0, layer);
+    rig.Play(kLoop / 2);
+
+    rig.engine.SetPumpsApp(false);
+    StereoSignal heard;
+    {
+        HeldTreeLock held;
+        // The file loop waits for the lock too.
+        rig.diskIsStalled = true;
+        {
+            // As a switch does it, in a turn of the audio thread.
+            const DAudioTurn turn;
+            rig.transport.Stop();
+            rig.transport.SetSamplePosition(0);
+        }
+        rig.recorder.SeekLayers(false, 0);
+        {
+            const DAudioTurn turn;
+            rig.transport.Play();
+        }
+        heard = rig.Advance(10 * 441);
+        held.LetGo();
+        EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
+    }
+    rig.diskIsStalled = false;
+    {
+        const DAudioTurn turn;
+        AudioNoticeOutbox::SendWhileTreeIsFree();
+    }
+    rig.engine.PumpEngine();
+    rig.engine.SetPumpsApp(true);
+    heard.Append(rig.Advance(kLoop / 2));
+    EXPECT_EQ(FirstDifference(heard, WithLayerFades(layer).Slice(0, heard.Frames())), -1);
 }
 
 TEST(RecorderPlayback, ALayerLongerThanTheLoopDoesNotDrift)

@@ -341,6 +341,39 @@ TEST(SongPlay, ARiffThatStartsWhileTheTreeLockIsHeldHasItsEffectsResetBeforeItsF
     rig.SetPumpsApp(true);
 }
 
+// The riff hears of its start a block late, or later, while another thread holds the tree lock; its layers still start
+// with the song.
+TEST(SongPlay, ARiffThatStartsWhileTheTreeLockIsHeldPlaysItsLayersFromItsFirstBlock)
+{
+    constexpr int kBlock = 128;
+    SongRig rig(kBlock);
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    const StereoSignal soundA = FillWithNoise(rig, a, 1), soundB = FillWithNoise(rig, b, 2);
+    rig.Arrange({&b, &a});
+    StereoSignal expected = soundB;
+    expected.Append(soundA);
+
+    rig.song.SetMode(kModePlay);
+    // In whole blocks, the last before the switch among them.
+    StereoSignal heard = rig.Render((kBar / kBlock - 1) * kBlock);
+    rig.SetPumpsApp(false);
+    {
+        HeldTreeLock held;
+        heard.Append(rig.Render(4 * kBlock));
+        ASSERT_EQ(rig.switcher.GetPlayingRiff(), &a);
+        held.LetGo();
+        EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
+    }
+    {
+        const DAudioTurn turn;
+        AudioNoticeOutbox::SendWhileTreeIsFree();
+    }
+    rig.PumpEngine();
+    rig.SetPumpsApp(true);
+    heard.Append(rig.Render(kBar));
+    EXPECT_EQ(FirstDifference(FromItsStart(heard, expected), expected, kTolerance), -1);
+}
+
 // A layer gives nothing once its riff stops, but the riff's own strip is given the exact silence of its mixer.
 TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStartHasNothingToClear)
 {
@@ -618,6 +651,31 @@ TEST(SongPlay, SongLayersLengthenTheSongAndCanBeMuted)
     mute->SetValue(kSwitchOn);
     rig.song.SetMode(kModePlay);
     EXPECT_EQ(rig.Render(kBar).Peak(), 0.0f);
+}
+
+// The song layers are parked at once at a stop, and their take still waits for the round trip that was on its way.
+TEST(SongPlay, SongLayersStoppedInTheMiddleOfATakeKeepItsLastRoundTrip)
+{
+    constexpr int kBlock = 441;
+    constexpr int kLatency = 3000;
+    constexpr int64_t kPlayed = 2 * kBar + kBar / 2;
+    SongRig rig(kBlock);
+    rig.SetLatency(kLatency / 4, kLatency - kLatency / 4);
+    DRiffBay &a = rig.NewRiff("riff1"), &layers = rig.NewSongLayers();
+    rig.Arrange({&a});
+    rig.SetInput(StereoSignal::Noise(kPlayed + 2 * kLatency, 0.3f));
+
+    rig.switcher.PostSelectRiff(&layers);
+    rig.Settle();
+    rig.loop.SetMode(kModeRecord);
+    rig.Render(kPlayed);
+    rig.Stop();
+    ASSERT_TRUE(layers.IsSuspended());
+    rig.RunBlocks(kLatency / kBlock + 2);
+
+    const DRiffRecorderBay& recorder = *layers.GetRecorder();
+    EXPECT_EQ(recorder.GetRecordingSlot(), DRiffRecorderBay::kNoSlot);
+    EXPECT_EQ(recorder.GetLayerSlot(0)->length, kPlayed);
 }
 
 TEST(CountIn, TheTakeBeginsExactlyTwoBarsAfterTheCount)

@@ -71,11 +71,14 @@ void DBay::AddBay(DBay* child)
         child->mParentBay->RemoveBay(child);
     AddChild(child);
     {
-        // The newcomer may bring queued requests with it.
+        // A newcomer taken out of a live tree may bring queued requests with it, and its own marks say so. Marking
+        // every newcomer would have the next block search each subtree ever added, a whole song's after it opens.
         const DScopedLock lock(LinkLock());
         child->mParentBay = this;
-        child->QueuePendingConnect();
-        child->QueuePendingDisconnect();
+        if (child->mPendingConnects)
+            child->QueuePendingConnect();
+        if (child->mPendingDisconnects)
+            child->QueuePendingDisconnect();
     }
     if (DLooperBay* root = GetLooperBay()) {
         child->SetLooperBayTree(root);
@@ -87,6 +90,8 @@ void DBay::AddBay(DBay* child)
     child->mSetUpToJoin.reset();
     mChildBays.push_back(child);
     SortChildBays();
+    if (child->mOwnRequestDue || child->mRequestDueBelow)
+        child->MarkRequestDue();
     ScheduleRequestPass();
     OnBayAdded(child);
 }
@@ -182,14 +187,36 @@ void DBay::SetupTree(const DMessagePtr& settings)
     // From a copy, since an Init that makes links also changes the order.
     ForEachBackwards(std::vector(mChildBays), [&](DBay& child) { child.SetupTree(settings); });
     Init(settings);
+    // What it was asked before it was released asks for nothing now.
+    mOwnRequestDue = true;
+    mRequestDueBelow = !mChildBays.empty();
 }
 
 void DBay::PropagateRequestTree()
 {
-    ForEachBackwards(mChildBays, [](DBay& child) { child.PropagateRequestTree(); });
-    if (const DLooperBay* root = GetLooperBay())
-        mRequestWalk = root->mRequestWalk;
-    PropagateRequest();
+    const DLooperBay* root = GetLooperBay();
+    PropagateRequests(root ? root->mRequestWalk : 0, /*everyBay=*/true);
+}
+
+void DBay::PropagateDueRequests()
+{
+    const DLooperBay* root = GetLooperBay();
+    PropagateRequests(root ? root->mRequestWalk : 0, /*everyBay=*/false);
+}
+
+/// A bay that the walk passes over is stamped too: news that reaches below it must wait for another walk.
+void DBay::PropagateRequests(uint64_t walk, bool everyBay)
+{
+    mRequestDueBelow = false;
+    ForEachBackwards(mChildBays, [walk, everyBay](DBay& child) {
+        if (everyBay || child.mOwnRequestDue || child.mRequestDueBelow)
+            child.PropagateRequests(walk, everyBay);
+        else
+            child.mRequestWalk = walk;
+    });
+    mRequestWalk = walk;
+    if (mOwnRequestDue.exchange(false) || everyBay)
+        PropagateRequest();
 }
 
 void DBay::ReleaseTree()

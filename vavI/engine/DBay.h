@@ -117,7 +117,10 @@ public:
     /// ProcessTree, dealing each run of children that run apart among the crew.
     void ProcessTreeDealing(DBlockCrew& crew);
     void SetupTree(const DMessagePtr& settings);
+    /// Asks every bay.
     void PropagateRequestTree();
+    /// Asks only the bays that are due, and passes over the subtrees that hold none.
+    void PropagateDueRequests();
     void ReleaseTree();
     void ResetTree();
     /// AddSettings of every bay from the root down to this one.
@@ -141,9 +144,9 @@ public:
     void QueuePendingDisconnect() { MarkPending(&DBay::mPendingDisconnects); }
     void ApplyPendingConnects() { ApplyPending(&DBay::mPendingConnects, &DPort::ApplyPendingConnects); }
     void ApplyPendingDisconnects() { ApplyPending(&DBay::mPendingDisconnects, &DPort::ApplyPendingDisconnects); }
-    /// Has a request pass run before the next block.
+    /// Has a request pass ask this bay before the next block.
     void ScheduleRequestPass();
-    /// For ports: one of this bay's exports is asked for something new.
+    /// For ports: one of this bay's exports is asked for something new, so this bay must pass it on.
     void NoteRequestChanged();
 
 protected:
@@ -153,6 +156,8 @@ private:
     using PendingMark = std::atomic<bool> DBay::*;
 
     void MarkPending(PendingMark mark);
+    void MarkRequestDue();
+    void PropagateRequests(uint64_t walk, bool everyBay);
     void ApplyPending(PendingMark mark, void (DPort::*apply)());
     void SortChildBays();
     void LeaveParentBay();
@@ -162,7 +167,10 @@ private:
     void HandleDisconnect(const DMessage& message);
 
     int64_t mKey = 0;
-    uint64_t mRequestWalk = 0; // The last walk of the looper bay's requests that asked this bay.
+    uint64_t mRequestWalk = 0; // The last walk of the looper bay's requests that asked this bay or passed it over.
+    // Walked on the engine's thread, and marked there or by a port that dies elsewhere. A bay is due from its set-up.
+    std::atomic<bool> mOwnRequestDue = true;
+    std::atomic<bool> mRequestDueBelow = false;
     DBay* mParentBay = nullptr;
     std::atomic<DLooperBay*> mLooperBay = nullptr;
     // What SetUpToJoin set the subtree up for: the engine's settings, and its set-up count.

@@ -155,15 +155,29 @@ void DBay::ApplyPending(PendingMark mark, void (DPort::*apply)())
 
 void DBay::ScheduleRequestPass()
 {
+    MarkRequestDue();
     if (DLooperBay* root = GetLooperBay())
         root->mRequestPassDue = true;
 }
 
 void DBay::NoteRequestChanged()
 {
-    // Where this bay has passed its requests on already, the news must travel in another walk.
-    if (DLooperBay* root = GetLooperBay(); root && mRequestWalk == root->mRequestWalk)
-        root->mLateRequest = true;
+    DLooperBay* root = GetLooperBay();
+    if (!root)
+        return;
+    // Where the walk has been through this bay, or past one above it, the news must travel in another walk.
+    for (const DBay* bay = this; bay; bay = bay->mParentBay)
+        if (bay->mRequestWalk == root->mRequestWalk)
+            root->mLateRequest = true;
+    MarkRequestDue();
+}
+
+/// Marks the way down to this bay, so that a walk of the due requests finds it.
+void DBay::MarkRequestDue()
+{
+    mOwnRequestDue = true;
+    for (DBay* bay = mParentBay; bay; bay = bay->mParentBay)
+        bay->mRequestDueBelow = true;
 }
 
 } // namespace marrowfen

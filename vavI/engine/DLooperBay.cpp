@@ -144,7 +144,7 @@ void DLooperBay::Run()
 
     StopLoopThread();
     ScopeGuard undo([&] { mLoop.SetDrivenExternally(false); });
-    mRequestPassDue = true;
+    SettleBeforeAudio();
     GetDriver()->Run();
     undo.Dismiss();
 
@@ -269,7 +269,7 @@ void DLooperBay::RunBlock()
     if (HasPendingLinks())
         ApplyPendingLinks();
     if (mRequestPassDue.exchange(false))
-        SettleRequests();
+        SettleRequests(&DBay::PropagateDueRequests);
     const DSteadyBlock steady;
     ProcessTree();
 }
@@ -277,6 +277,16 @@ void DLooperBay::RunBlock()
 void DLooperBay::ProcessTree()
 {
     ProcessTreeDealing(mCrew);
+}
+
+/// The links queued while the loop ran on its own thread, and a walk of the requests, would otherwise fall to the first
+/// block: after a song opens, that is every riff's links and a walk of thousands of bays. Nothing runs the tree now.
+void DLooperBay::SettleBeforeAudio()
+{
+    ApplyPendingConnects();
+    ApplyPendingDisconnects();
+    mRequestPassDue = false;
+    SettleRequests();
 }
 
 void DLooperBay::ApplyPendingLinks()
@@ -291,14 +301,16 @@ void DLooperBay::ApplyPendingLinks()
 
 /// Requests mostly travel the way that the walk goes: from the later siblings to the earlier, and through a bay's
 /// boundary before its children are asked. One that reaches a bay which has been asked already, such as a bay's own
-/// request to one of its children, travels on only in another walk. Each walk visits every bay, so the tree is
-/// walked again only for that.
-void DLooperBay::SettleRequests()
+/// request to one of its children, travels on only in another walk. So the tree is walked again only for that.
+///
+/// In a block only the bays that are due are asked: those whose links changed, that joined the tree, or whose
+/// exports were asked for something new. The rest of a song is passed over.
+void DLooperBay::SettleRequests(void (DBay::*walkTree)())
 {
     for (int walk = 0; walk < kMostRequestWalks; ++walk) {
         ++mRequestWalk;
         mLateRequest = false;
-        PropagateRequestTree();
+        (this->*walkTree)();
         if (!mLateRequest)
             return;
     }

@@ -64,8 +64,10 @@ private:
     friend class DDriverBay;
 
     void RunBlock();
+    void SettleBeforeAudio();
     void ApplyPendingLinks();
-    void SettleRequests();
+    /// Every bay by default, as after a set-up.
+    void SettleRequests(void (DBay::*walkTree)() = &DBay::PropagateRequestTree);
     void SetUpForDriver();
     void ForgetDriver();
     void Halt();

@@ -22,4 +22,11 @@ void DPiratePort::Connected(DPort* other)
         Source()->Connected(other);
 }
 
+void DPiratePort::ScheduleRequestsThrough()
+{
+    DAudioPort::ScheduleRequestsThrough();
+    for (DPort* reader : mTwin->Destinations())
+        reader->ScheduleRequestsThrough();
+}
+
 } // namespace marrowfen

@@ -19,6 +19,9 @@ public:
     void Request(DBlockFrames frames) override { mTwin->RequestFromSource(frames); }
 
     void Connected(DPort* other) override;
+    /// The bays that ask through an import pirate, or through the twin of an export pirate, are those that read its
+    /// own twin.
+    void ScheduleRequestsThrough() override;
 
 private:
     explicit DPiratePort(DPiratePort* outer);

@@ -97,6 +97,12 @@ void DPort::UpdateOrder()
             destination->mBay->SetOrderAfterKey(mOrder);
 }
 
+void DPort::ScheduleRequestsThrough()
+{
+    if (mBay)
+        mBay->ScheduleRequestPass();
+}
+
 void DPort::Connect(DPort* a, DPort* b)
 {
     if (!a->IsImport())
@@ -171,6 +177,7 @@ void DPort::ConnectNow(DPort* importPort, DPort* exportPort)
     importPort->mSource = exportPort;
     exportPort->mDestinations.push_back(importPort);
     ScheduleRequestPass(*importPort, *exportPort);
+    importPort->ScheduleRequestsThrough();
 
     importPort->Connected(exportPort);
     exportPort->Connected(importPort);
@@ -218,8 +225,10 @@ DPort* DPort::Unlink()
     DPort* source = std::exchange(mSource, nullptr);
     if (source) {
         std::erase(source->mDestinations, this);
-        // The source is about to lose its mark, although it may have other consumers.
+        // The source is about to lose its mark, although it may have other consumers, which must ask again.
         ScheduleRequestPass(*this, *source);
+        for (DPort* other : source->mDestinations)
+            other->ScheduleRequestsThrough();
     }
     return source;
 }

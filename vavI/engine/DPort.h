@@ -53,6 +53,9 @@ public:
     /// Takes the bay's key, and keeps the bays that an export feeds above it.
     void UpdateOrder();
 
+    /// For an import whose source changed: has the next request pass ask again the bays that ask through it.
+    virtual void ScheduleRequestsThrough();
+
     /// Called on both ports after a link was made or removed.
     virtual void Connected(DPort* /*other*/) {}
     virtual void Disconnected(DPort* /*other*/) {}

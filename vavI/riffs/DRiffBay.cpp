@@ -238,8 +238,12 @@ bool DRiffBay::IsPrimedAt(int64_t samples) const
 void DRiffBay::ProcessTree()
 {
     // A suspended riff is still visited in each block, and asks again for what it could not ask for at its suspension.
-    if (IsSuspended())
+    // Its last take may still wait for the input that was on its way at the stop.
+    if (IsSuspended()) {
+        if (mRecorder)
+            mRecorder->ProcessWhileSuspended();
         return AskForClearing();
+    }
     ResetEffectsForStart();
     if (DLooperBay* looper = GetLooperBay())
         return ProcessTreeDealing(looper->Crew());

@@ -55,6 +55,13 @@ RecorderHost::RecorderHost(std::string_view name, DNode* filler, const std::stri
     }
 }
 
+void RecorderHost::ProcessTree()
+{
+    if (IsSuspended())
+        return recorder->ProcessWhileSuspended();
+    DBay::ProcessTree();
+}
+
 void RecorderHost::Note(const char* event, int number)
 {
     events.push_back(Format("%s %d", event, number));
@@ -114,6 +121,9 @@ void RecorderRig::Stop()
     transport.Stop();
     transport.SetSamplePosition(0);
     recorder.SeekLayers(true, 0);
+    // The take goes on for the round trip that was still on its way in.
+    for (int block = 0; block < kMostTailBlocks && recorder.GetRecordingSlot() != DRiffRecorderBay::kNoSlot; ++block)
+        Advance(1);
     Advance(2 * engine.BlockFrames());
 }
 

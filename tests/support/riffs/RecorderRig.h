@@ -31,6 +31,8 @@ public:
     void DeleteLayer(int number, int64_t, bool) override;
     void StampLayerCreator(int number, int64_t, const std::string&) override { Note("duplicated", number); }
     void ReadLayerIndexes(const DMessagePtr&) override { events.push_back("reordered"); }
+    /// As a riff's: while suspended, the recorder still takes in a stopped take's tail.
+    void ProcessTree() override;
 
     DRiffRecorderBay* recorder;
     std::string title = "Verse";
@@ -50,6 +52,8 @@ private:
 class RecorderRig {
 public:
     static constexpr int64_t kLoop = 44100;
+    /// Longer than any round trip that a test gives its device.
+    static constexpr int kMostTailBlocks = 1000;
 
     explicit RecorderRig(int blockFrames = 512, RecordFormat format = RecordFormat::Float, int slots = 4);
     ~RecorderRig();
@@ -59,7 +63,8 @@ public:
 
     /// Runs whole blocks. The disk does its work after each, unless it is stalled.
     StereoSignal Advance(int64_t frames);
-    /// Stops, and goes back to the start of the loop, in the order in which the switcher does.
+    /// Stops, and goes back to the start of the loop, in the order in which the switcher does; then runs until the
+    /// last take is in.
     void Stop();
     /// Plays from a position.
     StereoSignal Play(int64_t frames, int64_t from = 0);

@@ -4,6 +4,7 @@
 #include "engine/DDriverBay.h"
 #include "engine/DLooperBay.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "riffs/DeviceLatency.h"
@@ -133,15 +134,33 @@ void DRiffRecorderBay::Process()
     if (frames == 0 || !mScratch)
         return;
 
+    FollowStart();
     FollowDeviceLatency();
-    if (mRecording && mInputLeft.HasData() && mInputRight.ReadBuffer())
-        RecordBlock(mInputLeft.ReadFrameCount(), mInputLeft.ReadBuffer()->GetData(),
-                    mInputRight.ReadBuffer()->GetData());
-
-    if ((mRecording || mPlaying) && mPlayPosition < mLoopLength)
+    RecordInput();
+    if (IsRolling() && mPlayPosition < mLoopLength)
         PlayLayers(frames);
     else if (!mPortsSilenced)
         SilencePorts();
+}
+
+void DRiffRecorderBay::ProcessWhileSuspended()
+{
+    if (!mTail || !mScratch)
+        return;
+    FollowDeviceLatency();
+    RecordInput();
+}
+
+void DRiffRecorderBay::RecordInput()
+{
+    if (!mRecording)
+        return;
+    if (mInputLeft.HasData() && mInputRight.ReadBuffer())
+        RecordBlock(mInputLeft.ReadFrameCount(), mInputLeft.ReadBuffer()->GetData(),
+                    mInputRight.ReadBuffer()->GetData());
+    // Without input the tail would never end: the take keeps what has come.
+    else if (mTail)
+        FinishTail();
 }
 
 /// A device's round trip changes with its buffer size, which a sound server may change at any moment. The input that
@@ -153,6 +172,8 @@ void DRiffRecorderBay::FollowDeviceLatency()
     const int64_t latency = DeviceLatency::Of(*this).RoundTrip();
     if (mRecording)
         mLatencySkip += latency - mLatency;
+    if (mTail)
+        *mTail = std::max<int64_t>(0, *mTail + latency - mLatency);
     mLatency = latency;
 }
 
@@ -220,10 +241,39 @@ void DRiffRecorderBay::UpdateLoopLength()
     SeekLayers(true, mLooping && position > 0 ? position % length : position);
 }
 
-void DRiffRecorderBay::TransportRecording()
+// A start's notice comes a block late, or later, while another thread holds the tree lock; the layers would then
+// start a block after the rest of the song. So whichever comes first, the notice or the start's first block, follows
+// the start, once for each.
+void DRiffRecorderBay::FollowStart()
 {
-    if (mRecording)
+    const DTransportNode* transport = GetTransport();
+    if (!transport)
         return;
+    const uint64_t starts = transport->StartCount();
+    if (std::exchange(mStartsFollowed, starts) == starts)
+        return;
+    // A change that a block makes once: the riff is told of a new take by notices that allocate.
+    const DAudioAllocation starting;
+    if (transport->ModeIs(kModeRecord))
+        StartRecording();
+    else if (transport->ModeIs(kModePlay))
+        StartPlaying();
+}
+
+/// A stop whose notice comes after a later start has been followed.
+bool DRiffRecorderBay::IsStopOvertaken() const
+{
+    const DTransportNode* transport = GetTransport();
+    return transport && (transport->ModeIs(kModePlay) || transport->ModeIs(kModeRecord)) &&
+           transport->StartCount() == mStartsFollowed;
+}
+
+void DRiffRecorderBay::StartRecording()
+{
+    if (mRecording && !mTail)
+        return;
+    // Recording again before the last take's tail was in: that take keeps what has come.
+    FinishRecording();
     mPlaying = false;
     mRecordPosition = std::max<int64_t>(0, mPlayPosition);
     // Nothing that is played during the lead-in belongs to the take.
@@ -231,24 +281,19 @@ void DRiffRecorderBay::TransportRecording()
     mRecording = StartNewTake(mLoopLength);
 }
 
-void DRiffRecorderBay::TransportPlaying()
+void DRiffRecorderBay::StartPlaying()
 {
-    FinishRecording();
-    DeleteDiscardedTakes();
     mPlaying = true;
+    EndRecording();
 }
 
 void DRiffRecorderBay::TransportStopped()
 {
-    const int lastTake = mRecordingSlot;
-    FinishRecording();
-    // The riff may have been sent back to its start already, while this take could not follow.
-    if (lastTake != kNoSlot && mSlots[lastTake]->stream)
-        mSlots[lastTake]->Seek(true, mPlayPosition);
-
-    DeleteDiscardedTakes();
+    if (IsStopOvertaken())
+        return;
     mPlaying = false;
     SilencePorts();
+    EndRecording();
 }
 
 void DRiffRecorderBay::LoopModeChanged(bool on)

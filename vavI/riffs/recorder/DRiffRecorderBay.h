@@ -5,6 +5,8 @@
 #include "riffs/recorder/DLayerReservations.h"
 #include "riffs/recorder/DLayerSlot.h"
 
+#include <optional>
+
 namespace marrowfen {
 
 class DLayerHost;
@@ -132,14 +134,17 @@ public:
     void PropagateRequest() override;
     void Process() override;
     void OnSuspend() override { SilencePorts(); }
+    /// A riff suspended at a stop calls this in each block instead of Process, so that its last take still gets the
+    /// round trip that was on its way in.
+    void ProcessWhileSuspended();
 
     void TransportChanged() override;
     void TempoChanged(int64_t) override { UpdateLoopLength(); }
     void TimeSignatureChanged(int64_t, int64_t) override { UpdateLoopLength(); }
     void LengthChanged(int64_t) override { UpdateLoopLength(); }
     void TransportStopped() override;
-    void TransportPlaying() override;
-    void TransportRecording() override;
+    void TransportPlaying() override { FollowStart(); }
+    void TransportRecording() override { FollowStart(); }
     void LoopModeChanged(bool on) override;
 
 private:
@@ -150,6 +155,12 @@ private:
     DLayerHost& Host() const;
     void StopTransport() const;
 
+    // Starts and stops.
+    void FollowStart();
+    bool IsStopOvertaken() const;
+    void StartRecording();
+    void StartPlaying();
+
     // Playing.
     void UpdateLoopLength();
     int RequestedFrames() const;
@@ -158,6 +169,7 @@ private:
 
     // Takes.
     void FollowDeviceLatency();
+    void RecordInput();
     void RecordBlock(int frames, const float* left, const float* right);
     void PadTake(int64_t frames);
     void WriteToTake(int frames, const float* left, const float* right);
@@ -168,7 +180,16 @@ private:
     bool IsWorthKeeping(const LayerSlot& take, TakeEnd reason) const;
     void KeepTake();
     void DiscardTake();
+    /// At a stop or a switch to playing: the input goes on into the take for the round trip that is still on its way.
+    void EndRecording();
+    void FinishTail();
+    /// At once, with what has come in so far.
     void FinishRecording();
+    void RecordingEnded(int lastTake);
+    /// Whether the layers are played: while the transport plays or records, and not in the tail of a recording.
+    bool IsRolling() const { return mPlaying || (mRecording && !mTail); }
+    /// The input that still belongs to the take: what was played in the last round trip.
+    int64_t FramesStillToCome() const { return mTail.value_or(mLatency); }
     void PlayOn();
     void PrepareTakeFiles();
     /// Once a recording has ended, by a stop or a switch to playing, and as the recorder goes.
@@ -228,7 +249,11 @@ private:
     /// The frames between our playing a beat and the musician's answer reaching our input.
     int64_t mLatency = 0;
     int64_t mLatencySkip = 0; // Input to drop before the take goes on; below 0, silence that the take lacks.
+    /// Once the recording has ended, the input that the take still waits for.
+    std::optional<int64_t> mTail;
 
+    /// The transport's count of starts when the last was followed.
+    uint64_t mStartsFollowed = 0;
     bool mPlaying = false;
     std::atomic<bool> mRecording = false;
     bool mLooping = true;

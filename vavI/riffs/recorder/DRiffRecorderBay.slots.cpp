@@ -75,7 +75,11 @@ void DRiffRecorderBay::CloseLayer(int index)
     const bool wasRecording = mRecording;
     if (index == mRecordingSlot) {
         mRecordingSlot = kNoSlot;
-        PlayOn();
+        // A take in its tail has been stopped already.
+        if (std::exchange(mTail, std::nullopt))
+            mRecording = false;
+        else
+            PlayOn();
     }
     EmptySlot(*mSlots[index], FileFate::Delete);
     if (wasRecording)

@@ -24,6 +24,10 @@ constexpr char kNoTakeFileText[] = "Fretgrove could not create a file for the ne
 
 void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* right)
 {
+    if (mTail) {
+        frames = static_cast<int>(std::min<int64_t>(frames, *mTail));
+        *mTail -= frames;
+    }
     if (mLatencySkip < 0)
         PadTake(-std::exchange(mLatencySkip, 0));
     int done = static_cast<int>(std::min<int64_t>(mLatencySkip, frames));
@@ -40,6 +44,8 @@ void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* r
         const DAudioTransition stopping;
         StopTransport();
     }
+    if (mTail == 0)
+        FinishTail();
 }
 
 /// With silence, where the device's round trip has shrunk and the input that belonged there has gone by.
@@ -68,13 +74,19 @@ void DRiffRecorderBay::FinishPass(int frameInBlock)
 {
     // A transition: the take is handed on, and the notices that tell of it may allocate.
     const DAudioTransition passEnds;
+    const int take = mRecordingSlot;
     // A scrap from just before the loop's end is not the one take that a single shot is for.
-    const bool wasWholePass = mSlots[mRecordingSlot]->startOffset == 0;
+    const bool wasWholePass = mSlots[take]->startOffset == 0;
     const bool kept = EndTake(TakeEnd::LoopEnd);
     // A recording may go on for many passes without a stop, and a crash must not take them all.
     if (kept)
         SendMessageTo(kPathApp, MakeMessage(kMsgPassKept));
 
+    if (mTail) {
+        // The next pass was stopped within its first round trip: a false start.
+        mRecording = false;
+        return RecordingEnded(take);
+    }
     if (mSingleShot && (kept || wasWholePass)) {
         PlayOn();
     } else if (!mLooping) {
@@ -149,9 +161,9 @@ bool DRiffRecorderBay::IsWorthKeeping(const LayerSlot& take, TakeEnd reason) con
     const DTransportNode* transport = GetTransport();
     if (reason == TakeEnd::LoopEnd || !transport)
         return true;
-    // Whoever stops within about a bar has made a false start. The take is a round trip shorter than the time it was
-    // played for: the answer to what was played last is still on its way back to us.
-    const int64_t played = take.length + mLatency - mLatencySkip;
+    // Whoever stops within about a bar has made a false start. A take that ends before its tail is in is shorter than
+    // the time it was played for: the answer to what was played last is still on its way back to us.
+    const int64_t played = take.length + FramesStillToCome() - mLatencySkip;
     return transport->SamplesToTicks(played) / kTicksPerQuarterNote >= transport->GetTimeSigNumerator();
 }
 
@@ -178,12 +190,42 @@ void DRiffRecorderBay::DiscardTake()
     mRecordingSlot = kNoSlot;
 }
 
+void DRiffRecorderBay::EndRecording()
+{
+    if (!mRecording)
+        return DeleteDiscardedTakes();
+    if (mTail)
+        return;
+    mTail = mLatency;
+    // Stopped in the lead-in: nothing that is on its way belongs to the take.
+    if (mLatencySkip >= *mTail)
+        FinishRecording();
+}
+
+void DRiffRecorderBay::FinishTail()
+{
+    // The end of a recording, which is a transition: the riff is told of the take by notices that allocate.
+    const DAudioTransition recordingEnds;
+    FinishRecording();
+}
+
 void DRiffRecorderBay::FinishRecording()
 {
     if (!mRecording.exchange(false))
         return;
+    const int take = mRecordingSlot;
     EndTake(TakeEnd::Transport);
+    RecordingEnded(take);
+}
+
+void DRiffRecorderBay::RecordingEnded(int lastTake)
+{
+    mTail.reset();
+    // The riff may have been sent back to its start already, while this take could not follow.
+    if (!mPlaying && mSlots[lastTake]->stream)
+        mSlots[lastTake]->Seek(true, mPlayPosition);
     PrepareTakeFiles();
+    DeleteDiscardedTakes();
 }
 
 void DRiffRecorderBay::PlayOn()
