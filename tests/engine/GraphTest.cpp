@@ -129,6 +129,7 @@ public:
     ThroughBay* last = MakeBay<ThroughBay>("last");
 };
 
+/// The through bays at every depth of a subtree.
 std::vector<ThroughBay*> ThroughBaysIn(const DBay& bay)
 {
     std::vector<ThroughBay*> found;
@@ -260,18 +261,6 @@ TEST(Graph, AStartMakesTheQueuedLinksAndSettlesTheRequestsBeforeTheFirstBlock)
         EXPECT_EQ(bay->asked, 1) << "no walk in a block: " << bay->Path();
 }
 
-/// The through bays at every depth of a subtree.
-std::vector<ThroughBay*> ThroughBaysBelow(const DBay& bay)
-{
-    std::vector<ThroughBay*> found;
-    for (DBay* child : bay.ChildBays()) {
-        if (auto* through = dynamic_cast<ThroughBay*>(child))
-            found.push_back(through);
-        std::ranges::copy(ThroughBaysBelow(*child), std::back_inserter(found));
-    }
-    return found;
-}
-
 TEST(Graph, ALinkChangeAsksOnlyTheBaysThatItsRequestsReach)
 {
     EngineRig rig(64);
@@ -286,7 +275,7 @@ TEST(Graph, ALinkChangeAsksOnlyTheBaysThatItsRequestsReach)
 
     rig.Engine().Connect("riff3", "out", "riff4", "in");
     rig.RunBlocks();
-    for (const ThroughBay* bay : ThroughBaysBelow(rig.Engine())) {
+    for (const ThroughBay* bay : ThroughBaysIn(rig.Engine())) {
         // Only the first bay inside the relinked riff asks through its import; its source is asked as before.
         const bool concerned = bay->Name() == "riff4.0.0.0";
         EXPECT_EQ(bay->asked, concerned ? 2 : 1) << bay->Path();
