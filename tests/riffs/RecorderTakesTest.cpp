@@ -211,6 +211,27 @@ TEST(RecorderTakes, ATakeHoldsTheLastRoundTripOfWhatWasPlayedHoweverTheRecording
              rig.riff.Suspend();
          }},
         {"a switch to playing", false, 8, kLoop + kLoop / 2, [](RecorderRig& rig) { rig.transport.Play(); }},
+        // While another thread holds the tree lock, the stop's notice comes blocks after the stop.
+        {"a stop whose notice comes late", false, 8, kLoop + kLoop / 2,
+         [](RecorderRig& rig) {
+             rig.engine.SetPumpsApp(false);
+             HeldTreeLock held;
+             rig.diskIsStalled = true;
+             {
+                 const DAudioTurn turn;
+                 rig.transport.Stop();
+             }
+             rig.Advance(3 * kBlock);
+             held.LetGo();
+             EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
+             rig.diskIsStalled = false;
+             {
+                 const DAudioTurn turn;
+                 AudioNoticeOutbox::SendWhileTreeIsFree();
+             }
+             rig.engine.PumpEngine();
+             rig.engine.SetPumpsApp(true);
+         }},
         // The pass ends in the tail, and what was played of the next is a false start.
         {"a stop just after the loop's end", false, 1, kLoop + 2 * kBlock, stop},
         {"a stop just after the loop's end, with one take", true, 1, kLoop + 2 * kBlock, stop},

@@ -135,6 +135,7 @@ void DRiffRecorderBay::Process()
         return;
 
     FollowStart();
+    FollowStop();
     FollowDeviceLatency();
     RecordInput();
     if (IsRolling() && mPlayPosition < mLoopLength)
@@ -258,6 +259,15 @@ void DRiffRecorderBay::FollowStart()
         StartRecording();
     else if (transport->ModeIs(kModePlay))
         StartPlaying();
+}
+
+// A stop's notice comes late as a start's does, and the take would go on with what was played after the musician
+// heard the stop. So the block follows it too; the notice then finds it done.
+void DRiffRecorderBay::FollowStop()
+{
+    const DTransportNode* transport = GetTransport();
+    if (transport && IsRolling() && transport->ModeIs(kModeStop))
+        TransportStopped();
 }
 
 /// A stop whose notice comes after a later start has been followed.

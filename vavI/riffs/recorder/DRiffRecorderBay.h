@@ -157,6 +157,7 @@ private:
 
     // Starts and stops.
     void FollowStart();
+    void FollowStop();
     bool IsStopOvertaken() const;
     void StartRecording();
     void StartPlaying();
