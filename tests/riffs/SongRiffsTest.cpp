@@ -84,7 +84,7 @@ TEST(SongRiffs, AJoiningRiffLeavesTheAudioThreadLittleToFree)
     };
     const size_t bare = freesOfJoining(MakeMessage(kMsgReadMeta));
     EXPECT_LT(bare, nodes / 4) << "of " << nodes << " nodes";
-    // Reading them frees some hundred texts that it parses; the values themselves were some four hundred more.
+    // The values themselves were some four hundred, beside what reading them there let go of.
     EXPECT_LT(freesOfJoining(values), bare + 250) << "the saved values were freed there";
 }
 
@@ -176,6 +176,36 @@ TEST(SongRiffs, ARiffIsSetUpBeforeItJoinsThePlayingSong)
     rig.switcher.PostRemoveRiff(riff.get(), kLocalOrigin);
     rig.Settle();
     riff->RemoveBay(&witness);
+}
+
+// A copied riff, or one opened from another song, read its thousands of saved values in the audio turn that linked it
+// in: milliseconds on a riff of many layers, while the song played on.
+TEST(SongRiffs, ARiffReadsItsSavedValuesBeforeItJoinsThePlayingSong)
+{
+    SongRig rig(128);
+    DRiffBay& model = rig.NewRiff("riff1");
+    rig.Record(model, StereoSignal::Noise(model.GetTransport()->LengthInSamples()));
+    model.SetTitle("Chorus");
+    rig.Arrange({&model});
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks(4);
+
+    const auto joining = [&](const std::shared_ptr<DRiffBay>& riff, const DMessagePtr& values) {
+        rig.switcher.PostRiffMessage(riff, values);
+        return CountHeapUse([&] { rig.PumpEngine(); });
+    };
+    const HeapUse bare = joining(rig.MakeRiff("riff2"), MakeMessage(kMsgReadMeta));
+    const std::shared_ptr<DRiffBay> copy = rig.MakeRiff("riff3");
+    const DMessagePtr values = RiffRig::SavedValues(model, rig.switcher.GetParentBay()->Path() + ".riff3");
+    rig.switcher.PostRiffMessage(copy, values);
+    EXPECT_EQ(copy->GetTitle(), "Chorus");
+    EXPECT_EQ(copy->GetRecorder()->CountActiveLayers(), 1u);
+    const HeapUse copying = CountHeapUse([&] { rig.PumpEngine(); });
+    ASSERT_EQ(rig.switcher.FindRiffByName("riff3"), copy.get());
+    // Reading the values made some four hundred texts and lists there, and let go of as many.
+    EXPECT_LT(copying.allocations, bare.allocations + 20) << "against " << bare.allocations;
+    EXPECT_LT(copying.frees, bare.frees + 100) << "against " << bare.frees;
+    rig.Settle();
 }
 
 TEST(SongRiffs, AnotherThreadEmptiesTheSongWhileItPlays)

@@ -70,8 +70,8 @@ public:
     void StopTransports();
     /// Stops playing and adds the riff, which reads the saved values (they may be null) and becomes current. A riff of
     /// a song being opened is not `shown`: it only plays, and the riff that the song ends on is selected at the end, so
-    /// that the views follow one riff rather than each in turn. The riff's layer files are opened here, so any thread
-    /// but the audio thread.
+    /// that the views follow one riff rather than each in turn. The riff's layer files are opened and its values read
+    /// here, before it joins, so any thread but the audio thread; the thread must own the riff until then.
     void PostAddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown = true);
     /// The same for a duplicate, without stopping.
     void PostRiffMessage(std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues);
@@ -86,7 +86,8 @@ public:
 
     // The song.
 
-    void AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues, bool shown = true);
+    /// Reads `unreadValues` too, unless they are null.
+    void AddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& unreadValues, bool shown = true);
     /// With `notify`, another riff becomes current if need be, and the observers get the playlist and kMsgRiffToDelete.
     void RemoveRiff(DRiffBay* riff, bool notify, int64_t clientId);
     void SelectRiff(DRiffBay* riff);

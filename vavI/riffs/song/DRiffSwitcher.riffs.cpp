@@ -141,8 +141,14 @@ void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const
     const auto values = savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage();
     riff->OpenSavedLayers(*values, GetParentBay()->Path() + '.' + riff->Name());
     riff->SetUpToJoin(*GetParentBay());
-    message->SetMessage(kKeyRiffMessage, values);
-    HoldUntilRead(values);
+    // Read here, since its thousands of values took the audio thread milliseconds. A riff of a shared song is read
+    // there still: the session has to take it in first.
+    if (DCollaboration::Current()->IsConnected()) {
+        message->SetMessage(kKeyRiffMessage, values);
+        HoldUntilRead(values);
+    } else {
+        riff->ReadMeta(values);
+    }
     SendMessage(this, message);
 }
 
@@ -164,19 +170,18 @@ void DRiffSwitcher::HandleAddRiff(const DMessage& message)
     AddRiff(*riff, message.GetMessage(kKeyRiffMessage), message.Int32Or(kKeyRiffUnshown, 0) == 0);
 }
 
-void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, DMessagePtr savedValues, bool shown)
+void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& unreadValues, bool shown)
 {
     if (!riff)
         return;
-    if (!savedValues)
-        savedValues = MakeMessage();
     FinishPendingStop();
     if (riff->IsSongLayersRiff() && mSongLayersRiff)
         RemoveRiff(mSongLayersRiff, /*notify=*/false, kLocalOrigin);
 
     GetParentBay()->AddBay(*riff);
-    const bool isRemote = ShareRiff(*riff, *savedValues);
-    riff->ReadMeta(savedValues);
+    const bool isRemote = unreadValues && ShareRiff(*riff, *unreadValues);
+    if (unreadValues)
+        riff->ReadMeta(unreadValues);
     WireRiff(*riff);
     EnlistRiff(riff);
     NotifyObservers(MakeMessage(kMsgRiffAdded, {{kKeyRiff, riff.get()}}));
