@@ -197,14 +197,17 @@ TEST(SongRiffs, ARiffReadsItsSavedValuesBeforeItJoinsThePlayingSong)
     const HeapUse bare = joining(rig.MakeRiff("riff2"), MakeMessage(kMsgReadMeta));
     const std::shared_ptr<DRiffBay> copy = rig.MakeRiff("riff3");
     const DMessagePtr values = RiffRig::SavedValues(model, rig.switcher.GetParentBay()->Path() + ".riff3");
+    const size_t queued = rig.switcher.Looper()->QueuedMessageCount();
     rig.switcher.PostRiffMessage(copy, values);
+    // Only the riff itself, and not the notices of its values to its own nodes.
+    EXPECT_EQ(rig.switcher.Looper()->QueuedMessageCount(), queued + 1);
     EXPECT_EQ(copy->GetTitle(), "Chorus");
     EXPECT_EQ(copy->GetRecorder()->CountActiveLayers(), 1u);
     const HeapUse copying = CountHeapUse([&] { rig.PumpEngine(); });
     ASSERT_EQ(rig.switcher.FindRiffByName("riff3"), copy.get());
-    // Reading the values made some four hundred texts and lists there, and let go of as many.
+    // Reading the values, and handling their notices, made some four hundred texts and lists there.
     EXPECT_LT(copying.allocations, bare.allocations + 20) << "against " << bare.allocations;
-    EXPECT_LT(copying.frees, bare.frees + 100) << "against " << bare.frees;
+    EXPECT_LT(copying.frees, bare.frees + 20) << "against " << bare.frees;
     rig.Settle();
 }
 

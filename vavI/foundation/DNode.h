@@ -61,6 +61,19 @@ public:
     /// the looper and the paths that it will have as a child of `parent`, so that the AddChild that follows, on the
     /// looper's thread, has none of them to work out. Until that AddChild it is not among the parent's children.
     void AttachAhead(DNode& parent);
+    /// While it lives, the messages and notices that this thread sends to nodes of `subtree` are handled at once, here,
+    /// rather than queued on their looper: for a subtree attached ahead, which is this thread's alone until it joins,
+    /// and whose reading would otherwise leave its looper's thread hundreds of notices to handle as it joins.
+    class [[nodiscard]] HandledHere {
+    public:
+        explicit HandledHere(const DNode& subtree);
+        HandledHere(const HandledHere&) = delete;
+        HandledHere& operator=(const HandledHere&) = delete;
+        ~HandledHere();
+
+    private:
+        const DNode* const mOuter;
+    };
 
     /// Makes, adds and keeps a child:
     ///     mStatus = MakeChild<DStringNode>("status", "");
@@ -255,6 +268,7 @@ private:
     void UnlinkObserver(DNode* observer);
     DLooper* LooperFor(const DNode& target) const;
     bool IsKeptOnMainThread() const;
+    static bool IsHandledHere(const DNode& target);
 
     const std::string mName;
     const std::string mTypeName;

@@ -1,6 +1,7 @@
 #include "foundation/DNode.h"
 
 #include <optional>
+#include <utility>
 
 #include "foundation/AudioNoticeOutbox.h"
 #include "foundation/DLooper.h"
@@ -17,6 +18,29 @@ DLooper* DNode::LooperFor(const DNode& target) const
         if (DLooper* main = DLooper::RunningMainLooper(); main && target.IsKeptOnMainThread())
             return main;
     return own ? own : Looper();
+}
+
+namespace {
+
+thread_local const DNode* tHandledHere = nullptr;
+
+} // namespace
+
+DNode::HandledHere::HandledHere(const DNode& subtree) : mOuter(std::exchange(tHandledHere, &subtree)) {}
+
+DNode::HandledHere::~HandledHere()
+{
+    tHandledHere = mOuter;
+}
+
+bool DNode::IsHandledHere(const DNode& target)
+{
+    if (!tHandledHere)
+        return false;
+    for (const DNode* node = &target; node; node = node->Parent())
+        if (node == tHandledHere)
+            return true;
+    return false;
 }
 
 bool DNode::IsKeptOnMainThread() const
@@ -52,7 +76,7 @@ bool DNode::Send(DNode* target, const DMessagePtr& message, bool mayWait) const
             return false;
         const ScopeGuard unlock([] { TreeLock().Unlock(); });
         DLooper* looper = LooperFor(*target);
-        if (!looper || looper->TryQueue(target, message))
+        if (!looper || (!IsHandledHere(*target) && looper->TryQueue(target, message)))
             return true;
         visit.emplace(target);
     }

@@ -153,7 +153,7 @@ bool DNode::Notify(const DMessagePtr& message, bool mayWait) const
                     continue;
                 reached = link.serial;
                 DLooper* looper = LooperFor(*link.node);
-                if (looper && !looper->TryQueue(link.node, message)) {
+                if (looper && (IsHandledHere(*link.node) || !looper->TryQueue(link.node, message))) {
                     unqueued = link.node;
                     break;
                 }

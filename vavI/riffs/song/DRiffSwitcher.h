@@ -146,6 +146,7 @@ private:
     void PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const DMessagePtr& savedValues, bool shown);
     /// Holds the saved values of a posted riff until the engine has read them and let go, and lets go of those that
     /// were read before: the audio thread must not free the thousands of messages that a riff's values are.
+    void ReadAhead(DRiffBay& riff, const DMessagePtr& values, DMessage& message);
     void HoldUntilRead(const DMessagePtr& values);
     void WireRiff(DRiffBay& riff);
     void EnlistRiff(std::shared_ptr<DRiffBay> riff);

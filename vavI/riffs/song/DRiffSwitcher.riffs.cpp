@@ -140,16 +140,23 @@ void DRiffSwitcher::PostRiff(int32_t what, std::shared_ptr<DRiffBay> riff, const
     // A copy, since reading rewrites some of the values and the caller may still be using them.
     const auto values = savedValues ? std::make_shared<DMessage>(*savedValues) : MakeMessage();
     riff->OpenSavedLayers(*values, GetParentBay()->Path() + '.' + riff->Name());
-    riff->SetUpToJoin(*GetParentBay());
-    // Read here, since its thousands of values took the audio thread milliseconds. A riff of a shared song is read
-    // there still: the session has to take it in first.
-    if (DCollaboration::Current()->IsConnected()) {
-        message->SetMessage(kKeyRiffMessage, values);
-        HoldUntilRead(values);
-    } else {
-        riff->ReadMeta(values);
+    {
+        // Its own nodes' notices too, which would have the audio thread handle hundreds as the riff joins.
+        const DNode::HandledHere byThisThread(*riff);
+        riff->SetUpToJoin(*GetParentBay());
+        ReadAhead(*riff, values, *message);
     }
     SendMessage(this, message);
+}
+
+// Read here, since its thousands of values took the audio thread milliseconds. A riff of a shared song is read there
+// still: the session has to take it in first.
+void DRiffSwitcher::ReadAhead(DRiffBay& riff, const DMessagePtr& values, DMessage& message)
+{
+    if (!DCollaboration::Current()->IsConnected())
+        return riff.ReadMeta(values);
+    message.SetMessage(kKeyRiffMessage, values);
+    HoldUntilRead(values);
 }
 
 void DRiffSwitcher::HoldUntilRead(const DMessagePtr& values)
