@@ -261,6 +261,34 @@ TEST(Looper, TheAudioPassLeavesItsMessagesInOrderWhileAnotherThreadHoldsTheTree)
     EXPECT_THAT(recorder->Codes(), ElementsAre(100, 101, 102));
 }
 
+// A riff that is read ahead of joining the song is the reading thread's alone, and what it sends to its own nodes would
+// otherwise wait for the audio thread, hundreds of notices of it.
+TEST(Looper, ASubtreeHandledHereHearsAtOnceWhatIsSentToItAndTheRestWaitsInTheQueue)
+{
+    DLooper engine("engine");
+    engine.SetDrivenExternally(true);
+    auto* outside = engine.MakeChild<MessageRecorder>("outside");
+    DNode subtree("subtree");
+    auto* inside = subtree.MakeChild<MessageRecorder>("inside");
+    auto* value = subtree.MakeChild<DIntNode>("value", 0);
+    value->AddObserver(inside);
+    value->AddObserver(outside);
+    subtree.AttachAhead(engine);
+    {
+        const DNode::HandledHere byThisThread(subtree);
+        subtree.SendMessage(inside, MakeMessage(100));
+        subtree.SendMessage(outside, MakeMessage(101));
+        value->SetValue(1);
+    }
+    EXPECT_THAT(inside->Codes(), ElementsAre(100, kMsgValueChanged));
+    EXPECT_EQ(outside->Count(), 0u);
+
+    subtree.SendMessage(inside, MakeMessage(102));
+    engine.ProcessMessages();
+    EXPECT_THAT(inside->Codes(), ElementsAre(100, kMsgValueChanged, 102));
+    EXPECT_THAT(outside->Codes(), ElementsAre(101, kMsgValueChanged));
+}
+
 // Any node may tell of a change in the audio thread's turn: a parameter that a block sets, the song's current riff. A
 // notice that waited there for a busy main thread cost the block up to 23 microseconds, and so did a message, such as a
 // take kept. They wait in the outbox instead, in order, and what is sent later, from the turn or from another thread,
