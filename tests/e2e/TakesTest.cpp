@@ -121,5 +121,21 @@ TEST(Takes, AQuitRightAfterTheStopAsksToSaveTheTake)
     EXPECT_TRUE(HoldsTheTake(song));
 }
 
+// Without a device the take can never take in its last round trip: it keeps what came before the device went.
+TEST(Takes, ATakeThatTheAudioServerLeftIsSaved)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = MakeScratchFolder() + "/Unplugged.fgs";
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 4);
+    PlayIntoATake(studio, 1.5);
+    studio.KillServer();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitUntilReady();
+    studio.SaveAs(song);
+    EXPECT_TRUE(HoldsTheTake(song));
+    studio.Quit();
+}
+
 } // namespace
 } // namespace marrowfen::test
