@@ -107,7 +107,10 @@ TEST(Takes, ASaveRightAfterTheStopHoldsTheTake)
     studio.Quit();
 }
 
-TEST(Takes, AQuitRightAfterTheStopAsksToSaveTheTake)
+/// The keys that close the song: quitting, or starting a new one.
+class ClosingRightAfterTheStop : public testing::TestWithParam<std::string> {};
+
+TEST_P(ClosingRightAfterTheStop, AsksToSaveTheTakeAndSavesIt)
 {
     Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
     const std::string song = MakeScratchFolder() + "/Last.fgs";
@@ -115,11 +118,19 @@ TEST(Takes, AQuitRightAfterTheStopAsksToSaveTheTake)
     studio.EnterNumber("riffrecorder.Length", 4);
     studio.SaveAs(song);
 
-    RecordAndStopWithKeys(studio, "ctrl+q");
+    RecordAndStopWithKeys(studio, GetParam());
     studio.AnswerDialog("Save Changes?");
-    studio.WaitForExit();
+    if (GetParam() == "ctrl+q") {
+        studio.WaitForExit();
+    } else {
+        studio.WaitForSongTitle("Untitled");
+        studio.Quit();
+    }
     EXPECT_TRUE(HoldsTheTake(song));
 }
+
+INSTANTIATE_TEST_SUITE_P(Takes, ClosingRightAfterTheStop, testing::Values("ctrl+q", "ctrl+n"),
+                         [](const auto& keys) { return keys.param == "ctrl+q" ? "Quit" : "NewSong"; });
 
 // Without a device the take can never take in its last round trip: it keeps what came before the device went.
 TEST(Takes, ATakeThatTheAudioServerLeftIsSaved)
