@@ -212,10 +212,12 @@ void DRiffRecorderBay::FinishTail()
 
 void DRiffRecorderBay::FinishRecording()
 {
-    if (!mRecording.exchange(false))
+    if (!mRecording)
         return;
     const int take = mRecordingSlot;
     EndTake(TakeEnd::Transport);
+    // Only once the take is a layer: whoever waits for the recording to end saves the layers next.
+    mRecording = false;
     RecordingEnded(take);
 }
 
