@@ -222,7 +222,7 @@ TEST(SongRiffs, ADeletedRiffIsTakenApartAwayFromTheAudioThread)
 }
 
 // What was sent to a riff's nodes before its deletion, and after it on the engine's thread, is handled or dropped, and
-// none of it outlives the riff.
+// none of it outlives the riff: some of it is handled while the main thread takes the riff apart.
 TEST(SongRiffs, ARiffDeletedWithMessagesQueuedForItLeavesNothingBehind)
 {
     SongRig rig(128);
@@ -234,16 +234,24 @@ TEST(SongRiffs, ARiffDeletedWithMessagesQueuedForItLeavesNothingBehind)
 
     const auto held = std::make_shared<int>(0);
     DTransportNode& transport = *riff.GetTransport();
-    const auto sendToTheRiff = [&] {
-        transport.Post([&transport, held] { transport.SetTempo(100000); });
-        riff.SendMessage(&transport, MakeMessage(kMsgReadState, {{transport.Path() + ".tempo", int64_t{90000}}}));
+    const auto sendToTheRiff = [&](int count) {
+        for (int round = 0; round < count; ++round) {
+            transport.Post([&transport, held] { transport.SetTempo(100000); });
+            riff.SendMessage(&transport, MakeMessage(kMsgReadState, {{transport.Path() + ".tempo", int64_t{90000}}}));
+        }
     };
-    sendToTheRiff();
+    sendToTheRiff(10);
     const DNodeRef removed(&riff);
     rig.switcher.PostRemoveRiff(&riff, kLocalOrigin);
-    sendToTheRiff();
+    sendToTheRiff(10);
     rig.PumpEngine();
-    sendToTheRiff();
+    sendToTheRiff(500);
+    rig.SetPumpsApp(false);
+    {
+        const std::jthread mainThread([&] { rig.PumpApp(); });
+        rig.PumpEngine();
+    }
+    rig.SetPumpsApp(true);
     rig.RunBlocks(2);
     rig.Settle();
     rig.AppMessages().Clear();
