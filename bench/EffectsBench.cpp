@@ -2,6 +2,7 @@
 // build and to keep.
 
 #include "Bench.h"
+#include "effects/DReverbBay.h"
 #include "support/effects/EffectRig.h"
 
 #include <malloc.h>
@@ -63,6 +64,25 @@ void ReportFullRiff()
     Report("effects.24_layers.percent_of_real_time", 100.0 * SecondsPerBlock(rig) * kEngineSampleRate / kBlockFrames);
 }
 
+/// As many reverbs as ring at once in a song that changes riff every bar: the playing riff's and the last one's. Each
+/// has a ring of its own to read, as in the program, so that few of them find their lines in the cache.
+void ReportRingingReverbs()
+{
+    constexpr int kReverbs = 2 * kLayers;
+    EngineRig rig(kBlockFrames);
+    std::vector<std::unique_ptr<DEffectBay>> reverbs;
+    for (int index = 0; index < kReverbs; ++index) {
+        DEffectBay& reverb = *reverbs.emplace_back(std::make_unique<DReverbBay>("Reverb" + std::to_string(index)));
+        rig.Engine().AddBay(reverb);
+        reverb.SetTransport(&rig.Transport());
+        reverb.SetBypass(false);
+        ConnectStereo(rig.Input(), reverb);
+        static_cast<DAudioPort*>(reverb.Exports().front())->Request(DBlockFrames(kRequestedFrames));
+    }
+    rig.Settle();
+    Report("effects.ringing_reverbs.us_per_block", 1e6 * SecondsPerBlock(rig));
+}
+
 void ReportIdleSong()
 {
     const size_t before = mallinfo2().uordblks;
@@ -80,5 +100,6 @@ int main()
         ReportCost(kind.name, kind.name, kind.busy);
     ReportCost("Flanger", "Modulator", {{"effect", "Flanger"}});
     ReportFullRiff();
+    ReportRingingReverbs();
     ReportIdleSong();
 }

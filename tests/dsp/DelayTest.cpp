@@ -146,16 +146,26 @@ TEST(CombFilter, GivesTheTextbookImpulseResponses)
     }
 }
 
-void ExpectModelOnTwoChannels(const std::array<float, 4>& lowpasses)
+/// A network of as many lines as cutoffs, the first half on the left and the rest on the right.
+void ExpectModelOnTwoChannels(const std::vector<float>& lowpasses)
 {
-    const float longest[] = {100, 100, 100, 100};
-    const unsigned delays[] = {300, 451, 97, 1000};
-    const float matrix[] = {0, .5f, .2f, 0, -.4f, 0, 0, .3f, .1f, 0, .3f, -.5f, 0, .6f, .2f, 0};
-    const float inputGains[] = {1, .5f, -.7f, .2f}, decayGains[] = {.9f, 1, .8f, .7f};
+    constexpr unsigned kMostLines = 8;
+    const float longest[kMostLines] = {100, 100, 100, 100, 100, 100, 100, 100};
+    const unsigned delays[kMostLines] = {300, 451, 97, 1000, 211, 643, 130, 777};
+    const float rows[kMostLines][kMostLines] = {{0, .5f, .2f, 0, .1f, 0, -.1f, 0}, {-.4f, 0, 0, .3f, 0, .1f, 0, 0},
+                                                {.1f, 0, .3f, -.5f, 0, 0, .1f, 0}, {0, .6f, .2f, 0, 0, -.1f, 0, .1f},
+                                                {.1f, 0, 0, .1f, 0, .4f, 0, -.3f}, {0, -.1f, .1f, 0, .3f, 0, .2f, 0},
+                                                {0, 0, .1f, 0, -.2f, .3f, 0, .4f}, {.1f, 0, 0, -.1f, 0, 0, .5f, .2f}};
+    const float inputGains[kMostLines] = {1, .5f, -.7f, .2f, .4f, -.3f, .8f, .6f};
+    const float decayGains[kMostLines] = {.9f, 1, .8f, .7f, .85f, .75f, .95f, .8f};
+    const auto lines = static_cast<unsigned>(lowpasses.size());
+    std::vector<float> matrix;
+    for (unsigned j = 0; j < lines; ++j)
+        matrix.insert(matrix.end(), rows[j], rows[j] + lines);
     constexpr unsigned kFrames = 4096;
-    TFeedbackDelayNetwork network(4, longest, kFrames, kRate);
+    TFeedbackDelayNetwork network(lines, longest, kFrames, kRate);
     network.SetDelayLengths(delays);
-    network.SetFeedbackMatrix(matrix);
+    network.SetFeedbackMatrix(matrix.data());
     network.SetLineInputGains(inputGains);
     network.SetLineDecayGains(decayGains);
     network.SetFirstOrderCutoffs(lowpasses.data());
@@ -163,33 +173,40 @@ void ExpectModelOnTwoChannels(const std::array<float, 4>& lowpasses)
     network.SetDirectGain(0.25f);
 
     const Signal in[] = {Noise(kFrames, 1, 1), Noise(kFrames, 1, 2)};
-    std::vector<Signal> written(4), expected(2, Signal(kFrames));
-    TFirstOrderFilter filters[4];
-    for (unsigned j = 0; j < 4; ++j) {
+    std::vector<Signal> written(lines), expected(2, Signal(kFrames));
+    std::vector<TFirstOrderFilter> filters(lines);
+    for (unsigned j = 0; j < lines; ++j) {
         written[j].resize(delays[j]);
         filters[j].SetCoefficient(kRate, lowpasses[j]);
     }
+    const unsigned perSide = lines / 2;
     for (unsigned i = 0; i < kFrames; ++i) {
-        float y[4];
-        for (unsigned j = 0; j < 4; ++j)
+        std::vector<float> y(lines);
+        for (unsigned j = 0; j < lines; ++j)
             y[j] = decayGains[j] * (lowpasses[j] != 0 ? filters[j].GetSection().Lowpass(written[j][i]) : written[j][i]);
-        for (unsigned j = 0; j < 4; ++j)
-            written[j].push_back(std::inner_product(y, y + 4, matrix + 4 * j, inputGains[j] * in[j / 2][i]));
+        for (unsigned j = 0; j < lines; ++j)
+            written[j].push_back(
+                std::inner_product(y.begin(), y.end(), matrix.begin() + lines * j, inputGains[j] * in[j / perSide][i]));
         for (unsigned c = 0; c < 2; ++c)
-            expected[c][i] = 0.5f * (y[2 * c] + y[2 * c + 1]) + 0.25f * in[c][i];
+            expected[c][i] =
+                0.5f * std::accumulate(y.begin() + c * perSide, y.begin() + (c + 1) * perSide, 0.0f) + 0.25f * in[c][i];
     }
 
     const auto left = ToBuffer(in[0]), right = ToBuffer(in[1]);
     TBuffer* channels[] = {left.get(), right.get()};
     network.ProcessChannels(channels, channels, 2);
-    EXPECT_LT(LargestDifference(ToSignal(*left), expected[0]), 1e-5) << lowpasses[0];
-    EXPECT_LT(LargestDifference(ToSignal(*right), expected[1]), 1e-5) << lowpasses[0];
+    EXPECT_LT(LargestDifference(ToSignal(*left), expected[0]), 1e-5) << lines << " lines, " << lowpasses[0];
+    EXPECT_LT(LargestDifference(ToSignal(*right), expected[1]), 1e-5) << lines << " lines, " << lowpasses[0];
 }
 
-// Lines are damped four side by side, and one by one where fewer are left.
+// Lines are damped eight or four side by side, and one by one where fewer are left.
 TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
 {
-    for (const auto& lowpasses : {std::array<float, 4>{0, 2000, 0, 500}, {3000, 2000, 1000, 500}})
+    const std::vector<float> cases[] = {{0, 2000, 0, 500},
+                                        {3000, 2000, 1000, 500},
+                                        {3000, 2000, 1000, 500, 4000, 800, 1500, 6000},
+                                        {3000, 2000, 1000, 0, 4000, 800, 1500, 6000}};
+    for (const auto& lowpasses : cases)
         ExpectModelOnTwoChannels(lowpasses);
 }
 

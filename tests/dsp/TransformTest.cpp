@@ -68,7 +68,7 @@ TEST(Convolver, MatchesDirectConvolutionInEveryForm)
                  {511, 512, 0, 2048, 0},    {511, 256, 0, 256, 0},   {512, 128, 0, 128, 0},
                  {700, 300, 0, 77, 0},      {511, 128, 0, 1000, 0},  {3, 1, 0, 1, 0},
                  {700, 256, 256, 256, 256}, {700, 64, 256, 64, 512}, {1500, 100, 256, 100, 512},
-                 {700, 200, 256, 200, 512}};
+                 {700, 200, 256, 200, 512}, {511, 64, 0, 64, 0}};
     for (const auto& each : cases) {
         const Signal impulse = Noise(each.impulse, 0.1f, 2), signal = Noise(each.block * (3000 / each.block + 1));
         const auto convolver = TConvolver::Create(*ToBuffer(impulse), each.announced, each.partition);

@@ -92,6 +92,13 @@ void TComplexBuffer::Multiply(const TComplexBuffer& a, const TComplexBuffer& b)
     }
 }
 
+void TComplexBuffer::MultiplyAdd(const float* aReal, const float* aImaginary, const float* bReal,
+                                 const float* bImaginary, const float* cReal, const float* cImaginary, float* real,
+                                 float* imaginary, size_t count)
+{
+    MultiplyAddWide(aReal, aImaginary, bReal, bImaginary, cReal, cImaginary, real, imaginary, count);
+}
+
 void TComplexBuffer::MultiplyAdd(const TComplexBuffer& a, const TComplexBuffer& b, const TComplexBuffer& c)
 {
     MultiplyAddWide(a.mReal->GetData(), a.mImaginary->GetData(), b.mReal->GetData(), b.mImaginary->GetData(),

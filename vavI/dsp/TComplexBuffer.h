@@ -30,6 +30,10 @@ public:
     /// this = a * b + c, in one pass; c may be this.
     void MultiplyAdd(const TComplexBuffer& a, const TComplexBuffer& b, const TComplexBuffer& c);
     void Scale(const TComplexBuffer& source, float value);
+    /// The same as MultiplyAdd, on `count` bins that lie in arrays: real + i imaginary = a * b + c, where c may be the
+    /// result.
+    static void MultiplyAdd(const float* aReal, const float* aImaginary, const float* bReal, const float* bImaginary,
+                            const float* cReal, const float* cImaginary, float* real, float* imaginary, size_t count);
 
     void AddInPlace(const TComplexBuffer& other) { Add(*this, other); }
     void AddScalarInPlace(float realValue, float imaginaryValue) { AddScalar(*this, realValue, imaginaryValue); }

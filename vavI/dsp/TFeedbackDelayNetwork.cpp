@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace TDSP {
@@ -29,8 +30,34 @@ struct LowpassLane {
     float gain;
 };
 
+/// Turns four lanes' runs of four samples into four registers of one sample from each lane, and back again.
+void Transpose(FourLanes& a, FourLanes& b, FourLanes& c, FourLanes& d)
+{
+    const FourLanes ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const FourLanes ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const FourLanes cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const FourLanes cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
+
+FourLanes LoadFour(const float* samples)
+{
+    FourLanes four;
+    std::memcpy(&four, samples, sizeof(four));
+    return four;
+}
+
+void StoreFour(float* samples, const FourLanes& four)
+{
+    std::memcpy(samples, &four, sizeof(four));
+}
+
 // Each filter waits for its last result, so the lanes run side by side, each register's four in one instruction. The
-// flush and the gain are the steps before and after the lowpass, taken while the sample is at hand.
+// flush and the gain are the steps before and after the lowpass, taken while the sample is at hand. Four samples of
+// each lane are moved in and out at a time, turned across the lanes, rather than one by one.
 template <size_t kRegisters>
 void RunLanes(const LowpassLane* lanes, size_t frames)
 {
@@ -42,12 +69,29 @@ void RunLanes(const LowpassLane* lanes, size_t frames)
         states[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].section->state;
         gains[lane / kLanesInARegister][lane % kLanesInARegister] = lanes[lane].gain;
     }
-    for (size_t i = 0; i < frames; ++i) {
+    const auto step = [&](size_t group, FourLanes x) {
+        return TFirstOrderFilter::LowpassStep(FlushDenormal(x), coefficients[group], states[group]) * gains[group];
+    };
+    size_t i = 0;
+    for (; i + kLanesInARegister <= frames; i += kLanesInARegister) {
         for (size_t group = 0; group < kRegisters; ++group) {
             const LowpassLane* four = lanes + group * kLanesInARegister;
-            const FourLanes x =
-                FlushDenormal(FourLanes{four[0].input[i], four[1].input[i], four[2].input[i], four[3].input[i]});
-            const FourLanes y = TFirstOrderFilter::LowpassStep(x, coefficients[group], states[group]) * gains[group];
+            FourLanes x[kLanesInARegister];
+            for (size_t lane = 0; lane < kLanesInARegister; ++lane)
+                x[lane] = LoadFour(four[lane].input + i);
+            Transpose(x[0], x[1], x[2], x[3]);
+            for (FourLanes& sample : x)
+                sample = step(group, sample);
+            Transpose(x[0], x[1], x[2], x[3]);
+            for (size_t lane = 0; lane < kLanesInARegister; ++lane)
+                StoreFour(four[lane].output + i, x[lane]);
+        }
+    }
+    for (; i < frames; ++i) {
+        for (size_t group = 0; group < kRegisters; ++group) {
+            const LowpassLane* four = lanes + group * kLanesInARegister;
+            const FourLanes y =
+                step(group, FourLanes{four[0].input[i], four[1].input[i], four[2].input[i], four[3].input[i]});
             for (size_t lane = 0; lane < kLanesInARegister; ++lane)
                 four[lane].output[i] = y[lane];
         }

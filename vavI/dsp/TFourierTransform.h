@@ -15,6 +15,9 @@ public:
 
     virtual void Forward(const TBuffer& input, TComplexBuffer& output) = 0;
     virtual void Inverse(const TComplexBuffer& input, TBuffer& output) = 0;
+    /// The same for spectra that lie in arrays of their own: GetBinCount() real parts and as many imaginary ones.
+    virtual void ForwardToArrays(const float* input, float* real, float* imaginary) = 0;
+    virtual void InverseFromArrays(const float* real, const float* imaginary, float* output) = 0;
     virtual void ForwardComplex(const TComplexBuffer& input, TComplexBuffer& output) = 0;
     virtual void InverseComplex(const TComplexBuffer& input, TComplexBuffer& output) = 0;
 

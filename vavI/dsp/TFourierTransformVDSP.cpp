@@ -52,24 +52,30 @@ Plan Own(MakePlan&& makePlan)
     return Plan(plan);
 }
 
-void Pack(const TComplexBuffer& source, size_t count, fftwf_complex* bins)
+void Pack(const float* real, const float* imaginary, size_t count, fftwf_complex* bins)
 {
-    const float* real = source.GetReal().GetData();
-    const float* imaginary = source.GetImaginary().GetData();
     for (size_t i = 0; i < count; ++i) {
         bins[i][0] = real[i];
         bins[i][1] = imaginary[i];
     }
 }
 
-void Unpack(const fftwf_complex* bins, size_t count, float scale, TComplexBuffer& destination)
+void Pack(const TComplexBuffer& source, size_t count, fftwf_complex* bins)
 {
-    float* real = destination.GetReal().GetData();
-    float* imaginary = destination.GetImaginary().GetData();
+    Pack(source.GetReal().GetData(), source.GetImaginary().GetData(), count, bins);
+}
+
+void Unpack(const fftwf_complex* bins, size_t count, float scale, float* real, float* imaginary)
+{
     for (size_t i = 0; i < count; ++i) {
         real[i] = bins[i][0] * scale;
         imaginary[i] = bins[i][1] * scale;
     }
+}
+
+void Unpack(const fftwf_complex* bins, size_t count, float scale, TComplexBuffer& destination)
+{
+    Unpack(bins, count, scale, destination.GetReal().GetData(), destination.GetImaginary().GetData());
 }
 
 } // namespace
@@ -113,16 +119,26 @@ TFourierTransformVDSP::~TFourierTransformVDSP() = default;
 
 void TFourierTransformVDSP::Forward(const TBuffer& input, TComplexBuffer& output)
 {
-    std::copy_n(input.GetData(), GetSize(), mSetup->signal.get());
-    fftwf_execute(mSetup->realForward.get());
-    Unpack(mSetup->spectrum.get(), GetBinCount(), 1.0f / static_cast<float>(GetSize()), output);
+    ForwardToArrays(input.GetData(), output.GetReal().GetData(), output.GetImaginary().GetData());
 }
 
 void TFourierTransformVDSP::Inverse(const TComplexBuffer& input, TBuffer& output)
 {
-    Pack(input, GetBinCount(), mSetup->spectrum.get());
+    InverseFromArrays(input.GetReal().GetData(), input.GetImaginary().GetData(), output.GetData());
+}
+
+void TFourierTransformVDSP::ForwardToArrays(const float* input, float* real, float* imaginary)
+{
+    std::copy_n(input, GetSize(), mSetup->signal.get());
+    fftwf_execute(mSetup->realForward.get());
+    Unpack(mSetup->spectrum.get(), GetBinCount(), 1.0f / static_cast<float>(GetSize()), real, imaginary);
+}
+
+void TFourierTransformVDSP::InverseFromArrays(const float* real, const float* imaginary, float* output)
+{
+    Pack(real, imaginary, GetBinCount(), mSetup->spectrum.get());
     fftwf_execute(mSetup->realInverse.get());
-    std::copy_n(mSetup->signal.get(), GetSize(), output.GetData());
+    std::copy_n(mSetup->signal.get(), GetSize(), output);
 }
 
 void TFourierTransformVDSP::ForwardComplex(const TComplexBuffer& input, TComplexBuffer& output)

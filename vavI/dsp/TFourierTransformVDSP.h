@@ -12,6 +12,8 @@ public:
 
     void Forward(const TBuffer& input, TComplexBuffer& output) override;
     void Inverse(const TComplexBuffer& input, TBuffer& output) override;
+    void ForwardToArrays(const float* input, float* real, float* imaginary) override;
+    void InverseFromArrays(const float* real, const float* imaginary, float* output) override;
     void ForwardComplex(const TComplexBuffer& input, TComplexBuffer& output) override;
     void InverseComplex(const TComplexBuffer& input, TComplexBuffer& output) override;
 

@@ -5,21 +5,49 @@
 
 namespace TDSP {
 
+namespace {
+
+/// Each part of a spectrum starts a whole number of the widest vectors after the last, so that none shares a vector
+/// with another.
+constexpr unsigned kFloatsInAVector = 8;
+
+unsigned PartitionCount(unsigned impulseSize, unsigned partitionSize)
+{
+    return std::max((impulseSize + partitionSize - 1) / partitionSize, 1u);
+}
+
+} // namespace
+
+TPartitionedConvolver::Spectra::Spectra(unsigned count, unsigned bins)
+    : mStride((bins + kFloatsInAVector - 1) / kFloatsInAVector * kFloatsInAVector), mValues(2 * size_t{mStride} * count)
+{
+}
+
+void TPartitionedConvolver::Spectra::Clear()
+{
+    std::ranges::fill(mValues, 0.0f);
+}
+
 TPartitionedConvolver::TPartitionedConvolver(const TBuffer& impulse, unsigned blockSize, unsigned partitionSize,
                                              const std::string& name)
     : TConvolver(name),
       mPartitionSize(partitionSize != 0 ? partitionSize : std::max(blockSize, 1u)),
-      mPartitionFft(TFourierTransform::Create(1 + std::bit_width(mPartitionSize - 1), "fft"))
+      mPartitionFft(TFourierTransform::Create(1 + std::bit_width(mPartitionSize - 1), "fft")),
+      mPartitionCount(PartitionCount(impulse.GetSize(), mPartitionSize)),
+      mBins(mPartitionFft->GetBinCount()),
+      mImpulse(mPartitionCount, mBins),
+      mInput(mPartitionCount, mBins),
+      mProduct(1, mBins),
+      mSum(1, mBins)
 {
     const float sampleRate = impulse.GetSampleRate();
-    const unsigned bins = mPartitionFft->GetBinCount();
-    for (unsigned first = 0; first < std::max(impulse.GetSize(), 1u); first += mPartitionSize) {
+    for (unsigned index = 0; index < mPartitionCount; ++index) {
+        const unsigned first = index * mPartitionSize;
         const unsigned end = std::min(first + mPartitionSize, impulse.GetSize());
-        mImpulsePartitions.push_back(TransformImpulse(*mPartitionFft, impulse, first, end));
-        mInputSpectra.push_back(TComplexBuffer::Create(bins, sampleRate, "mComplexInput"));
+        const auto spectrum = TransformImpulse(*mPartitionFft, impulse, first, end);
+        std::copy_n(spectrum->GetReal().GetData(), mBins, mImpulse.Real(index));
+        std::copy_n(spectrum->GetImaginary().GetData(), mBins, mImpulse.Imaginary(index));
     }
-    mProduct = TComplexBuffer::Create(bins, sampleRate, "mProduct");
-    mSum = TComplexBuffer::Create(bins, sampleRate, "mSum");
     mHistory = TBuffer::Create(mPartitionFft->GetSize(), sampleRate, "mHistory");
     mResult = TBuffer::Create(mPartitionFft->GetSize(), sampleRate, "mResult");
     if (partitionSize != 0) {
@@ -33,9 +61,9 @@ TPartitionedConvolver::TPartitionedConvolver(const TBuffer& impulse, unsigned bl
 
 void TPartitionedConvolver::Reset()
 {
-    for (auto& spectrum : mInputSpectra)
-        spectrum->Clear();
-    mSum->Clear();
+    mInput.Clear();
+    mNewest = 0;
+    mSum.Clear();
     mHistory->Clear();
     mFilled = 0;
     mPartitionIndex = 0;
@@ -67,47 +95,47 @@ void TPartitionedConvolver::ProcessAtOnce(const TBuffer& input, TBuffer& output,
 {
     if (mFilled == 0) {
         StartPartition();
-        AddProducts(1, GetPartitionCount());
+        AddProducts(1, mPartitionCount);
     }
     const unsigned start = GetNewestOffset() + mFilled;
     mHistory->CopyRange(input, offset, offset + frames, start);
-    mPartitionFft->Forward(*mHistory, *mInputSpectra[0]);
-    mProduct->MultiplyAdd(*mImpulsePartitions[0], *mInputSpectra[0], *mSum);
-    mPartitionFft->Inverse(*mProduct, *mResult);
+    TransformNewest();
+    TComplexBuffer::MultiplyAdd(mImpulse.Real(0), mImpulse.Imaginary(0), mInput.Real(mNewest),
+                                mInput.Imaginary(mNewest), mSum.Real(0), mSum.Imaginary(0), mProduct.Real(0),
+                                mProduct.Imaginary(0), mBins);
+    mPartitionFft->InverseFromArrays(mProduct.Real(0), mProduct.Imaginary(0), mResult->GetData());
     output.CopyRange(*mResult, start, start + frames, offset);
     mFilled = (mFilled + frames) % mPartitionSize;
 }
 
 void TPartitionedConvolver::ProcessThroughFifos(const TBuffer& input, TBuffer& output)
 {
-    const unsigned count = GetPartitionCount();
     mInputFifo->Write(input);
     if (mInputFifo->Read(*mFifoBlock)) {
         // Blocks that have grown longer can bring the next partition before the work on the last one is done.
         if (mPartitionIndex > 0)
-            AdvanceFifoWork(count);
+            AdvanceFifoWork(mPartitionCount);
         StartPartition();
         mHistory->CopyRange(*mFifoBlock, 0, mPartitionSize, GetNewestOffset());
-        mPartitionFft->Forward(*mHistory, *mInputSpectra[0]);
+        TransformNewest();
         mPartitionIndex = 0;
     }
 
     const unsigned blocksToShare = std::max(mPartitionSize / input.GetSize(), 2u) - 1;
-    AdvanceFifoWork((count + blocksToShare - 1) / blocksToShare);
+    AdvanceFifoWork((mPartitionCount + blocksToShare - 1) / blocksToShare);
     if (!mOutputFifo->Read(output))
         output.Clear();
 }
 
 void TPartitionedConvolver::AdvanceFifoWork(unsigned partitions)
 {
-    const unsigned count = GetPartitionCount();
-    if (mPartitionIndex == count)
+    if (mPartitionIndex == mPartitionCount)
         return;
-    const unsigned end = std::min(mPartitionIndex + partitions, count);
+    const unsigned end = std::min(mPartitionIndex + partitions, mPartitionCount);
     AddProducts(mPartitionIndex, end);
     mPartitionIndex = end;
-    if (end == count) {
-        mPartitionFft->Inverse(*mSum, *mResult);
+    if (end == mPartitionCount) {
+        mPartitionFft->InverseFromArrays(mSum.Real(0), mSum.Imaginary(0), mResult->GetData());
         mFinishedBlock->CopyRange(*mResult, GetNewestOffset(), mResult->GetSize(), 0);
         mOutputFifo->Write(*mFinishedBlock);
     }
@@ -115,17 +143,28 @@ void TPartitionedConvolver::AdvanceFifoWork(unsigned partitions)
 
 void TPartitionedConvolver::StartPartition()
 {
-    std::rotate(mInputSpectra.begin(), mInputSpectra.end() - 1, mInputSpectra.end());
+    // The oldest spectrum's place takes the newest.
+    mNewest = (mNewest + mPartitionCount - 1) % mPartitionCount;
     const unsigned newest = GetNewestOffset();
     mHistory->CopyRange(*mHistory, newest, mHistory->GetSize(), newest - mPartitionSize);
     mHistory->ClearRange(newest, mHistory->GetSize());
-    mSum->Clear();
+    mSum.Clear();
 }
 
 void TPartitionedConvolver::AddProducts(unsigned first, unsigned end)
 {
-    for (unsigned i = first; i < end; ++i)
-        mSum->MultiplyAdd(*mImpulsePartitions[i], *mInputSpectra[i], *mSum);
+    float* const real = mSum.Real(0);
+    float* const imaginary = mSum.Imaginary(0);
+    for (unsigned index = first; index < end; ++index) {
+        const unsigned slot = InputSlot(index);
+        TComplexBuffer::MultiplyAdd(mImpulse.Real(index), mImpulse.Imaginary(index), mInput.Real(slot),
+                                    mInput.Imaginary(slot), real, imaginary, real, imaginary, mBins);
+    }
+}
+
+void TPartitionedConvolver::TransformNewest()
+{
+    mPartitionFft->ForwardToArrays(mHistory->GetData(), mInput.Real(mNewest), mInput.Imaginary(mNewest));
 }
 
 } // namespace TDSP

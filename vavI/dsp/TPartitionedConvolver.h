@@ -21,21 +21,43 @@ public:
     void Process(const TBuffer& input, TBuffer& output) override;
 
 private:
+    /// Spectra side by side in one array, each its real parts and then its imaginary ones, so that the sums of a block
+    /// run through memory in order rather than after a chain of pointers for each.
+    class Spectra {
+    public:
+        Spectra(unsigned count, unsigned bins);
+
+        float* Real(unsigned index) { return mValues.data() + 2 * size_t{mStride} * index; }
+        const float* Real(unsigned index) const { return mValues.data() + 2 * size_t{mStride} * index; }
+        float* Imaginary(unsigned index) { return Real(index) + mStride; }
+        const float* Imaginary(unsigned index) const { return Real(index) + mStride; }
+        void Clear();
+
+    private:
+        unsigned mStride;
+        std::vector<float> mValues;
+    };
+
     void ProcessAtOnce(const TBuffer& input, TBuffer& output, unsigned offset, unsigned frames);
     void ProcessThroughFifos(const TBuffer& input, TBuffer& output);
     void AdvanceFifoWork(unsigned partitions);
     void StartPartition();
     void AddProducts(unsigned first, unsigned end);
-    unsigned GetPartitionCount() const { return static_cast<unsigned>(mImpulsePartitions.size()); }
+    void TransformNewest();
+    /// Where the spectrum of the input partition that meets impulse partition `index` lies: 0 is the newest.
+    unsigned InputSlot(unsigned index) const { return (mNewest + index) % mPartitionCount; }
     unsigned GetNewestOffset() const { return mPartitionFft->GetSize() - mPartitionSize; }
 
     unsigned mPartitionSize;
     std::unique_ptr<TFourierTransform> mPartitionFft;
-    std::vector<std::unique_ptr<TComplexBuffer>> mImpulsePartitions;
-    /// The spectra of the latest input partitions, newest first.
-    std::vector<std::unique_ptr<TComplexBuffer>> mInputSpectra;
-    std::unique_ptr<TComplexBuffer> mProduct;
-    std::unique_ptr<TComplexBuffer> mSum;
+    unsigned mPartitionCount;
+    unsigned mBins;
+    Spectra mImpulse;
+    /// The spectra of the latest input partitions, a ring whose newest is at mNewest.
+    Spectra mInput;
+    unsigned mNewest = 0;
+    Spectra mProduct;
+    Spectra mSum;
     /// Zeros, then the previous input partition, then the newest.
     std::unique_ptr<TBuffer> mHistory;
     std::unique_ptr<TBuffer> mResult;

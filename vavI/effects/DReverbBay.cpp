@@ -103,8 +103,13 @@ std::array<Value, kLineCount> ForEachLine(Make&& make)
 /// Both sides in one network, whose lines are damped side by side. No line feeds the other side's.
 std::unique_ptr<TDSP::TFeedbackDelayNetwork> MakeNetwork(unsigned frames, float sampleRate)
 {
+    // Lines no longer than they need be: every block writes and reads each, and the less they hold in all, the more
+    // of them the cache keeps. One sample more, lest the time in milliseconds round down.
+    unsigned longest = 0;
+    for (const NetworkDesign& design : kNetworkDesigns)
+        longest = std::max(longest, *std::ranges::max_element(design.lengths));
     AllLines lineMs;
-    lineMs.fill(100.0f);
+    lineMs.fill(static_cast<float>(longest + 1) / sampleRate / TDSP::kSecondsPerMillisecond);
     auto network = TDSP::TFeedbackDelayNetwork::Create(kLineCount, lineMs.data(), frames, sampleRate);
     network->SetDelayLengths(
         ForEachLine<unsigned>([](const NetworkDesign& design, unsigned line) { return design.lengths[line]; }).data());
