@@ -14,8 +14,8 @@ constexpr double kBar = 88'200;
 /// musician, so a take that is cut short by it shows plainly, whatever the moment at which a click is handled.
 constexpr int kConverterFrames = 8820;
 
-/// Plays noise into a take of the current riff for about so many bars, from when Record lights up, and stops.
-void RecordFor(Studio& studio, double bars)
+/// Plays noise into a take of the current riff for about so many bars, from when Record lights up.
+void PlayIntoATake(Studio& studio, double bars)
 {
     JackProbe& musician = studio.Interface();
     musician.Play(StereoSignal::Noise(static_cast<size_t>(kBar), 0.2f, 3), 0, /*looped=*/true);
@@ -23,9 +23,24 @@ void RecordFor(Studio& studio, double bars)
     studio.WaitUntilLit("riffrecorder.Record");
     musician.ClearRecording();
     ASSERT_TRUE(musician.WaitForFrames(static_cast<size_t>(bars * kBar)));
+}
+
+/// Records for about so many bars, and stops.
+void RecordFor(Studio& studio, double bars)
+{
+    PlayIntoATake(studio, bars);
     studio.Switch("riffrecorder.Stop", true);
-    musician.Play({});
+    studio.Interface().Play({});
     studio.WaitUntilReady();
+}
+
+/// Records for a bar and a bit into a riff of four, and presses Stop with the keys right behind it, as a musician who
+/// stops and saves or quits in one go: well within the round trip that the take still waits for.
+void RecordAndStopWithKeys(Studio& studio, const std::string& keys)
+{
+    PlayIntoATake(studio, 1.05);
+    studio.Click("riffrecorder.Stop");
+    studio.User().Key(keys);
 }
 
 /// By a click on their panel's title, above its buttons.
@@ -62,6 +77,75 @@ TEST(Takes, AStopKeepsWhatWasPlayedForABarAndTheSongHoldsNothingOfLess)
         const std::string layer = RiffValue(song, riff, "recorder.layer0.fullpath");
         EXPECT_TRUE(takes.contains(layer)) << riff << ": " << layer;
     }
+}
+
+/// Whether the song file holds a whole bar or more of riff1's first layer. It is read as another program would, and
+/// may be half written.
+bool HoldsTheTake(const std::string& song)
+{
+    try {
+        const auto takes = TakesOf(song);
+        const auto layer = takes.find(RiffValue(song, "riff1", "recorder.layer0.fullpath"));
+        return layer != takes.end() && LeftOfTake(layer->second).size() >= kBar;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+TEST(Takes, ASaveRightAfterTheStopHoldsTheTake)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = MakeScratchFolder() + "/Quick.fgs";
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 4);
+    studio.SaveAs(song);
+
+    RecordAndStopWithKeys(studio, "ctrl+s");
+    studio.WaitFor("the take in the saved song", [&] { return HoldsTheTake(song); });
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.SongTitle(), "Quick");
+    studio.Quit();
+}
+
+/// The keys that close the song: quitting, or starting a new one.
+class ClosingRightAfterTheStop : public testing::TestWithParam<std::string> {};
+
+TEST_P(ClosingRightAfterTheStop, AsksToSaveTheTakeAndSavesIt)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = MakeScratchFolder() + "/Last.fgs";
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 4);
+    studio.SaveAs(song);
+
+    RecordAndStopWithKeys(studio, GetParam());
+    studio.AnswerDialog("Save Changes?");
+    if (GetParam() == "ctrl+q") {
+        studio.WaitForExit();
+    } else {
+        studio.WaitForSongTitle("Untitled");
+        studio.Quit();
+    }
+    EXPECT_TRUE(HoldsTheTake(song));
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, ClosingRightAfterTheStop, testing::Values("ctrl+q", "ctrl+n"),
+                         [](const auto& keys) { return keys.param == "ctrl+q" ? "Quit" : "NewSong"; });
+
+// Without a device the take can never take in its last round trip: it keeps what came before the device went.
+TEST(Takes, ATakeThatTheAudioServerLeftIsSaved)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = MakeScratchFolder() + "/Unplugged.fgs";
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 4);
+    PlayIntoATake(studio, 1.5);
+    studio.KillServer();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitUntilReady();
+    studio.SaveAs(song);
+    EXPECT_TRUE(HoldsTheTake(song));
+    studio.Quit();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/foundation/HeldTreeLock.h"
+#include "support/foundation/WaitUntil.h"
 #include "support/riffs/RecorderRig.h"
 
 #include <gmock/gmock.h>
@@ -322,6 +323,49 @@ TEST(RecorderTakes, WithoutAFileRecordingStopsAndTheUserIsTold)
     EXPECT_TRUE(rig.transport.IsStopped());
     EXPECT_EQ(rig.engine.AppMessages().Count(kMsgShowMessage), 1u);
     EXPECT_EQ(FirstDifference(rig.Play(kLoop), WithLayerFades(played)), -1);
+}
+
+// A save that waits for the stopped take must find it among the saved layers; with no input coming, the take is cut
+// short and keeps what has come.
+TEST(RecorderTakes, AStoppedTakeIsWaitedForUntilItsLastRoundTripIsInOrEndedAtOnceWhenNoneComes)
+{
+    constexpr int kBlock = 441;
+    constexpr int kLatency = 3000;
+    const auto savedLayers = [](RecorderRig& rig) {
+        const DMessagePtr saved = MakeMessage();
+        rig.recorder.WriteMeta(saved);
+        return saved->PeekString(rig.recorder.Path() + ".layer0") ? 1 : 0;
+    };
+    for (const bool inputComes : {true, false}) {
+        SCOPED_TRACE(inputComes ? "input comes" : "no input comes");
+        RecorderRig rig(kBlock);
+        rig.engine.SetLatency(kLatency / 4, kLatency - kLatency / 4);
+        rig.transport.SetLength(8);
+        rig.engine.SetInput(StereoSignal::Noise(2 * kLoop));
+        rig.transport.Record();
+        rig.Advance(kLoop + kLoop / 2);
+        rig.transport.Stop();
+        rig.Advance(kBlock);
+        ASSERT_TRUE(rig.recorder.IsRecording());
+        ASSERT_FALSE(rig.recorder.WaitForRecordingToEnd(0));
+
+        if (inputComes) {
+            int layersWhenEnded = 0;
+            std::jthread save([&] {
+                if (rig.recorder.WaitForRecordingToEnd(kTestTimeoutMilliseconds * 1000))
+                    layersWhenEnded = savedLayers(rig);
+            });
+            rig.Advance(kLatency + kBlock);
+            save.join();
+            EXPECT_EQ(layersWhenEnded, 1);
+        } else {
+            rig.recorder.EndRecordingNow();
+            EXPECT_TRUE(rig.recorder.WaitForRecordingToEnd(0));
+            EXPECT_EQ(savedLayers(rig), 1);
+        }
+        EXPECT_THAT(rig.riff.events, ElementsAre("added 0", "recorded 0"));
+        rig.Stop();
+    }
 }
 
 TEST(RecorderTakes, AChangeOfDeviceKeepsTheRunningTake)

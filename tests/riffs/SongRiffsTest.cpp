@@ -123,7 +123,7 @@ size_t CountBays(const DBay& bay)
     return count;
 }
 
-/// A bay that tells where it was set up and attached to the engine's loop.
+/// A bay that tells where it was set up and attached to the engine's loop, and where it was taken apart.
 class SetupWitness : public DBay {
 public:
     SetupWitness() : DBay("witness") {}
@@ -132,16 +132,26 @@ public:
         ++(DAudioTurn::IsActive() ? initsInAudioTurn : initsElsewhere);
         maxFrames = DEngineSettings::From(settings).maxFrames;
     }
+    void Release() override { ++(DAudioTurn::IsActive() ? releasesInAudioTurn : releasesElsewhere); }
     void LooperChanged() override
     {
         if (Looper())
             ++(DAudioTurn::IsActive() ? attachesInAudioTurn : attachesElsewhere);
     }
+    void ParentChanged(DNode*) override
+    {
+        if (!Parent())
+            ++(DAudioTurn::IsActive() ? leavesInAudioTurn : leavesElsewhere);
+    }
 
     int initsInAudioTurn = 0;
     int initsElsewhere = 0;
+    int releasesInAudioTurn = 0;
+    int releasesElsewhere = 0;
     int attachesInAudioTurn = 0;
     int attachesElsewhere = 0;
+    int leavesInAudioTurn = 0;
+    int leavesElsewhere = 0;
     int maxFrames = 0;
 };
 
@@ -209,6 +219,79 @@ TEST(SongRiffs, ARiffReadsItsSavedValuesBeforeItJoinsThePlayingSong)
     EXPECT_LT(copying.allocations, bare.allocations + 20) << "against " << bare.allocations;
     EXPECT_LT(copying.frees, bare.frees + 20) << "against " << bare.frees;
     rig.Settle();
+}
+
+// Detaching a riff's thousands of nodes and releasing its eight hundred bays took the audio thread several periods: a
+// riff deleted while the song played broke its sound.
+TEST(SongRiffs, ADeletedRiffIsTakenApartAwayFromTheAudioThread)
+{
+    SongRig rig(128);
+    rig.switcher.AddObserver(&rig.App());
+    const std::shared_ptr<DRiffBay> riff = rig.MakeRiff("riff2");
+    SetupWitness witness;
+    riff->AddBay(witness);
+    rig.switcher.PostAddRiff(riff, nullptr);
+    rig.Settle();
+    rig.Arrange({&rig.NewRiff("riff1"), riff.get()});
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks(4);
+
+    const size_t bays = CountBays(*riff);
+    rig.switcher.PostRemoveRiff(riff.get(), kLocalOrigin);
+    const HeapUse removing = CountHeapUse([&] { rig.PumpEngine(); });
+    EXPECT_EQ(rig.switcher.FindRiffByName("riff2"), nullptr);
+    EXPECT_EQ(rig.switcher.GetParentBay()->FindChild("riff2"), nullptr);
+    EXPECT_EQ(witness.leavesInAudioTurn, 0);
+    EXPECT_EQ(witness.releasesInAudioTurn, 0);
+    // Releasing a bay, or telling a node's observers that it goes, takes at least one each.
+    EXPECT_LT(removing.frees + removing.allocations, bays / 2) << "of " << bays << " bays";
+
+    rig.RunBlocks(2);
+    rig.Settle();
+    EXPECT_EQ(witness.leavesElsewhere, 1);
+    EXPECT_EQ(witness.releasesElsewhere, 1);
+    EXPECT_TRUE(witness.IsDetaching());
+    riff->RemoveBay(&witness);
+}
+
+// What was sent to a riff's nodes before its deletion, and after it on the engine's thread, is handled or dropped, and
+// none of it outlives the riff: some of it is handled while the main thread takes the riff apart.
+TEST(SongRiffs, ARiffDeletedWithMessagesQueuedForItLeavesNothingBehind)
+{
+    SongRig rig(128);
+    rig.switcher.AddObserver(&rig.App());
+    DRiffBay& riff = rig.NewRiff("riff2");
+    rig.Arrange({&rig.NewRiff("riff1"), &riff});
+    rig.song.SetMode(kModePlay);
+    rig.RunBlocks(4);
+
+    const auto held = std::make_shared<int>(0);
+    DTransportNode& transport = *riff.GetTransport();
+    const auto sendToTheRiff = [&](int count) {
+        for (int round = 0; round < count; ++round) {
+            transport.Post([&transport, held] { transport.SetTempo(100000); });
+            riff.SendMessage(&transport, MakeMessage(kMsgReadState, {{transport.Path() + ".tempo", int64_t{90000}}}));
+        }
+    };
+    sendToTheRiff(10);
+    const DNodeRef removed(&riff);
+    rig.switcher.PostRemoveRiff(&riff, kLocalOrigin);
+    sendToTheRiff(10);
+    rig.PumpEngine();
+    sendToTheRiff(500);
+    rig.SetPumpsApp(false);
+    {
+        const std::jthread mainThread([&] { rig.PumpApp(); });
+        rig.PumpEngine();
+    }
+    rig.SetPumpsApp(true);
+    rig.RunBlocks(2);
+    rig.Settle();
+    rig.AppMessages().Clear();
+    EXPECT_EQ(removed.Get(), nullptr);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(rig.switcher.GetRiffCount(), 1u);
+    rig.RunBlocks(4);
 }
 
 TEST(SongRiffs, AnotherThreadEmptiesTheSongWhileItPlays)

@@ -297,7 +297,8 @@ void DAppCommands::OnSongFailed(const DMessagePtr& message)
 
 void DAppCommands::OnSaveSong(const DMessagePtr& message)
 {
-    if (!MaySaveSong() || !(mSong.modified || mSong.saveSuppressed))
+    // A take under way, or one that is still taking in its last round trip, is a change once the stop has ended it.
+    if (!MaySaveSong() || !(mSong.modified || mSong.saveSuppressed || mSteps.IsRecording()))
         return;
     mSteps.StopTransports();
     mPoster.PostLockedJob(&DPivaneApp::SaveSong, MakeMessage(), "Save Song");

@@ -5,11 +5,15 @@
 #include "effects/EffectsMessages.h"
 #include "engine/DLooperBay.h"
 #include "foundation/DSemaphore.h"
+#include "foundation/DebugLog.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/main/DPivaneWindow.h"
 #include "windowing/DApplication.h"
 #include "windowing/dialogs/DMessageDialog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -18,6 +22,8 @@ namespace marrowfen {
 namespace {
 
 constexpr int64_t kEngineWaitMicroseconds = 10'000'000;
+/// Far longer than any device's round trip: a device that has delivered nothing for so long has stopped.
+constexpr int64_t kTakeEndMicroseconds = 1'000'000;
 /// How many generations of messages that other messages set off are waited for.
 constexpr int kMostFollowUps = 32;
 
@@ -92,6 +98,42 @@ void DAppSteps::StopTransports()
         return;
     mGraph.switcher->StopTransports();
     WaitForEngine();
+    WaitForStoppedTakes();
+}
+
+bool DAppSteps::IsRecording() const
+{
+    const std::vector<DRiffRecorderBay*> recorders = Recorders();
+    return std::ranges::any_of(recorders, &DRiffRecorderBay::IsRecording);
+}
+
+std::vector<DRiffRecorderBay*> DAppSteps::Recorders() const
+{
+    if (!mGraph.switcher)
+        return {};
+    std::vector<DRiffBay*> riffs = mGraph.switcher->GetRiffs();
+    riffs.push_back(mGraph.switcher->GetSongLayersRiff());
+    std::vector<DRiffRecorderBay*> recorders;
+    for (const DRiffBay* riff : riffs)
+        if (DRiffRecorderBay* recorder = riff ? riff->GetRecorder() : nullptr)
+            recorders.push_back(recorder);
+    return recorders;
+}
+
+// A save, a close or a quit that comes right after a stop would otherwise find the last take still waiting for what
+// the musician played until they heard the stop, and leave it out.
+void DAppSteps::WaitForStoppedTakes()
+{
+    for (DRiffRecorderBay* recorder : Recorders()) {
+        if (recorder->WaitForRecordingToEnd(kTakeEndMicroseconds))
+            continue;
+        DebugLog("TAKE ENDED WITHOUT ITS LAST ROUND TRIP: %s\n", recorder->Path());
+        recorder->Post([reference = DNodeRef(recorder)] {
+            if (auto* stopped = reference.Get<DRiffRecorderBay>())
+                stopped->EndRecordingNow();
+        });
+        WaitForEngine();
+    }
 }
 
 void DAppSteps::WaitForEngine()

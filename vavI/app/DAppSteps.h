@@ -14,6 +14,7 @@ namespace marrowfen {
 class DApplication;
 class DNode;
 class DPivaneWindow;
+class DRiffRecorderBay;
 struct DAudioGraph;
 struct DRunState;
 
@@ -43,8 +44,11 @@ public:
     void ShowNotice(const std::string& title, const std::string& text);
     bool AskYesOrNo(const std::string& title, const std::string& text);
 
-    /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop. Any thread.
+    /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop, and every
+    /// take that it stopped has ended: kept, and so counted as a change, or discarded. Any thread but the engine's.
     void StopTransports();
+    /// Whether a riff is recording, or a stopped take is still taking in its last round trip. Any thread.
+    bool IsRecording() const;
     /// Waits until the engine has handled everything that was sent to it so far. Any thread.
     void WaitForEngine();
     /// In frames, as the switcher counts it now. Any thread but the engine's.
@@ -62,6 +66,9 @@ public:
     void DropRetries() { mRetries.clear(); }
 
 private:
+    std::vector<DRiffRecorderBay*> Recorders() const;
+    void WaitForStoppedTakes();
+
     DApplication& mApp;
     const DRunState& mRun;
     const std::unique_ptr<DPivaneWindow>& mWindow;

@@ -109,6 +109,27 @@ void DBay::RemoveBay(DBay* child)
     OnBayRemoved(child);
 }
 
+void DBay::UnlinkBay(DBay* child)
+{
+    if (!child || child->mParentBay != this)
+        return;
+    child->LeaveParentBay();
+    child->DisconnectAllPorts();
+    UnlinkChild(child);
+    OnBayRemoved(child);
+}
+
+void DBay::TakeApartUnlinked(DBay& bay)
+{
+    // Until its nodes are all detached, the engine's thread may still be handling a message to one of them.
+    bay.Detach();
+    bay.SetLooper(nullptr);
+    if (bay.HasLooperBay()) {
+        bay.SetLooperBayTree(nullptr);
+        bay.ReleaseTree();
+    }
+}
+
 void DBay::SetUpToJoin(DBay& parent)
 {
     DLooperBay* root = parent.GetLooperBay();

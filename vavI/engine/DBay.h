@@ -68,6 +68,14 @@ public:
     }
     /// Under a looper bay the child's subtree is also released. Its links stay: call DisconnectAllPorts first.
     void RemoveBay(DBay* child);
+    /// For a large subtree that leaves a live tree, on the engine's thread: takes the child out of the running tree and
+    /// drops its own links, which is all that the next block must not find. Detaching and releasing its thousands of
+    /// nodes is left to TakeApartUnlinked, on another thread.
+    void UnlinkBay(DBay* child);
+    /// For a bay that UnlinkBay took out, on another thread than the engine's while the engine runs: detaches its
+    /// subtree, which waits for any handler that the engine's thread is running on it and drops what is queued for it,
+    /// and then releases it.
+    static void TakeApartUnlinked(DBay& bay);
     /// Sets up this bay's subtree, which is in no tree yet, as AddBay under `parent` would, on the thread that is
     /// about to post the add, so that the engine's thread only links it in.
     void SetUpToJoin(DBay& parent);

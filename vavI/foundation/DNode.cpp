@@ -196,6 +196,13 @@ void DNode::RemoveChild(DNode* child)
         looper->ChildRemoved(child);
 }
 
+void DNode::UnlinkChild(DNode* child)
+{
+    DScopedLock guard(TreeLock());
+    if (child && child->mParent == this)
+        child->LeaveParent();
+}
+
 std::unique_ptr<DNode> DNode::ReleaseChild(DNode* child)
 {
     RemoveChild(child);

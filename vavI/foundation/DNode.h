@@ -93,6 +93,10 @@ public:
 
     /// Takes a child out of the tree and drops the messages queued for its subtree. It never destroys the child.
     void RemoveChild(DNode* child);
+    /// For a large subtree that leaves a live tree, on the looper's thread: only takes the child out of this node's
+    /// children, so that it is found no more. Its nodes keep their looper and paths, and take their messages, until
+    /// Detach on another thread takes the subtree apart; no hook is called.
+    void UnlinkChild(DNode* child);
     /// RemoveChild, and gives up a child that this node kept. Null for one that it only borrowed.
     std::unique_ptr<DNode> ReleaseChild(DNode* child);
     /// Detaches and removes a child, and destroys it if this node kept it.

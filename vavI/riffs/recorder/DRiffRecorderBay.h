@@ -2,6 +2,7 @@
 
 #include "engine/DBay.h"
 #include "engine/transport/DTransportWatcher.h"
+#include "foundation/DSemaphore.h"
 #include "riffs/recorder/DLayerReservations.h"
 #include "riffs/recorder/DLayerSlot.h"
 
@@ -105,6 +106,12 @@ public:
     void SetSingleShot(bool singleShot) { mSingleShot = singleShot; }
     bool IsSingleShot() const { return mSingleShot; }
     bool IsRecording() const { return mRecording; }
+    /// Waits while the recorder records. After a stop, or a switch to playing, that is until the take has taken in
+    /// the round trip that was still on its way, and has been kept or discarded. False when the time runs out first.
+    /// Any thread but the engine's.
+    bool WaitForRecordingToEnd(int64_t microseconds);
+    /// Ends a recording at once, with the input that has come so far: for a device that has stopped delivering it.
+    void EndRecordingNow() { FinishTail(); }
     int64_t GetPlayPosition() const { return mPlayPosition; }
 
     /// Moves to a frame of the loop; a negative one lies before its start. Unless `async`, it waits for the disk.
@@ -257,6 +264,8 @@ private:
     uint64_t mStartsFollowed = 0;
     bool mPlaying = false;
     std::atomic<bool> mRecording = false;
+    /// Signalled on the engine's thread whenever a recording that had been stopped has ended.
+    DSemaphore mRecordingEnded{"recording ended"};
     bool mLooping = true;
     std::atomic<bool> mSingleShot = false;
     bool mPortsSilenced = false;

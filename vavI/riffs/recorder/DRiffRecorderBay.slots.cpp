@@ -80,6 +80,7 @@ void DRiffRecorderBay::CloseLayer(int index)
             mRecording = false;
         else
             PlayOn();
+        mRecordingEnded.Signal();
     }
     EmptySlot(*mSlots[index], FileFate::Delete);
     if (wasRecording)

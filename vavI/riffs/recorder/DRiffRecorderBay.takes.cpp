@@ -5,6 +5,7 @@
 #include "engine/transport/DTransportNode.h"
 #include "foundation/AudioThreadRules.h"
 #include "foundation/DException.h"
+#include "foundation/DThread.h"
 #include "foundation/Format.h"
 #include "foundation/files/DBufferedFileStream.h"
 #include "riffs/DCollaboration.h"
@@ -211,21 +212,35 @@ void DRiffRecorderBay::FinishTail()
 
 void DRiffRecorderBay::FinishRecording()
 {
-    if (!mRecording.exchange(false))
+    if (!mRecording)
         return;
     const int take = mRecordingSlot;
     EndTake(TakeEnd::Transport);
+    // Only once the take is a layer: whoever waits for the recording to end saves the layers next.
+    mRecording = false;
     RecordingEnded(take);
 }
 
 void DRiffRecorderBay::RecordingEnded(int lastTake)
 {
     mTail.reset();
+    mRecordingEnded.Signal();
     // The riff may have been sent back to its start already, while this take could not follow.
     if (!mPlaying && mSlots[lastTake]->stream)
         mSlots[lastTake]->Seek(true, mPlayPosition);
     PrepareTakeFiles();
     DeleteDiscardedTakes();
+}
+
+bool DRiffRecorderBay::WaitForRecordingToEnd(int64_t microseconds)
+{
+    const int64_t deadline = Microseconds() + microseconds;
+    // A signal may be left over from a recording that ended unwatched, so each wake-up looks again.
+    while (mRecording)
+        if (const int64_t left = deadline - Microseconds();
+            left <= 0 || mRecordingEnded.WaitFor(left) == DSemaphore::kFailed)
+            return !mRecording;
+    return true;
 }
 
 void DRiffRecorderBay::PlayOn()

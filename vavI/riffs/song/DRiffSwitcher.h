@@ -153,6 +153,7 @@ private:
     std::shared_ptr<DRiffBay> DelistRiff(DRiffBay& riff);
     void ForgetRiff(DRiffBay& riff);
     void AnnounceRemoval(const std::shared_ptr<DRiffBay>& riff, bool notify, int64_t clientId);
+    void TakeApartOnMainThread(std::shared_ptr<DRiffBay> riff);
     void EmptySong();
     bool IsInSong(const DRiffBay* riff) const;
     void ContinueLoopOn(DRiffBay& riff);

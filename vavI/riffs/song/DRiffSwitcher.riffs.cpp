@@ -279,12 +279,10 @@ void DRiffSwitcher::RemoveRiff(DRiffBay* riff, bool notify, int64_t clientId)
         return;
 
     const bool wasActive = riff == mCurrentRiff || riff == mPlayingRiff;
-    const std::shared_ptr<DRiffBay> removed = DelistRiff(*riff);
+    std::shared_ptr<DRiffBay> removed = DelistRiff(*riff);
     ForgetRiff(*riff);
 
-    GetParentBay()->RemoveBay(riff);
-    riff->DisconnectAllPorts();
-    riff->Detach();
+    GetParentBay()->UnlinkBay(riff);
     riff->SetSwitcherChannel(nullptr);
     RemoveChannel(riff->Name());
 
@@ -294,6 +292,21 @@ void DRiffSwitcher::RemoveRiff(DRiffBay* riff, bool notify, int64_t clientId)
         UpdateLeadInList();
     UpdateSongLength();
     AnnounceRemoval(removed, notify, clientId);
+    TakeApartOnMainThread(std::move(removed));
+}
+
+// Detaching and releasing a riff's thousands of nodes took the audio thread several periods. The main loop does it
+// after the notices of the removal, which were sent before, and it lets go of the riff there too, as the last holder
+// but for those notices.
+void DRiffSwitcher::TakeApartOnMainThread(std::shared_ptr<DRiffBay> riff)
+{
+    DNode* app = FindNode(kPathApp);
+    if (!app)
+        return DBay::TakeApartUnlinked(*riff);
+    SendMessage(app, MakeFunctionMessage([riff = std::move(riff)]() mutable {
+                    DBay::TakeApartUnlinked(*riff);
+                    riff.reset();
+                }));
 }
 
 std::shared_ptr<DRiffBay> DRiffSwitcher::DelistRiff(DRiffBay& riff)
