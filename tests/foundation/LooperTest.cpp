@@ -291,8 +291,8 @@ TEST(Looper, ASubtreeHandledHereHearsAtOnceWhatIsSentToItAndTheRestWaitsInTheQue
 
 // Any node may tell of a change in the audio thread's turn: a parameter that a block sets, the song's current riff. A
 // notice that waited there for a busy main thread cost the block up to 23 microseconds, and so did a message, such as a
-// take kept. They wait in the outbox instead, in order, and what is sent later, from the turn or from another thread,
-// comes after them.
+// take kept, or a function posted, such as a new take's monitor settings. They wait in the outbox instead, in order,
+// and what is sent later, from the turn or from another thread, comes after them.
 TEST(AudioNotices, ATurnSendsThemAndItsMessagesWithoutWaitingForTheTreeAndBeforeWhatIsSentLater)
 {
     for (const bool laterFromTheTurn : {false, true}) {
@@ -307,23 +307,24 @@ TEST(AudioNotices, ATurnSendsThemAndItsMessagesWithoutWaitingForTheTreeAndBefore
             const DAudioTurn turn;
             changed.NotifyObservers(MakeMessage(100));
             changed.SendMessage(recorder, MakeMessage(101));
-            changed.NotifyObservers(MakeMessage(102));
+            recorder->Post([recorder] { recorder->Handle(MakeMessage(102)); });
+            changed.NotifyObservers(MakeMessage(103));
             held.LetGo();
             EXPECT_FALSE(held.RanOut()) << "the turn waited for the tree";
         }
-        EXPECT_EQ(AudioNoticeOutbox::KeptCount(), 3u);
+        EXPECT_EQ(AudioNoticeOutbox::KeptCount(), 4u);
 
         std::optional<DAudioTurn> turn;
         if (laterFromTheTurn)
             turn.emplace();
-        changed.SendMessage(recorder, MakeMessage(103));
-        changed.NotifyObservers(MakeMessage(104));
+        changed.SendMessage(recorder, MakeMessage(104));
+        changed.NotifyObservers(MakeMessage(105));
         // The turn keeps them behind what it kept before, and the next one begins by sending them all.
         if (turn)
             AudioNoticeOutbox::SendWhileTreeIsFree();
         turn.reset();
         main.ProcessMessages();
-        EXPECT_THAT(recorder->Codes(), ElementsAre(100, 101, 102, 103, 104));
+        EXPECT_THAT(recorder->Codes(), ElementsAre(100, 101, 102, 103, 104, 105));
         changed.RemoveObserver(recorder);
     }
 }

@@ -93,6 +93,10 @@ bool DNode::SendMessageTo(std::string_view path, const DMessagePtr& message) con
 
 void DNode::PostFunction(const DMessagePtr& message)
 {
+    // A node with a looper has its functions queued there, as a message to itself: in the audio thread's turn, the
+    // outbox does that without waiting for the tree lock.
+    if (Looper() && AudioNoticeOutbox::SendOrKeep(*this, *this, message))
+        return;
     bool queueable = false;
     {
         DScopedLock guard(TreeLock());
