@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "foundation/AudioThreadRules.h"
 #include "foundation/DLooper.h"
 #include "foundation/DNoticePool.h"
 #include "foundation/ScopeGuard.h"
@@ -347,6 +348,31 @@ TEST_F(ParameterTest, ScrollNoticesCarryBothFractions)
     ASSERT_THAT(observer.Codes(), ElementsAre(kMsgScrollPosition, kMsgScrollSize));
     EXPECT_EQ(observer.Last(kMsgScrollPosition)->FindFloat(".app.scroll.size"), 1.0f);
     EXPECT_EQ(observer.Last(kMsgScrollSize)->FindFloat(".app.scroll.position"), 0.25f);
+}
+
+// The main thread turns an effect's controls on and off as the effect gets ready or is put away. The notices for the
+// effect, which lives in the engine, were built there and freed by the audio thread once the effect had handled them;
+// a free on the audio thread can wait for the main thread's own use of the heap.
+TEST_F(ParameterTest, TurningAControlOnOrOffLeavesTheEngineThatHearsOfItNothingToFree)
+{
+    DLooper engine("engine");
+    engine.SetDrivenExternally(true);
+    DNode& effect = *engine.MakeChild<DNode>("effect");
+    auto& speed = *effect.MakeChild<DControlFloatNode>("speed", 0.0f, 1.0f, 0.5f, "");
+    speed.AddObserver(&effect);
+    const auto handOver = [&engine] {
+        return test::CountHeapUse([&engine] {
+            const DAudioTurn turn;
+            engine.ProcessMessages();
+        });
+    };
+    handOver();
+
+    for (const bool disabled : {true, false, true}) {
+        speed.SetDisabled(disabled);
+        EXPECT_EQ(handOver(), test::HeapUse{}) << (disabled ? "turned off" : "turned on");
+    }
+    EXPECT_TRUE(speed.IsDisabled());
 }
 
 } // namespace

@@ -27,9 +27,9 @@ void DControlNode::SetDisabled(bool disabled)
     mDisabled.SetValue(disabled ? 1 : 0);
     if (!HasObservers())
         return;
-    const DMessagePtr state = MakeMessage(disabled ? kMsgDisabled : kMsgEnabled);
-    WriteState(state);
-    NotifyObservers(state);
+    mStateNotice = MakeMessage(disabled ? kMsgDisabled : kMsgEnabled);
+    WriteState(mStateNotice);
+    NotifyObservers(mStateNotice);
 }
 
 void DControlNode::Handle(const DMessagePtr& message)

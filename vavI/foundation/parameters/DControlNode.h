@@ -74,6 +74,9 @@ private:
     void AddDisabledChild();
 
     DIntNode mDisabled;
+    /// The last notice of being enabled or disabled, held until the next, so that an observer in the engine that
+    /// handles it last leaves it to the thread that turns the control on and off.
+    DMessagePtr mStateNotice;
     const bool mUsePool;
     DNoticePool mNotices;
 };
