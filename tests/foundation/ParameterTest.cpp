@@ -368,11 +368,15 @@ TEST_F(ParameterTest, TurningAControlOnOrOffLeavesTheEngineThatHearsOfItNothingT
     };
     handOver();
 
-    for (const bool disabled : {true, false, true}) {
-        speed.SetDisabled(disabled);
-        EXPECT_EQ(handOver(), test::HeapUse{}) << (disabled ? "turned off" : "turned on");
+    // An effect that is set up again turns its controls off and on before the engine hears of either.
+    const std::vector<std::vector<bool>> rounds = {{true}, {false}, {true, false}, {true, false}};
+    for (const std::vector<bool>& round : rounds) {
+        for (const bool disabled : round)
+            speed.SetDisabled(disabled);
+        EXPECT_EQ(handOver(), test::HeapUse{})
+            << round.size() << " changes, the last turning it " << (round.back() ? "off" : "on");
     }
-    EXPECT_TRUE(speed.IsDisabled());
+    EXPECT_FALSE(speed.IsDisabled());
 }
 
 } // namespace

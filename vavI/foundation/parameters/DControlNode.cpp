@@ -27,9 +27,10 @@ void DControlNode::SetDisabled(bool disabled)
     mDisabled.SetValue(disabled ? 1 : 0);
     if (!HasObservers())
         return;
-    mStateNotice = MakeMessage(disabled ? kMsgDisabled : kMsgEnabled);
-    WriteState(mStateNotice);
-    NotifyObservers(mStateNotice);
+    const DMessagePtr state = MakeMessage(disabled ? kMsgDisabled : kMsgEnabled);
+    WriteState(state);
+    mStateNotices[disabled].store(state);
+    NotifyObservers(state);
 }
 
 void DControlNode::Handle(const DMessagePtr& message)

@@ -5,6 +5,7 @@
 #include "foundation/DNoticePool.h"
 #include "foundation/parameters/ParameterKeys.h"
 
+#include <atomic>
 #include <string>
 
 namespace marrowfen {
@@ -74,9 +75,10 @@ private:
     void AddDisabledChild();
 
     DIntNode mDisabled;
-    /// The last notice of being enabled or disabled, held until the next, so that an observer in the engine that
-    /// handles it last leaves it to the thread that turns the control on and off.
-    DMessagePtr mStateNotice;
+    /// The last notice of being enabled and the last of being disabled, each held until the next of its kind, so that
+    /// an observer in the engine that handles one last leaves it to the thread that turns the control on and off, even
+    /// when the control is turned off and on again before the engine's turn. Atomic, as either thread may do that.
+    std::atomic<DMessagePtr> mStateNotices[2];
     const bool mUsePool;
     DNoticePool mNotices;
 };
