@@ -44,6 +44,27 @@ StereoSignal Mixed(StereoSignal a, const StereoSignal& b)
     return a;
 }
 
+/// Runs `blocks` as they run while another thread holds the tree lock: the notices that they send wait, and so do the
+/// file loop and the app. Then lets the lock go, and hands over what waited, as the next turn does.
+void WhileTheTreeIsHeld(RecorderRig& rig, const std::function<void()>& blocks)
+{
+    rig.engine.SetPumpsApp(false);
+    {
+        HeldTreeLock held;
+        rig.diskIsStalled = true;
+        blocks();
+        held.LetGo();
+        EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
+    }
+    rig.diskIsStalled = false;
+    {
+        const DAudioTurn turn;
+        AudioNoticeOutbox::SendWhileTreeIsFree();
+    }
+    rig.engine.PumpEngine();
+    rig.engine.SetPumpsApp(true);
+}
+
 TEST(RecorderTakes, EachPassJoinsInOnTheSampleWhateverTheBlockAndLatency)
 {
     for (const int block : {64, 441, 512, 4096}) {
@@ -215,23 +236,13 @@ TEST(RecorderTakes, ATakeHoldsTheLastRoundTripOfWhatWasPlayedHoweverTheRecording
         // While another thread holds the tree lock, the stop's notice comes blocks after the stop.
         {"a stop whose notice comes late", false, 8, kLoop + kLoop / 2,
          [](RecorderRig& rig) {
-             rig.engine.SetPumpsApp(false);
-             HeldTreeLock held;
-             rig.diskIsStalled = true;
-             {
-                 const DAudioTurn turn;
-                 rig.transport.Stop();
-             }
-             rig.Advance(3 * kBlock);
-             held.LetGo();
-             EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
-             rig.diskIsStalled = false;
-             {
-                 const DAudioTurn turn;
-                 AudioNoticeOutbox::SendWhileTreeIsFree();
-             }
-             rig.engine.PumpEngine();
-             rig.engine.SetPumpsApp(true);
+             WhileTheTreeIsHeld(rig, [&rig] {
+                 {
+                     const DAudioTurn turn;
+                     rig.transport.Stop();
+                 }
+                 rig.Advance(3 * kBlock);
+             });
          }},
         // The pass ends in the tail, and what was played of the next is a false start.
         {"a stop just after the loop's end", false, 1, kLoop + 2 * kBlock, stop},
@@ -478,12 +489,8 @@ TEST(RecorderPlayback, ARestartWhoseNoticesComeLateKeepsTheLayersPlayingFromTheS
     rig.AddLayer(0, layer);
     rig.Play(kLoop / 2);
 
-    rig.engine.SetPumpsApp(false);
     StereoSignal heard;
-    {
-        HeldTreeLock held;
-        // The file loop waits for the lock too.
-        rig.diskIsStalled = true;
+    WhileTheTreeIsHeld(rig, [&] {
         {
             // As a switch does it, in a turn of the audio thread.
             const DAudioTurn turn;
@@ -496,16 +503,7 @@ TEST(RecorderPlayback, ARestartWhoseNoticesComeLateKeepsTheLayersPlayingFromTheS
             rig.transport.Play();
         }
         heard = rig.Advance(10 * 441);
-        held.LetGo();
-        EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
-    }
-    rig.diskIsStalled = false;
-    {
-        const DAudioTurn turn;
-        AudioNoticeOutbox::SendWhileTreeIsFree();
-    }
-    rig.engine.PumpEngine();
-    rig.engine.SetPumpsApp(true);
+    });
     heard.Append(rig.Advance(kLoop / 2));
     EXPECT_EQ(FirstDifference(heard, WithLayerFades(layer).Slice(0, heard.Frames())), -1);
 }
