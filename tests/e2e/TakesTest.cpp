@@ -92,13 +92,20 @@ bool HoldsTheTake(const std::string& song)
     }
 }
 
-TEST(Takes, ASaveRightAfterTheStopHoldsTheTake)
+/// A song of short riffs, saved under that name, so that the next save has a file to go to. Gives its path.
+std::string LaunchOnASavedSong(Studio& studio, const std::string& name)
 {
-    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
-    const std::string song = MakeScratchFolder() + "/Quick.fgs";
+    const std::string song = MakeScratchFolder() + "/" + name + ".fgs";
     studio.Launch();
     studio.EnterNumber("riffrecorder.Length", 4);
     studio.SaveAs(song);
+    return song;
+}
+
+TEST(Takes, ASaveRightAfterTheStopHoldsTheTake)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = LaunchOnASavedSong(studio, "Quick");
 
     RecordAndStopWithKeys(studio, "ctrl+s");
     studio.WaitFor("the take in the saved song", [&] { return HoldsTheTake(song); });
@@ -113,10 +120,7 @@ class ClosingRightAfterTheStop : public testing::TestWithParam<std::string> {};
 TEST_P(ClosingRightAfterTheStop, AsksToSaveTheTakeAndSavesIt)
 {
     Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
-    const std::string song = MakeScratchFolder() + "/Last.fgs";
-    studio.Launch();
-    studio.EnterNumber("riffrecorder.Length", 4);
-    studio.SaveAs(song);
+    const std::string song = LaunchOnASavedSong(studio, "Last");
 
     RecordAndStopWithKeys(studio, GetParam());
     studio.AnswerDialog("Save Changes?");
