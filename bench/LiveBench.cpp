@@ -19,6 +19,7 @@
 #include "foundation/files/DPreferences.h"
 #include "support/PrivateHome.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/WaitUntil.h"
 
 #include <jack/jack.h>
 
@@ -222,7 +223,7 @@ public:
         case 2:
             mStudio.Switch("riffrecorder.BackupsSelect", true);
             mStudio.ChooseFromMenu(FindControl("drummerpanel.Session").bounds.Center(), mStep % 8 < 4 ? 0 : 1);
-            mStudio.Switch("riffrecorder.LayerSelect", true);
+            SwitchOnAsSoonAsTheWindowTakesIt("riffrecorder.LayerSelect");
             break;
         default:
             mStudio.User().Wheel(mStudio.OnScreen(FindControl("riffrecorder.LayerView").bounds.Center()),
@@ -232,7 +233,24 @@ public:
         mStudio.WaitUntilReady();
     }
 
+    int Actions() const { return mStep; }
+
 private:
+    /// The window takes no clicks while the drum part of a new session loads, and a musician clicks again.
+    void SwitchOnAsSoonAsTheWindowTakesIt(const std::string& path)
+    {
+        const Control button = FindControl(path);
+        for (int click = 0; mStudio.ShownFrame(button) != kFrameOn; ++click) {
+            if (click == kMostClicks)
+                throw std::runtime_error(path + " did not switch on.");
+            mStudio.Click(button);
+            (void)WaitUntil([&] { return mStudio.ShownFrame(button) == kFrameOn; }, kClickAgainMilliseconds);
+        }
+    }
+
+    static constexpr int kMostClicks = 50;
+    static constexpr int64_t kClickAgainMilliseconds = 200;
+
     Studio& mStudio;
     int mStep = 0;
 };
@@ -317,5 +335,6 @@ int main(int argc, char** argv)
     const double longest =
         session.LongestCallbackOverPeriod([&] { busyXruns = XrunsIn(*session.meter, std::ref(hands)); });
     bench::Report("live_xruns_busy_128", busyXruns);
+    bench::Report("live_busy_actions", hands.Actions());
     bench::Report("live_longest_block_ratio", longest);
 }
