@@ -146,6 +146,8 @@ DRiffLayerBay* DRiffBay::AddBackingStrip(DBay& instrument, const std::string& ch
                                          const char* right)
 {
     DRiffLayerBay* strip = MakeStrip(instrument.Name() + "fx", 0, false);
+    // As a layer, it takes its instrument's output, made before any strip runs, and gives its own channel to the mixer.
+    strip->SetRunsApart(true);
     mMixer->SetChannelSoloSafe(mMixer->AddChannel(channel, true), true);
     Connect(instrument.Name(), left, strip->Name(), "inputLeft");
     Connect(instrument.Name(), right, strip->Name(), "inputRight");
