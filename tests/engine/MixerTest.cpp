@@ -124,6 +124,34 @@ TEST_F(Mixer, MetersShowPeaksAndZeroWhileMuted)
     EXPECT_EQ(std::pair(left.GetValue(), right.GetValue()), std::pair(0.0f, 0.0f));
 }
 
+TEST_F(Mixer, OverShortBlocksAMeterShowsEachRiseAtOnceAndTheLoudestBlockSinceItChanged)
+{
+    DControlFloatNode left("left", 0, 10, 0, "Level");
+    DControlFloatNode right("right", 0, 10, 0, "Level");
+    AddChannel("a", true, 0).SetMeters(&left, &right);
+    AddControl("mastergain").SetValue(1);
+    auto& source = *rig.Engine().FindNode<SignalSourceBay>("a");
+    std::vector<float> loudThenQuiet(kBlock, 0.8f);
+    loudThenQuiet.resize(4 * kBlock, 0.2f);
+    source.Play(StereoSignal::Mono(loudThenQuiet), true);
+
+    rig.RunBlocks();
+    EXPECT_EQ(left.GetValue(), 0.8f);
+    rig.RunBlocks(3);
+    EXPECT_EQ(left.GetValue(), 0.8f);
+
+    constexpr int kStretch = DStereoMixerChannel::kMeterFrames / kBlock;
+    source.Play(StereoSignal::Constant(1, 0.2f, 0.1f), true);
+    rig.RunBlocks(kStretch / 2);
+    EXPECT_EQ(std::pair(left.GetValue(), right.GetValue()), std::pair(0.8f, 0.8f));
+    rig.RunBlocks(2 * kStretch);
+    EXPECT_EQ(std::pair(left.GetValue(), right.GetValue()), std::pair(0.2f, 0.1f));
+
+    source.Play(StereoSignal::Constant(1, 0.9f, 0.1f), true);
+    rig.RunBlocks();
+    EXPECT_EQ(left.GetValue(), 0.9f);
+}
+
 TEST_F(Mixer, TheTransportMovesWithRequestedBlocksEvenEmptyOnes)
 {
     DTransportNode& transport = rig.Transport();

@@ -4,6 +4,8 @@
 #include "engine/DStereoMixerBay.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
+#include <algorithm>
+
 namespace marrowfen {
 
 DStereoMixerChannel::DStereoMixerChannel(DStereoMixerBay& mixer, std::string_view name, bool stereo)
@@ -35,12 +37,23 @@ void DStereoMixerChannel::SetMeters(DControlFloatNode* left, DControlFloatNode* 
     mRightMeter = right;
 }
 
+// At 64 frames a block, a notice for each meter in each block cost the audio thread more than the mixing itself.
 void DStereoMixerChannel::ShowPeaks(const TDSP::TBuffer& left, const TDSP::TBuffer& right)
 {
+    if (!mLeftMeter && !mRightMeter)
+        return;
+    mHeldLeft = std::max(mHeldLeft, left.Peak());
+    mHeldRight = std::max(mHeldRight, right.Peak());
+    mFramesHeld += static_cast<int>(left.GetSize());
+    const bool rises =
+        (mLeftMeter && mHeldLeft > mLeftMeter->GetValue()) || (mRightMeter && mHeldRight > mRightMeter->GetValue());
+    if (!rises && mFramesHeld < kMeterFrames)
+        return;
     if (mLeftMeter)
-        mLeftMeter->SetValue(left.Peak());
+        mLeftMeter->SetValue(mHeldLeft);
     if (mRightMeter)
-        mRightMeter->SetValue(right.Peak());
+        mRightMeter->SetValue(mHeldRight);
+    ForgetHeldPeaks();
 }
 
 void DStereoMixerChannel::ShowSilence()
@@ -48,6 +61,14 @@ void DStereoMixerChannel::ShowSilence()
     for (DControlFloatNode* meter : {mLeftMeter, mRightMeter})
         if (meter)
             meter->SetValue(0.0f);
+    ForgetHeldPeaks();
+}
+
+void DStereoMixerChannel::ForgetHeldPeaks()
+{
+    mHeldLeft = 0.0f;
+    mHeldRight = 0.0f;
+    mFramesHeld = 0;
 }
 
 } // namespace marrowfen

@@ -29,7 +29,11 @@ public:
     bool IsSoloSafe() const { return mSoloSafe; }
     void SetSoloSafe(bool safe) { mSoloSafe = safe; }
 
-    /// The nodes that are set to the channel's peaks in every block. They are borrowed; null turns metering off.
+    /// Meters are read by eye, so over shorter blocks a meter shows the loudest block since it last changed: at once
+    /// when that is louder than it shows, else once this many frames have passed.
+    static constexpr int kMeterFrames = 512;
+
+    /// The nodes that are set to the channel's peaks. They are borrowed; null turns metering off.
     void SetMeters(DControlFloatNode* left, DControlFloatNode* right);
 
     DAudioPort* LeftInput() { return &mLeft; }
@@ -41,6 +45,7 @@ private:
 
     void ShowPeaks(const TDSP::TBuffer& left, const TDSP::TBuffer& right);
     void ShowSilence();
+    void ForgetHeldPeaks();
 
     DStereoMixerBay& mMixer;
     const std::string mName;
@@ -50,6 +55,9 @@ private:
     DControlPort mPan;
     DControlFloatNode* mLeftMeter = nullptr;
     DControlFloatNode* mRightMeter = nullptr;
+    float mHeldLeft = 0.0f;
+    float mHeldRight = 0.0f;
+    int mFramesHeld = 0;
     bool mMuted = false;
     bool mSolo = false;
     bool mSoloSafe = false;
