@@ -1,6 +1,7 @@
 #include "backing/drums/DMetronome.h"
 #include "engine/DStereoMixerBay.h"
 #include "engine/transport/DControlAutoFloatNode.h"
+#include "foundation/AudioThreadRules.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
@@ -13,6 +14,7 @@
 #include "support/backing/DrumSessions.h"
 #include "support/dsp/Signals.h"
 #include "support/foundation/AllocationCounter.h"
+#include "support/foundation/HeldTreeLock.h"
 #include "support/riffs/RiffRig.h"
 
 #include <gmock/gmock.h>
@@ -183,6 +185,32 @@ TEST_F(RiffTest, TellsItsObserversOfEachLayerAndLocksTheTempoWhileItHasOne)
     mRiff.RemoveSongUse();
     EXPECT_FALSE(mRiff.GetTransport()->IsLocked());
     EXPECT_EQ(mRig.PlayLoop(mRiff).Peak(), 0.0f);
+}
+
+// While the tree is held the stop's notice comes late, and the block that follows the stop discards the take.
+TEST_F(RiffTest, AStopInTheLeadInWhoseNoticeComesLateDiscardsTheTakeWithinTheAudioThreadsRules)
+{
+    const int block = mRig.BlockFrames();
+    mRig.SetLatency(block, 3 * block);
+    mRiff.SetPosition(false, -8 * block);
+    mRig.SetInput(StereoSignal::Noise(8 * block));
+    mRiff.GetTransport()->Record();
+    mRig.RunBlocks(2);
+    mRig.SetPumpsApp(false);
+    {
+        HeldTreeLock held;
+        {
+            const DAudioTurn turn;
+            mRiff.GetTransport()->Stop();
+        }
+        mRig.RunBlocks(2);
+        held.LetGo();
+        EXPECT_FALSE(held.RanOut()) << "A block waited for the tree lock.";
+    }
+    mRig.SetPumpsApp(true);
+    mRig.Settle();
+    EXPECT_THAT(LayerCodes(mView), ElementsAre(kMsgLayerAdded, kMsgLayerRemoved));
+    EXPECT_TRUE(LayersOf(mRiff).empty());
 }
 
 TEST_F(RiffTest, ANewTakeGetsTheMonitorsSoundEvenInAnotherMusiciansOldSlot)

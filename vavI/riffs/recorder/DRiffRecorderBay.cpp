@@ -161,7 +161,7 @@ void DRiffRecorderBay::RecordInput()
                     mInputRight.ReadBuffer()->GetData());
     // Without input the tail would never end: the take keeps what has come.
     else if (mTail)
-        FinishTail();
+        FinishRecording();
 }
 
 /// A device's round trip changes with its buffer size, which a sound server may change at any moment. The input that

@@ -111,7 +111,7 @@ public:
     /// Any thread but the engine's.
     bool WaitForRecordingToEnd(int64_t microseconds);
     /// Ends a recording at once, with the input that has come so far: for a device that has stopped delivering it.
-    void EndRecordingNow() { FinishTail(); }
+    void EndRecordingNow() { FinishRecording(); }
     int64_t GetPlayPosition() const { return mPlayPosition; }
 
     /// Moves to a frame of the loop; a negative one lies before its start. Unless `async`, it waits for the disk.
@@ -190,7 +190,6 @@ private:
     void DiscardTake();
     /// At a stop or a switch to playing: the input goes on into the take for the round trip that is still on its way.
     void EndRecording();
-    void FinishTail();
     /// At once, with what has come in so far.
     void FinishRecording();
     void RecordingEnded(int lastTake);

@@ -46,7 +46,7 @@ void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* r
         StopTransport();
     }
     if (mTail == 0)
-        FinishTail();
+        FinishRecording();
 }
 
 /// With silence, where the device's round trip has shrunk and the input that belonged there has gone by.
@@ -203,17 +203,12 @@ void DRiffRecorderBay::EndRecording()
         FinishRecording();
 }
 
-void DRiffRecorderBay::FinishTail()
-{
-    // The end of a recording, which is a transition: the riff is told of the take by notices that allocate.
-    const DAudioTransition recordingEnds;
-    FinishRecording();
-}
-
 void DRiffRecorderBay::FinishRecording()
 {
     if (!mRecording)
         return;
+    // The end of a recording, which is a transition: the riff is told of the take by notices that allocate.
+    const DAudioTransition recordingEnds;
     const int take = mRecordingSlot;
     EndTake(TakeEnd::Transport);
     // Only once the take is a layer: whoever waits for the recording to end saves the layers next.
