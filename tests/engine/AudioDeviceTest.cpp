@@ -64,9 +64,12 @@ TEST_P(AudioDeviceBlockSize, SignalComesBackExactAfterARestartAndAfterTheServerC
     JackProbe probe;
     ThroughBay through("through");
     LoopThrough graph(GetParam());
+    // Not while the audio thread walks the tree.
+    graph.engine.StopAudio();
     graph.engine.AddBay(through);
     graph.engine.Connect("input", "input1", "through", "in");
     graph.engine.Connect("through", "out", "output", "output1");
+    graph.Start();
     EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
 
     graph.engine.StopAudio();
