@@ -329,6 +329,26 @@ TEST(AudioNotices, ATurnSendsThemAndItsMessagesWithoutWaitingForTheTreeAndBefore
     }
 }
 
+// The audio thread takes its messages while the tree is free, but the main thread may take the tree while one is
+// handled: in a song, the audio thread waited for it up to a millisecond a block when a message was done.
+TEST(Looper, APassWhileTheTreeIsFreeNeverWaitsForATreeThatAnotherThreadTookDuringAMessage)
+{
+    DLooper engine("engine");
+    engine.SetDrivenExternally(true);
+    auto* recorder = engine.MakeChild<MessageRecorder>();
+    std::optional<HeldTreeLock> held;
+    recorder->Post([&] { held.emplace(); });
+    const DNode sender("sender");
+    sender.SendMessage(recorder, MakeMessage(100));
+
+    engine.ProcessMessagesWhileTreeIsFree();
+    held->LetGo();
+    EXPECT_FALSE(held->RanOut()) << "the pass waited for the tree";
+    EXPECT_EQ(recorder->Count(), 0u);
+    engine.ProcessMessagesWhileTreeIsFree();
+    EXPECT_THAT(recorder->Codes(), ElementsAre(100));
+}
+
 TEST(Looper, DetachWaitsForAHandlerOnAnotherThread)
 {
     DLooper looper("looper");

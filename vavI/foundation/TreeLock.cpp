@@ -9,6 +9,14 @@ constexpr int64_t kLongestWaitMicroseconds = 2'000'000;
 
 DNodeVisit* gNewestVisit = nullptr;
 
+/// Guards the list of visits alone, for moments. A visit ends when a handler returns, and the tree lock may be taken
+/// by then: the audio thread, which ends the visits of the messages that it handles, must not wait for it.
+DLock& VisitsLock()
+{
+    static DLock& lock = *new DLock("node visits");
+    return lock;
+}
+
 } // namespace
 
 DLock& TreeLock()
@@ -24,14 +32,14 @@ DLock& TreeLock()
 
 DNodeVisit::DNodeVisit(const DNode* node) : mNode(node), mThread(pthread_self())
 {
-    DScopedLock guard(TreeLock());
+    DScopedLock guard(VisitsLock());
     mNext = gNewestVisit;
     gNewestVisit = this;
 }
 
 DNodeVisit::~DNodeVisit()
 {
-    DScopedLock guard(TreeLock());
+    DScopedLock guard(VisitsLock());
     DNodeVisit** link = &gNewestVisit;
     while (*link != this)
         link = &(*link)->mNext;
@@ -47,7 +55,7 @@ void DNodeVisit::AwaitOthers(const DNode* node)
 
 bool DNodeVisit::IsVisitedByOthers(const DNode* node)
 {
-    DScopedLock guard(TreeLock());
+    DScopedLock guard(VisitsLock());
     for (const DNodeVisit* visit = gNewestVisit; visit; visit = visit->mNext)
         if (visit->mNode == node && !pthread_equal(visit->mThread, pthread_self()))
             return true;

@@ -5,8 +5,8 @@
 namespace marrowfen::test {
 
 /// For its life, fails the running test whenever the audio thread breaks its promise: a file opened or looked up in its
-/// turn, an allocation in a steady block. A wait for the tree lock in a steady block is only told of, for now. Make it
-/// on the test's thread, before the engine runs.
+/// turn, an allocation or a wait for the tree lock in a steady block. Make it on the test's thread, before the engine
+/// runs.
 class AudioThreadWatch {
 public:
     AudioThreadWatch();
