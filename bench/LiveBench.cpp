@@ -6,6 +6,9 @@
 // wake against the start of its cycle never shows more than about one period, and JACK gives no time of one client
 // through its public interface.
 //
+// The machine's own noise is shown twice: by the meter alone, and by a stand-in of the program's shape that only does
+// arithmetic, as much of it each cycle as the program did in the loop at 64 frames and in the song at 128.
+//
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
 
@@ -13,6 +16,7 @@
 
 #include "e2e/fixture/SkinMap.h"
 #include "e2e/fixture/Studio.h"
+#include "engine/DBlockCrew.h"
 #include "engine/DCallbackTimes.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
@@ -26,8 +30,12 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
+#include <xmmintrin.h>
 
 using namespace marrowfen;
 using namespace marrowfen::test;
@@ -103,6 +111,121 @@ private:
     jack_client_t* mClient = nullptr;
     std::vector<jack_port_t*> mPorts;
     std::atomic<int> mXruns = 0;
+};
+
+/// A client of the program's shape that does nothing but arithmetic. Each cycle its thread wakes a crew as large as the
+/// program's, and each of them spends the time on its core that the program spent a cycle on all its threads, shared
+/// among as many. The probe feeds it and the meter follows it, as they do the program. How often the machine makes it
+/// late is how often the machine makes that load late, whatever the load does.
+class StandIn {
+public:
+    StandIn(std::chrono::nanoseconds work, uint32_t crewSize) : mWork(work.count())
+    {
+        mClient = jack_client_open("standin", JackNoStartServer, nullptr);
+        if (!mClient)
+            throw std::runtime_error("The stand-in cannot reach the JACK server.");
+        for (int channel = 1; channel <= 2; ++channel) {
+            (void)jack_port_register(mClient, Format("in_%d", channel).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                     JackPortIsInput, 0);
+            mOutputs.push_back(jack_port_register(mClient, Format("out_%d", channel).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                  JackPortIsOutput, 0));
+        }
+        for (uint32_t member = 0; member < crewSize; ++member)
+            mCrew.emplace_back([this] { Serve(); });
+        jack_set_process_callback(mClient, Cycle, this);
+        if (jack_activate(mClient) != 0)
+            throw std::runtime_error("The stand-in cannot start.");
+        FollowTheCallbacksPriority();
+        for (int channel = 1; channel <= 2; ++channel) {
+            jack_connect(mClient, Format("probe:capture_%d", channel).c_str(),
+                         Format("standin:in_%d", channel).c_str());
+            jack_connect(mClient, Format("standin:out_%d", channel).c_str(),
+                         Format("probe:playback_%d", channel).c_str());
+        }
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+    ~StandIn()
+    {
+        jack_client_close(mClient);
+        mStopping = true;
+        mDealt.fetch_add(1);
+        mDealt.notify_all();
+        for (std::thread& member : mCrew)
+            member.join();
+    }
+
+private:
+    static int Cycle(jack_nframes_t frames, void* self)
+    {
+        static_cast<StandIn*>(self)->RunCycle(frames);
+        return 0;
+    }
+
+    void RunCycle(jack_nframes_t frames)
+    {
+        mDone = 0;
+        mDealt.fetch_add(1, std::memory_order_release);
+        mDealt.notify_all();
+        Work();
+        for (uint32_t turns = 1; mDone.load(std::memory_order_acquire) < mCrew.size(); ++turns) {
+            if (turns % 64 == 0)
+                sched_yield();
+            else
+                _mm_pause();
+        }
+        for (jack_port_t* output : mOutputs)
+            std::fill_n(static_cast<float*>(jack_port_get_buffer(output, frames)), frames, 0.0f);
+    }
+
+    void Serve()
+    {
+        for (uint32_t seen = 0; !mStopping;) {
+            mDealt.wait(seen, std::memory_order_acquire);
+            seen = mDealt.load(std::memory_order_acquire);
+            if (mStopping)
+                return;
+            Work();
+            mDone.fetch_add(1, std::memory_order_release);
+        }
+    }
+
+    /// Time on this thread's core, so that a core taken away lengthens it, as it would real work.
+    void Work() const
+    {
+        const int64_t end = ThreadTime() + mWork;
+        float sum = 1.0f;
+        while (ThreadTime() < end)
+            for (int step = 0; step < 1000; ++step) {
+                sum = sum * 0.9999f + 0.0001f;
+                asm volatile("" : "+x"(sum));
+            }
+    }
+
+    static int64_t ThreadTime()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    }
+
+    void FollowTheCallbacksPriority()
+    {
+        int policy = 0;
+        sched_param parameters{};
+        if (pthread_getschedparam(jack_client_thread_id(mClient), &policy, &parameters) != 0)
+            return;
+        for (std::thread& member : mCrew)
+            pthread_setschedparam(member.native_handle(), policy, &parameters);
+    }
+
+    const int64_t mWork;
+    jack_client_t* mClient = nullptr;
+    std::vector<jack_port_t*> mOutputs;
+    std::vector<std::thread> mCrew;
+    std::atomic<uint32_t> mDealt = 0;
+    std::atomic<uint32_t> mDone = 0;
+    std::atomic<bool> mStopping = false;
 };
 
 /// One riff of one bar with one layer, recorded through the window, lying unpacked in the folder that it gives.
@@ -255,6 +378,17 @@ private:
     int mStep = 0;
 };
 
+/// The processor time that a process has taken so far, on all its threads.
+std::chrono::nanoseconds ProcessorTime(pid_t process)
+{
+    const std::string stat = ReadFile(Format("/proc/%d/stat", process));
+    // The fields after the command's name, which may hold spaces, from the state on.
+    const std::vector<std::string> fields = Tokenize(stat.substr(stat.rfind(')') + 2), ' ');
+    constexpr size_t kUserTime = 11, kSystemTime = 12;
+    const double ticks = std::stod(fields.at(kUserTime)) + std::stod(fields.at(kSystemTime));
+    return std::chrono::nanoseconds(static_cast<int64_t>(ticks * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK))));
+}
+
 struct Session {
     Session(int period, bool matchedBlocks, const std::string& song)
         : studio(period, JackPacing::Clock), periodNanoseconds(period * 1e9 / kSampleRate)
@@ -269,6 +403,18 @@ struct Session {
         studio.WaitUntilReady();
         meter.emplace("^Fretgrove:");
         callbacks.emplace(timesPath, false);
+    }
+
+    /// Runs `run`, and gives the processor time that the program took meanwhile, a cycle, shared among its audio thread
+    /// and its crew.
+    std::chrono::nanoseconds WorkPerThreadAndCycle(const std::function<void()>& run)
+    {
+        const uint64_t start = callbacks->Count();
+        const std::chrono::nanoseconds before = ProcessorTime(studio.Process().Id());
+        run();
+        const std::chrono::nanoseconds spent = ProcessorTime(studio.Process().Id()) - before;
+        const uint64_t cycles = std::max<uint64_t>(callbacks->Count() - start, 1);
+        return spent / (cycles * (DBlockCrew::HelpersForThisMachine() + 1));
     }
 
     /// The longest of the program's callbacks while it ran, over the period.
@@ -314,10 +460,11 @@ int main(int argc, char** argv)
     const std::string song = MakeSong(RecordModel());
     InstallSecondDrumSession(BuildFolder() + "/Resources/drummers/Demo.mrd");
 
+    std::chrono::nanoseconds loopWork{};
     {
         Session session(64, matchedBlocks, song);
         session.StartLoop();
-        bench::Report("live_xruns_idle_64", XrunsIn(*session.meter));
+        loopWork = session.WorkPerThreadAndCycle([&] { bench::Report("live_xruns_idle_64", XrunsIn(*session.meter)); });
         session.Quit();
     }
     for (const int period : {64, 128}) {
@@ -325,16 +472,26 @@ int main(int argc, char** argv)
         CycleMeter meter("");
         bench::Report(Format("live_xruns_machine_%d", period), XrunsIn(meter));
     }
-    Session session(128, matchedBlocks, song);
-    session.StartLoop();
-    bench::Report("live_xruns_idle_128", XrunsIn(*session.meter));
-    session.StartSong();
-    bench::Report("live_xruns_song_128", XrunsIn(*session.meter));
-    BusyHands hands(session.studio);
-    int busyXruns = 0;
-    const double longest =
-        session.LongestCallbackOverPeriod([&] { busyXruns = XrunsIn(*session.meter, std::ref(hands)); });
-    bench::Report("live_xruns_busy_128", busyXruns);
-    bench::Report("live_busy_actions", hands.Actions());
-    bench::Report("live_longest_block_ratio", longest);
+    std::chrono::nanoseconds songWork{};
+    {
+        Session session(128, matchedBlocks, song);
+        session.StartLoop();
+        bench::Report("live_xruns_idle_128", XrunsIn(*session.meter));
+        session.StartSong();
+        songWork =
+            session.WorkPerThreadAndCycle([&] { bench::Report("live_xruns_song_128", XrunsIn(*session.meter)); });
+        BusyHands hands(session.studio);
+        int busyXruns = 0;
+        const double longest =
+            session.LongestCallbackOverPeriod([&] { busyXruns = XrunsIn(*session.meter, std::ref(hands)); });
+        bench::Report("live_xruns_busy_128", busyXruns);
+        bench::Report("live_busy_actions", hands.Actions());
+        bench::Report("live_longest_block_ratio", longest);
+    }
+    for (const auto& [period, work] : {std::pair{64, loopWork}, std::pair{128, songWork}}) {
+        Studio machine(period, JackPacing::Clock);
+        const StandIn standIn(work, DBlockCrew::HelpersForThisMachine());
+        CycleMeter meter("^standin:");
+        bench::Report(Format("live_xruns_stand_in_%d", period), XrunsIn(meter));
+    }
 }
