@@ -3,6 +3,7 @@
 #include "foundation/parameters/DControlFloatNode.h"
 #include "support/engine/EngineRig.h"
 #include "support/foundation/CountAllocations.h"
+#include "support/foundation/MessageRecorder.h"
 
 #include <gmock/gmock.h>
 
@@ -150,6 +151,19 @@ TEST_F(Mixer, OverShortBlocksAMeterShowsEachRiseAtOnceAndTheLoudestBlockSinceItC
     source.Play(StereoSignal::Constant(1, 0.9f, 0.1f), true);
     rig.RunBlocks();
     EXPECT_EQ(left.GetValue(), 0.9f);
+}
+
+// The window's meters fall unless they hear the level again.
+TEST_F(Mixer, ItsOwnMetersAreToldASteadyLevelInEachBlock)
+{
+    AddChannel("a", true, 0.5f);
+    AddControl("mastergain").SetValue(1);
+    auto* view = rig.App().MakeChild<MessageRecorder>("view");
+    mixer.FindNode("meterLeft")->AddObserver(view);
+    rig.RunBlocks(4);
+    view->Clear();
+    rig.RunBlocks(8);
+    EXPECT_EQ(view->Count(kMsgValueChanged), 8u);
 }
 
 TEST_F(Mixer, TheTransportMovesWithRequestedBlocksEvenEmptyOnes)

@@ -6,6 +6,7 @@
 #include "foundation/parameters/DControlFloatNode.h"
 #include "support/TestEnvironment.h"
 #include "support/foundation/AudioThreadWatch.h"
+#include "support/foundation/MessageRecorder.h"
 #include "support/riffs/RecorderRig.h"
 
 #include <gmock/gmock.h>
@@ -40,6 +41,25 @@ protected:
         Settle();
     }
 
+    struct Mixing {
+        DStereoMixerBay& mixer;
+        DStereoMixerChannel& channel;
+    };
+
+    /// The monitor strip, fed a steady level, into a mixer channel that it is not yet given.
+    Mixing MixTheMonitor()
+    {
+        auto& mixer = engine.Add<DStereoMixerBay>("rs");
+        DStereoMixerChannel& channel = *mixer.GetChannel(mixer.AddChannel("mlyr", true));
+        engine.ConnectInput("mlyr", "inputLeft", "inputRight");
+        engine.Engine().Connect("mlyr", "outputLeft", "rs", "mlyrLeft");
+        engine.Engine().Connect("mlyr", "outputRight", "rs", "mlyrRight");
+        engine.Engine().Connect("mlyr", "gainout", "rs", "mlyrGain");
+        engine.ConnectOutput("rs", "MixLeft", "MixRight");
+        engine.SetInput(StereoSignal::Constant(100, 0.5f, 0.5f), true);
+        return {mixer, channel};
+    }
+
     DRiffLayerBay& layer = *riff.GetLayer(0);
     DRiffLayerBay& other = *riff.GetLayer(1);
     DRiffLayerBay& monitor = engine.Add<DRiffLayerBay>("mlyr", 0, false);
@@ -60,18 +80,11 @@ TEST_F(LayerBay, ChainsItsEffectsInSignalOrder)
 
 TEST_F(LayerBay, GainMuteSoloAndMetersActOnItsMixerChannel)
 {
-    auto& mixer = engine.Add<DStereoMixerBay>("rs");
-    DStereoMixerChannel* channel = mixer.GetChannel(mixer.AddChannel("mlyr", true));
-    engine.ConnectInput("mlyr", "inputLeft", "inputRight");
-    engine.Engine().Connect("mlyr", "outputLeft", "rs", "mlyrLeft");
-    engine.Engine().Connect("mlyr", "outputRight", "rs", "mlyrRight");
-    engine.Engine().Connect("mlyr", "gainout", "rs", "mlyrGain");
-    engine.ConnectOutput("rs", "MixLeft", "MixRight");
-    engine.SetInput(StereoSignal::Constant(100, 0.5f, 0.5f), true);
+    const auto [mixer, channel] = MixTheMonitor();
     const auto level = [&] { return Advance(4096).left.back(); };
 
     monitor.SetMute(true);
-    monitor.SetMixerChannel(&mixer, channel);
+    monitor.SetMixerChannel(&mixer, &channel);
     EXPECT_EQ(level(), 0);
 
     Text(monitor, "mute").SetValue(kSwitchOff);
@@ -83,6 +96,29 @@ TEST_F(LayerBay, GainMuteSoloAndMetersActOnItsMixerChannel)
 
     Knob(monitor, "gain.gain").SetValue(0.5f);
     EXPECT_NEAR(level(), full / 2, 1e-4);
+}
+
+// The window's meters fall unless they hear the level again.
+TEST_F(LayerBay, ItsMetersAreToldASteadyLevelAgainAndSilenceOnce)
+{
+    const auto [mixer, channel] = MixTheMonitor();
+    monitor.SetMixerChannel(&mixer, &channel);
+    auto* view = engine.App().MakeChild<MessageRecorder>("view");
+    Knob(monitor, "meterLeft").AddObserver(view);
+    constexpr int kBlocks = 8;
+    const int64_t blocks = kBlocks * engine.BlockFrames();
+
+    Advance(blocks);
+    view->Clear();
+    Advance(blocks);
+    EXPECT_EQ(view->Count(kMsgValueChanged), kBlocks);
+
+    Text(monitor, "mute").SetValue(kSwitchOn);
+    Advance(blocks);
+    EXPECT_EQ(Knob(monitor, "meterLeft").GetValue(), 0.0f);
+    view->Clear();
+    Advance(blocks);
+    EXPECT_EQ(view->Count(kMsgValueChanged), 0u);
 }
 
 TEST_F(LayerBay, AsksItsRiffToDeleteOrDuplicateUnlessLocked)

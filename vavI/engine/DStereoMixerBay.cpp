@@ -19,7 +19,8 @@ constexpr float kMeterMaximum = 1'000'000.0f;
 
 DControlFloatNode* MakeMeter(DNode& parent, const char* name)
 {
-    return parent.MakeChild<DControlFloatNode>(name, 0.0f, kMeterMaximum, 0.0f, "Level", /*usePool=*/true);
+    return parent.MakeChild<DControlFloatNode>(name, 0.0f, kMeterMaximum, 0.0f, "Level", /*usePool=*/true,
+                                               /*alwaysNotify=*/true);
 }
 
 /// The samples that an import reads, or null unless its buffer spans the work buffer.
@@ -249,7 +250,7 @@ void DStereoMixerBay::MixChannel(DStereoMixerChannel& channel)
 void DStereoMixerBay::Publish(DAudioPort& port, TBuffer& mix, DControlFloatNode& meter, int frames)
 {
     ApplyGain(mix, mix, mMasterGain);
-    meter.SetValue(mix.Peak());
+    DStereoMixerChannel::Show(&meter, mix.Peak());
     port.SetBuffer(&mix, frames);
 }
 

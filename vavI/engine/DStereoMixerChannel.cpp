@@ -49,19 +49,22 @@ void DStereoMixerChannel::ShowPeaks(const TDSP::TBuffer& left, const TDSP::TBuff
         (mLeftMeter && mHeldLeft > mLeftMeter->GetValue()) || (mRightMeter && mHeldRight > mRightMeter->GetValue());
     if (!rises && mFramesHeld < kMeterFrames)
         return;
-    if (mLeftMeter)
-        mLeftMeter->SetValue(mHeldLeft);
-    if (mRightMeter)
-        mRightMeter->SetValue(mHeldRight);
+    Show(mLeftMeter, mHeldLeft);
+    Show(mRightMeter, mHeldRight);
     ForgetHeldPeaks();
 }
 
 void DStereoMixerChannel::ShowSilence()
 {
-    for (DControlFloatNode* meter : {mLeftMeter, mRightMeter})
-        if (meter)
-            meter->SetValue(0.0f);
+    Show(mLeftMeter, 0.0f);
+    Show(mRightMeter, 0.0f);
     ForgetHeldPeaks();
+}
+
+void DStereoMixerChannel::Show(DControlFloatNode* meter, float level)
+{
+    if (meter && (level > 0.0f || meter->GetValue() > 0.0f))
+        meter->SetValue(level);
 }
 
 void DStereoMixerChannel::ForgetHeldPeaks()

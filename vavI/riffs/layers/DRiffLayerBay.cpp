@@ -61,8 +61,11 @@ void DRiffLayerBay::Build(bool hasAutomationGain)
     mMute = MakeSwitch("mute");
     mSolo = MakeSwitch("solo");
     mGain = MakeBay<DControlBay>("gain", 1.0f);
-    mMeterLeft = MakeChild<DControlFloatNode>("meterLeft", 0.0f, kMeterMaximum, 0.0f, "level", true);
-    mMeterRight = MakeChild<DControlFloatNode>("meterRight", 0.0f, kMeterMaximum, 0.0f, "level", true);
+    // Told again while the level holds, since the window's meters fall without it.
+    mMeterLeft = MakeChild<DControlFloatNode>("meterLeft", 0.0f, kMeterMaximum, 0.0f, "level", /*usePool=*/true,
+                                              /*alwaysNotify=*/true);
+    mMeterRight = MakeChild<DControlFloatNode>("meterRight", 0.0f, kMeterMaximum, 0.0f, "level", /*usePool=*/true,
+                                               /*alwaysNotify=*/true);
     for (DPort* port : {&mInputLeft, &mInputRight, &mOutputLeft, &mOutputRight, &mGainOutput})
         AddPort(port);
     BuildEffects(hasAutomationGain);
