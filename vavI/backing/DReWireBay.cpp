@@ -59,7 +59,8 @@ DReWireBay::Strip DReWireBay::MakeStrip(int index)
     const std::string number = std::to_string(index + 1);
     const std::vector<std::string> devices = DReWireMixer::Instance().DeviceNames();
     const auto makeMeter = [&](const std::string& name) {
-        return MakeChild<DControlFloatNode>(name + number, 0.0f, kLargestLevel, 0.0f, "value", /*usePool=*/true);
+        return MakeChild<DControlFloatNode>(name + number, 0.0f, kLargestLevel, 0.0f, "value", /*usePool=*/true,
+                                            /*alwaysNotify=*/true);
     };
 
     const Strip strip{MakeChild<DControlFloatNode>("Gain" + number, 0.0f, kLargestGain, 1.0f, "Gain"),

@@ -3,6 +3,7 @@
 #include "backing/BackingMessages.h"
 #include "backing/rewire/DReWireMixer.h"
 #include "dsp/TBuffer.h"
+#include "engine/LevelMeters.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/parameters/DControlFloatNode.h"
@@ -104,7 +105,7 @@ void DReWireBay::MixStrip(const DReWireMixer& mixer, const Strip& strip, int fra
         for (int channel = side; channel < mixer.ChannelCount(); channel += sides)
             if (const TDSP::TBuffer* rendered = mixer.RenderedChannel(channel))
                 work.AddScaledRange(*rendered, gain, frames);
-        strip.meters[side]->SetValue(work.Peak());
+        ShowLevel(strip.meters[side], work.Peak());
         mOutputs[side].buffer->AddInPlace(work);
     }
 }

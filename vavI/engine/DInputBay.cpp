@@ -1,6 +1,7 @@
 #include "engine/DInputBay.h"
 
 #include "dsp/TBuffer.h"
+#include "engine/LevelMeters.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
 namespace marrowfen {
@@ -56,8 +57,8 @@ void DInputBay::Process()
 {
     if (!mSourceBay || mPorts.size() < 2)
         return;
-    mMeterLeft->SetValue(PeakOf(*mPorts[0]));
-    mMeterRight->SetValue(PeakOf(*mPorts[1]));
+    ShowLevel(mMeterLeft, PeakOf(*mPorts[0]));
+    ShowLevel(mMeterRight, PeakOf(*mPorts[1]));
 }
 
 } // namespace marrowfen

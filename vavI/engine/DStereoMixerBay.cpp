@@ -2,6 +2,7 @@
 
 #include "dsp/TBuffer.h"
 #include "engine/DLooperBay.h"
+#include "engine/LevelMeters.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
@@ -250,7 +251,7 @@ void DStereoMixerBay::MixChannel(DStereoMixerChannel& channel)
 void DStereoMixerBay::Publish(DAudioPort& port, TBuffer& mix, DControlFloatNode& meter, int frames)
 {
     ApplyGain(mix, mix, mMasterGain);
-    DStereoMixerChannel::Show(&meter, mix.Peak());
+    ShowLevel(&meter, mix.Peak());
     port.SetBuffer(&mix, frames);
 }
 

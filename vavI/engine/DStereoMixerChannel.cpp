@@ -2,6 +2,7 @@
 
 #include "dsp/TBuffer.h"
 #include "engine/DStereoMixerBay.h"
+#include "engine/LevelMeters.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
 #include <algorithm>
@@ -49,22 +50,16 @@ void DStereoMixerChannel::ShowPeaks(const TDSP::TBuffer& left, const TDSP::TBuff
         (mLeftMeter && mHeldLeft > mLeftMeter->GetValue()) || (mRightMeter && mHeldRight > mRightMeter->GetValue());
     if (!rises && mFramesHeld < kMeterFrames)
         return;
-    Show(mLeftMeter, mHeldLeft);
-    Show(mRightMeter, mHeldRight);
+    ShowLevel(mLeftMeter, mHeldLeft);
+    ShowLevel(mRightMeter, mHeldRight);
     ForgetHeldPeaks();
 }
 
 void DStereoMixerChannel::ShowSilence()
 {
-    Show(mLeftMeter, 0.0f);
-    Show(mRightMeter, 0.0f);
+    ShowLevel(mLeftMeter, 0.0f);
+    ShowLevel(mRightMeter, 0.0f);
     ForgetHeldPeaks();
-}
-
-void DStereoMixerChannel::Show(DControlFloatNode* meter, float level)
-{
-    if (meter && (level > 0.0f || meter->GetValue() > 0.0f))
-        meter->SetValue(level);
 }
 
 void DStereoMixerChannel::ForgetHeldPeaks()

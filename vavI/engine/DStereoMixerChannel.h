@@ -45,9 +45,6 @@ private:
 
     void ShowPeaks(const TDSP::TBuffer& left, const TDSP::TBuffer& right);
     void ShowSilence();
-    /// The window's meters fall unless they hear a level again, so a meter built to notify every change that it is
-    /// given is told a steady level each time, and silence once.
-    static void Show(DControlFloatNode* meter, float level);
     void ForgetHeldPeaks();
 
     DStereoMixerBay& mMixer;
