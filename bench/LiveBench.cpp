@@ -7,7 +7,8 @@
 // through its public interface.
 //
 // The machine's own noise is shown twice: by the meter alone, and by a stand-in of the program's shape that only does
-// arithmetic, as much of it each cycle as the program did in the loop at 64 frames and in the song at 128.
+// arithmetic, as much of it each cycle as the program did in the loop at 64 frames and in the song at 128. The
+// stand-in's longest cycle at 128 frames stands beside the program's longest block.
 //
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
@@ -155,6 +156,10 @@ public:
             member.join();
     }
 
+    /// The longest of its cycles since the last reset, in nanoseconds. Any thread.
+    int64_t LongestCycle() const { return mLongestCycle; }
+    void ResetLongestCycle() { mLongestCycle = 0; }
+
 private:
     static int Cycle(jack_nframes_t frames, void* self)
     {
@@ -164,6 +169,7 @@ private:
 
     void RunCycle(jack_nframes_t frames)
     {
+        const int64_t start = DCallbackTimes::Now();
         mDone = 0;
         mDealt.fetch_add(1, std::memory_order_release);
         mDealt.notify_all();
@@ -176,6 +182,7 @@ private:
         }
         for (jack_port_t* output : mOutputs)
             std::fill_n(static_cast<float*>(jack_port_get_buffer(output, frames)), frames, 0.0f);
+        mLongestCycle = std::max(mLongestCycle.load(std::memory_order_relaxed), DCallbackTimes::Now() - start);
     }
 
     void Serve()
@@ -226,6 +233,7 @@ private:
     std::atomic<uint32_t> mDealt = 0;
     std::atomic<uint32_t> mDone = 0;
     std::atomic<bool> mStopping = false;
+    std::atomic<int64_t> mLongestCycle = 0;
 };
 
 /// One riff of one bar with one layer, recorded through the window, lying unpacked in the folder that it gives.
@@ -490,8 +498,12 @@ int main(int argc, char** argv)
     }
     for (const auto& [period, work] : {std::pair{64, loopWork}, std::pair{128, songWork}}) {
         Studio machine(period, JackPacing::Clock);
-        const StandIn standIn(work, DBlockCrew::HelpersForThisMachine());
+        StandIn standIn(work, DBlockCrew::HelpersForThisMachine());
         CycleMeter meter("^standin:");
+        standIn.ResetLongestCycle();
         bench::Report(Format("live_xruns_stand_in_%d", period), XrunsIn(meter));
+        if (period == 128)
+            bench::Report("live_stand_in_longest_block_ratio",
+                          static_cast<double>(standIn.LongestCycle()) / (period * 1e9 / kSampleRate));
     }
 }
