@@ -3,7 +3,9 @@
 #include "dsp/TBuffer.h"
 #include "engine/DControlBay.h"
 #include "support/effects/EffectRig.h"
+#include "support/foundation/WaitUntil.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -27,6 +29,7 @@ struct ProbeEffect : DEffectBay {
         frames = maxFrames;
     }
     void DeleteDSP() override { ++deleted; }
+    using DEffectBay::DSPLock;
     void ResetDSP() override { ++resets; }
     void SetBlockSize(unsigned length) override { frames = length; }
     int64_t TailFrames() const override { return tail; }
@@ -117,6 +120,30 @@ TEST_F(EffectBay, ASuspendedEffectIsClearedOnTheMainThreadAndItsStartFindsNothin
     EXPECT_EQ(probe.resets, resets + 2);
     probe.Reset();
     EXPECT_EQ(probe.resets, resets + 3);
+}
+
+// The main thread clears an idle effect under its DSP lock, and a reverb's clear takes hundreds of microseconds.
+TEST_F(EffectBay, WhileItStaysSilentAnIdleEffectWaitsForNoWorkOfTheMainThread)
+{
+    probe.SetBypass(false);
+    rig.RunBlocks(2);
+    CutInput();
+    rig.RunBlocks(2);
+
+    std::atomic<bool> held = false;
+    std::atomic<bool> blockRan = false;
+    bool blockRanWhileHeld = false;
+    std::thread mainThread([&] {
+        const DScopedLock lock(probe.DSPLock());
+        held = true;
+        blockRanWhileHeld = WaitUntil([&] { return blockRan.load(); }, 5000);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+    rig.RunBlocks();
+    blockRan = true;
+    mainThread.join();
+    EXPECT_TRUE(blockRanWhileHeld);
+    EXPECT_EQ(Export().FrameCount(), 0);
 }
 
 // A device that starts, or changes its block size, sets the effects up again with new DSP objects: their first Reset,

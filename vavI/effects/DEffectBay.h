@@ -175,7 +175,7 @@ private:
     const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;
 
-    // Guarded by DSPLock.
+    // Guarded by DSPLock, except that the audio thread, which alone writes it, reads mIdle without it.
     bool mIdle = false; // The last block had no signal and no tail to play, and left the DSP objects alone.
     DNodeRef mTransport;
     DMessagePtr mSettings; // Null while the engine has not set the effect up.

@@ -4,6 +4,7 @@
 #include "effects/DEffectBay.h"
 #include "engine/DLooperBay.h"
 #include "foundation/AudioThreadRules.h"
+#include "foundation/ScopeGuard.h"
 
 #include <algorithm>
 
@@ -92,21 +93,27 @@ void DEffectNubBay::Process()
         return;
     const auto frames = static_cast<unsigned>(first.RequestedFrames());
 
-    const DScopedLock lock(mOwner.DSPLock());
+    DLock& lock = mOwner.DSPLock();
+    // The main thread clears an idle effect under the lock, for as long as that takes, and a block that stays silent
+    // has nothing to wait for.
+    if (!lock.TryLock()) {
+        if (mOwner.mIdle && mZeroBuffer && !HasSignal(frames))
+            return ShowIdle();
+        lock.Lock();
+    }
+    const ScopeGuard unlock([&] { lock.Unlock(); });
     // The main thread may have stopped the effect since this block looked at its flag.
     if (!mOwner.mHasDSP || !mZeroBuffer)
         return PassThrough();
 
     SetBlockLength(frames);
-    const bool hasSignal = GatherInputs(frames) && !IsSilenceAfterAStop();
+    const bool hasSignal = HasSignal(frames);
     // A tail can shrink, even to nothing, while it runs.
     const int64_t wholeTail = mOwner.TailFrames();
     mTailLeft = hasSignal ? wholeTail : std::min(mTailLeft, wholeTail);
     mOwner.mIdle = !hasSignal && mTailLeft <= 0;
     if (mOwner.mIdle) {
-        mOwner.mResting = false;
-        for (const auto& channel : mChannels)
-            channel->output.SetBuffer(mZeroBuffer, 0);
+        ShowIdle();
         if (mOwner.mClearOnceIdle)
             mOwner.ClearWhileIdle();
         return;
@@ -137,6 +144,18 @@ void DEffectNubBay::SetBlockLength(unsigned frames)
     }
     for (TDSP::TBuffer* output : mOutputArray)
         AtLength(output, frames);
+}
+
+void DEffectNubBay::ShowIdle()
+{
+    mOwner.mResting = false;
+    for (const auto& channel : mChannels)
+        channel->output.SetBuffer(mZeroBuffer, 0);
+}
+
+bool DEffectNubBay::HasSignal(unsigned frames)
+{
+    return GatherInputs(frames) && !IsSilenceAfterAStop();
 }
 
 /// Whether any channel has a signal.

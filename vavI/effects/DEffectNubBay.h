@@ -43,6 +43,9 @@ public:
     void Process() override;
 
 private:
+    /// Outputs for a block with nothing to play.
+    void ShowIdle();
+    bool HasSignal(unsigned frames);
     bool GatherInputs(unsigned frames);
     bool GatherControls(unsigned frames);
     bool IsSilenceAfterAStop() const;
