@@ -2,7 +2,9 @@
 
 #include <numeric>
 #include <optional>
+#include <thread>
 
+#include "foundation/AudioMessageReleases.h"
 #include "foundation/AudioNoticeOutbox.h"
 #include "foundation/AudioThreadRules.h"
 #include "foundation/DIntNode.h"
@@ -347,6 +349,55 @@ TEST(Looper, APassWhileTheTreeIsFreeNeverWaitsForATreeThatAnotherThreadTookDurin
     EXPECT_EQ(recorder->Count(), 0u);
     engine.ProcessMessagesWhileTreeIsFree();
     EXPECT_THAT(recorder->Codes(), ElementsAre(100));
+}
+
+// A window that begins to follow a riff's layers sends the engine hundreds of messages at once, which took one block
+// a millisecond at 128 frames.
+TEST(Looper, AnAudioPassLeavesTheRestInOrderOnceItsDeadlineHasPassed)
+{
+    DLooper engine("engine");
+    engine.SetDrivenExternally(true);
+    auto* recorder = engine.MakeChild<MessageRecorder>();
+    for (const int32_t code : {100, 101, 102})
+        engine.SendMessage(recorder, MakeMessage(code));
+
+    engine.ProcessMessagesWhileTreeIsFree(std::chrono::steady_clock::now());
+    EXPECT_THAT(recorder->Codes(), ElementsAre(100));
+    engine.ProcessMessagesWhileTreeIsFree(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    EXPECT_THAT(recorder->Codes(), ElementsAre(100, 101, 102));
+}
+
+// Freeing a message takes the heap's lock, which the main thread holds for much of its work: in a busy song the audio
+// thread took 0.7 ms to free one block's messages.
+TEST(Looper, TheAudioPassLeavesTheMessagesThatItIsDoneWithForAnotherThreadToFree)
+{
+    struct Witness {
+        std::atomic<std::thread::id>& freedOn;
+        ~Witness() { freedOn = std::this_thread::get_id(); }
+    };
+    std::atomic<std::thread::id> freedOn;
+    DLooper engine("engine");
+    engine.SetDrivenExternally(true);
+    auto* target = engine.MakeChild<DNode>("target");
+    {
+        const DMessagePtr message = MakeMessage(100);
+        message->SetObject("witness", std::make_shared<Witness>(freedOn));
+        engine.SendMessage(target, message);
+    }
+    AudioMessageReleases::FreeKept();
+
+    {
+        const DThread audio("audio", [&] { engine.ProcessMessagesWhileTreeIsFree(); });
+    }
+    EXPECT_EQ(engine.QueuedMessageCount(), 0u);
+    EXPECT_EQ(freedOn.load(), std::thread::id());
+    EXPECT_EQ(AudioMessageReleases::KeptCount(), 1u);
+
+    DLooper main("main");
+    main.SetDrivenExternally(true);
+    main.ProcessMessages();
+    EXPECT_EQ(freedOn.load(), std::this_thread::get_id());
+    EXPECT_EQ(AudioMessageReleases::KeptCount(), 0u);
 }
 
 TEST(Looper, DetachWaitsForAHandlerOnAnotherThread)

@@ -34,10 +34,10 @@ void DDriverBay::LeaveEngine()
         root->ForgetDriver();
 }
 
-void DDriverBay::ProcessBlock()
+void DDriverBay::ProcessBlock(std::chrono::nanoseconds period)
 {
     if (DLooperBay* root = GetLooperBay())
-        root->ProcessBlock();
+        root->ProcessBlock(period);
 }
 
 void DDriverBay::Setup()

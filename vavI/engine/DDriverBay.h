@@ -2,6 +2,8 @@
 
 #include "engine/DBay.h"
 
+#include <chrono>
+
 namespace marrowfen {
 
 /// A bay that decides when blocks are computed: between Run and Stop its thread calls ProcessBlock.
@@ -39,8 +41,9 @@ public:
     /// second, on a thread of its own.
     virtual bool HasLostDevice() { return false; }
 
-    /// One block of the whole tree. Does nothing outside a tree.
-    void ProcessBlock();
+    /// One block of the whole tree. Does nothing outside a tree. A live device gives the period in which its blocks are
+    /// due, which bounds the time that the block's messages may take.
+    void ProcessBlock(std::chrono::nanoseconds period = {});
 
     // What a device driver has found. One device serves both directions. For the thread that chooses devices.
 

@@ -239,13 +239,13 @@ void DLooperBay::CheckDriver()
     }
 }
 
-void DLooperBay::ProcessBlock()
+void DLooperBay::ProcessBlock(std::chrono::nanoseconds period)
 {
     if (!IsRunning())
         return;
     const BlockScope scope;
     try {
-        RunBlock();
+        RunBlock(period);
     } catch (const DException& error) {
         Halt();
         DException::Log(error);
@@ -257,7 +257,7 @@ void DLooperBay::ProcessBlock()
     }
 }
 
-void DLooperBay::RunBlock()
+void DLooperBay::RunBlock(std::chrono::nanoseconds period)
 {
     const DAudioTurn turn;
     AudioNoticeOutbox::SendWhileTreeIsFree();
@@ -265,7 +265,9 @@ void DLooperBay::RunBlock()
     if (DOfflineRender::IsActive())
         mLoop.ProcessMessages();
     else
-        mLoop.ProcessMessagesWhileTreeIsFree();
+        mLoop.ProcessMessagesWhileTreeIsFree(period > period.zero()
+                                                 ? std::chrono::steady_clock::now() + period / kMessageShareOfPeriod
+                                                 : DLooper::kNoDeadline);
     if (HasPendingLinks())
         ApplyPendingLinks();
     if (mRequestPassDue.exchange(false))

@@ -39,8 +39,9 @@ public:
     bool IsRunning() const { return mLoop.IsRunning(); }
 
     /// One block, for drivers. Does nothing unless the loop is live. An error stops audio; a DException is also
-    /// reported and thrown on.
-    void ProcessBlock();
+    /// reported and thrown on. With a period, the block's messages take an eighth of it at most, after one at least: a
+    /// burst from the main thread, such as a window that begins to follow a riff's layers, goes on in the next blocks.
+    void ProcessBlock(std::chrono::nanoseconds period = {});
 
     DLooper& GetEngineLoop() { return mLoop; }
 
@@ -63,7 +64,8 @@ private:
     friend class DBay;
     friend class DDriverBay;
 
-    void RunBlock();
+    void RunBlock(std::chrono::nanoseconds period);
+    static constexpr int kMessageShareOfPeriod = 8;
     void SettleBeforeAudio();
     void ApplyPendingLinks();
     /// Every bay by default, as after a set-up.

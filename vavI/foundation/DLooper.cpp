@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "foundation/AudioMessageReleases.h"
 #include "foundation/DMessageQueue.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TreeLock.h"
@@ -339,13 +340,17 @@ bool DLooper::TryQueue(DNode* target, const DMessagePtr& message)
     return true;
 }
 
-void DLooper::ProcessMessages(TreeWait treeWait)
+void DLooper::ProcessMessages(TreeWait treeWait, std::chrono::steady_clock::time_point deadline)
 {
     mLoopThread = pthread_self();
     const DNodeRef stillThere(this); // A handler may close the window that this looper is.
+    if (treeWait == TreeWait::Wait)
+        AudioMessageReleases::FreeKept();
     try {
         CountIdlePass();
         while (stillThere && !mAbandon && mQueueLength > 0 && DeliverNext(treeWait)) {
+            if (deadline != kNoDeadline && std::chrono::steady_clock::now() >= deadline)
+                break;
         }
     } catch (const DException& exception) {
         if (!stillThere || !Offer(exception))
@@ -384,6 +389,8 @@ bool DLooper::DeliverNext(TreeWait treeWait)
         visit.emplace(delivery.target);
     }
     delivery.target->Deliver(delivery.message);
+    if (treeWait == TreeWait::Skip)
+        AudioMessageReleases::Release(delivery.message);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -68,9 +69,14 @@ public:
     /// One pass: handles messages until none is left. A DException from a handler ends the pass; it is logged, and
     /// thrown on unless HandleException takes it. A handler may call this again, as a modal dialog does.
     void ProcessMessages() { ProcessMessages(TreeWait::Wait); }
+    static constexpr auto kNoDeadline = std::chrono::steady_clock::time_point::max();
     /// A pass that leaves the rest of the queue, in order, to the next pass when another thread holds the tree lock,
     /// rather than wait for it: the audio thread's, which would otherwise wait for whatever the main thread is doing.
-    void ProcessMessagesWhileTreeIsFree() { ProcessMessages(TreeWait::Skip); }
+    /// It also leaves the rest once the deadline has passed, after one message at least.
+    void ProcessMessagesWhileTreeIsFree(std::chrono::steady_clock::time_point deadline = kNoDeadline)
+    {
+        ProcessMessages(TreeWait::Skip, deadline);
+    }
     void ClearMessages();
     size_t QueuedMessageCount() const { return mQueueLength; }
 
@@ -114,7 +120,7 @@ private:
     void Prepare();
     bool Offer(const DException& exception);
     enum class TreeWait { Wait, Skip };
-    void ProcessMessages(TreeWait treeWait);
+    void ProcessMessages(TreeWait treeWait, std::chrono::steady_clock::time_point deadline = kNoDeadline);
     void CountIdlePass();
     /// False when it left the message because the tree lock was held elsewhere.
     bool DeliverNext(TreeWait treeWait);

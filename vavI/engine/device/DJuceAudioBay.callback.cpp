@@ -5,6 +5,7 @@
 #include "dsp/TBuffer.h"
 #include "foundation/DException.h"
 
+#include <chrono>
 #include <utility>
 
 namespace marrowfen {
@@ -54,7 +55,8 @@ void DJuceAudioBay::RunBlock(const float* const* inputs, int inputCount, float* 
     mBlockOutputs = outputs;
     mBlockOutputCount = outputCount;
     try {
-        ProcessBlock();
+        ProcessBlock(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(mBlockFrames / kEngineSampleRate)));
     } catch (const DException&) {
         // The looper bay has reported it, and will stop this driver.
     }
