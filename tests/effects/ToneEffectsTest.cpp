@@ -1,8 +1,10 @@
 // The effects that change a tone: equaliser, distortion, wah and modulator.
 
+#include "foundation/AudioThreadRules.h"
 #include "support/dsp/Signals.h"
 #include "support/effects/EffectRig.h"
 #include "support/foundation/CountAllocations.h"
+#include "support/foundation/MessageRecorder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -175,6 +177,26 @@ TEST(Modulator, ReportsItsSweepForEveryBlockAndZeroAtTheEnd)
     rig.Effect().SetBypass(true);
     rig.RunBlocks(3);
     EXPECT_EQ(last("leftValue"), 0.0f);
+}
+
+// A riff that starts before its modulators have been cleared resets them in its first block.
+TEST(Modulator, AResetOnTheAudioThreadTellsTheSweepMeterWithoutAllocating)
+{
+    EffectRig rig("Modulator", {{"effect", "AutoPan"}, {"range", "0.9"}});
+    MessageRecorder panel;
+    rig.App().AddChild(panel);
+    rig.Effect().FindChild("sweepmeter")->AddObserver(&panel);
+    rig.Process(StereoSignal::Noise(512));
+    panel.Clear();
+
+    {
+        const DAudioTurn turn;
+        const DSteadyBlock steady;
+        rig.Effect().Reset();
+    }
+    rig.PumpApp();
+    ASSERT_EQ(panel.Count(), 1u);
+    EXPECT_EQ(panel.Last(kMsgValueChanged)->FloatOr(".app.lb.Modulator.sweepmeter.leftValue", -1.0f), 0.0f);
 }
 
 } // namespace

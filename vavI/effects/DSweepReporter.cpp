@@ -1,6 +1,7 @@
 #include "effects/DSweepReporter.h"
 
 #include "effects/EffectsMessages.h"
+#include "foundation/AudioThreadRules.h"
 
 namespace marrowfen {
 
@@ -21,23 +22,31 @@ void DSweepReporter::ReportBlock(const Reading& reading) const
 {
     if (!mMeter.HasObservers())
         return;
-    for (const DMessagePtr& pooled : mNotices) {
-        if (pooled.use_count() != 1)
-            continue;
-        // Making the copy, unlike reading the count, orders the writing after the last reader's release.
-        const DMessagePtr notice = pooled;
+    if (const DMessagePtr notice = FreeNotice()) {
         Write(*notice, reading);
         // The next block's reading makes good one that could not be sent without waiting.
         mMeter.TryNotifyObservers(notice);
-        return;
     }
 }
 
 void DSweepReporter::Report(const Reading& reading) const
 {
-    const DMessagePtr notice = MakeMessage(kMsgValueChanged);
+    DMessagePtr notice = FreeNotice();
+    if (!notice && DAudioTurn::IsActive())
+        return;
+    if (!notice)
+        notice = MakeMessage(kMsgValueChanged);
     Write(*notice, reading);
     mMeter.NotifyObservers(notice);
+}
+
+DMessagePtr DSweepReporter::FreeNotice() const
+{
+    for (const DMessagePtr& pooled : mNotices)
+        // Making the copy, unlike reading the count, orders the writing after the last reader's release.
+        if (pooled.use_count() == 1)
+            return pooled;
+    return nullptr;
 }
 
 void DSweepReporter::Write(DMessage& notice, const Reading& reading) const

@@ -21,10 +21,13 @@ public:
 
     /// Allocates nothing. While the observers still hold all the earlier notices, the reading is left out.
     void ReportBlock(const Reading& reading) const;
-    /// Always arrives.
+    /// Always arrives, but on the audio thread, where it allocates nothing either and is left out like a block's: the
+    /// blocks that follow a reset there, at a riff's start, tell where the oscillators stand.
     void Report(const Reading& reading) const;
 
 private:
+    /// One that the observers no longer hold, or null.
+    DMessagePtr FreeNotice() const;
     void Write(DMessage& notice, const Reading& reading) const;
 
     const DNode& mMeter;
