@@ -122,28 +122,39 @@ TEST_F(EffectBay, ASuspendedEffectIsClearedOnTheMainThreadAndItsStartFindsNothin
     EXPECT_EQ(probe.resets, resets + 3);
 }
 
-// The main thread clears an idle effect under its DSP lock, and a reverb's clear takes hundreds of microseconds.
-TEST_F(EffectBay, WhileItStaysSilentAnIdleEffectWaitsForNoWorkOfTheMainThread)
+// The main thread clears an idle effect under its DSP lock, and a reverb's clear takes more than a millisecond: a riff
+// that started meanwhile waited for it.
+TEST_F(EffectBay, AnIdleEffectWaitsForNoWorkOfTheMainThreadAndComesInOnceItIsDone)
 {
-    probe.SetBypass(false);
-    rig.RunBlocks(2);
-    CutInput();
-    rig.RunBlocks(2);
+    for (const bool sounding : {false, true}) {
+        SCOPED_TRACE(sounding);
+        probe.SetBypass(false);
+        rig.RunBlocks(2);
+        CutInput();
+        rig.RunBlocks(2);
+        if (sounding)
+            ConnectStereo(rig.Input(), probe);
 
-    std::atomic<bool> held = false;
-    std::atomic<bool> blockRan = false;
-    bool blockRanWhileHeld = false;
-    std::thread mainThread([&] {
-        const DScopedLock lock(probe.DSPLock());
-        held = true;
-        blockRanWhileHeld = WaitUntil([&] { return blockRan.load(); }, 5000);
-    });
-    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
-    rig.RunBlocks();
-    blockRan = true;
-    mainThread.join();
-    EXPECT_TRUE(blockRanWhileHeld);
-    EXPECT_EQ(Export().FrameCount(), 0);
+        std::atomic<bool> held = false;
+        std::atomic<bool> blockRan = false;
+        bool blockRanWhileHeld = false;
+        std::thread mainThread([&] {
+            const DScopedLock lock(probe.DSPLock());
+            held = true;
+            blockRanWhileHeld = WaitUntil([&] { return blockRan.load(); }, 5000);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+        const float played = rig.Render(kBlock).left[0];
+        blockRan = true;
+        mainThread.join();
+        EXPECT_TRUE(blockRanWhileHeld);
+        if (sounding) {
+            EXPECT_EQ(played, 0.25f);
+            EXPECT_TRUE(NextBlockIsProcessed());
+        } else {
+            EXPECT_EQ(Export().FrameCount(), 0);
+        }
+    }
 }
 
 // A device that starts, or changes its block size, sets the effects up again with new DSP objects: their first Reset,
