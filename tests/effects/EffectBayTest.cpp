@@ -6,6 +6,7 @@
 #include "support/foundation/WaitUntil.h"
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -60,6 +61,24 @@ protected:
     {
         for (DPort* port : probe.Imports())
             DPort::Disconnect(port);
+    }
+    /// Whether `block` returns while another thread, as the main thread does for its work on the effect, holds the
+    /// effect's DSP lock.
+    bool ReturnsWhileTheMainThreadHoldsTheLock(const std::function<void()>& block)
+    {
+        std::atomic<bool> held = false;
+        std::atomic<bool> returned = false;
+        bool returnedWhileHeld = false;
+        std::thread mainThread([&] {
+            const DScopedLock lock(probe.DSPLock());
+            held = true;
+            returnedWhileHeld = WaitUntil([&] { return returned.load(); }, 5000);
+        });
+        EXPECT_TRUE(WaitUntil([&] { return held.load(); }));
+        block();
+        returned = true;
+        mainThread.join();
+        return returnedWhileHeld;
     }
 
     EffectRig rig{std::make_unique<ProbeEffect>()};
@@ -135,19 +154,8 @@ TEST_F(EffectBay, AnIdleEffectWaitsForNoWorkOfTheMainThreadAndComesInOnceItIsDon
         if (sounding)
             ConnectStereo(rig.Input(), probe);
 
-        std::atomic<bool> held = false;
-        std::atomic<bool> blockRan = false;
-        bool blockRanWhileHeld = false;
-        std::thread mainThread([&] {
-            const DScopedLock lock(probe.DSPLock());
-            held = true;
-            blockRanWhileHeld = WaitUntil([&] { return blockRan.load(); }, 5000);
-        });
-        ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
-        const float played = rig.Render(kBlock).left[0];
-        blockRan = true;
-        mainThread.join();
-        EXPECT_TRUE(blockRanWhileHeld);
+        float played = 0.0f;
+        EXPECT_TRUE(ReturnsWhileTheMainThreadHoldsTheLock([&] { played = rig.Render(kBlock).left[0]; }));
         if (sounding) {
             EXPECT_EQ(played, 0.25f);
             EXPECT_TRUE(NextBlockIsProcessed());
@@ -155,6 +163,25 @@ TEST_F(EffectBay, AnIdleEffectWaitsForNoWorkOfTheMainThreadAndComesInOnceItIsDon
             EXPECT_EQ(Export().FrameCount(), 0);
         }
     }
+}
+
+// A riff that starts has each of its two hundred effects reset itself, on the thread that runs it: one after another,
+// they took a quarter of a block at 128 frames.
+TEST_F(EffectBay, ResetsItselfForAStartInItsNextBlockUnlessItIsIdleAndTheMainThreadIsAtWorkOnIt)
+{
+    probe.SetBypass(false);
+    rig.RunBlocks(2);
+    const int resets = probe.resets;
+    probe.ResetBeforeNextBlock();
+    EXPECT_EQ(probe.resets, resets);
+    rig.RunBlocks();
+    EXPECT_EQ(probe.resets, resets + 1);
+
+    CutInput();
+    rig.RunBlocks(2);
+    probe.ResetBeforeNextBlock();
+    EXPECT_TRUE(ReturnsWhileTheMainThreadHoldsTheLock([&] { rig.RunBlocks(); }));
+    EXPECT_EQ(probe.resets, resets + 1);
 }
 
 // A device that starts, or changes its block size, sets the effects up again with new DSP objects: their first Reset,

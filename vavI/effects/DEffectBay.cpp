@@ -8,6 +8,7 @@
 #include "engine/DPiratePort.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/DLooper.h"
+#include "foundation/ScopeGuard.h"
 
 #include <utility>
 
@@ -301,10 +302,36 @@ void DEffectBay::Reset()
         ResetDSP();
 }
 
+/// The lock of an idle effect may be held by the main thread's clear, which is all that the reset would do; and an idle
+/// effect has nothing left to forget.
+void DEffectBay::ResetIfDue()
+{
+    if (!mResetDue.exchange(false) || mCleared)
+        return;
+    DLock& lock = DSPLock();
+    if (!lock.TryLock()) {
+        if (mIdle)
+            return;
+        lock.Lock();
+    }
+    const ScopeGuard unlock([&lock] { lock.Unlock(); });
+    if (mHasDSP && !mCleared.exchange(true))
+        ResetDSP();
+}
+
+void DEffectBay::ResetBeforeNextBlock()
+{
+    mClearOnceIdle = false;
+    if (!mCleared)
+        mResetDue = true;
+}
+
 void DEffectBay::ProcessTree()
 {
-    if (!mBypassed)
+    if (!mBypassed) {
+        ResetIfDue();
         return DBay::ProcessTree();
+    }
     if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop &&
         !TrySendMessage(FindApplication(), mFollowJob))
         --mBypassedBlocks; // Asked again in the next block, rather than wait for the tree lock.

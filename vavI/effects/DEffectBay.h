@@ -92,6 +92,9 @@ public:
     /// Acts on "bypass". An override passes every notice on to it.
     void TargetValueChanged(const DMessagePtr& message) override;
     void Reset() override;
+    /// For a riff that starts: the effect resets itself at its next block, before it plays, on whichever thread runs
+    /// it, so that a riff's two hundred effects need not be reset one after another. Any thread.
+    void ResetBeforeNextBlock();
     void ProcessTree() override;
 
 protected:
@@ -155,6 +158,7 @@ private:
     bool IsBeingProcessed() const;
     bool IsSuspendedInTree() const;
     void ClearIfIdle();
+    void ResetIfDue();
     void SetUp(const DMessagePtr& settings);
     void TearDown();
     void BuildDSP();
@@ -171,6 +175,7 @@ private:
     /// Whether the DSP objects have forgotten the signal, and processed none since.
     std::atomic<bool> mCleared = false;
     std::atomic<bool> mClearOnceIdle = false;
+    std::atomic<bool> mResetDue = false;
     std::atomic<bool> mResting = false;
     const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;

@@ -323,7 +323,7 @@ void DRiffBay::ResetEffectsForStart()
     if (mStartsReset.exchange(starts) == starts)
         return;
     for (DEffectBay* effect : mEffects)
-        effect->Reset();
+        effect->ResetBeforeNextBlock();
 }
 
 void DRiffBay::TransportRecording()
