@@ -31,7 +31,12 @@ struct ProbeEffect : DEffectBay {
     }
     void DeleteDSP() override { ++deleted; }
     using DEffectBay::DSPLock;
-    void ResetDSP() override { ++resets; }
+    void ResetDSP() override
+    {
+        ++resets;
+        if (duringReset)
+            duringReset();
+    }
     void SetBlockSize(unsigned length) override { frames = length; }
     int64_t TailFrames() const override { return tail; }
     void EffectProcess(const DEffectBlock& block) override
@@ -49,6 +54,7 @@ struct ProbeEffect : DEffectBay {
     unsigned frames = 0;
     int64_t tail = 0;
     bool ramped = false;
+    std::function<void()> duringReset;
 };
 
 class EffectBay : public testing::Test {
@@ -163,6 +169,33 @@ TEST_F(EffectBay, AnIdleEffectWaitsForNoWorkOfTheMainThreadAndComesInOnceItIsDon
             EXPECT_EQ(Export().FrameCount(), 0);
         }
     }
+}
+
+// The main thread clears the effects of a riff that has been left; one that starts again meanwhile waited for the clear
+// in hand.
+TEST_F(EffectBay, AnEffectThatTheMainThreadIsClearingPlaysItsInputAsItIsMeanwhile)
+{
+    probe.SetBypass(false);
+    rig.RunBlocks(2);
+    rig.SetPumpsApp(false);
+    std::atomic<bool> clearing = false;
+    std::atomic<bool> blockRan = false;
+    probe.duringReset = [&] {
+        clearing = true;
+        (void)WaitUntil([&] { return blockRan.load(); }, 5000);
+    };
+    probe.Suspend();
+    probe.ClearWhileSuspended();
+    std::thread mainThread([&] { rig.PumpApp(); });
+    ASSERT_TRUE(WaitUntil([&] { return clearing.load(); }));
+
+    probe.Resume();
+    const float played = rig.Render(kBlock).left[0];
+    blockRan = true;
+    mainThread.join();
+    probe.duringReset = nullptr;
+    EXPECT_EQ(played, 0.25f);
+    EXPECT_TRUE(NextBlockIsProcessed());
 }
 
 // A riff that starts has each of its two hundred effects reset itself, on the thread that runs it: one after another,

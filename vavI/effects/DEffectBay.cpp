@@ -196,8 +196,11 @@ bool DEffectBay::IsSuspendedInTree() const
 // Under DSPLock, on the main thread. A riff that has been resumed meanwhile is cleared by its start, if at all.
 void DEffectBay::ClearIfIdle()
 {
-    if ((IsSuspendedInTree() || (mClearOnceIdle && mIdle)) && !mCleared.exchange(true))
+    if ((IsSuspendedInTree() || (mClearOnceIdle && mIdle)) && !mCleared.exchange(true)) {
+        mClearing = true;
         ResetDSP();
+        mClearing = false;
+    }
 }
 
 void DEffectBay::ClearWhileIdle()
@@ -302,15 +305,15 @@ void DEffectBay::Reset()
         ResetDSP();
 }
 
-/// The lock of an idle effect may be held by the main thread's clear, which is all that the reset would do; and an idle
-/// effect has nothing left to forget.
+/// The main thread's clear, which may hold the lock, does all that the reset would do; and an idle effect has nothing
+/// left to forget.
 void DEffectBay::ResetIfDue()
 {
     if (!mResetDue.exchange(false) || mCleared)
         return;
     DLock& lock = DSPLock();
     if (!lock.TryLock()) {
-        if (mIdle)
+        if (mIdle || mClearing)
             return;
         lock.Lock();
     }

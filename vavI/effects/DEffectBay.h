@@ -176,6 +176,9 @@ private:
     std::atomic<bool> mCleared = false;
     std::atomic<bool> mClearOnceIdle = false;
     std::atomic<bool> mResetDue = false;
+    /// While the main thread clears the DSP objects under DSPLock, for as long as that takes: a reverb's, more than a
+    /// millisecond.
+    std::atomic<bool> mClearing = false;
     std::atomic<bool> mResting = false;
     const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;

@@ -94,11 +94,11 @@ void DEffectNubBay::Process()
     const auto frames = static_cast<unsigned>(first.RequestedFrames());
 
     DLock& lock = mOwner.DSPLock();
-    // The main thread clears an idle effect under the lock, for as long as that takes: a reverb's, more than a
-    // millisecond. A block that finds it at work waits for nothing: a silent one has nothing to do, and one with a signal,
-    // as when its riff starts, plays it as it is, so that the effect comes in a block later.
+    // The main thread clears an idle effect, or one suspended with its riff, under the lock. A block that finds it
+    // clearing, or at any work on an idle effect, waits for nothing: a silent one has nothing to do, and one with a
+    // signal, as when its riff starts, plays it as it is, so that the effect comes in a block later.
     if (!lock.TryLock()) {
-        if (mOwner.mIdle && mZeroBuffer)
+        if ((mOwner.mIdle || mOwner.mClearing) && mZeroBuffer)
             return HasSignal(frames) ? PassThrough() : ShowIdle();
         lock.Lock();
     }
