@@ -125,6 +125,27 @@ TEST(AutoWah, StepsRoundItsSequenceAndShowsTheStep)
     EXPECT_EQ(rig.TextOf("stepindicator"), "0");
 }
 
+// A riff that starts before its wahs have been cleared resets them in its first block, while the window may hold every
+// notice of their steps.
+TEST(AutoWah, AResetOnTheAudioThreadShowsTheFirstStepWithoutAllocating)
+{
+    EffectRig rig("AutoWah", {{"controlmode", "sequence"}, {"steps", "four"}});
+    MessageRecorder panel;
+    rig.App().AddChild(panel);
+    rig.Effect().FindChild("stepindicator")->AddObserver(&panel);
+    rig.SetInput(StereoSignal::Sine(kSecond, 1000, 0.01f), true);
+    rig.Render(8 * kSecond);
+    ASSERT_NE(rig.TextOf("stepindicator"), "1");
+
+    {
+        const DAudioTurn turn;
+        const DSteadyBlock steady;
+        rig.Effect().Reset();
+    }
+    rig.PumpApp();
+    EXPECT_EQ(rig.TextOf("stepindicator"), "1");
+}
+
 TEST(Modulator, SwingsTheLevelOncePerBeatAndPansInOpposition)
 {
     for (const bool pans : {false, true}) {

@@ -4,6 +4,7 @@
 #include "dsp/TParametricFilter.h"
 #include "dsp/TTapeShaper.h"
 #include "engine/transport/DTransportNode.h"
+#include "foundation/AudioThreadRules.h"
 
 #include <algorithm>
 
@@ -167,7 +168,11 @@ void DAutoWahBay::ResetDSP()
     }
     mDSP->step = 0;
     mDSP->ticksIntoStep = 0;
-    ShowStep();
+    // A riff's start resets it on the audio thread, which has the main thread show the step, as a block does.
+    if (DAudioTurn::IsActive())
+        (void)TrySendMessage(FindApplication(), mDSP->showStepJob);
+    else
+        ShowStep();
 }
 
 void DAutoWahBay::SetBlockSize(unsigned frames)

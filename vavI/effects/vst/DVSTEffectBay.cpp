@@ -246,6 +246,8 @@ void DVSTEffectBay::DeleteDSP()
 
 void DVSTEffectBay::ResetDSP()
 {
+    // A riff's start resets it on the audio thread; what the plug-in does then is beyond our promise, as in a block.
+    const DAudioTransition pluginsOwnWork;
     if (mPlugin)
         mPlugin->Restart();
 }
