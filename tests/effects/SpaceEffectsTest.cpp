@@ -78,7 +78,7 @@ TEST(EchoAndReverb, RingOnForTheirTailsAfterTheInputStops)
     }
 }
 
-TEST(Reverb, IsBuiltForTheBlocksThatTheDeviceRunsSoThatItsFirstBlockBuildsNothing)
+TEST(Reverb, IsBuiltForTheBlocksThatTheDeviceRunsSoThatNeitherThreadBuildsMoreWhileItSounds)
 {
     // The graph has room for larger blocks than the device delivers, as when a song's riff plays for the first time.
     EffectRig rig(std::make_unique<DReverbBay>("Reverb"));
@@ -86,8 +86,17 @@ TEST(Reverb, IsBuiltForTheBlocksThatTheDeviceRunsSoThatItsFirstBlockBuildsNothin
     rig.SetPumpsApp(false);
     rig.SetDeviceFrames(128);
     rig.RunBlocks(50); // A meter builds its notices as it first needs them.
-    rig.SwitchOn();
+    rig.PumpApp();
+    rig.Effect().SetBypass(false);
+    // The main thread takes one message at a time, as the window gives it the time to.
+    for (int turn = 0; turn < 20 && !rig.Effect().IsAllocated(); ++turn) {
+        rig.PumpEngine();
+        rig.App().ProcessMessagesWhileTreeIsFree(std::chrono::steady_clock::now());
+    }
+    ASSERT_TRUE(rig.Effect().IsAllocated());
     EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(3); }), 0u);
+    // It would build under the lock that the sounding reverb's blocks wait for.
+    EXPECT_EQ(rig.App().QueuedMessageCount(), 0u) << "the main thread was left a convolver to build";
 }
 
 /// The device's server changes its size under the running engine.

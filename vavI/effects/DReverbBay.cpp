@@ -5,6 +5,7 @@
 #include "dsp/TFeedbackDelayNetwork.h"
 #include "dsp/TTapeShaper.h"
 #include "effects/ReverbImpulses.h"
+#include "foundation/AudioThreadRules.h"
 
 #include <algorithm>
 #include <array>
@@ -147,6 +148,7 @@ struct DReverbBay::DSP {
             mono->Scale(kGainOutOfDrive);
         }
         preDelay.Write(*mono);
+        holdsInput = true;
         preDelay.ReadSeconds(*mono, type->preDelaySeconds);
         convolver->Process(*mono, *mono);
         tone.Process(*mono);
@@ -171,12 +173,14 @@ struct DReverbBay::DSP {
         tone.Reset();
         drive.Reset();
         convolver->Reset();
+        holdsInput = false;
     }
 
     void Reset()
     {
         drive.Reset();
         preDelay.Reset();
+        holdsInput = false;
         convolver->Reset();
         tone.Reset();
         silentFrames = 0;
@@ -198,6 +202,8 @@ struct DReverbBay::DSP {
     int64_t memoryFrames = 0;
     int64_t silentFrames = 0;
     bool resting = false;
+    /// Whether the pre-delay holds any input since it was made or cleared.
+    bool holdsInput = false;
 };
 
 DReverbBay::DReverbBay(std::string_view name) : DEffectBay(name)
@@ -268,6 +274,8 @@ void DReverbBay::RebuildConvolver()
     if (mDSP->convolverFrames == mDSP->mono->GetSize())
         return;
     BuildConvolver();
+    if (!mDSP->holdsInput)
+        return;
     TBuffer given(GetReverbImpulse(mDSP->type->impulse).GetSize(), mDSP->sampleRate, "given");
     mDSP->preDelay.ReadSeconds(given, mDSP->type->preDelaySeconds);
     mDSP->convolver->Process(given, given);
@@ -322,7 +330,12 @@ void DReverbBay::SetBlockSize(unsigned frames)
 {
     mDSP->mono->SetLength(frames);
     mDSP->network->SetBlockSize(frames);
-    AskForConvolver();
+    // Off the audio thread, as when the reverb is built for the blocks that the device runs, it does not sound yet; a
+    // job would build later, under the lock that its sounding blocks wait for.
+    if (DAudioTurn::IsActive())
+        AskForConvolver();
+    else
+        RebuildConvolver();
 }
 
 bool DReverbBay::IsExcitationAtRest(const TBuffer& left, const TBuffer& right)
