@@ -203,8 +203,8 @@ void DJuceAudioBay::Open(std::unique_ptr<DAudioDevice> device)
     mGraphFrames = FrameCount();
     mBlockFrames = mDeviceFrames > 0 ? std::min(mDeviceFrames.load(), mGraphFrames.load()) : mGraphFrames.load();
     ReadLatencies(*device);
-    DebugLog("JUCE AUDIO BAY: blocks of %ld frames, inputlatency = %ld  outputlatency = %ld\n", mBlockFrames.load(),
-             mInputLatency.load(), mOutputLatency.load());
+    DebugLog("JUCE AUDIO BAY: inputlatency = %ld  outputlatency = %ld\n", mInputLatency.load(), mOutputLatency.load());
+    DebugLog("JUCE AUDIO BAY: blocks of %ld frames\n", mBlockFrames.load());
 
     mReblocker.Prepare(mGraphFrames, mDeviceFrames, static_cast<int>(mDeviceInputs.size()),
                        static_cast<int>(mDeviceOutputs.size()));
