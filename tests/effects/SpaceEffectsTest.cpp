@@ -129,6 +129,20 @@ TEST(Reverb, SoundsOnUnchangedThroughALiveChangeOfBlockLengthAndBuildsNothingOnT
     EXPECT_LT(largest, 1e-5f);
 }
 
+TEST(Reverb, ChangesItsTypeWhileItSoundsWithoutBuildingOnTheAudioThread)
+{
+    EffectRig rig("Reverb", {{"mix", "1"}});
+    rig.SetDeviceFrames(128);
+    rig.SetInput(StereoSignal::Noise(10000), true);
+    rig.RunBlocks(50);
+    rig.SetPumpsApp(false);
+    for (const char* type : {"Dirty", "Dark", "Sweet"}) {
+        ApplySettings(rig.Effect(), {{"reverbtype", type}});
+        EXPECT_EQ(CountAllocations([&] { rig.PumpEngine(); }), 0u) << type;
+        EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(2); }), 0u) << type;
+    }
+}
+
 TEST(Reverb, AddsNothingForNoneForNoMixOrForSidesThatCancel)
 {
     StereoSignal noise = StereoSignal::Noise(8192);

@@ -52,6 +52,8 @@ void Scoop(TBiquadFilter& tone, float sampleRate)
     tone.SetPeak(sampleRate, 3000.0f, 0.33f, -6.0f);
 }
 
+constexpr ReverbImpulse kImpulses[] = {ReverbImpulse::Gathered, ReverbImpulse::Spread};
+
 // The first also stands for every name that is none of them.
 constexpr Type kTypes[] = {
     {"Sweet", 0.04f, Scoop, ReverbImpulse::Gathered, false},
@@ -192,9 +194,11 @@ struct DReverbBay::DSP {
     std::unique_ptr<TBuffer> mono;
     TDSP::TTapeShaper drive{kDriveWidth, kDriveAntialias};
     TDSP::TDelay preDelay;
-    std::unique_ptr<TDSP::TConvolver> convolver;
-    unsigned convolverFrames = 0; // The block length that it was built for.
-    /// Builds the convolver for the blocks that run now, on the main thread.
+    /// One for each impulse, so that a change of type on the audio thread builds nothing; the type's is in use.
+    std::array<std::unique_ptr<TDSP::TConvolver>, std::size(kImpulses)> convolvers;
+    TDSP::TConvolver* convolver = nullptr;
+    unsigned convolverFrames = 0; // The block length that they were built for.
+    /// Builds the convolvers for the blocks that run now, on the main thread.
     DMessagePtr rebuildJob;
     TBiquadFilter tone;
     std::unique_ptr<TDSP::TFeedbackDelayNetwork> network;
@@ -250,30 +254,43 @@ void DReverbBay::ApplyType()
     mDSP->type = &type;
     type.setTone(mDSP->tone, mDSP->sampleRate);
     mDSP->drive.Reset();
-    BuildConvolver();
+    if (mDSP->convolverFrames == 0) {
+        BuildConvolvers();
+    } else {
+        UseTheTypesConvolver();
+        mDSP->convolver->Reset();
+    }
     mDSP->silentFrames = 0;
     mDSP->resting = false;
 }
 
 /// For the blocks that run now.
-void DReverbBay::BuildConvolver()
+void DReverbBay::BuildConvolvers()
 {
-    const Type& type = *mDSP->type;
-    const TBuffer& impulse = GetReverbImpulse(type.impulse);
     const unsigned frames = mDSP->mono->GetSize();
-    mDSP->convolver = TDSP::TConvolver::Create(impulse, frames, 0, type.name);
+    for (const ReverbImpulse impulse : kImpulses)
+        mDSP->convolvers[static_cast<size_t>(impulse)] =
+            TDSP::TConvolver::Create(GetReverbImpulse(impulse), frames, 0, "Diffuser");
     mDSP->convolverFrames = frames;
-    // The convolver holds its last block of input as well as the impulse's length.
-    mDSP->memoryFrames = int64_t{mDSP->preDelay.GetLength()} + impulse.GetSize() + frames;
+    UseTheTypesConvolver();
 }
 
-/// A convolver for blocks of another length, which goes on where the last one was: it is given again as much of what
-/// the last one was given as the impulse is long, which the pre-delay still holds.
-void DReverbBay::RebuildConvolver()
+void DReverbBay::UseTheTypesConvolver()
+{
+    const ReverbImpulse impulse = mDSP->type->impulse;
+    mDSP->convolver = mDSP->convolvers[static_cast<size_t>(impulse)].get();
+    // The convolver holds its last block of input as well as the impulse's length.
+    mDSP->memoryFrames =
+        int64_t{mDSP->preDelay.GetLength()} + GetReverbImpulse(impulse).GetSize() + mDSP->convolverFrames;
+}
+
+/// Convolvers for blocks of another length, of which the one in use goes on where the last one was: it is given again
+/// as much of what the last one was given as the impulse is long, which the pre-delay still holds.
+void DReverbBay::RebuildConvolvers()
 {
     if (mDSP->convolverFrames == mDSP->mono->GetSize())
         return;
-    BuildConvolver();
+    BuildConvolvers();
     if (!mDSP->holdsInput)
         return;
     TBuffer given(GetReverbImpulse(mDSP->type->impulse).GetSize(), mDSP->sampleRate, "given");
@@ -281,9 +298,9 @@ void DReverbBay::RebuildConvolver()
     mDSP->convolver->Process(given, given);
 }
 
-/// A block of another length would otherwise build a convolver on the audio thread. Until the main thread has built
-/// one, the last serves: it takes blocks of any length, and only costs more at some.
-void DReverbBay::AskForConvolver()
+/// A block of another length would otherwise build convolvers on the audio thread. Until the main thread has built
+/// them, the last serve: they take blocks of any length, and only cost more at some.
+void DReverbBay::AskForConvolvers()
 {
     if (mDSP->convolverFrames != mDSP->mono->GetSize() && mDSP->rebuildJob.use_count() == 1)
         (void)TrySendMessage(FindApplication(), mDSP->rebuildJob);
@@ -309,7 +326,7 @@ void DReverbBay::ApplyDamping()
 void DReverbBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
 {
     mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
-    mDSP->rebuildJob = MakeMainThreadJob([this] { RebuildConvolver(); });
+    mDSP->rebuildJob = MakeMainThreadJob([this] { RebuildConvolvers(); });
     ApplyType();
     ApplySize();
     ApplyDamping();
@@ -333,9 +350,9 @@ void DReverbBay::SetBlockSize(unsigned frames)
     // Off the audio thread, as when the reverb is built for the blocks that the device runs, it does not sound yet; a
     // job would build later, under the lock that its sounding blocks wait for.
     if (DAudioTurn::IsActive())
-        AskForConvolver();
+        AskForConvolvers();
     else
-        RebuildConvolver();
+        RebuildConvolvers();
 }
 
 bool DReverbBay::IsExcitationAtRest(const TBuffer& left, const TBuffer& right)
@@ -358,7 +375,7 @@ void DReverbBay::EffectProcess(const DEffectBlock& block)
         return;
     }
 
-    AskForConvolver(); // Again, if the message could not be sent.
+    AskForConvolvers(); // Again, if the message could not be sent.
     TBuffer& mono = *mDSP->mono;
     // A tail rings on in the network long after the excitation has passed on the last of its input.
     if (IsExcitationAtRest(*block.inputs[0], *block.inputs[1]))

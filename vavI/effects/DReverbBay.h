@@ -33,9 +33,10 @@ private:
 
     void ApplyChange(const DMessagePtr& notice);
     void ApplyType();
-    void BuildConvolver();
-    void RebuildConvolver();
-    void AskForConvolver();
+    void BuildConvolvers();
+    void UseTheTypesConvolver();
+    void RebuildConvolvers();
+    void AskForConvolvers();
     void ApplySize();
     void ApplyDamping();
 
