@@ -77,8 +77,11 @@ TEST_F(AudioSetup, TheChannelsOfAVanishedDeviceAreForgotten)
 TEST_F(AudioSetup, ADeviceThatWillNotStartAgainLeadsToSilentMode)
 {
     Launch();
-    App().StopLooperBay();
+    // The device hears of its server's end from JACK's own thread, a moment later. Until then it would start again
+    // as though nothing had happened; the program says when it knows.
     server.Kill();
+    ExpectDialog("audio device has stopped", kButtonOK);
+    Settle();
     ExpectDialog("error while starting up", kButtonNo);
     App().StartAudio();
     EXPECT_NE(App().Graph().silentDriver, nullptr);
