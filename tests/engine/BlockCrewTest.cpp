@@ -30,6 +30,7 @@ public:
     }
 
     int Begun() const { return mBegun; }
+    void Restart() { mBegun = 0; }
     std::thread::id Thread() const { return mThread; }
 
 private:
@@ -81,6 +82,28 @@ TEST(BlockCrew, TheHelpersShareTheBatchesThatBaysOfABatchDeal)
     }
     EXPECT_EQ(threads.size(), 4u);
     EXPECT_NE(outer[0].Thread(), outer[1].Thread());
+}
+
+// Each bay holds its thread until all four have begun, so that every thread is there for each batch; then each takes
+// its own share, and a bay's state stays in one core's cache.
+TEST(BlockCrew, EachThreadTakesTheSameBaysBatchAfterBatchWhileAllKeepUp)
+{
+    DBlockCrew crew(3);
+    WorkBay bays[4];
+    for (WorkBay& bay : bays)
+        bay.SetWork([&bays] { std::for_each(std::begin(bays), std::end(bays), WaitUntilBegun); });
+    DBay* dealt[] = {&bays[0], &bays[1], &bays[2], &bays[3]};
+    std::set<std::thread::id> threadsOf[4];
+    for (int batch = 0; batch < 50; ++batch) {
+        for (WorkBay& bay : bays)
+            bay.Restart();
+        crew.ProcessTrees(dealt, 4);
+        for (size_t bay = 0; bay < std::size(bays); ++bay)
+            threadsOf[bay].insert(bays[bay].Thread());
+    }
+    for (size_t bay = 0; bay < std::size(bays); ++bay)
+        EXPECT_EQ(threadsOf[bay].size(), 1u) << "bay " << bay;
+    EXPECT_EQ(threadsOf[0], std::set{std::this_thread::get_id()});
 }
 
 std::thread::id gDealer;

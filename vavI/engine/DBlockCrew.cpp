@@ -34,6 +34,8 @@ constexpr uint32_t NextOf(uint64_t claims)
 }
 
 thread_local bool tOnTheCrew = false;
+/// The dealer of the device's blocks sits in seat 0, each helper in its number.
+thread_local uint32_t tSeat = 0;
 
 /// A wait of a few microseconds at most, which now and then lets a thread of the same priority have this core: the
 /// one waited for may be queued behind the waiter.
@@ -56,11 +58,14 @@ uint32_t DBlockCrew::HelpersForThisMachine()
     return static_cast<uint32_t>(std::clamp(CPU_COUNT(&cores) / 2 - 1, 0, 6));
 }
 
-DBlockCrew::DBlockCrew(uint32_t helpers)
+DBlockCrew::DBlockCrew(uint32_t helpers) : mSeats(helpers + 1)
 {
     mHelpers.reserve(helpers);
     for (uint32_t number = 1; number <= helpers; ++number) {
-        mHelpers.emplace_back([this] { Serve(); });
+        mHelpers.emplace_back([this, number] {
+            tSeat = number;
+            Serve();
+        });
         pthread_setname_np(mHelpers.back().native_handle(), ("block helper " + std::to_string(number)).c_str());
     }
 }
@@ -84,7 +89,7 @@ void DBlockCrew::ProcessTrees(DBay* const* bays, uint32_t count)
     Deal(*batch, bays, count);
     uint64_t generation = 0;
     uint32_t index = 0;
-    if (batch->Claim(generation, index))
+    if (Claim(*batch, generation, index))
         ProcessClaims(*batch, generation, index);
     Finish(*batch);
 }
@@ -122,7 +127,12 @@ void DBlockCrew::ProcessClaims(Batch& batch, uint64_t generation, uint32_t index
 {
     do
         batch.Process(index);
-    while (batch.Claim(generation, index));
+    while (Claim(batch, generation, index));
+}
+
+bool DBlockCrew::Claim(Batch& batch, uint64_t& generation, uint32_t& index) const
+{
+    return batch.Claim(generation, index, tSeat, mSeats);
 }
 
 void DBlockCrew::Finish(Batch& batch)
@@ -140,14 +150,27 @@ void DBlockCrew::Finish(Batch& batch)
         std::rethrow_exception(error);
 }
 
-/// Takes the next bay of the batch, of the generation given, or of any when that is 0.
-bool DBlockCrew::Batch::Claim(uint64_t& generation, uint32_t& index)
+/// Takes a bay of the batch, of the generation given, or of any when that is 0: the first free one of the seat's share,
+/// or else the last free one before it.
+bool DBlockCrew::Batch::Claim(uint64_t& generation, uint32_t& index, uint32_t seat, uint32_t seats)
 {
-    uint64_t word = claims.load(std::memory_order_acquire);
-    while ((generation == 0 || GenerationOf(word) == generation) && NextOf(word) < CountOf(word)) {
-        if (claims.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            generation = GenerationOf(word);
-            index = NextOf(word);
+    const uint64_t word = claims.load(std::memory_order_acquire);
+    const uint64_t dealt = GenerationOf(word);
+    const uint32_t count = CountOf(word);
+    if (generation != 0 && dealt != generation)
+        return false;
+    const uint32_t shareStart = seat % seats * count / seats;
+    const uint32_t shareSize = (seat % seats + 1) * count / seats - shareStart;
+    for (uint32_t step = 0; step < count && NextOf(word) < count; ++step) {
+        const uint32_t candidate =
+            step < shareSize ? shareStart + step : (shareStart + count - 1 - (step - shareSize)) % count;
+        // Every bay of an earlier generation was claimed in it, so a claim read before a new deal takes nothing.
+        uint64_t claimed = claimedIn[candidate].load(std::memory_order_relaxed);
+        if (claimed < dealt &&
+            claimedIn[candidate].compare_exchange_strong(claimed, dealt, std::memory_order_acq_rel)) {
+            claims.fetch_add(1, std::memory_order_acq_rel);
+            generation = dealt;
+            index = candidate;
             return true;
         }
     }
@@ -192,7 +215,7 @@ bool DBlockCrew::HelpWithAnyBatch()
     for (Batch& batch : mBatches) {
         uint64_t generation = 0;
         uint32_t index = 0;
-        if (!batch.Claim(generation, index))
+        if (!Claim(batch, generation, index))
             continue;
         // Read only once a bay is claimed, since the dealer writes it before each batch.
         const DAudioStandIn standIn(batch.dealerState);

@@ -17,6 +17,11 @@ class DBay;
 /// share at once and waits only for those that a helper has begun: a helper that wakes late finds them taken. A bay of
 /// a batch may deal a batch of its own, and every thread that waits takes from every batch that is out. A helper
 /// stands by the promises of the thread that dealt what it processes, and runs at the audio thread's priority.
+///
+/// Each thread has a seat, and each seat a share of every batch, which it takes from the front. A thread whose share is
+/// done takes from the back of the others'. So while all keep up, a bay runs on the same core block after block, and
+/// finds its state in that core's cache: at 64 frames a layer's effects took a third less time so than when the
+/// layers fell to whichever thread came first.
 class DBlockCrew {
 public:
     static constexpr uint32_t kMostBays = 32;
@@ -34,15 +39,17 @@ public:
     void ProcessTrees(DBay* const* bays, uint32_t count);
 
 private:
-    /// The bays that one thread dealt. Its claim word packs the generation, the count and the next index, so that a
-    /// claim never takes a bay of a batch that has since been dealt anew.
+    /// The bays that one thread dealt. Its claim word packs the generation, the count and the number claimed; each bay
+    /// keeps the generation in which it was last claimed, so that a claim never takes a bay of a batch that has since
+    /// been dealt anew, nor one twice.
     struct alignas(64) Batch {
-        bool Claim(uint64_t& generation, uint32_t& index);
+        bool Claim(uint64_t& generation, uint32_t& index, uint32_t seat, uint32_t seats);
         void Process(uint32_t index);
 
         DBay* bays[kMostBays] = {};
         DAudioThreadState dealerState;
         std::atomic<uint64_t> claims = 0;
+        std::atomic<uint64_t> claimedIn[kMostBays] = {};
         std::atomic<uint32_t> done = 0;
         std::atomic<bool> out = false;
         std::exception_ptr error;
@@ -53,11 +60,13 @@ private:
     Batch* TakeBatch();
     void Deal(Batch& batch, DBay* const* bays, uint32_t count);
     void ProcessClaims(Batch& batch, uint64_t generation, uint32_t index);
+    bool Claim(Batch& batch, uint64_t& generation, uint32_t& index) const;
     void Finish(Batch& batch);
     void Serve();
     bool HelpWithAnyBatch();
     void FollowPriority();
 
+    const uint32_t mSeats; // The helpers' and the dealer's.
     Batch mBatches[kMostBatches];
     std::atomic<uint32_t> mBatchesOut = 0;
     /// Counts the batches dealt, for the helpers to sleep on while none is out.
