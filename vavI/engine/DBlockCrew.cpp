@@ -16,9 +16,9 @@ constexpr unsigned kIndexBits = 8;
 constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
 static_assert(DBlockCrew::kMostBays <= kIndexMask);
 
-constexpr uint64_t Pack(uint64_t generation, uint64_t count, uint64_t next)
+constexpr uint64_t Pack(uint64_t generation, uint64_t count, uint64_t claimed)
 {
-    return generation << 2 * kIndexBits | count << kIndexBits | next;
+    return generation << 2 * kIndexBits | count << kIndexBits | claimed;
 }
 constexpr uint64_t GenerationOf(uint64_t claims)
 {
@@ -28,7 +28,7 @@ constexpr uint32_t CountOf(uint64_t claims)
 {
     return static_cast<uint32_t>(claims >> kIndexBits & kIndexMask);
 }
-constexpr uint32_t NextOf(uint64_t claims)
+constexpr uint32_t ClaimedOf(uint64_t claims)
 {
     return static_cast<uint32_t>(claims & kIndexMask);
 }
@@ -161,7 +161,7 @@ bool DBlockCrew::Batch::Claim(uint64_t& generation, uint32_t& index, uint32_t se
         return false;
     const uint32_t shareStart = seat % seats * count / seats;
     const uint32_t shareSize = (seat % seats + 1) * count / seats - shareStart;
-    for (uint32_t step = 0; step < count && NextOf(word) < count; ++step) {
+    for (uint32_t step = 0; step < count && ClaimedOf(word) < count; ++step) {
         const uint32_t candidate =
             step < shareSize ? shareStart + step : (shareStart + count - 1 - (step - shareSize)) % count;
         // Every bay of an earlier generation was claimed in it, so a claim read before a new deal takes nothing.

@@ -19,9 +19,8 @@ class DBay;
 /// stands by the promises of the thread that dealt what it processes, and runs at the audio thread's priority.
 ///
 /// Each thread has a seat, and each seat a share of every batch, which it takes from the front. A thread whose share is
-/// done takes from the back of the others'. So while all keep up, a bay runs on the same core block after block, and
-/// finds its state in that core's cache: at 64 frames a layer's effects took a third less time so than when the
-/// layers fell to whichever thread came first.
+/// done takes from the back of the others'. So while all keep up, a bay runs on the same core block after block and
+/// finds its state in that core's cache, where one that fell to whichever thread came first found it in another's.
 class DBlockCrew {
 public:
     static constexpr uint32_t kMostBays = 32;
