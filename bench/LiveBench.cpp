@@ -8,7 +8,8 @@
 //
 // The machine's own noise is shown twice: by the meter alone, and by a stand-in of the program's shape that only does
 // arithmetic, as much of it each cycle as the program did in the loop at 64 frames and in the song at 128. The
-// stand-in's longest cycle at 128 frames stands beside the program's longest block.
+// stand-in's longest cycle at 128 frames stands beside the program's longest block. The latest wake of a lone thread at
+// the audio threads' priority, over the period at 64 frames, says how late the machine may start any client's turn.
 //
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
@@ -459,6 +461,30 @@ struct Session {
     std::optional<DCallbackTimes> callbacks;
 };
 
+/// How late the machine wakes a thread of the audio threads' kind that has nothing else to wait for: it sleeps to the
+/// start of each period of a run, at a real-time priority, with no server. The latest of its wakes, over the period,
+/// says how late any client of a server at that period may begin, whatever it does. Null where the machine gives no
+/// real-time priority.
+std::optional<double> LatestWakeOverPeriod(int period)
+{
+    std::optional<double> latest;
+    std::thread sleeper([&] {
+        sched_param parameters{.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10};
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) != 0)
+            return;
+        const auto length = std::chrono::nanoseconds(static_cast<int64_t>(period * 1e9 / kSampleRate));
+        const auto end = std::chrono::steady_clock::now() + kRunTime;
+        latest = 0;
+        for (auto wake = std::chrono::steady_clock::now() + length; wake < end; wake += length) {
+            std::this_thread::sleep_until(wake);
+            latest =
+                std::max(*latest, (std::chrono::steady_clock::now() - wake) / std::chrono::duration<double>(length));
+        }
+    });
+    sleeper.join();
+    return latest;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -480,6 +506,10 @@ int main(int argc, char** argv)
         CycleMeter meter("");
         bench::Report(Format("live_xruns_machine_%d", period), XrunsIn(meter));
     }
+    if (const std::optional<double> latest = LatestWakeOverPeriod(64))
+        bench::Report("live_machine_latest_wake_ratio_64", *latest);
+    else
+        std::fprintf(stderr, "The machine gives no real-time priority, so its wakes were not timed.\n");
     std::chrono::nanoseconds songWork{};
     {
         Session session(128, matchedBlocks, song);
