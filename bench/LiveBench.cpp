@@ -10,6 +10,8 @@
 // arithmetic, as much of it each cycle as the program did in the loop at 64 frames and in the song at 128. The
 // stand-in's longest cycle at 128 frames stands beside the program's longest block. The latest wake of a lone thread at
 // the audio threads' priority, over the period at 64 frames, says how late the machine may start any client's turn.
+// Beside each count of xruns stands the time that the machine's host stole from its cores meanwhile, the same 20 s:
+// on a virtual machine, a client whose core the host kept from it begins late or stops, however little it does.
 //
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
@@ -323,9 +325,21 @@ void InstallSecondDrumSession(const std::string& builtDemo)
     Shell(Format("cp '%s' '%sSecond.mrd'", builtDemo, GetDrumSessionFolder()));
 }
 
-int XrunsIn(CycleMeter& meter, const std::function<void()>& meanwhile = {})
+/// The time that the machine's host has kept its cores from running while they had work, summed over all of them:
+/// none on a machine of its own. A thread that the host wakes late or takes off its core counts here.
+std::chrono::milliseconds StolenTime()
+{
+    const std::vector<std::string> fields = Tokenize(Tokenize(ReadFile("/proc/stat"), '\n').at(0), ' ');
+    constexpr size_t kSteal = 8;
+    const double ticks = fields.size() > kSteal ? std::stod(fields[kSteal]) : 0;
+    return std::chrono::milliseconds(static_cast<int64_t>(ticks * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK))));
+}
+
+/// Reports the xruns of a run, and beside them the time that the machine's host stole meanwhile.
+void ReportXrunsIn(const std::string& run, CycleMeter& meter, const std::function<void()>& meanwhile = {})
 {
     meter.Reset();
+    const std::chrono::milliseconds stolenBefore = StolenTime();
     const auto end = std::chrono::steady_clock::now() + kRunTime;
     while (std::chrono::steady_clock::now() < end) {
         if (meanwhile)
@@ -333,7 +347,8 @@ int XrunsIn(CycleMeter& meter, const std::function<void()>& meanwhile = {})
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return meter.Xruns();
+    bench::Report("live_xruns_" + run, meter.Xruns());
+    bench::Report("live_stolen_ms_" + run, static_cast<double>((StolenTime() - stolenBefore).count()));
 }
 
 /// What a musician does with the window while the song plays: the riffs, the effects, the drums, the layers.
@@ -498,13 +513,13 @@ int main(int argc, char** argv)
     {
         Session session(64, matchedBlocks, song);
         session.StartLoop();
-        loopWork = session.WorkPerThreadAndCycle([&] { bench::Report("live_xruns_idle_64", XrunsIn(*session.meter)); });
+        loopWork = session.WorkPerThreadAndCycle([&] { ReportXrunsIn("idle_64", *session.meter); });
         session.Quit();
     }
     for (const int period : {64, 128}) {
         Studio machine(period, JackPacing::Clock);
         CycleMeter meter("");
-        bench::Report(Format("live_xruns_machine_%d", period), XrunsIn(meter));
+        ReportXrunsIn(Format("machine_%d", period), meter);
     }
     if (const std::optional<double> latest = LatestWakeOverPeriod(64))
         bench::Report("live_machine_latest_wake_ratio_64", *latest);
@@ -514,15 +529,12 @@ int main(int argc, char** argv)
     {
         Session session(128, matchedBlocks, song);
         session.StartLoop();
-        bench::Report("live_xruns_idle_128", XrunsIn(*session.meter));
+        ReportXrunsIn("idle_128", *session.meter);
         session.StartSong();
-        songWork =
-            session.WorkPerThreadAndCycle([&] { bench::Report("live_xruns_song_128", XrunsIn(*session.meter)); });
+        songWork = session.WorkPerThreadAndCycle([&] { ReportXrunsIn("song_128", *session.meter); });
         BusyHands hands(session.studio);
-        int busyXruns = 0;
         const double longest =
-            session.LongestCallbackOverPeriod([&] { busyXruns = XrunsIn(*session.meter, std::ref(hands)); });
-        bench::Report("live_xruns_busy_128", busyXruns);
+            session.LongestCallbackOverPeriod([&] { ReportXrunsIn("busy_128", *session.meter, std::ref(hands)); });
         bench::Report("live_busy_actions", hands.Actions());
         bench::Report("live_longest_block_ratio", longest);
     }
@@ -531,7 +543,7 @@ int main(int argc, char** argv)
         StandIn standIn(work, DBlockCrew::HelpersForThisMachine());
         CycleMeter meter("^standin:");
         standIn.ResetLongestCycle();
-        bench::Report(Format("live_xruns_stand_in_%d", period), XrunsIn(meter));
+        ReportXrunsIn(Format("stand_in_%d", period), meter);
         if (period == 128)
             bench::Report("live_stand_in_longest_block_ratio",
                           static_cast<double>(standIn.LongestCycle()) / (period * 1e9 / kSampleRate));
