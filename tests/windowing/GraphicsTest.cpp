@@ -218,6 +218,21 @@ TEST(Text, IsSizedByTheEmAndPlacedByTheMode)
     EXPECT_FLOAT_EQ(font.LineHeight(), 13);
 }
 
+// A line far wider than any surface draws as far as its clip, and a glyph past it is never laid out.
+TEST(Text, ALineOfAMegabyteDrawsOnlyWhatCanBeSeen)
+{
+    const std::string line(1 << 20, 'W');
+    DFont font;
+    font.SetSize(40);
+    DBitmapContext surface(300, 60);
+    {
+        const DScopedState clipped(surface, {.clip = true, .clipRect = {0, 0, 200, 60}, .fillColor = kRed});
+        surface.DrawStringCentered(line, {0, 0, 200, 60}, font, true);
+        surface.DrawString(line, {0, 0, 200, 50}, font);
+    }
+    EXPECT_EQ(Inked(surface).Right(), 200);
+}
+
 TEST(Text, ActivatedFontsAreFoundByTheirFullName)
 {
     const DGraphicsContext context;

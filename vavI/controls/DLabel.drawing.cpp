@@ -81,11 +81,11 @@ std::string DLabel::CutToFit(std::string text) const
 
 size_t DLabel::ScrolledOut() const
 {
-    size_t count = 0;
-    if (mEditing && HasFlag(LabelScroll) && mAlignment == kAlignLeft)
-        while (count < mEditText.size() && WidthOf(Masked(mEditText.substr(count))) > kScrollLimit * mTextRect.width)
-            ++count;
-    return count;
+    if (!mEditing || !HasFlag(LabelScroll) || mAlignment != kAlignLeft)
+        return 0;
+    return FirstPositionWhere(mEditText, [this](size_t count) {
+        return WidthOf(Masked(mEditText.substr(count))) <= kScrollLimit * mTextRect.width;
+    });
 }
 
 std::string DLabel::ShownText() const

@@ -1,8 +1,11 @@
 #include "controls/DTextView.h"
 
+#include "controls/FitText.h"
 #include "controls/Typing.h"
 #include "foundation/StringUtilities.h"
 #include "windowing/graphics/DBitmapContext.h"
+
+#include <algorithm>
 
 namespace marrowfen {
 
@@ -111,10 +114,9 @@ void DTextView::WrapLines(const std::string& paragraph)
 // One character at the least, or a view that is narrower than a letter would never finish.
 size_t DTextView::LengthThatFits(const std::string& word) const
 {
-    size_t length = CharacterAfter(word, 0);
-    while (length < word.size() && WidthOf(word.substr(0, CharacterAfter(word, length))) < Bounds().width)
-        length = CharacterAfter(word, length);
-    return length;
+    const size_t tooWide =
+        FirstPositionWhere(word, [&](size_t length) { return WidthOf(word.substr(0, length)) >= Bounds().width; });
+    return std::max(CharacterBefore(word, tooWide), CharacterAfter(word, 0));
 }
 
 DPoint DTextView::CaretPosition(size_t index) const

@@ -3,10 +3,31 @@
 #include "controls/Typing.h"
 
 #include <string>
+#include <string_view>
 
 namespace marrowfen {
 
 inline constexpr char kEllipsis[] = "...";
+
+/// The first position between characters at which `holds` is true, where it stays true up to the end of the text and
+/// holds there. Found by halving, so that a long text costs a few measurements rather than one for each character.
+template <class Holds>
+size_t FirstPositionWhere(std::string_view text, const Holds& holds)
+{
+    if (holds(size_t{0}))
+        return 0;
+    size_t fails = 0;
+    size_t found = text.size();
+    while (CharacterAfter(text, fails) < found) {
+        size_t middle = fails + (found - fails) / 2;
+        while (middle > fails && IsContinuationByte(text[middle]))
+            --middle;
+        if (middle == fails)
+            middle = CharacterAfter(text, fails);
+        (holds(middle) ? found : fails) = middle;
+    }
+    return found;
+}
 
 /// The text, or as much of it as fits with an ellipsis after it. `widthOf` measures a text as it will be drawn.
 template <class Measure>
@@ -14,8 +35,9 @@ std::string CutToWidth(std::string text, float width, const Measure& widthOf)
 {
     if (text.size() <= 2 || widthOf(text) <= width)
         return text;
-    while (CharacterBefore(text, text.size()) > 0 && widthOf(text + kEllipsis) > width)
-        text.resize(CharacterBefore(text, text.size()));
+    const size_t tooWide = FirstPositionWhere(
+        text, [&](size_t length) { return widthOf(text.substr(0, length) + kEllipsis) > width; });
+    text.resize(CharacterBefore(text, tooWide));
     return text + kEllipsis;
 }
 

@@ -2,6 +2,7 @@
 
 #include "screens/riff/DRiffLayerPanelView.h"
 
+#include "controls/FitText.h"
 #include "foundation/UserAccount.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
@@ -24,7 +25,6 @@ constexpr float kDragThreshold = 0.199f; // Two pixels, less what rounding may t
 constexpr float kDragOpacity = 0.7f;
 constexpr float kTitleMargin = 3; // Pixels.
 constexpr size_t kNeverShortened = 8;
-constexpr std::string_view kEllipsis = "...";
 
 /// A copy is this musician's, but goes on crediting whoever played the take.
 void ClaimCopy(DMessage& values, DRiffLayerBay& layer)
@@ -56,22 +56,11 @@ DMessagePtr MakePayload(DRiffLayerBay& layer)
     return payload;
 }
 
-void DropLastCharacter(std::string& text)
-{
-    const auto continuesCharacter = [](char byte) { return (byte & 0xC0) == 0x80; };
-    while (text.size() > 1 && continuesCharacter(text.back()))
-        text.pop_back();
-    text.pop_back();
-}
-
 std::string Shortened(std::string title, float width, const DGraphicsContext& context, const DFont& font)
 {
-    std::string shown = title;
-    while (shown.size() > kNeverShortened && context.StringWidth(shown, font) > width) {
-        DropLastCharacter(title);
-        shown = title + std::string(kEllipsis);
-    }
-    return shown;
+    if (title.size() <= kNeverShortened)
+        return title;
+    return CutToWidth(std::move(title), width, [&](const std::string& text) { return context.StringWidth(text, font); });
 }
 
 } // namespace

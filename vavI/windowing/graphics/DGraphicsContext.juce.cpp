@@ -106,16 +106,31 @@ juce::Image BrightnessAsAlpha(const juce::Image& image)
     return mask;
 }
 
+/// No surface shows more of one line than this many bytes, so the rest is neither measured nor laid out: a title of a
+/// megabyte would otherwise cost a second of every paint.
+constexpr size_t kLongestShownLine = 4096;
+
 juce::String Shown(const std::string& text, bool upperCase)
 {
-    return ToJuce(upperCase ? ToUpper(text) : text);
+    size_t end = std::min(text.size(), kLongestShownLine);
+    // Never in the middle of a character.
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    const std::string line = text.substr(0, end);
+    return ToJuce(upperCase ? ToUpper(line) : line);
 }
 
+/// Glyphs beyond the clip's right edge are not laid out: far enough along, their coordinates overflow the fixed point
+/// in which JUCE fills shapes. The one that the edge cuts is drawn, as far as the clip lets it.
 void DrawLineOfText(DPlatformContext& context, const juce::String& text, const juce::Font& font, DPoint baseline,
                     DColor color)
 {
+    const float room = static_cast<float>(context.graphics.getClipBounds().getRight()) - baseline.x;
+    if (room <= 0)
+        return;
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(font, text, baseline.x, baseline.y);
+    const float widestGlyph = 2 * font.getHeight();
+    glyphs.addCurtailedLineOfText(font, text, baseline.x, baseline.y, room + widestGlyph, false);
     context.graphics.setColour(ToJuce(color));
     glyphs.draw(context.graphics);
 }
