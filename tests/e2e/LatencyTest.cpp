@@ -34,13 +34,13 @@ class TakeOffsetAcrossASizeChange : public testing::TestWithParam<SizeChange> {}
 
 TEST_P(TakeOffsetAcrossASizeChange, ATakeStaysWhereItWasPlayedWhenTheServerChangesItsSizeMidway)
 {
-    const auto [before, after] = GetParam();
-    Studio studio(Studio::Loopback{.period = before, .converterFrames = kConverterFrames});
+    const SizeChange change = GetParam();
+    Studio studio(Studio::Loopback{.period = change.before, .converterFrames = kConverterFrames});
     JackProbe& loopback = studio.Interface();
     const EchoedTake echo = RecordTheDrummer(studio, 2, [&] {
         loopback.ClearRecording();
         ASSERT_TRUE(loopback.WaitForFrames(kBar));
-        loopback.SetServerBufferSize(after);
+        loopback.SetServerBufferSize(change.after);
     });
     ASSERT_EQ(echo.take.size(), 2 * kBar);
     EXPECT_NEAR(OffsetOf(echo, 0, kBar / 2), 0, 1) << "before";

@@ -372,6 +372,7 @@ TEST(Looper, AnAudioPassLeavesTheRestInOrderOnceItsDeadlineHasPassed)
 TEST(Looper, TheAudioPassLeavesTheMessagesThatItIsDoneWithForAnotherThreadToFree)
 {
     struct Witness {
+        explicit Witness(std::atomic<std::thread::id>& freedOn) : freedOn(freedOn) {}
         std::atomic<std::thread::id>& freedOn;
         ~Witness() { freedOn = std::this_thread::get_id(); }
     };

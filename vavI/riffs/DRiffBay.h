@@ -187,6 +187,7 @@ protected:
 private:
     /// Borrowed by the clearing job while it runs, and emptied when the riff goes.
     struct ClearingAnchor {
+        explicit ClearingAnchor(DRiffBay* riff) : riff(riff) {}
         DRiffBay* riff;
         DLock lock{"riff clearing"};
     };

@@ -120,9 +120,9 @@ JackProbe::JackProbe(int channelCount, int loopbackFrames) : mClient(std::make_u
 
     const std::lock_guard guard(mClient->mutex);
     for (int channel = 1; channel <= channelCount; ++channel) {
-        Client::Channel& added =
-            mClient->channels.emplace_back(mClient->Register("capture_" + std::to_string(channel), JackPortIsOutput),
-                                           mClient->Register("playback_" + std::to_string(channel), JackPortIsInput));
+        Client::Channel& added = mClient->channels.emplace_back(
+            Client::Channel{.capture = mClient->Register("capture_" + std::to_string(channel), JackPortIsOutput),
+                            .playback = mClient->Register("playback_" + std::to_string(channel), JackPortIsInput)});
         added.recording.reserve(kRecordingCapacity);
         if (loopbackFrames != kNotLooped)
             added.cable.resize(kCableFrames);

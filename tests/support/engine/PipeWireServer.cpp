@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <ranges>
 #include <stdexcept>
 
 namespace marrowfen::test {
@@ -68,7 +67,8 @@ PipeWireServer::PipeWireServer(bool cable) : mFolder(MakeScratchFolder() + "/pip
 
 PipeWireServer::~PipeWireServer()
 {
-    for (const pid_t process : std::views::reverse(mProcesses)) {
+    for (auto next = mProcesses.rbegin(); next != mProcesses.rend(); ++next) {
+        const pid_t process = *next;
         kill(process, SIGTERM);
         if (!WaitUntil([&] { return waitpid(process, nullptr, WNOHANG) != 0; })) {
             kill(process, SIGKILL);

@@ -132,7 +132,7 @@ std::unique_ptr<DDrumSection> DDrummer::CreateSection(const std::string& name, c
 
 void DDrummer::HandOver(DDrumSectionList sections)
 {
-    const auto transit = std::make_shared<SectionsInTransit>(++mLastHandOver, std::move(sections));
+    const auto transit = std::make_shared<SectionsInTransit>(SectionsInTransit{++mLastHandOver, std::move(sections)});
     mHandOverDue = transit->handOver;
     const DMessagePtr message = MakeMessage(kMsgAddSections);
     message->SetObject<TransitPtr>(kKeyDrumSections, transit);

@@ -287,6 +287,7 @@ private:
 
     /// The lead-in is prepared on the main thread, as often as the engine's thread has asked for it.
     struct LeadInAnchor {
+        explicit LeadInAnchor(DRiffSwitcher* switcher) : switcher(switcher) {}
         DRiffSwitcher* switcher;
         DLock lock{"lead-in"};
     };
