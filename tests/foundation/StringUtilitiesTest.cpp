@@ -29,6 +29,8 @@ TEST(StringUtilities, ReplacingAndChangingCase)
     EXPECT_EQ(ToUpper("`az{1\xC3\xA9"), "`AZ{1\xC3\xA9");
     EXPECT_EQ(ToLower("@AZ[1\xC3\x89"), "@az[1\xC3\x89");
     EXPECT_EQ(Trim(" \ta b\r\n"), "a b");
+    EXPECT_EQ(FirstBytes("ab", 5), "ab");
+    EXPECT_EQ(FirstBytes("a\xC3\xA9\xC3\xA9", 4), "a\xC3\xA9");
 }
 
 TEST(StringUtilities, NumbersAreReadFromTheStartOfAText)

@@ -335,6 +335,17 @@ TEST(SongRiffs, TitlesStayUnique)
     }
 }
 
+// A song file or a server may hold a title of a megabyte, which every paint of the song would measure.
+TEST(SongRiffs, ATitleFromOutsideKeepsWhatTheBrickShows)
+{
+    SongRig rig;
+    DRiffBay& riff = rig.NewRiff("riff1");
+    const DMessagePtr values = MakeMessage(kMsgReadMeta);
+    values->SetString(riff.Path() + ".title", "Verse\xC3\xA9\xC3\xA9\xC3\xA9x\xC3\xA9" + std::string(1 << 20, 'x'));
+    riff.ReadMeta(values);
+    EXPECT_EQ(riff.GetTitle(), "Verse\xC3\xA9\xC3\xA9\xC3\xA9x");
+}
+
 TEST(SongRiffs, ASongOfMixedMetersIsMeasuredInACommonOneAndNeverCutShort)
 {
     const struct {

@@ -11,6 +11,7 @@
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "collaboration/DRiffBridge.h"
 #include "foundation/DebugLog.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/files/DPath.h"
 #include "network/DNetworkLooper.h"
 #include "network/NetworkMessages.h"
@@ -252,7 +253,7 @@ bool DConnections::JoinSharedSong(const std::string& songName)
     mSteps.PushStatus("LOADING JAMLACE SONG...");
     // Sent first, since a small song may be there, and the window free again, before this job has ended.
     mSteps.SendToSelf(MakeMessage(kMsgLockWindow, {{kKeySource, kSource}}));
-    if (bridge.BeginSync(songName, place->StringOr(kKeyTitle)))
+    if (bridge.BeginSync(songName, FirstBytes(place->StringOr(kKeyTitle), kLongestName)))
         mCalls.updateWindowTitle();
     DebugLog("LOADING LINK SONG: OPENING SESSION\n");
     return true;

@@ -5,6 +5,7 @@
 #include "collaboration/SharedValues.h"
 #include "effects/EffectsMessages.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/files/DPath.h"
 #include "foundation/parameters/ActiveRiffBridge.h"
 #include "network/transport/DFileReceiver.h"
@@ -79,7 +80,8 @@ void DRiffBridge::ReceiveEndOfSong(const DMessage&)
 void DRiffBridge::ReceiveMusician(const DMessage& message)
 {
     mMusicianCount = std::max(mMusicianCount + (message.What() == kMsgMusicianJoined ? 1 : -1), 0);
-    SendMessageTo(kPathApp, MakeMessage(message.What(), {{kKeyMusician, message.StringOr(kKeyMusician)}}));
+    const std::string musician = FirstBytes(message.StringOr(kKeyMusician), kLongestName);
+    SendMessageTo(kPathApp, MakeMessage(message.What(), {{kKeyMusician, musician}}));
 }
 
 void DRiffBridge::ReceiveValues(const DMessage& message)
@@ -110,7 +112,7 @@ void DRiffBridge::ReceiveRiff(const DMessage& message)
     values->SetInt64(kKeyClientId, OriginOf(message));
 
     std::shared_ptr<DRiffBay> riff = mMakeRiff(name, values);
-    riff->SetCreator(message.StringOr(kKeyCreator));
+    riff->SetCreator(FirstBytes(message.StringOr(kKeyCreator), kLongestName));
     mSong.Switcher().PostAddRiff(std::move(riff), values);
     mSong.WaitForEngine();
     ReserveLayer(name);

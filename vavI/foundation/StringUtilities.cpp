@@ -75,6 +75,25 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(kSpaces) - first + 1));
 }
 
+namespace {
+
+constexpr bool StartsCharacter(char byte)
+{
+    return (byte & 0xC0) != 0x80;
+}
+
+} // namespace
+
+std::string FirstBytes(std::string text, size_t count)
+{
+    if (text.size() <= count)
+        return text;
+    while (count > 0 && !StartsCharacter(text[count]))
+        --count;
+    text.resize(count);
+    return text;
+}
+
 DStringList Split(std::string_view text, char separator)
 {
     DStringList pieces;

@@ -41,6 +41,13 @@ std::string ToUpper(std::string_view text);
 /// Without the spaces, tabs and line ends at either end.
 std::string Trim(std::string_view text);
 
+/// In bytes. Names and titles from files, peers and servers are cut to this where they come in, unless they have a
+/// limit of their own: more than any window shows, and as long as a file name may be.
+inline constexpr size_t kLongestName = 255;
+
+/// At most the first `count` bytes of a UTF-8 text, never cutting a character in two.
+std::string FirstBytes(std::string text, size_t count);
+
 /// The pieces between separators, leaving out the empty ones. The second form appends to a list.
 DStringList Tokenize(std::string_view text, char separator);
 void Tokenize(std::string_view text, char separator, DStringList& pieces);

@@ -80,6 +80,7 @@ DRiffBay::~DRiffBay()
 void DRiffBay::BuildTree(uint32_t layerCount)
 {
     mLayerIndexes.SetValue(FormatOrderTable(std::vector(kLayersPerRiff, kNoPosition)));
+    mTitle.LimitLength(kLongestTitle);
     for (DNode* value :
          std::initializer_list<DNode*>{&mTitle, &mNotes, &mListColumn, &mListRow, &mListColumnRow, &mLayerIndexes})
         AddChild(value);

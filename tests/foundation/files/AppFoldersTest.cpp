@@ -1,5 +1,6 @@
 #include "FileTest.h"
 
+#include "foundation/StringUtilities.h"
 #include "foundation/files/ContentFiles.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
@@ -132,6 +133,12 @@ TEST_F(AppFoldersTest, FindsDrumSessionsAndMetronomesByTheirLiteralNames)
     EXPECT_EQ(GetDrumSessionName(named), "Shuffle");
     EXPECT_EQ(GetDrumSessionName(unnamed), "Rock [live]");
     EXPECT_EQ(GetDrumSessionName(mFolder + "missing.mrd"), "");
+    const std::string escaping = mFolder + "escaping.mrd";
+    ASSERT_TRUE(ZipFileList({Put("drum.meta", "\"name\":\"../../x\"\n")}, mFolder, escaping));
+    EXPECT_EQ(GetDrumSessionName(escaping), "___.._x");
+    const std::string longNamed = mFolder + "long.mrd";
+    ASSERT_TRUE(ZipFileList({Put("drum.meta", "\"name\":\"" + std::string(5000, 'x') + "\"\n")}, mFolder, longNamed));
+    EXPECT_EQ(GetDrumSessionName(longNamed).size() + 4, kLongestName);
 
     std::string path;
     EXPECT_TRUE(FindDrumSessionFile("Rock [live]", path));

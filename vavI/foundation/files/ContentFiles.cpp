@@ -1,10 +1,13 @@
 #include "foundation/files/ContentFiles.h"
 
 #include "foundation/DMessage.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
 #include "foundation/files/FileHelpers.h"
+
+#include <algorithm>
 
 namespace marrowfen {
 
@@ -59,7 +62,12 @@ std::string GetDrumSessionName(const std::string& path)
     const std::string baseName = BaseNameOf(path);
     if (!DPath::Exists(description))
         return baseName;
-    return ToPathComponent(ReadMessageFile(description)->StringOr("name", baseName));
+    // The name becomes the installed file's, which is neither hidden nor longer than a file name may be.
+    const std::string given = ReadMessageFile(description)->StringOr("name", baseName);
+    std::string name = ToPathComponent(FirstBytes(given, kLongestName - std::string_view(".mrd").size()));
+    const size_t dots = std::min(name.find_first_not_of('.'), name.size());
+    std::fill_n(name.begin(), dots, '_');
+    return name;
 }
 
 } // namespace marrowfen

@@ -1,5 +1,7 @@
 #include "foundation/parameters/DControlStringNode.h"
 
+#include "foundation/StringUtilities.h"
+
 #include <algorithm>
 
 namespace marrowfen {
@@ -47,8 +49,9 @@ void DControlStringNode::SetValue(const std::string& value)
         SetValueEvenIfDisabled(value);
 }
 
-void DControlStringNode::SetValueEvenIfDisabled(const std::string& value)
+void DControlStringNode::SetValueEvenIfDisabled(const std::string& given)
 {
+    const std::string value = FirstBytes(given, mLongest);
     if (Equals(value))
         return;
     mSelection.Update([&](Selection& selection) {

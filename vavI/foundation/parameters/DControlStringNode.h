@@ -20,6 +20,8 @@ public:
     void SetValue(const std::string& value);
     /// For the program's own changes: disabling keeps only the user's hands off.
     void SetValueEvenIfDisabled(const std::string& value);
+    /// A name or title that files and peers set keeps at most this many bytes of what they give, in whole characters.
+    void LimitLength(size_t bytes) { mLongest = bytes; }
 
     /// The value's position among the choices. For a value that is none of them, the last position that was one;
     /// -1 if there has never been any.
@@ -61,6 +63,7 @@ private:
     void Announce(int32_t what, const std::string& value);
 
     DPublished<Selection> mSelection;
+    size_t mLongest = std::string::npos;
 };
 
 } // namespace marrowfen

@@ -1,6 +1,8 @@
 // Who made a layer and what it looks like. In a Jamlace session the icon is always its original creator's picture.
 
 #include "riffs/layers/DRiffLayerBay.h"
+
+#include "foundation/StringUtilities.h"
 #include "foundation/UserAccount.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
@@ -30,6 +32,8 @@ void DRiffLayerBay::BuildIdentity()
     mIcon = MakeChild<DControlStringNode>("icon", inSession ? kUnknownUser : kDefaultIcon);
     mCreator = MakeChild<DControlStringNode>("creator", creator);
     mOriginalCreator = MakeChild<DControlStringNode>("originalcreator", creator);
+    for (DControlStringNode* name : {mTitle, mCreator, mOriginalCreator})
+        name->LimitLength(kLongestName);
     if (!inSession)
         mIcon->SetChoices(StockIcons());
 }

@@ -112,11 +112,7 @@ constexpr size_t kLongestShownLine = 4096;
 
 juce::String Shown(const std::string& text, bool upperCase)
 {
-    size_t end = std::min(text.size(), kLongestShownLine);
-    // Never in the middle of a character.
-    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    const std::string line = text.substr(0, end);
+    const std::string line = FirstBytes(text.substr(0, kLongestShownLine + 4), kLongestShownLine);
     return ToJuce(upperCase ? ToUpper(line) : line);
 }
 
