@@ -58,10 +58,38 @@ void MixOver(Studio& studio, const std::string& path)
     studio.User().Click(DPoint{question.Right(), question.Bottom()} + kReplaceButton);
 }
 
+/// A Save As to another disk needs no room on the work folder's, and one that fails leaves the song its name.
+void SaveElsewhereWithTheWorkDiskFull()
+{
+    const SmallDisk disk;
+    Studio studio;
+    const Session session(studio, disk.Folder());
+    disk.Fill();
+
+    studio.ClickForDialog("songview.save_as", "Save Song");
+    studio.ChooseFile("Save Song", disk.Folder() + "Other.fgs");
+    studio.AnswerDialog(kMessageBox);
+    studio.WaitUntilReady();
+    const bool renamedByFailure = !studio.SongTitle().starts_with("Song");
+
+    const std::string elsewhere = MakeScratchFolder() + "/Elsewhere.fgs";
+    studio.ClickForDialog("songview.save_as", "Save Song");
+    studio.ChooseFile("Save Song", elsewhere);
+    const bool saved = WaitUntil([&] { return studio.SongTitle() == "Elsewhere"; });
+    if (!saved)
+        studio.User().KeepScreenshot("save-as-blocked");
+    const int blocked = !saved || session.CountMissingFrom(elsewhere) > 0;
+    std::printf("save_as_blocked_by_full_work_disk %d\nfailed_save_renamed_song %d\n", blocked, renamedByFailure);
+    disk.MakeRoom();
+}
+
 } // namespace
 
 void FillDiskWhile(const std::string& activity)
 {
+    if (activity == "saving_elsewhere")
+        return SaveElsewhereWithTheWorkDiskFull();
+
     const SmallDisk disk;
     Studio studio;
     const Session session(studio, disk.Folder());

@@ -1,5 +1,5 @@
 // stress_round kill SEED
-// stress_round disk recording|saving|exporting
+// stress_round disk recording|saving|saving_elsewhere|exporting
 // stress_round random SECONDS [SEED]
 
 #include "stress/Session.h"

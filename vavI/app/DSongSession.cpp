@@ -8,6 +8,7 @@
 #include "collaboration/DRiffBridge.h"
 #include "engine/DControlBay.h"
 #include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
@@ -150,21 +151,26 @@ void DSongSession::WaitForTakes()
         WaitForQueuedMessages(*fileLoop);
 }
 
-void DSongSession::WriteSongFile(const DWorkFolder& folder)
+DMessagePtr DSongSession::SongValues() const
 {
     const DMessagePtr values = MakeMessage(kMsgReadState);
     mSongName.WriteMeta(values);
     mGraph.masterGain->WriteMeta(values);
     mGraph.switcher->WriteMeta(values);
-    WriteSongValues(folder.SongFile(), values);
+    return values;
+}
+
+void DSongSession::WriteSongFile(const DWorkFolder& folder)
+{
+    WriteSongValues(folder.SongFile(), SongValues());
     folder.RememberSongFile(mSong.path.Get());
 }
 
-void DSongSession::WriteRiffFile(DRiffBay& riff, const std::string& path)
+void DSongSession::WriteRiffFile(DRiffBay& riff, const std::string& path, const std::string& writtenTo)
 {
     const DMessagePtr values = MakeMessage(kMsgReadState);
     riff.WriteMeta(values);
-    WriteRiffValues(path, values, riff.Path());
+    WriteRiffValues(path, values, riff.Path(), writtenTo);
 }
 
 /// A shared song's copy lies in its own folder, so that a run which ends abruptly can still keep its unsent takes.
@@ -231,25 +237,51 @@ bool DSongSession::SaveFiles()
     if (path.size() < kShortestSongPath)
         return false;
 
-    // Nothing is deleted until all is written, so the work folder can be recovered from at any moment.
     WaitForTakes();
-    mCalls.saveAllRiffs();
-    WriteSongFile();
-    WorkFolder().PruneRiffFiles(RiffFilesOfSong());
-    Clean(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/false);
-    mUserPaths.Set(kPrefSongPath, FolderOf(path));
-
-    mApp.PushStatus("COMPRESSING FILES...");
-    if (!WorkFolder().Pack(path))
+    // A Save As to another disk needs no room on the work folder's.
+    if (!(HasRoomToRecord() ? PackWorkFolder(path) : PackWithValuesBeside(path)))
         return false;
+    mUserPaths.Set(kPrefSongPath, FolderOf(path));
     mSong.modified = false;
     mCalls.updateWindowTitle();
     mApp.PopStatus();
     return true;
 }
 
+bool DSongSession::PackWorkFolder(const std::string& path)
+{
+    // Nothing is deleted until all is written, so the work folder can be recovered from at any moment.
+    mCalls.saveAllRiffs();
+    WriteSongFile();
+    WorkFolder().PruneRiffFiles(RiffFilesOfSong());
+    Clean(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/false);
+    mApp.PushStatus("COMPRESSING FILES...");
+    return WorkFolder().Pack(path);
+}
+
+// Nothing in the work folder is pruned: its riff files are those of the last stop, and may not name the newest takes.
+bool DSongSession::PackWithValuesBeside(const std::string& path)
+{
+    const std::string values = FolderOf(path) + "." + FileNameOf(path) + ".values/";
+    const ScopeGuard removed([&] { DeleteTree(values, /*inBackground=*/false); });
+    const DWorkFolder folder = WorkFolder();
+    for (DRiffBay* riff : RiffsOfSong()) {
+        const std::string file = RiffFileOf(*riff);
+        const std::string writtenTo = values + file.substr(folder.Path().size());
+        if (!file.starts_with(folder.Path()) || !DPath::CreateFolder(FolderOf(writtenTo)))
+            return false;
+        WriteRiffFile(*riff, file, writtenTo);
+    }
+    WriteSongValues(DWorkFolder(values).SongFile(), SongValues());
+
+    mApp.PushStatus("COMPRESSING FILES...");
+    return ZipFolderOver(folder.Path(), values, path, /*compress=*/false);
+}
+
 bool DSongSession::SaveTo(const std::string& path)
 {
+    const std::string formerPath = mSong.path.Get();
+    const std::string formerName = mSongName.Value();
     mSong.path.Set(path);
     // A shared song's name is also that of its work folder.
     if (!DRiffBridge::Connected())
@@ -261,6 +293,10 @@ bool DSongSession::SaveTo(const std::string& path)
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
     }
+    // The song is still the one that it was.
+    mSong.path.Set(formerPath);
+    mSongName.SetValue(formerName);
+    mCalls.updateWindowTitle();
     mApp.ClearStatus();
     DebugLog("REMOTE SAVE SONG: failed to save %s\n", path);
     std::string text = "Fretgrove was unable to save your song. Please check the file permissions or use Save As to "

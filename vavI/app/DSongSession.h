@@ -73,7 +73,8 @@ public:
     void WaitForTakes();
     void WriteSongFile() { WriteSongFile(WorkFolder()); }
     void WriteSongFile(const DWorkFolder& folder);
-    static void WriteRiffFile(DRiffBay& riff, const std::string& path);
+    DMessagePtr SongValues() const;
+    static void WriteRiffFile(DRiffBay& riff, const std::string& path, const std::string& writtenTo = {});
     void WriteWorkingCopy();
 
     // A shared song's takes that the server does not have.
@@ -87,6 +88,11 @@ public:
 
     /// Packs the work folder into the song's file. False when the song has no file yet, or it cannot be written.
     bool SaveFiles();
+    /// The song file from the work folder, whose values have been brought up to date.
+    bool PackWorkFolder(const std::string& path);
+    /// The same from the work folder as it is, with the values written beside the song file: the work folder's disk
+    /// has no room for them.
+    bool PackWithValuesBeside(const std::string& path);
     /// Makes the path the song's file and saves to it. Tells the user of a failure.
     bool SaveTo(const std::string& path);
 

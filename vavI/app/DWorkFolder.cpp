@@ -224,11 +224,12 @@ std::vector<std::string> DWorkFolder::FindFiles(const std::string& pattern) cons
     return files;
 }
 
-void WriteRiffValues(const std::string& file, const DMessagePtr& values, const std::string& riffPath)
+void WriteRiffValues(const std::string& file, const DMessagePtr& values, const std::string& riffPath,
+                     const std::string& writtenTo)
 {
     values->SetString("riffdoc.savepath", file);
     values->ReplaceKeyPrefix(riffPath, "." + BaseNameOf(file));
-    WriteIfChanged(file, values);
+    WriteIfChanged(writtenTo.empty() ? file : writtenTo, values);
 }
 
 void WriteSongValues(const std::string& file, const DMessagePtr& values)

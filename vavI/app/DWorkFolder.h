@@ -76,8 +76,10 @@ private:
 };
 
 /// Writes a riff's saved values, whose keys begin with `riffPath`, under keys that begin with the file's base name.
-/// Throws DException, and leaves the old file whole.
-void WriteRiffValues(const std::string& file, const DMessagePtr& values, const std::string& riffPath);
+/// Where `writtenTo` is given, the values for that file are written there instead. Throws DException, and leaves the
+/// old file whole.
+void WriteRiffValues(const std::string& file, const DMessagePtr& values, const std::string& riffPath,
+                     const std::string& writtenTo = {});
 
 /// Writes the values of a song, in the same way.
 void WriteSongValues(const std::string& file, const DMessagePtr& values);

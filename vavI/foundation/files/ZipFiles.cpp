@@ -7,6 +7,7 @@
 #include "foundation/files/FileHelpers.h"
 
 #include <filesystem>
+#include <map>
 
 namespace marrowfen {
 
@@ -21,13 +22,33 @@ std::string EntryNameOf(const std::string& file, const std::string& root)
     return relative.empty() || relative.starts_with("../") ? FileNameOf(file) : relative;
 }
 
-bool Pack(const std::vector<std::string>& files, const std::string& root, const std::string& destination, bool compress)
+/// Each entry's name and the file that it holds.
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+bool Pack(const Entries& entries, const std::string& destination, bool compress)
 {
     const auto archive = DZipArchive::Create(destination);
-    for (const std::string& file : files)
-        if (GetFileSize(file) > 0 && !archive->AddFile(file, EntryNameOf(file, root), compress))
+    for (const auto& [name, file] : entries)
+        if (GetFileSize(file) > 0 && !archive->AddFile(file, name, compress))
             return false;
     return archive->EntryCount() > 0 && archive->Commit();
+}
+
+bool Pack(const std::vector<std::string>& files, const std::string& root, const std::string& destination, bool compress)
+{
+    Entries entries;
+    for (const std::string& file : files)
+        entries.emplace_back(EntryNameOf(file, root), file);
+    return Pack(entries, destination, compress);
+}
+
+/// Puts the files below the folder in the entries, each in place of one with its name.
+void PutFilesBelow(const std::string& folder, std::map<std::string, std::string>& entries)
+{
+    std::vector<std::string> files;
+    ListFilesRecursive(WithTrailingSlash(folder) + "*", files);
+    for (const std::string& file : files)
+        entries[EntryNameOf(file, folder)] = file;
 }
 
 template <class Work>
@@ -56,6 +77,17 @@ bool ZipFolder(const std::string& folder, const std::string& destination, bool c
         std::vector<std::string> files;
         ListFilesRecursive(WithTrailingSlash(folder) + "*", files);
         return Pack(files, folder, destination, compress);
+    });
+}
+
+bool ZipFolderOver(const std::string& folder, const std::string& replacements, const std::string& destination,
+                   bool compress)
+{
+    return !folder.empty() && WithZipLock([&] {
+        std::map<std::string, std::string> entries;
+        PutFilesBelow(folder, entries);
+        PutFilesBelow(replacements, entries);
+        return Pack(Entries(entries.begin(), entries.end()), destination, compress);
     });
 }
 
