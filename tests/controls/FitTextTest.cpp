@@ -25,11 +25,7 @@ TEST(FitText, CutsBetweenCharactersToTheLongestStartThatFits)
         float width;
         std::string shown;
     } cases[] = {
-        {"Verse", 5, "Verse"},
-        {"Chorus", 5, "Ch..."},
-        {"ééééé", 4, "é..."},
-        {"Bridge", 2, "..."},
-        {"ab", 0, "ab"},
+        {"Verse", 5, "Verse"}, {"Chorus", 5, "Ch..."}, {"ééééé", 4, "é..."}, {"Bridge", 2, "..."}, {"ab", 0, "ab"},
     };
     for (const auto& [text, width, shown] : cases)
         EXPECT_EQ(CutToWidth(text, width, CountingMeasure()), shown) << text;

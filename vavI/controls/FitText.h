@@ -35,8 +35,8 @@ std::string CutToWidth(std::string text, float width, const Measure& widthOf)
 {
     if (text.size() <= 2 || widthOf(text) <= width)
         return text;
-    const size_t tooWide = FirstPositionWhere(
-        text, [&](size_t length) { return widthOf(text.substr(0, length) + kEllipsis) > width; });
+    const size_t tooWide =
+        FirstPositionWhere(text, [&](size_t length) { return widthOf(text.substr(0, length) + kEllipsis) > width; });
     text.resize(CharacterBefore(text, tooWide));
     return text + kEllipsis;
 }

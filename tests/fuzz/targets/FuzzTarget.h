@@ -21,10 +21,10 @@ struct FuzzTarget {
 };
 
 extern const FuzzTarget kMetaText, kTableText, kSongFile, kSongValues, kDrumSession, kLoopFile, kLayerFile,
-    kDeviceReply, kNetworkFrames;
+    kDeviceReply, kNetworkFrames, kDrawnTitle;
 
 inline constexpr const FuzzTarget* kTargets[] = {&kSongValues,  &kDrumSession,   &kLoopFile, &kLayerFile, &kSongFile,
-                                                 &kDeviceReply, &kNetworkFrames, &kMetaText, &kTableText};
+                                                 &kDeviceReply, &kNetworkFrames, &kMetaText, &kTableText, &kDrawnTitle};
 
 /// Ends the process, as a sanitizer's report does, so that no handler in the program can swallow the finding.
 void Require(bool holds, const char* promise);

@@ -14,7 +14,8 @@ void CreateEmptyZip(const std::string& path);
 /// file fails or there is nothing to pack.
 [[nodiscard]] bool ZipFolder(const std::string& folder, const std::string& destination, bool compress);
 
-/// The same, with each file below `replacements`, laid out as the folder is, in place of the folder's own or beside them.
+/// The same, with each file below `replacements`, laid out as the folder is, in place of the folder's own or beside
+/// them.
 [[nodiscard]] bool ZipFolderOver(const std::string& folder, const std::string& replacements,
                                  const std::string& destination, bool compress);
 

@@ -60,7 +60,8 @@ std::string Shortened(std::string title, float width, const DGraphicsContext& co
 {
     if (title.size() <= kNeverShortened)
         return title;
-    return CutToWidth(std::move(title), width, [&](const std::string& text) { return context.StringWidth(text, font); });
+    return CutToWidth(std::move(title), width,
+                      [&](const std::string& text) { return context.StringWidth(text, font); });
 }
 
 } // namespace
