@@ -18,6 +18,7 @@
 
 #include "Bench.h"
 
+#include "e2e/fixture/GeneratedSong.h"
 #include "e2e/fixture/SkinMap.h"
 #include "e2e/fixture/Studio.h"
 #include "engine/DBlockCrew.h"
@@ -47,19 +48,15 @@ using namespace marrowfen::test;
 
 namespace {
 
+/// Each riff is the model's one bar, and the song goes round them twice: longer than a run.
 constexpr int kRiffs = 8;
 constexpr int kLayers = 24;
-/// Each riff is the model's one bar, and the song goes round them twice: longer than a run.
-constexpr int kRounds = 2;
-constexpr int64_t kBarFrames = 88200;
 /// The test servers' rate.
 constexpr double kSampleRate = 44100;
 constexpr std::chrono::seconds kRunTime{20};
 /// For the window and the engine to come to rest after a start.
 constexpr std::chrono::seconds kSettleTime{2};
 constexpr char kLoaded[] = "SONG LOADED";
-constexpr const char* kEffects[] = {"AutoGain",  "AutoWah",   "Compressor", "Echo",  "Eq",
-                                    "Modulator", "Overdrive", "Panner",     "Reverb"};
 
 void Shell(const std::string& command)
 {
@@ -239,77 +236,6 @@ private:
     std::atomic<bool> mStopping = false;
     std::atomic<int64_t> mLongestCycle = 0;
 };
-
-/// One riff of one bar with one layer, recorded through the window, lying unpacked in the folder that it gives.
-std::string RecordModel()
-{
-    const std::string folder = MakeScratchFolder();
-    Studio studio;
-    studio.Launch();
-    studio.EnterNumber("riffrecorder.Length", 1);
-    studio.RecordLayer(StereoSignal::Noise(10'007, 0.1f, 1));
-    studio.SaveAs(folder + "/Model.fgs");
-    studio.Quit();
-    Shell(Format("cd %s && unzip -q Model.fgs && rm Model.fgs", folder));
-    return folder;
-}
-
-/// Every layer of the riff holds a copy of the model's take, and runs every effect.
-std::string FullRiff(const std::string& model, const std::string& name, int number)
-{
-    std::string layerZero, others;
-    for (const std::string& line : Tokenize(ReadFile(model + "/riffs/riff1/riff1.rif"), '\n')) {
-        std::string renamed = ReplaceAll(ReplaceAll(line, ".riff1", "." + name), "\"riff1\"", "\"" + name + "\"");
-        renamed = ReplaceAll(renamed, "riffs/riff1/", "riffs/" + name + "/");
-        for (const char* effect : kEffects)
-            renamed =
-                ReplaceAll(renamed, Format(".%s.bypass\":\"off\"", effect), Format(".%s.bypass\":\"on\"", effect));
-        const bool ofLayerZero = Contains(renamed, ".layer0.") || Contains(renamed, ".layer0\"");
-        (ofLayerZero ? layerZero : others) += renamed + "\n";
-    }
-    std::string riff = others;
-    for (int layer = 0; layer < kLayers; ++layer)
-        riff +=
-            ReplaceAll(ReplaceAll(layerZero, ".layer0", Format(".layer%d", layer)), "_0.psi", Format("_%d.psi", layer));
-
-    std::string indexes;
-    for (int layer = 0; layer < kLayers; ++layer)
-        indexes += (layer ? "," : "") + std::to_string(layer);
-    riff = ReplaceAll(riff, "[0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]",
-                      "[" + indexes + "]");
-    const int column = (number - 1) % 6, row = (number - 1) / 6;
-    // As the program writes a place: the column first.
-    riff = ReplaceAll(riff, "[[row,column]|[0,0]]", Format("[[column,row]|[%d,%d]]", column, row));
-    return riff;
-}
-
-/// kRiffs riffs of kLayers layers, with every effect on, in a song that changes riff every bar.
-std::string MakeSong(const std::string& model)
-{
-    const std::string folder = MakeScratchFolder();
-    Shell(Format("cp %s/song.sng %s/", model, folder));
-    const std::string take = Trim(RunCommand(Format("cd %s/riffs/riff1 && ls *.psi", model)).output);
-    const std::string stem = take.substr(0, take.rfind("_0.psi"));
-    std::string song = ReadFile(model + "/song.sng");
-    for (int number = 1; number <= kRiffs; ++number) {
-        const std::string name = Format("riff%d", number);
-        const std::string riffFolder = Format("%s/riffs/%s", folder, name);
-        Shell("mkdir -p " + riffFolder);
-        WriteFile(Format("%s/%s.rif", riffFolder, name), FullRiff(model, name, number));
-        for (int layer = 0; layer < kLayers; ++layer)
-            Shell(Format("cp %s/riffs/riff1/%s %s/%s_%d.psi", model, take, riffFolder, stem, layer));
-    }
-    for (int edit = 0; edit < kRiffs * kRounds; ++edit) {
-        const std::string key = Format("\".app.lb.rs.edit%d.", edit);
-        song += Format("%slength\":%lld\n%soffset\":0\n%sriff\":\"riff%d\"\n%sstart\":%lld\n", key,
-                       static_cast<long long>(kBarFrames), key, key, edit % kRiffs + 1, key,
-                       static_cast<long long>(edit * kBarFrames));
-    }
-    WriteFile(folder + "/song.sng", song);
-    Shell(Format("cp -r %s/riffs/TAPERIFF %s/riffs/", model, folder));
-    Shell(Format("cd %s && zip -q -0 -D -r Song.fgs song.sng riffs", folder));
-    return folder + "/Song.fgs";
-}
 
 void UseBufferSize(int frames)
 {
@@ -506,7 +432,10 @@ int main(int argc, char** argv)
 {
     const bool matchedBlocks = argc > 1 && std::strcmp(argv[1], "--matched-blocks") == 0;
     const PrivateHome home;
-    const std::string song = MakeSong(RecordModel());
+    const std::string song = [] {
+        Studio studio;
+        return MakeFullSong(RecordModelSong(studio), {.riffs = kRiffs, .layers = kLayers});
+    }();
     InstallSecondDrumSession(BuildFolder() + "/Resources/drummers/Demo.mrd");
 
     std::chrono::nanoseconds loopWork{};
