@@ -1,3 +1,4 @@
+#include "e2e/fixture/GeneratedSong.h"
 #include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "foundation/files/AppFolders.h"
@@ -201,6 +202,21 @@ TEST(Saving, ADamagedSongIsLeftAloneAndGivesWayToANewOne)
     studio.Quit();
     ExpectWholeTakes(fresh, 1);
     EXPECT_EQ(ReadFile(song), torn);
+}
+
+// Every riff's layers, arrangement and place in the list come in through the values that an edit sets, and none of them
+// is an edit: not even the room that the list finds for riffs that the song put in one place, which it may do after
+// the song has loaded.
+TEST(Saving, ALargeSongThatWasJustOpenedHasNoChanges)
+{
+    Studio studio;
+    const std::string song =
+        MakeFullSong(RecordModelSong(studio), {.riffs = 20, .layers = 4, .effects = false, .ownPlaces = false});
+    studio.Launch();
+    studio.Open(song);
+    EXPECT_EQ(studio.SongTitle(), "Song");
+    // Quitting asks nothing of a song without changes.
+    studio.Quit();
 }
 
 } // namespace

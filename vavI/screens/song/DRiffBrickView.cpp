@@ -97,7 +97,8 @@ void DRiffBrickView::TargetChanged()
 
     if (DRiffBay* riff = Riff()) {
         riff->SetColor(Background().color);
-        riff->SetListPosition(mColumn, mRow);
+        // Where the list had room for it, which is no move of the user's when the song's place for it was taken.
+        riff->SetListColumnRow(mColumn, mRow);
         mTitleNode = &riff->TitleNode();
         riff->TitleNode().AddObserver(this);
         mName = riff->GetTitle();
