@@ -17,7 +17,7 @@ TDelay::TDelay(unsigned maxDelay, float sampleRate, Interpolation mode, const st
     : TDSPObject(name, "TDelay"),
       mMode(mode),
       mSampleRate(sampleRate),
-      mRing(std::bit_ceil(maxDelay)),
+      mRing(std::make_unique_for_overwrite<float[]>(std::bit_ceil(maxDelay))),
       mMask(std::bit_ceil(maxDelay) - 1)
 {
 }
@@ -48,7 +48,7 @@ void TDelay::Read(TBuffer& out, unsigned delay) const
     for (unsigned done = 0; done < out.GetSize();) {
         const unsigned index = (oldest + done) & mMask;
         const unsigned run = std::min(out.GetSize() - done, GetLength() - index);
-        std::copy_n(mRing.data() + index, run, out.GetData() + done);
+        std::copy_n(mRing.get() + index, run, out.GetData() + done);
         done += run;
     }
 }

@@ -5,7 +5,7 @@
 #include "dsp/TLookupTable.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace TDSP {
 
@@ -16,7 +16,9 @@ namespace TDSP {
 /// delayed by exactly `delay`. A block read leaves a buffer of another sample rate untouched.
 ///
 /// A reset only forgets where the ring was written: what was there before reads as silence until it is overwritten, so
-/// that a start, which resets every effect of a riff in one block, does not have to clear megabytes of echoes.
+/// that a start, which resets every effect of a riff in one block, does not have to clear megabytes of echoes. For the
+/// same reason a new ring is never cleared: its memory is touched only as it is written, so a song's hundreds of
+/// lines cost nothing to open and take memory only once they sound.
 class TDelay : public TDSPObject {
 public:
     /// The mode matters to ReadInterpolated and ReadSeconds only: single samples are always interpolated.
@@ -38,7 +40,7 @@ public:
         for (unsigned done = 0; done < frames;) {
             const unsigned index = (mWriteCount + 1) & mMask;
             const unsigned run = std::min(frames - done, GetLength() - index);
-            fill(mRing.data() + index, done, run);
+            fill(mRing.get() + index, done, run);
             mWriteCount += run;
             mFresh = std::min(mFresh + run, GetLength());
             done += run;
@@ -57,7 +59,7 @@ public:
     {
         const unsigned index = (mWriteCount - delay - frames + 1) & mMask;
         const bool fresh = IsFull() || (index > 0 && index + frames - 1 <= mFresh);
-        return fresh && index + frames <= GetLength() ? mRing.data() + index : nullptr;
+        return fresh && index + frames <= GetLength() ? mRing.get() + index : nullptr;
     }
     void ReadInterpolated(TBuffer& out, float delay) const;
     void ReadSeconds(TBuffer& out, float time) const { ReadInterpolated(out, time * out.GetSampleRate()); }
@@ -83,7 +85,7 @@ private:
 
     Interpolation mMode;
     float mSampleRate;
-    std::vector<float> mRing;
+    std::unique_ptr<float[]> mRing;
     unsigned mMask;
     unsigned mWriteCount = 0;
     /// How many samples have been written since the last reset, up to the ring's length.
