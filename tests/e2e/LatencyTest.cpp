@@ -47,6 +47,23 @@ TEST_P(TakeOffsetAcrossASizeChange, ATakeStaysWhereItWasPlayedWhenTheServerChang
     EXPECT_NEAR(OffsetOf(echo, 3 * kBar / 2, 2 * kBar), 0, 1) << "after";
 }
 
+class TakeOffsetAfterSizeChanges : public testing::TestWithParam<bool> {};
+
+// A sound server changes its size whenever another program asks it to, and tells the new latencies some cycles later.
+TEST_P(TakeOffsetAfterSizeChanges, EachTakeLandsWhereItWasPlayedAtTheSizeThatTheServerHasThen)
+{
+    const std::vector<int> sizes{256, 64, 1024};
+    Studio studio(Studio::Loopback{.period = 128, .converterFrames = kConverterFrames});
+    const std::vector<EchoedTake> echoes = RecordTheDrummerAfterEachSize(studio, sizes, GetParam());
+    for (size_t index = 0; index < sizes.size(); ++index) {
+        ASSERT_GT(echoes[index].take.size(), kBar / 2) << sizes[index];
+        EXPECT_NEAR(OffsetOf(echoes[index], 0, kBar), 0, 1) << "at " << sizes[index] << " frames, in a take of " << echoes[index].take.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedAndPlaying, TakeOffsetAfterSizeChanges, testing::Bool(),
+                         [](const auto& info) { return info.param ? "WhilePlaying" : "FromAStop"; });
+
 /// Where the loopback heard the take's frames: the take is its echo of what the program played.
 size_t WhereHeard(const std::vector<float>& take, const std::vector<float>& heard)
 {

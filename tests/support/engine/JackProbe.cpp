@@ -5,8 +5,11 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 
 namespace marrowfen::test {
 
@@ -20,6 +23,9 @@ constexpr int kNotLooped = -1;
 constexpr size_t kRecordingCapacity = size_t{1} << 23;
 /// The cable's length and a cycle, with room to spare.
 constexpr size_t kCableFrames = size_t{1} << 15;
+/// How many cycles at a new size run before the loopback tells the server its new latency, as a card's driver tells it
+/// only once it has settled: every client's first cycles at that size come before.
+constexpr int kCyclesBeforeAnnouncing = 16;
 
 } // namespace
 
@@ -60,6 +66,19 @@ struct JackProbe::Client {
         position += frames;
         recordedFrames += frames;
         cableFrames += frames;
+        if (cyclesToAnnouncement > 0 && --cyclesToAnnouncement == 0)
+            announce.release();
+    }
+
+    /// Off the server's threads, since the server answers a request for new latencies only once it has asked every
+    /// client for its own.
+    void AnnounceEachNewSize()
+    {
+        for (announce.acquire(); !closing; announce.acquire()) {
+            announcedCycle = jack_get_buffer_size(jack);
+            jack_recompute_total_latencies(jack);
+            ++announcements;
+        }
     }
 
     void Record(std::vector<float>& recording, const float* heard, jack_nframes_t frames)
@@ -81,10 +100,10 @@ struct JackProbe::Client {
     }
 
     /// The converters' delay, split between the two directions as a card's is, and the cycle that the device waits
-    /// for what we play on the capture side.
+    /// for what we play on the capture side: the cycle as last announced, whatever the server asks meanwhile.
     void DeclareLatency(jack_latency_callback_mode_t mode) const
     {
-        const auto cycle = static_cast<jack_nframes_t>(jack_get_buffer_size(jack));
+        const jack_nframes_t cycle = announcedCycle;
         const auto converters = static_cast<jack_nframes_t>(loopbackFrames);
         jack_latency_range_t range;
         range.min = range.max = mode == JackCaptureLatency ? cycle + converters / 2 : converters - converters / 2;
@@ -102,6 +121,13 @@ struct JackProbe::Client {
     size_t cableFrames = 0;
     bool looped = false;
     int loopbackFrames = kNotLooped;
+
+    std::atomic<jack_nframes_t> announcedCycle = 0;
+    std::atomic<int> cyclesToAnnouncement = 0;
+    std::atomic<int> announcements = 0;
+    std::atomic<bool> closing = false;
+    std::binary_semaphore announce{0};
+    std::thread announcer;
 };
 
 JackProbe::JackProbe(int channelCount) : JackProbe(channelCount, kNotLooped) {}
@@ -137,18 +163,24 @@ JackProbe::JackProbe(int channelCount, int loopbackFrames) : mClient(std::make_u
             static_cast<Client*>(client)->DeclareLatency(mode);
         };
         jack_set_latency_callback(mClient->jack, declare, mClient.get());
-        // Before the first cycle at a new size, as a card's driver does.
         const auto resize = [](jack_nframes_t, void* client) {
-            static_cast<Client*>(client)->DeclareLatency(JackCaptureLatency);
+            static_cast<Client*>(client)->cyclesToAnnouncement = kCyclesBeforeAnnouncing;
             return 0;
         };
         jack_set_buffer_size_callback(mClient->jack, resize, mClient.get());
+        mClient->announcedCycle = jack_get_buffer_size(mClient->jack);
+        mClient->announcer = std::thread([client = mClient.get()] { client->AnnounceEachNewSize(); });
     }
     jack_activate(mClient->jack);
 }
 
 JackProbe::~JackProbe()
 {
+    if (mClient->announcer.joinable()) {
+        mClient->closing = true;
+        mClient->announce.release();
+        mClient->announcer.join();
+    }
     jack_client_close(mClient->jack);
     const std::lock_guard lastCycleIsOver(mClient->mutex);
 }
@@ -209,8 +241,12 @@ StereoSignal JackProbe::RoundTrip(const StereoSignal& signal, int firstChannel)
 
 void JackProbe::SetServerBufferSize(int frames)
 {
+    const int announced = mClient->announcements;
     if (jack_set_buffer_size(mClient->jack, frames) != 0)
         throw std::runtime_error("The JACK server refused the buffer size.");
+    if (mClient->loopbackFrames != kNotLooped &&
+        !WaitUntil([&] { return mClient->announcements > announced; }))
+        throw std::runtime_error("The loopback did not announce its latency at the new size.");
 }
 
 } // namespace marrowfen::test

@@ -21,8 +21,9 @@ public:
     explicit JackProbe(int channelCount = 2);
     /// The musician, with a cable from each output of the interface to the same input: what the probe hears, it plays
     /// back `converterFrames` later, and so one cycle later again for the device, which reads it in the next cycle.
-    /// Its ports are physical and declare that round trip in their latency ranges, as a sound card's do. What it is
-    /// told to Play, it plays on top. It records what it heard, as ever.
+    /// Its ports are physical and declare that round trip in their latency ranges, as a sound card's do, and after a
+    /// change of size it announces the new one some cycles late, as a card's driver does. What it is told to Play, it
+    /// plays on top. It records what it heard, as ever.
     static std::unique_ptr<JackProbe> Loopback(int converterFrames);
     ~JackProbe();
 
@@ -40,7 +41,8 @@ public:
     /// first two channels, trimmed.
     StereoSignal RoundTrip(const StereoSignal& signal, int firstChannel = 0);
 
-    /// Has the server change its buffer size, under the feet of every client.
+    /// Has the server change its buffer size, under the feet of every client. A loopback returns once it has announced
+    /// its latency at the new size.
     void SetServerBufferSize(int frames);
 
 private:
