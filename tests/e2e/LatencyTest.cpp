@@ -56,8 +56,9 @@ TEST_P(TakeOffsetAfterSizeChanges, EachTakeLandsWhereItWasPlayedAtTheSizeThatThe
     Studio studio(Studio::Loopback{.period = 128, .converterFrames = kConverterFrames});
     const std::vector<EchoedTake> echoes = RecordTheDrummerAfterEachSize(studio, sizes, GetParam());
     for (size_t index = 0; index < sizes.size(); ++index) {
-        ASSERT_GT(echoes[index].take.size(), kBar / 2) << sizes[index];
-        EXPECT_NEAR(OffsetOf(echoes[index], 0, kBar), 0, 1) << "at " << sizes[index] << " frames, in a take of " << echoes[index].take.size();
+        // One begun while the riff plays holds the rest of its pass.
+        ASSERT_GT(echoes[index].take.size(), kBar / 4) << sizes[index];
+        EXPECT_NEAR(OffsetOf(echoes[index], 0, kBar), 0, 1) << "at " << sizes[index] << " frames";
     }
 }
 

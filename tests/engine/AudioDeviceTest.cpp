@@ -106,8 +106,8 @@ TEST(AudioDevice, LatencyIsTheRoundTripThatTheServerDeclaresWhateverSizeWasAsked
     engine.SetDriver(&device);
     engine.Run();
     loopback->SetServerBufferSize(64);
-    EXPECT_TRUE(WaitUntil([&] { return device.BlockFrames() == 64; }));
-    EXPECT_EQ(device.InputLatency() + device.OutputLatency(), 64 + kConverterFrames);
+    // The server tells the new latencies some cycles after the first at the new size.
+    EXPECT_TRUE(WaitUntil([&] { return device.InputLatency() + device.OutputLatency() == 64 + kConverterFrames; }));
     engine.StopAudio();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/device/DAudioDevice.h"
 
+#include "engine/device/DJackPortLatency.h"
 #include "foundation/DException.h"
 #include "foundation/Format.h"
 
@@ -75,8 +76,14 @@ public:
     }
     bool IsOpen() const override { return mDevice->isOpen(); }
     int CurrentBufferSize() const override { return mDevice->getCurrentBufferSizeSamples(); }
-    int InputLatency() const override { return mDevice->getInputLatencyInSamples(); }
-    int OutputLatency() const override { return mDevice->getOutputLatencyInSamples(); }
+    int InputLatency() const override
+    {
+        return mPortLatency ? mPortLatency->Capture() : mDevice->getInputLatencyInSamples();
+    }
+    int OutputLatency() const override
+    {
+        return mPortLatency ? mPortLatency->Playback() : mDevice->getOutputLatencyInSamples();
+    }
 
     std::vector<int> BufferSizes() const override
     {
@@ -91,6 +98,9 @@ public:
                                                  FirstBits(OutputChannelNames().size()), sampleRate, bufferSize);
         if (error.isNotEmpty())
             Fail(error.toStdString());
+        // JUCE reads a JACK device's latencies through the old call, to which some servers answer 0.
+        if (mDevice->getTypeName() == kJackType)
+            mPortLatency = DJackPortLatency::Of(mDevice->getName().toStdString());
     }
 
     void Start(DAudioDeviceCallback& callback) override
@@ -161,6 +171,7 @@ private:
 
     const std::unique_ptr<juce::AudioIODevice> mDevice;
     const std::string mName;
+    std::unique_ptr<DJackPortLatency> mPortLatency;
     DAudioDeviceCallback* mCallback = nullptr;
     std::vector<float> mSilence;
     std::vector<float> mUnheard;

@@ -22,6 +22,7 @@ void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputC
 
     ++mCallbackMark;
     FollowCallbackSize(frames);
+    FollowDeviceLatencies();
     if (mReblocking)
         mReblocker.Process(inputs, inputCount, outputs, outputCount, frames,
                            [this](auto... block) { RunBlock(block...); });
@@ -31,8 +32,8 @@ void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputC
 }
 
 /// The graph runs at the device's pace: a block for each callback, of its size, as long as the graph has room for it.
-/// A server may change the size at any time, and with it the latencies of its ports. The tree's requests read the
-/// block's length from here, so they need not be passed again.
+/// A server may change the size at any time. The tree's requests read the block's length from here, so they need not
+/// be passed again.
 void DJuceAudioBay::FollowCallbackSize(int frames)
 {
     if (frames == mCallbackFrames)
@@ -43,6 +44,12 @@ void DJuceAudioBay::FollowCallbackSize(int frames)
         mReblocker.Restart(frames);
     mReblocking = reblock;
     mBlockFrames = reblock ? mGraphFrames.load() : frames;
+}
+
+/// A server tells the new latencies of its ports when it will, mostly some cycles after a change of size, and a device
+/// reads them without a call to the server; so each callback takes up those in force, and each take is placed by them.
+void DJuceAudioBay::FollowDeviceLatencies()
+{
     if (DAudioDevice* device = mCallbackDevice)
         ReadLatencies(*device);
 }

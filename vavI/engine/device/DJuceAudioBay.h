@@ -54,7 +54,7 @@ public:
     int BlockFrames() const override { return mBlockFrames; }
     float SampleRate() const override { return kEngineSampleRate; }
     /// What the device reports, which holds its own buffers; the output's also counts the wait for whole blocks when
-    /// callbacks are too large for the graph and of another size. Read again whenever the callbacks change size.
+    /// callbacks are too large for the graph and of another size. Read again at each callback.
     int InputLatency() const override;
     int OutputLatency() const override;
 
@@ -96,6 +96,7 @@ private:
     void Resume();
     void Close();
     void FollowCallbackSize(int frames);
+    void FollowDeviceLatencies();
     void RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount);
     bool Capture(const float* const* inputs, int inputCount);
     void Play(const DAudioPort& port, int channel) const;
