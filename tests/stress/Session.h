@@ -37,6 +37,8 @@ void StartMixDown(Studio& studio, const std::string& path);
 /// Each prints its counts as lines `name value`.
 void KillAtRandom(unsigned seed);
 void FillDiskWhile(const std::string& activity);
+/// A song whose riff has a title of a megabyte, opened and then recovered.
+void OpenHostileTitles();
 /// Throws when the program does not survive.
 void ActAtRandom(int seconds, unsigned seed);
 

@@ -1,0 +1,83 @@
+#include "stress/Session.h"
+
+#include "foundation/StringUtilities.h"
+#include "support/TestEnvironment.h"
+
+#include <cstdio>
+
+namespace marrowfen::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kLongestStall{1};
+constexpr char kRiff[] = "riff1";
+
+/// Gives a riff of the song file another title, as a damaged file or another program might.
+void Retitle(const std::string& songFile, const std::string& title)
+{
+    const std::string folder = MakeScratchFolder();
+    const std::string entry = Format("riffs/%s/%s.rif", kRiff, kRiff);
+    const std::string titleKey = Format("\".%s.title\"", kRiff);
+    if (RunCommand("cd " + folder + " && unzip -q " + songFile + " " + entry).status != 0)
+        throw std::runtime_error("The song has no riff to retitle");
+    std::string values;
+    for (const std::string& line : Tokenize(ReadFile(folder + "/" + entry), '\n'))
+        if (!line.starts_with(titleKey))
+            values += line + "\n";
+    WriteFile(folder + "/" + entry, values + titleKey + ":\"" + title + "\"\n");
+    if (RunCommand("cd " + folder + " && zip -q " + songFile + " " + entry).status != 0)
+        throw std::runtime_error("The song could not be written again");
+}
+
+/// The longest that the window took to show a click on a switch, of a few.
+Clock::duration LongestAnswer(Studio& studio)
+{
+    Clock::duration longest{};
+    for (const bool on : {true, false, true, false}) {
+        const auto clicked = Clock::now();
+        studio.Switch("riffrecorder.SingleShotRecord", on);
+        longest = std::max(longest, Clock::now() - clicked);
+    }
+    return longest;
+}
+
+} // namespace
+
+void OpenHostileTitles()
+{
+    Studio studio;
+    const std::string song = MakeScratchFolder() + "/Titles.fgs";
+    studio.Launch();
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
+    studio.AppendToSong(Brick(0, 0));
+    studio.SaveAs(song);
+    studio.Quit();
+    Retitle(song, std::string(1 << 20, 'W'));
+
+    int crashes = 0;
+    int stalls = 0;
+    // A window that does not come up at all is stalled too.
+    const auto watch = [&](const std::function<void()>& open) {
+        try {
+            open();
+            studio.WaitForLaunch();
+            studio.WaitUntilReady();
+            stalls += LongestAnswer(studio) > kLongestStall;
+        } catch (const std::runtime_error& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            ++(studio.Process().IsRunning() ? stalls : crashes);
+        }
+        if (studio.Process().IsRunning())
+            studio.Kill();
+    };
+    watch([&] { studio.Start({song}); });
+    // The song is in the work folder, and the next start offers to recover it.
+    watch([&] {
+        studio.Start();
+        studio.AnswerDialog("Fretgrove");
+    });
+    std::printf("hostile_crashes %d\nwindow_stalls_over_1s %d\n", crashes, stalls);
+}
+
+} // namespace marrowfen::test
