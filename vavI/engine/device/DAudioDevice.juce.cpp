@@ -1,12 +1,17 @@
 #include "engine/device/DAudioDevice.h"
 
+#include "engine/device/DAlsaDuplexDevice.h"
 #include "engine/device/DJackPortLatency.h"
 #include "foundation/DException.h"
 #include "foundation/Format.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <alsa/asoundlib.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
 namespace marrowfen {
 
@@ -19,6 +24,12 @@ constexpr const char* kSoundServers[] = {"PipeWire", "PulseAudio"};
 constexpr int kMadeUpChannelCount = 32;
 /// A JACK server's largest buffer.
 constexpr int kMostCallbackFrames = 8192;
+
+/// ALSA names a sound server's devices after it: "Default ALSA Output (currently PipeWire Media Server)".
+bool NamesASoundServer(const juce::String& name)
+{
+    return std::ranges::any_of(kSoundServers, [&](const char* server) { return name.contains(server); });
+}
 
 /// JUCE hands a callback only the channels that are active, packed together, and a JACK client's are active only while
 /// their ports are connected. The engine knows a channel by its place on the device, so this puts each back in its
@@ -67,12 +78,9 @@ public:
     int DefaultBufferSize() const override { return mDevice->getDefaultBufferSize(); }
     bool TakesTheBufferSizeAskedFor() const override { return mDevice->getTypeName() != kJackType; }
 
-    /// ALSA names a sound server's devices after it: "Default ALSA Output (currently PipeWire Media Server)".
     bool IsSoundServer() const override
     {
-        return mDevice->getTypeName() != kJackType && std::ranges::any_of(kSoundServers, [&](const char* server) {
-                   return mDevice->getName().contains(server);
-               });
+        return mDevice->getTypeName() != kJackType && NamesASoundServer(mDevice->getName());
     }
     bool IsOpen() const override { return mDevice->isOpen(); }
     int CurrentBufferSize() const override { return mDevice->getCurrentBufferSizeSamples(); }
@@ -179,6 +187,28 @@ private:
     ChannelPlaces<float> mOutputs;
 };
 
+/// ALSA's own names for its devices, by the names that JUCE shows for them: their descriptions on one line.
+std::map<juce::String, std::string> AlsaDeviceIds()
+{
+    std::map<juce::String, std::string> ids;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0)
+        return ids;
+    const auto hint = [](void* entry, const char* kind) {
+        char* text = snd_device_name_get_hint(entry, kind);
+        const juce::String value = juce::String::fromUTF8(text);
+        std::free(text);
+        return value;
+    };
+    for (void** entry = hints; *entry; ++entry) {
+        const juce::String id = hint(*entry, "NAME");
+        const juce::String description = hint(*entry, "DESC").replace("\n", "; ");
+        ids.emplace(description.isEmpty() ? id : description, id.toStdString());
+    }
+    snd_device_name_free_hint(hints);
+    return ids;
+}
+
 /// The input that belongs with an output. ALSA names the two sides of its default and PulseAudio devices differently.
 juce::String MatchingInput(const juce::StringArray& inputs, const juce::String& output)
 {
@@ -194,6 +224,8 @@ struct DAudioDeviceList::Contents {
     struct Entry {
         std::unique_ptr<DAudioDevice> Create() const
         {
+            if (!alsaId.empty())
+                return std::make_unique<DAlsaDuplexDevice>(alsaId, name);
             std::unique_ptr<juce::AudioIODevice> device(type->createDevice(output, input));
             return device ? std::make_unique<JuceDevice>(std::move(device), name) : nullptr;
         }
@@ -202,6 +234,8 @@ struct DAudioDeviceList::Contents {
         juce::String output;
         juce::String input;
         std::string name;
+        /// For ALSA's way in to a sound server, which a device of our own reads and writes.
+        std::string alsaId;
     };
 
     void Scan(std::unique_ptr<juce::AudioIODeviceType> type)
@@ -209,11 +243,15 @@ struct DAudioDeviceList::Contents {
         type->scanForDevices();
         const juce::StringArray outputs = type->getDeviceNames(false);
         const juce::StringArray inputs = type->getDeviceNames(true);
-        const std::string suffix = type->getTypeName() == kJackType ? kJackDeviceSuffix : "";
+        const bool jack = type->getTypeName() == kJackType;
+        const std::string suffix = jack ? kJackDeviceSuffix : "";
+        const auto alsaIds = jack ? std::map<juce::String, std::string>() : AlsaDeviceIds();
 
         for (int index = 0; index < outputs.size(); ++index) {
             const juce::String& output = outputs[index];
-            const Entry entry{type.get(), output, MatchingInput(inputs, output), output.toStdString() + suffix};
+            Entry entry{type.get(), output, MatchingInput(inputs, output), output.toStdString() + suffix, {}};
+            if (const auto id = alsaIds.find(output); id != alsaIds.end() && NamesASoundServer(output))
+                entry.alsaId = id->second;
             if (!IsDuplex(entry))
                 continue;
             if (index == type->getDefaultDeviceIndex(false))

@@ -1,0 +1,112 @@
+#include "engine/device/DAlsaDuplexDevice.h"
+#include "support/TestEnvironment.h"
+#include "support/engine/PipeWireServer.h"
+#include "support/foundation/WaitUntil.h"
+
+#include <gmock/gmock.h>
+
+#include <mutex>
+
+namespace marrowfen::test {
+namespace {
+
+constexpr float kRate = 44100;
+constexpr int kPeriod = 128;
+constexpr size_t kSecond = 44100;
+
+/// Plays noise that is never silent, and keeps what comes back over the card's cable.
+class NoiseThrough : public DAudioDeviceCallback {
+public:
+    void audioDeviceIOCallback(const float* const* inputs, int, float* const* outputs, int, int frames) override
+    {
+        const std::lock_guard lock(mMutex);
+        for (int frame = 0; frame < frames; ++frame) {
+            mSeed = mSeed * 1103515245u + 12345u;
+            const float sample = 0.1f + static_cast<float>((mSeed >> 16) & 0x7fff) / 65536.0f;
+            outputs[0][frame] = outputs[1][frame] = sample;
+            mPlayed.push_back(sample);
+            mHeard.push_back(inputs[0][frame]);
+        }
+    }
+    void audioDeviceAboutToStart() override {}
+    void audioDeviceStopped() override {}
+
+    size_t Frames()
+    {
+        const std::lock_guard lock(mMutex);
+        return mHeard.size();
+    }
+    /// Waits until that many more frames have come.
+    bool WaitForFrames(size_t frames)
+    {
+        const size_t until = Frames() + frames;
+        return WaitUntil([&] { return Frames() >= until; });
+    }
+    /// Of the frames heard from `from` on.
+    double SilentShare(size_t from)
+    {
+        const std::lock_guard lock(mMutex);
+        const auto silent = std::count(mHeard.begin() + static_cast<long>(from), mHeard.end(), 0.0f);
+        return static_cast<double>(silent) / static_cast<double>(mHeard.size() - from);
+    }
+    /// How many frames after being played the last stretch heard was played, or -1 if it was not played at all.
+    long EchoLag()
+    {
+        const std::lock_guard lock(mMutex);
+        constexpr size_t kStretch = 64;
+        const size_t heard = mHeard.size() - kStretch;
+        for (size_t lag = 0; lag < heard; ++lag)
+            if (std::equal(mHeard.begin() + static_cast<long>(heard), mHeard.end(),
+                           mPlayed.begin() + static_cast<long>(heard - lag)))
+                return static_cast<long>(lag);
+        return -1;
+    }
+
+private:
+    std::mutex mMutex;
+    uint32_t mSeed = 1;
+    std::vector<float> mPlayed;
+    std::vector<float> mHeard;
+};
+
+struct Road {
+    const char* pcm;
+    const char* name;
+};
+
+class SoundServerDevice : public testing::TestWithParam<Road> {};
+
+// The server takes or gives a whole quantum at once, however small the periods that were asked for.
+TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilenceAndMeasuresItsRoundTrip)
+{
+    PipeWireServer server;
+    NoiseThrough noise;
+    DAlsaDuplexDevice device(GetParam().pcm, GetParam().name);
+    device.Open(kRate, kPeriod);
+    EXPECT_EQ(device.CurrentBufferSize(), kPeriod);
+    device.Start(noise);
+
+    for (const int quantum : {128, 1024, 2048, 256, 128}) {
+        SCOPED_TRACE(quantum);
+        server.ForceQuantum(quantum);
+        // The first cycles at a new quantum may find the ring short; then it settles.
+        ASSERT_TRUE(noise.WaitForFrames(kSecond));
+        const size_t from = noise.Frames();
+        ASSERT_TRUE(noise.WaitForFrames(kSecond));
+        EXPECT_EQ(noise.SilentShare(from), 0.0);
+        const long lag = noise.EchoLag();
+        const int measured = device.InputLatency() + device.OutputLatency();
+        ASSERT_GE(lag, 0) << "the noise did not come back";
+        EXPECT_NEAR(lag, measured, kPeriod) << "at periods of " << device.CurrentBufferSize();
+        // What the ring holds when the quantum has shrunk again is dropped.
+        EXPECT_LT(lag, 4 * quantum + 4 * kPeriod);
+    }
+    device.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SoundServerDevice,
+                         testing::Values(Road{"default", "PipeWire's ALSA plug-in"}),
+                         [](const auto& road) { return std::string(road.param.pcm); });
+
+} // namespace
+} // namespace marrowfen::test

@@ -1,0 +1,348 @@
+#include "engine/device/DAlsaDuplexDevice.h"
+
+#include "foundation/DException.h"
+#include "foundation/DebugLog.h"
+#include "foundation/Format.h"
+
+#include <alsa/asoundlib.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace marrowfen {
+
+namespace {
+
+constexpr int kChannels = 2;
+/// Room for the largest quantum that a server is known to force, with our periods on top.
+constexpr snd_pcm_uframes_t kRingFrames = 16384;
+/// What the ring holds beyond what the server takes next. One period is what arrives while we wait for the next; the
+/// other covers the moments when our thread is woken late.
+constexpr int kQueuedPeriods = 2;
+constexpr int kWindowMilliseconds = 200;
+/// A server's delays wobble by a few frames from one period to the next, and PulseAudio's by a hundred.
+constexpr int kLatencyJitter = 32;
+/// How long a read waits for the server before the thread looks whether it is to stop.
+constexpr int kWaitMilliseconds = 250;
+constexpr int kThreadPriority = 70;
+constexpr int kSmallestPeriod = 16;
+/// PipeWire's plug-in moves at most this many periods in each cycle of its graph, and leaves the rest of the quantum
+/// silent: the period must grow with the quantum.
+constexpr int kMostPeriodsInAQuantum = 4;
+
+int PowerOfTwoAtLeast(int frames)
+{
+    int power = kSmallestPeriod;
+    while (power < frames)
+        power *= 2;
+    return power;
+}
+
+struct PcmCloser {
+    void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+};
+using Pcm = std::unique_ptr<snd_pcm_t, PcmCloser>;
+
+bool IsXrun(long result)
+{
+    return result == -EPIPE || result == -ESTRPIPE;
+}
+
+} // namespace
+
+struct DAlsaDuplexDevice::Streams {
+    Pcm capture;
+    Pcm playback;
+};
+
+DAlsaDuplexDevice::DAlsaDuplexDevice(std::string pcm, std::string name) : mPcm(std::move(pcm)), mName(std::move(name))
+{
+}
+
+DAlsaDuplexDevice::~DAlsaDuplexDevice()
+{
+    Stop();
+    Close();
+}
+
+std::vector<std::string> DAlsaDuplexDevice::InputChannelNames() const
+{
+    return {"channel 1", "channel 2"};
+}
+
+std::vector<std::string> DAlsaDuplexDevice::OutputChannelNames() const
+{
+    return InputChannelNames();
+}
+
+std::vector<int> DAlsaDuplexDevice::BufferSizes() const
+{
+    return {64, 128, 256, 512, 1024, 2048, 4096};
+}
+
+int DAlsaDuplexDevice::DefaultBufferSize() const
+{
+    return 512;
+}
+
+void DAlsaDuplexDevice::Fail(const std::string& reason) const
+{
+    throw DException("The audio device \"" + mName + "\" could not be opened: " + reason);
+}
+
+void DAlsaDuplexDevice::Open(float sampleRate, int bufferSize)
+{
+    Close();
+    mSampleRate = sampleRate;
+    mAskedPeriod = std::max(bufferSize, kSmallestPeriod);
+    OpenStreams(mAskedPeriod);
+}
+
+void DAlsaDuplexDevice::OpenStreams(int frames)
+{
+    const float sampleRate = mSampleRate;
+    auto streams = std::make_unique<Streams>();
+    snd_pcm_uframes_t period = static_cast<snd_pcm_uframes_t>(frames);
+    for (const snd_pcm_stream_t direction : {SND_PCM_STREAM_CAPTURE, SND_PCM_STREAM_PLAYBACK}) {
+        snd_pcm_t* opened = nullptr;
+        if (const int error = snd_pcm_open(&opened, mPcm.c_str(), direction, 0); error < 0)
+            Fail(snd_strerror(error));
+        Pcm pcm(opened);
+
+        snd_pcm_hw_params_t* hardware = nullptr;
+        snd_pcm_hw_params_alloca(&hardware);
+        snd_pcm_uframes_t ring = kRingFrames;
+        snd_pcm_uframes_t asked = period;
+        if (snd_pcm_hw_params_any(pcm.get(), hardware) < 0 ||
+            snd_pcm_hw_params_set_access(pcm.get(), hardware, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+            snd_pcm_hw_params_set_format(pcm.get(), hardware, SND_PCM_FORMAT_FLOAT) < 0 ||
+            snd_pcm_hw_params_set_channels(pcm.get(), hardware, kChannels) < 0)
+            Fail("it will not carry two channels of floating-point samples");
+        if (snd_pcm_hw_params_set_rate(pcm.get(), hardware, static_cast<unsigned>(sampleRate), 0) < 0)
+            Fail(Format("it will not run at %.0f Hz", sampleRate));
+        if (snd_pcm_hw_params_set_period_size_near(pcm.get(), hardware, &asked, nullptr) < 0 ||
+            snd_pcm_hw_params_set_buffer_size_near(pcm.get(), hardware, &ring) < 0)
+            Fail("it will not take a buffer of " + std::to_string(ring) + " frames");
+        if (const int error = snd_pcm_hw_params(pcm.get(), hardware); error < 0)
+            Fail(snd_strerror(error));
+        // Both directions move in the same periods, those that the first one chose.
+        period = asked;
+        if (direction == SND_PCM_STREAM_PLAYBACK)
+            mRingFrames = static_cast<int64_t>(ring);
+
+        // Each stream starts when we say so, the playback once it is primed.
+        snd_pcm_sw_params_t* software = nullptr;
+        snd_pcm_sw_params_alloca(&software);
+        snd_pcm_uframes_t boundary = 0;
+        if (snd_pcm_sw_params_current(pcm.get(), software) < 0 ||
+            snd_pcm_sw_params_get_boundary(software, &boundary) < 0 ||
+            snd_pcm_sw_params_set_avail_min(pcm.get(), software, period) < 0 ||
+            snd_pcm_sw_params_set_start_threshold(pcm.get(), software, boundary) < 0 ||
+            snd_pcm_sw_params(pcm.get(), software) < 0)
+            Fail("it will not take our way of starting");
+        (direction == SND_PCM_STREAM_CAPTURE ? streams->capture : streams->playback) = std::move(pcm);
+    }
+
+    mPeriod = static_cast<int>(period);
+    mInterleaved.assign(period * kChannels, 0.0f);
+    mInputs.assign(kChannels, std::vector<float>(period));
+    mOutputs.assign(kChannels, std::vector<float>(period));
+    mInputPointers.clear();
+    mOutputPointers.clear();
+    for (int channel = 0; channel < kChannels; ++channel) {
+        mInputPointers.push_back(mInputs[channel].data());
+        mOutputPointers.push_back(mOutputs[channel].data());
+    }
+    // Until the streams have run, the sizes are all there is to go by.
+    mInputLatency = mPeriod.load();
+    mOutputLatency = mPeriod * (kQueuedPeriods + 1);
+    mBroken = false;
+    mWantedPeriod = mPeriod.load();
+    mStreams = std::move(streams);
+    DebugLog("ALSA DUPLEX %s: periods of %d frames\n", mPcm, mPeriod.load());
+}
+
+void DAlsaDuplexDevice::Close()
+{
+    mStreams.reset();
+}
+
+void DAlsaDuplexDevice::Start(DAudioDeviceCallback& callback)
+{
+    Stop();
+    if (!IsOpen())
+        Fail("it is no longer there");
+    if (!StartStreams())
+        Fail("it did not start");
+    mStopping = false;
+    callback.audioDeviceAboutToStart();
+    mThread = std::thread([this, &callback] { Run(callback); });
+}
+
+bool DAlsaDuplexDevice::StartStreams()
+{
+    snd_pcm_prepare(mStreams->capture.get());
+    PrimePlayback();
+    mWindow = {};
+    mFramesToDrop = 0;
+    return snd_pcm_start(mStreams->capture.get()) >= 0;
+}
+
+void DAlsaDuplexDevice::Stop()
+{
+    if (!mThread.joinable())
+        return;
+    mStopping = true;
+    mThread.join();
+    if (mStreams) {
+        snd_pcm_drop(mStreams->capture.get());
+        snd_pcm_drop(mStreams->playback.get());
+    }
+}
+
+void DAlsaDuplexDevice::Run(DAudioDeviceCallback& callback)
+{
+    sched_param priority{.sched_priority = kThreadPriority};
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+
+    while (!mStopping) {
+        if (mWantedPeriod != mPeriod && !ChangePeriod())
+            break;
+        if (!ReadPeriod())
+            continue;
+        Measure();
+        callback.audioDeviceIOCallback(mInputPointers.data(), kChannels, mOutputPointers.data(), kChannels, mPeriod);
+        WritePeriod();
+        if (mBroken)
+            break;
+    }
+    callback.audioDeviceStopped();
+}
+
+/// Opens the streams again at the period that the server's quantum needs. False when they will not open or start.
+bool DAlsaDuplexDevice::ChangePeriod()
+{
+    const int wanted = mWantedPeriod;
+    DebugLog("ALSA DUPLEX %s: periods of %d frames for the server's quantum\n", mPcm, wanted);
+    mStreams.reset();
+    try {
+        OpenStreams(wanted);
+    } catch (const DException& error) {
+        DException::Log(error);
+        mBroken = true;
+        return false;
+    }
+    mWantedPeriod = mPeriod.load();
+    if (StartStreams())
+        return true;
+    mBroken = true;
+    return false;
+}
+
+/// False when there was nothing to read yet, or the capture had to start again.
+bool DAlsaDuplexDevice::ReadPeriod()
+{
+    snd_pcm_t* capture = mStreams->capture.get();
+    const int ready = snd_pcm_wait(capture, kWaitMilliseconds);
+    if (ready == 0)
+        return false;
+    const snd_pcm_sframes_t read =
+        ready < 0 ? ready : snd_pcm_readi(capture, mInterleaved.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
+    if (IsXrun(read) || read == -EAGAIN) {
+        // Overrun: what was missed is gone, and the round trip is what it will be measured to be.
+        snd_pcm_prepare(capture);
+        snd_pcm_start(capture);
+        mWindow = {};
+        return false;
+    }
+    if (read < 0) {
+        DebugLog("ALSA DUPLEX %s: capture failed: %s\n", mPcm, snd_strerror(static_cast<int>(read)));
+        mBroken = true;
+        mStopping = true;
+        return false;
+    }
+    std::fill(mInterleaved.begin() + read * kChannels, mInterleaved.end(), 0.0f);
+    for (int frame = 0; frame < mPeriod; ++frame)
+        for (int channel = 0; channel < kChannels; ++channel)
+            mInputs[channel][frame] = mInterleaved[frame * kChannels + channel];
+    return true;
+}
+
+void DAlsaDuplexDevice::WritePeriod()
+{
+    if (mFramesToDrop > 0) {
+        mFramesToDrop -= mPeriod;
+        return;
+    }
+    for (int frame = 0; frame < mPeriod; ++frame)
+        for (int channel = 0; channel < kChannels; ++channel)
+            mInterleaved[frame * kChannels + channel] = mOutputs[channel][frame];
+    snd_pcm_t* playback = mStreams->playback.get();
+    const snd_pcm_sframes_t written =
+        snd_pcm_writei(playback, mInterleaved.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
+    if (IsXrun(written)) {
+        // The server took more than the ring held: its quantum has grown.
+        PrimePlayback();
+        mWindow = {};
+    } else if (written < 0) {
+        DebugLog("ALSA DUPLEX %s: playback failed: %s\n", mPcm, snd_strerror(static_cast<int>(written)));
+        mBroken = true;
+    }
+}
+
+void DAlsaDuplexDevice::PrimePlayback()
+{
+    snd_pcm_t* playback = mStreams->playback.get();
+    snd_pcm_drop(playback);
+    snd_pcm_prepare(playback);
+    const std::vector<float> silence(static_cast<size_t>(mPeriod * kChannels), 0.0f);
+    for (int period = 0; period < kQueuedPeriods; ++period)
+        snd_pcm_writei(playback, silence.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
+    snd_pcm_start(playback);
+}
+
+/// The capture's delay just after a read, with the period read, and the playback's delay just before a write add up to
+/// the round trip of a frame from what the engine plays to what it records.
+void DAlsaDuplexDevice::Measure()
+{
+    if (mFramesToDrop > 0)
+        return;
+    snd_pcm_t* capture = mStreams->capture.get();
+    snd_pcm_t* playback = mStreams->playback.get();
+    snd_pcm_sframes_t input = 0;
+    snd_pcm_sframes_t output = 0;
+    const snd_pcm_sframes_t room = snd_pcm_avail(playback);
+    if (snd_pcm_delay(capture, &input) < 0 || snd_pcm_delay(playback, &output) < 0 || room < 0)
+        return;
+    mWindow.inputDelays += input + mPeriod;
+    mWindow.outputDelays += output;
+    const int64_t queued = mRingFrames - room;
+    mWindow.leastQueued = std::min(mWindow.leastQueued, queued);
+    // What the playback's delay has beyond our ring is the server's: a quantum.
+    mWindow.largestQuantum = std::max<int64_t>(mWindow.largestQuantum, output - queued);
+    ++mWindow.periods;
+    if (mWindow.periods * mPeriod >= mSampleRate * kWindowMilliseconds / 1000)
+        Conclude();
+}
+
+/// Takes up the window's latencies if they have moved, and drops what the ring has held all along beyond its share.
+void DAlsaDuplexDevice::Conclude()
+{
+    const int input = static_cast<int>(mWindow.inputDelays / mWindow.periods);
+    const int output = static_cast<int>(mWindow.outputDelays / mWindow.periods);
+    if (std::abs(input + output - mInputLatency - mOutputLatency) > kLatencyJitter) {
+        mInputLatency = input;
+        mOutputLatency = output;
+        DebugLog("ALSA DUPLEX %s: inputlatency = %ld  outputlatency = %ld\n", mPcm, input, output);
+    }
+    const int64_t surplus = mWindow.leastQueued - int64_t{kQueuedPeriods} * mPeriod;
+    if (surplus >= mPeriod)
+        mFramesToDrop = surplus / mPeriod * mPeriod;
+    const int quantum = static_cast<int>(mWindow.largestQuantum) - kLatencyJitter;
+    const int quantumPeriod = PowerOfTwoAtLeast(quantum / kMostPeriodsInAQuantum);
+    mWantedPeriod = std::max(mAskedPeriod, quantumPeriod);
+    mWindow = {};
+}
+
+} // namespace marrowfen

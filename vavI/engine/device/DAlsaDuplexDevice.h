@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/device/DAudioDevice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace marrowfen {
+
+/// ALSA's way in to a sound server, PipeWire's plug-in or PulseAudio's, read and written by a thread of its own.
+///
+/// The server runs its graph in blocks of its own size, its quantum, which another program may raise at any moment
+/// to 1024 frames or more, and it takes or gives a whole quantum at once. The ring that it plays from is therefore
+/// far larger than our period, and what it holds is kept to a couple of periods beyond what the server takes next:
+/// after an underrun it is primed again, and when the quantum has shrunk the surplus is dropped, so that the round
+/// trip comes back down. Either changes the round trip, and so the latencies are the delays that the two streams
+/// report as they run, averaged over a fraction of a second, and not what the sizes would suggest.
+class DAlsaDuplexDevice : public DAudioDevice {
+public:
+    /// `pcm` is ALSA's name for the device, such as "default" or "pulse"; `name` is the user's.
+    DAlsaDuplexDevice(std::string pcm, std::string name);
+    ~DAlsaDuplexDevice() override;
+
+    std::vector<std::string> InputChannelNames() const override;
+    std::vector<std::string> OutputChannelNames() const override;
+    std::vector<int> BufferSizes() const override;
+    int DefaultBufferSize() const override;
+    bool TakesTheBufferSizeAskedFor() const override { return true; }
+    bool IsSoundServer() const override { return true; }
+
+    void Open(float sampleRate, int bufferSize) override;
+    bool IsOpen() const override { return mStreams && !mBroken; }
+    int CurrentBufferSize() const override { return mPeriod; }
+    int InputLatency() const override { return mInputLatency; }
+    int OutputLatency() const override { return mOutputLatency; }
+
+    void Start(DAudioDeviceCallback& callback) override;
+    void Stop() override;
+
+private:
+    struct Streams;
+    /// What the streams' delays and the ring have been over the last window of periods.
+    struct Window {
+        int64_t inputDelays = 0;
+        int64_t outputDelays = 0;
+        int periods = 0;
+        int64_t leastQueued = INT64_MAX;
+        int64_t largestQuantum = 0;
+    };
+
+    void OpenStreams(int period);
+    bool StartStreams();
+    bool ChangePeriod();
+    void Close();
+    [[noreturn]] void Fail(const std::string& reason) const;
+    void Run(DAudioDeviceCallback& callback);
+    bool ReadPeriod();
+    void WritePeriod();
+    void PrimePlayback();
+    void Measure();
+    void Conclude();
+
+    const std::string mPcm;
+    const std::string mName;
+    std::unique_ptr<Streams> mStreams;
+    int mAskedPeriod = 0;
+    std::atomic<int> mPeriod = 0;
+    std::atomic<int> mWantedPeriod = 0;
+    float mSampleRate = 0;
+    int64_t mRingFrames = 0;
+    std::thread mThread;
+    std::atomic<bool> mStopping = false;
+    std::atomic<bool> mBroken = false; // The server has gone, or refuses the streams.
+    std::atomic<int> mInputLatency = 0;
+    std::atomic<int> mOutputLatency = 0;
+
+    // The device's thread's.
+    std::vector<float> mInterleaved;
+    std::vector<std::vector<float>> mInputs;
+    std::vector<std::vector<float>> mOutputs;
+    std::vector<const float*> mInputPointers;
+    std::vector<float*> mOutputPointers;
+    Window mWindow;
+    int64_t mFramesToDrop = 0;
+};
+
+} // namespace marrowfen
