@@ -40,7 +40,7 @@ TEST(PipeWire, AFreshStartPlaysAndRecordsThroughAlsasDefaultAtASizeThatCanBeMoni
 
     const std::string log = studio.Process().Log();
     EXPECT_THAT(log, testing::HasSubstr("SET DEVICE device = Default ALSA Output (currently PipeWire"));
-    EXPECT_THAT(log, testing::HasSubstr("inputlatency = 384  outputlatency = 384"));
+    EXPECT_THAT(log, testing::HasSubstr("ALSA DUPLEX default: periods of 128 frames"));
     const auto takes = TakesOf(song);
     ASSERT_EQ(takes.size(), 1u);
     EXPECT_TRUE(HoldsSound(takes.begin()->second)) << "the drummer did not come back";
