@@ -153,5 +153,23 @@ TEST_F(WorkFolderTest, TakesAreSetAsideEvenWhereThereIsNoRoomToPackThem)
     EXPECT_EQ(ReadFile(kept + "/riffs/riff1/take.psi"), take);
 }
 
+// Opening the song and saving it again must keep the take, which a file that no layer names would not survive.
+TEST_F(WorkFolderTest, ATakeThatIsSetAsideIsALayerOfTheSongThatKeepsIt)
+{
+    const std::string riff = PutRiff("riff1", {"riffs/riff1/whole.psi"});
+    Put("riffs/riff1/cut.psi", "cut short");
+    const std::string kept = work.SetAside({work.Path() + "riffs/riff1/cut.psi"});
+    ASSERT_TRUE(kept.ends_with(".fgs"));
+    work.Empty();
+
+    ASSERT_TRUE(work.Unpack(kept));
+    EXPECT_THAT(work.StrayFiles(), IsEmpty());
+    EXPECT_THAT(work.LayerFiles(),
+                UnorderedElementsAre(work.Path() + "riffs/riff1/whole.psi", work.Path() + "riffs/riff1/cut.psi"));
+    EXPECT_EQ(ReadMessageFile(riff)->StringOr(".riff1.recorder.layer1"), "cut.psi");
+    work.Prune({riff});
+    EXPECT_EQ(ReadFile(work.Path() + "riffs/riff1/cut.psi"), "cut short");
+}
+
 } // namespace
 } // namespace marrowfen::test

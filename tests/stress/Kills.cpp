@@ -138,6 +138,30 @@ int CountNotSetAside(const Takes& takes)
             missing.erase(bytes);
     return static_cast<int>(missing.size());
 }
+/// How many of the takes are not layers of a song that was set aside, once the program has opened that song and saved
+/// it again, as a musician who looks for them would.
+int CountUnreachable(Studio& studio, const Takes& takes)
+{
+    Takes unreached = takes;
+    std::vector<std::string> songs;
+    DPath::Glob(GetSongsFolder() + "Unrecovered *.fgs", songs);
+    for (const std::string& song : songs) {
+        Takes kept;
+        for (const auto& [name, bytes] : TakesOf(song))
+            if (takes.contains(bytes))
+                kept.insert(bytes);
+        if (kept.empty())
+            continue;
+        studio.Open(song);
+        const std::string saved = MakeScratchFolder() + "/Found.fgs";
+        studio.SaveAs(saved);
+        for (const std::string& take : kept)
+            if (CountMissing({take}, saved) == 0)
+                unreached.erase(take);
+    }
+    return static_cast<int>(unreached.size());
+}
+
 /// The passes that became whole takes on the disk, by the time each was first seen there.
 using Passes = std::map<std::string, std::chrono::steady_clock::time_point>;
 
@@ -191,6 +215,7 @@ void KillAtRandom(unsigned seed)
     std::printf("passes_lost %d\n", passes.empty() ? 0 : CountMissing(passes, recovered));
     std::printf("partial_passes %d\n", static_cast<int>(partials.size()));
     std::printf("partial_passes_lost %d\n", CountNotSetAside(partials));
+    std::printf("set_aside_passes_unreachable %d\n", CountUnreachable(studio, partials));
     // Counted once the program has gone, which might be writing one of its own just then.
     studio.Quit();
     std::printf("litter_files %d\n", CountPartialFiles(HomeFolder()));

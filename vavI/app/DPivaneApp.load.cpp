@@ -48,9 +48,9 @@ bool IsDamaged(const SavedRiff& riff)
 
 /// For a work folder with takes that are not in the open song, which the next new song or save would delete.
 /// Gives the words that tell the user where they have gone.
-std::string SetAside(const DWorkFolder& work)
+std::string SetAside(const DWorkFolder& work, const std::vector<std::string>& strayTakes = {})
 {
-    const std::string file = work.SetAside();
+    const std::string file = strayTakes.empty() ? work.SetAside() : work.SetAside(strayTakes);
     return file.empty() ? file : "\n\nIts files have been kept in " + file;
 }
 
@@ -86,8 +86,11 @@ std::vector<std::string> StrayTakesIn(const DWorkFolder& work)
 
 std::string TellOfStrays(size_t count)
 {
-    return count == 1 ? "A take that the crash cut short could not become a layer."
-                      : Format("%d takes that the crash cut short could not become layers.", static_cast<int>(count));
+    return count == 1 ? "A take that the crash cut short could not become a layer of this song, so it is a layer of a "
+                        "song of its own."
+                      : Format("%d takes that the crash cut short could not become layers of this song, so they are "
+                               "layers of a song of their own.",
+                               static_cast<int>(count));
 }
 
 /// A line for each, as "riff1: take002 (20090314_123456789_2.psi)".
@@ -143,7 +146,7 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
         if (!RestoreSong())
             NewRiff(MakeMessage());
         if (!strays.empty())
-            mSteps.ShowNotice("Takes Not Recovered", TellOfStrays(strays.size()) + SetAside(work));
+            mSteps.ShowNotice("Takes Not Recovered", TellOfStrays(strays.size()) + SetAside(work, strays));
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
         DebugLog("REMOTE RECOVER SONG FAILED AN EXCEPTION OCCURED.\n");

@@ -3,12 +3,14 @@
 #include "app/AppMessages.h"
 #include "foundation/DException.h"
 #include "foundation/DMetaText.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/UUID.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/ZipFiles.h"
+#include "riffs/RiffsMessages.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -110,8 +112,28 @@ bool DWorkFolder::Pack(const std::string& songFile) const
 
 std::string DWorkFolder::SetAside() const
 {
+    return SetAsideWith({});
+}
+
+std::string DWorkFolder::SetAside(const std::vector<std::string>& strayTakes) const
+{
+    const std::string riffFiles = GetTempFolder() + ".unrecovered-" + CreateUUIDString() + "/";
+    const ScopeGuard removed([&] { DeleteTree(riffFiles, /*inBackground=*/false); });
+    try {
+        for (const std::string& take : strayTakes)
+            NameAsLayer(take, riffFiles);
+    } catch (const DException& error) {
+        DException::Log(error);
+    }
+    return SetAsideWith(riffFiles);
+}
+
+std::string DWorkFolder::SetAsideWith(const std::string& riffFiles) const
+{
     const std::string name = "Unrecovered " + CreateUUIDString();
-    if (const std::string file = GetSongsFolder() + name + kSongExtension; Pack(file))
+    const std::string file = GetSongsFolder() + name + kSongExtension;
+    const bool packed = IsDirectory(riffFiles) ? ZipFolderOver(mPath, riffFiles, file, /*compress=*/false) : Pack(file);
+    if (packed)
         return file;
 
     // A second name for each file takes no room, so this works on a full disk too.
@@ -119,7 +141,34 @@ std::string DWorkFolder::SetAside() const
     const std::string folder = GetTempFolder() + name;
     std::error_code error;
     std::filesystem::copy(mPath, folder, copy_options::recursive | copy_options::create_hard_links, error);
+    if (!error && IsDirectory(riffFiles))
+        std::filesystem::copy(riffFiles, folder, copy_options::recursive | copy_options::overwrite_existing, error);
     return error ? std::string() : folder;
+}
+
+void DWorkFolder::NameAsLayer(const std::string& take, const std::string& folder) const
+{
+    const DStringList steps = Tokenize(std::string_view(take).substr(std::min(mPath.size(), take.size())), '/');
+    if (!take.starts_with(mPath) || steps.size() != 3 || steps[0] != kRiffListName)
+        return;
+    const std::string& riff = steps[1];
+    const std::string riffFile = Format("%s/%s/%s%s", kRiffListName, riff, riff, kRiffMessageExtension);
+    const std::string written = folder + riffFile;
+    const std::string source = DPath::IsFile(written) ? written : mPath + riffFile;
+    if (!DPath::IsFile(source))
+        return;
+    const DMessagePtr values = ReadMessageFile(source);
+    for (int slot = 0; slot < kLayersPerRiff; ++slot) {
+        const std::string key = Format(".%s.recorder.layer%d", riff, slot);
+        if (values->Has(key) || values->Has(key + kSuffixLayerFile))
+            continue;
+        values->SetString(key, steps[2]);
+        values->SetString(key + kSuffixLayerFile, take.substr(mPath.size()));
+        values->SetString(key + ".title", "Unrecovered");
+        DPath::CreateFolder(FolderOf(written));
+        WriteMessageFile(written, values);
+        return;
+    }
 }
 
 void DWorkFolder::Empty() const

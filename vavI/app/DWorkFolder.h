@@ -48,6 +48,9 @@ public:
     /// Packs it into the songs folder under a new name, before it is lost. Gives that file, or else a folder that
     /// holds the files unpacked; nothing when both fail.
     [[nodiscard]] std::string SetAside() const;
+    /// The same, with each of these takes of the folder a layer of its riff, so that the song opens showing them and
+    /// saves keeping them. A take outside any riff's folder, or beyond a full riff's layers, goes along as a file.
+    [[nodiscard]] std::string SetAside(const std::vector<std::string>& strayTakes) const;
 
     void Empty() const;
     void RemoveEmptyRiffFolders() const;
@@ -67,6 +70,10 @@ public:
     std::vector<std::string> StrayFiles() const;
 
 private:
+    /// With the files below `riffFiles`, laid out as the folder is, in place of its own.
+    std::string SetAsideWith(const std::string& riffFiles) const;
+    /// Writes the take's riff file below the folder, with the take in its first free slot.
+    void NameAsLayer(const std::string& take, const std::string& folder) const;
     std::string SongFileNote() const;
     std::set<std::string> FilesNamedBy(const std::vector<std::string>& riffFiles) const;
     std::vector<std::string> LayerFilesNamedBy(const std::string& riffFile) const;
