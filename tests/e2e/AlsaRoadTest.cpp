@@ -1,0 +1,109 @@
+#include "e2e/fixture/Loopback.h"
+#include "e2e/fixture/SongContents.h"
+#include "e2e/fixture/Studio.h"
+#include "support/TestEnvironment.h"
+#include "support/engine/PipeWireServer.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+// ALSA's way in to a sound server, as a musician meets it without the server's JACK interface: the drummer goes out
+// through the card and comes back over its cable into a take.
+
+namespace marrowfen::test {
+namespace {
+
+constexpr int kPeriod = 128;
+/// Quieter than this, the drummer may have fallen silent by itself.
+constexpr float kHeard = 0.01f;
+/// A take of 16 bits holds a frame or two of silence wherever the sound crosses zero; a hole is longer.
+constexpr size_t kShortestHole = 16;
+
+/// Launches the program on the system's default device, records a take of the drummer in a riff of so many bars,
+/// calling `duringTheTake` once Record has been pressed, and quits. The take and the mix-down of the riff without it.
+EchoedTake RecordTheDrummerOnTheDefaultDevice(Studio& studio, int bars, const std::function<void()>& duringTheTake)
+{
+    const std::string folder = MakeScratchFolder();
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", bars);
+    studio.Switch("riffrecorder.SingleShotRecord", true);
+    studio.Click("riffrecorder.Record");
+    duringTheTake();
+    studio.WaitUntilLit("riffrecorder.Play");
+    studio.Switch("riffrecorder.Stop", true);
+    studio.WaitFor("the new layer", [&] { return studio.LayerCount() == 1; });
+    studio.Switch(LayerControl(0, "Mute"), true);
+    studio.AppendToSong(Brick(0, 0));
+    studio.SaveAs(folder + "/Echo.fgs");
+    studio.MixDown(folder + "/Drums.wav");
+    EXPECT_THAT(studio.Process().Log(), testing::HasSubstr("ALSA DUPLEX default"));
+    studio.Quit();
+
+    const auto takes = TakesOf(folder + "/Echo.fgs");
+    if (takes.size() != 1)
+        throw std::runtime_error("The song has " + std::to_string(takes.size()) + " takes.");
+    EchoedTake echo{LeftOfTake(takes.begin()->second), Decode(folder + "/Drums.wav").left};
+    echo.played.resize(echo.take.size() + 4096);
+    return echo;
+}
+
+/// Of the frames from the take's first sound on where the riff was heard, the share that lies in holes: runs of silence
+/// that the device left. The kit may still have been loading when the take began.
+double HoleShare(const EchoedTake& echo, int offset)
+{
+    const auto first = std::ranges::find_if(echo.take, [](float sample) { return std::abs(sample) > kHeard; });
+    size_t heard = 0;
+    size_t inHoles = 0;
+    size_t silentRun = 0;
+    for (size_t frame = static_cast<size_t>(first - echo.take.begin()); frame < echo.take.size(); ++frame) {
+        silentRun = echo.take[frame] == 0.0f ? silentRun + 1 : 0;
+        const long played = static_cast<long>(frame) - offset;
+        if (played < 0 || std::abs(echo.played[static_cast<size_t>(played)]) <= kHeard)
+            continue;
+        ++heard;
+        inHoles += silentRun >= kShortestHole ? 1 : 0;
+    }
+    return heard == 0 ? 1.0 : static_cast<double>(inHoles) / static_cast<double>(heard);
+}
+
+class AlsaRoadAtAQuantum : public testing::TestWithParam<int> {};
+
+// Another program holds the server's graph at that many frames.
+TEST_P(AlsaRoadAtAQuantum, TheTakeLandsWhereTheDrummerPlayedAndHasNoHoles)
+{
+    const int quantum = GetParam();
+    PipeWireServer server;
+    server.ForceQuantum(quantum);
+    Studio studio(AudioSystem::AsSetUp);
+    const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(studio, 2, [] {});
+
+    const int offset = OffsetOf(echo, 0, echo.take.size());
+    EXPECT_NEAR(offset, 0, std::max(kPeriod, quantum / 4));
+    EXPECT_EQ(HoleShare(echo, offset), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quanta, AlsaRoadAtAQuantum, testing::Values(128, 1024, 2048));
+
+// The quantum grows during the take, and shrinks again once the device has followed it: the round trip changes twice.
+TEST(AlsaRoad, ATakeAcrossQuantumChangesIsWholeAndLandsWhereItWasPlayedInEachBar)
+{
+    constexpr size_t kBar = 88'200;
+    constexpr int kBars = 4;
+    PipeWireServer server;
+    Studio studio(AudioSystem::AsSetUp);
+    const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(studio, kBars, [&] {
+        server.ForceQuantum(1024);
+        studio.WaitForLog("periods of 256 frames for the server's quantum");
+        server.ForceQuantum(256);
+    });
+
+    EXPECT_EQ(echo.take.size(), kBars * kBar);
+    for (size_t bar = 0; bar < kBars; ++bar) {
+        SCOPED_TRACE(bar);
+        EXPECT_NEAR(OffsetOf(echo, bar * kBar, (bar + 1) * kBar), 0, 256);
+    }
+}
+
+} // namespace
+} // namespace marrowfen::test
