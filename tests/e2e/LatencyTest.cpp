@@ -65,6 +65,27 @@ TEST_P(TakeOffsetAfterSizeChanges, EachTakeLandsWhereItWasPlayedAtTheSizeThatThe
 INSTANTIATE_TEST_SUITE_P(StoppedAndPlaying, TakeOffsetAfterSizeChanges, testing::Bool(),
                          [](const auto& info) { return info.param ? "WhilePlaying" : "FromAStop"; });
 
+TEST(AudioSetup, ShowsTheLatencyThatTheServerHasToldAfterEachChangeOfSize)
+{
+    constexpr char kSetupTitle[] = "Audio Setup";
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    JackProbe& loopback = studio.Interface();
+    studio.Launch();
+    studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    // The loopback's capture ports declare a cycle and half of the converters' delay, its playback ports the rest.
+    const auto shown = [&](int period) {
+        return "AUDIO SETUP SHOWS a latency of " + std::to_string(period + kConverterFrames / 2) + " + " +
+               std::to_string(kConverterFrames - kConverterFrames / 2) + " samples";
+    };
+    studio.WaitForLog(shown(256));
+    for (const int period : {64, 128}) {
+        loopback.SetServerBufferSize(period);
+        studio.WaitForLog(shown(period));
+    }
+    studio.AnswerDialog(kSetupTitle);
+    studio.Quit();
+}
+
 /// Where the loopback heard the take's frames: the take is its echo of what the program played.
 size_t WhereHeard(const std::vector<float>& take, const std::vector<float>& heard)
 {

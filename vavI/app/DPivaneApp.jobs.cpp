@@ -3,6 +3,7 @@
 #include "app/DPivaneApp.h"
 
 #include "app/DInstanceLock.h"
+#include "screens/dialogs/DJuceAudioSetupWindow.h"
 #include "screens/main/DPivaneWindow.h"
 #include "windowing/dialogs/DGenericDialog.h"
 
@@ -50,6 +51,8 @@ void DPivaneApp::Tick()
 {
     mSteps.SendRetries();
     mInputPreset.SaveOnceSettled();
+    if (mAudioSetupWindow)
+        mAudioSetupWindow->UpdateLatencyDisplay();
 
     // Files from another instance wait in their pipe for as long as they would be refused.
     if (mInstanceLock && !mRun.launching && mWindow && !mWindow->IsBusy() && !DGenericDialog::Frontmost())

@@ -109,14 +109,19 @@ void DJuceAudioSetupWindow::FillPopupMenu(Control popup, const std::vector<std::
     SetValue(popup, selected);
 }
 
+/// A server may change the latencies at any time, also while the window is open.
 void DJuceAudioSetupWindow::UpdateLatencyDisplay()
 {
-    const int input = mBay.InputLatency();
-    const int output = mBay.OutputLatency();
+    const std::pair latency(mBay.InputLatency(), mBay.OutputLatency());
+    if (latency == mShownLatency)
+        return;
+    mShownLatency = latency;
+    const auto [input, output] = latency;
     SetText(kInputLatency, Format("%d samples", input));
     SetText(kOutputLatency, Format("%d samples", output));
     SetText(kTotalLatency,
             Format("%g milliseconds", static_cast<float>(input + output) / (mBay.SampleRate() * 0.001f)));
+    DebugLog("AUDIO SETUP SHOWS a latency of %d + %d samples\n", input, output);
 }
 
 void DJuceAudioSetupWindow::HandleCommand(DCommandId command)

@@ -3,6 +3,8 @@
 #include "foundation/DMessage.h"
 #include "windowing/dialogs/DGenericDialog.h"
 
+#include <utility>
+
 namespace marrowfen {
 
 class DJuceAudioBay;
@@ -41,6 +43,7 @@ public:
     DJuceAudioSetupWindow(DJuceAudioBay& bay, DWindow* parent, DNode& target, bool useFloat, bool drumStreaming);
 
     void RefreshControls();
+    /// Shows the device's latencies, when they differ from those shown.
     void UpdateLatencyDisplay();
 
     void Show() override;
@@ -61,6 +64,7 @@ private:
     DNode& mTarget;
     bool mUseFloat;
     bool mDrumStreaming;
+    std::pair<int, int> mShownLatency{-1, -1};
 };
 
 } // namespace marrowfen
