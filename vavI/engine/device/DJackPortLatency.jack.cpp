@@ -42,8 +42,9 @@ struct DJackPortLatency::Ports {
         return found;
     }
 
-    /// Without ports and never activated, it costs the server no cycles: it stays open only for its view of the
-    /// ports, which a server's library keeps up to date for each of its clients.
+    /// It has no ports and no process callback, so a JACK server leaves it out of its cycles. It is active all the
+    /// same, since PipeWire's JACK library keeps the latencies of other clients' ports up to date only for a client
+    /// that is.
     jack_client_t* client;
     std::vector<jack_port_t*> capture;
     std::vector<jack_port_t*> playback;
@@ -59,6 +60,7 @@ std::unique_ptr<DJackPortLatency> DJackPortLatency::Of(const std::string& client
     ports->playback = ports->Find(clientName, JackPortIsInput);
     if (ports->capture.empty() && ports->playback.empty())
         return nullptr;
+    jack_activate(client);
     return std::unique_ptr<DJackPortLatency>(new DJackPortLatency(std::move(ports)));
 }
 
