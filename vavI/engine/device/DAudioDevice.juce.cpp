@@ -8,6 +8,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <alsa/asoundlib.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace marrowfen {
 namespace {
 
 constexpr char kJackType[] = "JACK";
+constexpr char kAlsaType[] = "ALSA";
 constexpr const char* kSoundServers[] = {"PipeWire", "PulseAudio"};
 
 /// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
@@ -68,7 +70,7 @@ private:
 class JuceDevice : public DAudioDevice, private juce::AudioIODeviceCallback {
 public:
     JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name)
-        : mDevice(std::move(device)), mName(std::move(name))
+        : mDevice(std::move(device)), mName(std::move(name)), mRunsItsOwnThread(mDevice->getTypeName() == kAlsaType)
     {
     }
     ~JuceDevice() override { mDevice->close(); }
@@ -158,11 +160,23 @@ private:
                                           int outputCount, int frames,
                                           const juce::AudioIODeviceCallbackContext&) override
     {
+        if (mRunsItsOwnThread)
+            RefuseToBeKilled();
         // Blocks longer than were prepared for go as JUCE packs them.
         if (frames > static_cast<int>(mSilence.size()))
             return mCallback->audioDeviceIOCallback(inputs, inputCount, outputs, outputCount, frames);
         mCallback->audioDeviceIOCallback(mInputs.Spread(inputs, inputCount), mInputs.Count(),
                                          mOutputs.Spread(outputs, outputCount), mOutputs.Count(), frames);
+    }
+
+    /// A sound server that stalls leaves ALSA's blocking read or write waiting for good, and JUCE cancels a thread that
+    /// does not end within seconds of closing. The unwinding of a cancelled thread meets JUCE's own catch-all, which
+    /// ends the process. A thread that stays stuck is better left where it is: it waits without spinning, on a stream
+    /// that closing has taken from it.
+    static void RefuseToBeKilled()
+    {
+        static thread_local const bool refused = pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr) == 0;
+        (void)refused;
     }
 
     /// JUCE calls this before each start, also when it starts again after a change of connections.
@@ -180,6 +194,7 @@ private:
     const std::unique_ptr<juce::AudioIODevice> mDevice;
     const std::string mName;
     std::unique_ptr<DJackPortLatency> mPortLatency;
+    const bool mRunsItsOwnThread;
     DAudioDeviceCallback* mCallback = nullptr;
     std::vector<float> mSilence;
     std::vector<float> mUnheard;
