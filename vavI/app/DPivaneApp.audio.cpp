@@ -179,10 +179,9 @@ void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
 
 void DPivaneApp::WatchForDevice(const std::string& name, DJackDeviceWatch::Start start)
 {
-    if (DJackDeviceWatch::IsJackDeviceName(name))
-        mDeviceWatch.LookFor(name, start, [this, name] {
-            mSteps.SendToSelf(MakeMessage(kMsgAudioDeviceBack, {{kKeyDeviceName, name}}));
-        });
+    mDeviceWatch.LookFor(name, start, [this, name] {
+        mSteps.SendToSelf(MakeMessage(kMsgAudioDeviceBack, {{kKeyDeviceName, name}}));
+    });
 }
 
 void DPivaneApp::OnAudioDeviceBack(const DMessagePtr& message)

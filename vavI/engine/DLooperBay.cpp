@@ -232,7 +232,9 @@ void DLooperBay::CheckDriver()
         StopDriver();
     } else if (mDriverStarted && mDriver && GetDriver()->HasLostDevice()) {
         RunMessageLoop();
-        const DException error("The audio device has stopped. Check it, and choose it again in the audio setup.");
+        const DException error(
+            "The audio device has stopped, and the song with it. Fretgrove takes the device up again as soon as it is "
+            "back.");
         DException::Log(error);
         DException::Report(error);
         NotifyObservers(MakeMessage(kMsgAudioDeviceLost));

@@ -38,7 +38,8 @@ CommandResult Run(const std::string& command)
 
 } // namespace
 
-PipeWireServer::PipeWireServer(bool cable) : mFolder(MakeScratchFolder() + "/pipewire")
+PipeWireServer::PipeWireServer(bool cable, PipeWireStart start)
+    : mFolder(MakeScratchFolder() + "/pipewire"), mCable(cable)
 {
     std::signal(SIGPIPE, SIG_IGN);
     mkdir(mFolder.c_str(), 0700);
@@ -49,8 +50,13 @@ PipeWireServer::PipeWireServer(bool cable) : mFolder(MakeScratchFolder() + "/pip
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
     // The machine's own configuration, whose default device is PipeWire once pipewire-alsa is installed.
     UseAlsaConfiguration("</usr/share/alsa/alsa.conf>\n");
+    if (start == PipeWireStart::Now)
+        Start();
+}
 
-    Spawn({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, "dbus.log");
+void PipeWireServer::Start()
+{
+    Spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + mFolder + "/bus"}, "dbus.log");
     if (!WaitUntil([] {
             return RunCommand("dbus-send --session --dest=org.freedesktop.DBus / "
                               "org.freedesktop.DBus.Peer.Ping")
@@ -62,7 +68,7 @@ PipeWireServer::PipeWireServer(bool cable) : mFolder(MakeScratchFolder() + "/pip
         throw std::runtime_error("PipeWire did not come up: " + ReadFile(mFolder + "/pipewire.log"));
     Spawn({"wireplumber"}, "wireplumber.log");
     Run("pw-metadata -n settings 0 clock.force-rate 44100");
-    CreateCard(cable);
+    CreateCard(mCable);
 }
 
 PipeWireServer::~PipeWireServer()
@@ -76,6 +82,17 @@ PipeWireServer::~PipeWireServer()
         }
     }
     HideAudioDevices();
+}
+
+void PipeWireServer::Kill()
+{
+    for (auto next = mProcesses.rbegin(); next != mProcesses.rend(); ++next) {
+        kill(*next, SIGKILL);
+        waitpid(*next, nullptr, 0);
+    }
+    mProcesses.clear();
+    // A bus killed so leaves its socket behind, and the next would not take the address.
+    unlink((mFolder + "/bus").c_str());
 }
 
 void PipeWireServer::ServeJackClients()

@@ -7,6 +7,8 @@
 
 namespace marrowfen::test {
 
+enum class PipeWireStart { Now, Later };
+
 /// A PipeWire instance of the test's own, with its session manager and a private session bus, clocked at 44100 Hz.
 /// While it lives, ALSA's default device leads to it, for this process and those it starts. It has one card, "card",
 /// made of two null nodes whose JACK ports show under one name as a real card's do. With `cable`, what the card plays
@@ -15,7 +17,7 @@ namespace marrowfen::test {
 /// Throws when it does not come up. Declare it before any client, as with JackServer.
 class PipeWireServer {
 public:
-    explicit PipeWireServer(bool cable = true);
+    explicit PipeWireServer(bool cable = true, PipeWireStart start = PipeWireStart::Now);
     PipeWireServer(const PipeWireServer&) = delete;
     PipeWireServer& operator=(const PipeWireServer&) = delete;
     ~PipeWireServer();
@@ -26,6 +28,11 @@ public:
     /// Processes started from now on reach the server through its JACK library, as `pw-jack` has them do.
     static void ServeJackClients();
 
+    /// Of one made to start later.
+    void Start();
+    /// Ends the server as a crash would, with its session manager, its bus and its card. Start brings them back.
+    void Kill();
+
     void RemoveCable() const;
     /// Has the server's graph run at that many frames, as another program's wish would.
     void ForceQuantum(int frames) const;
@@ -35,6 +42,7 @@ private:
     void CreateCard(bool cable) const;
 
     std::string mFolder;
+    bool mCable;
     std::vector<pid_t> mProcesses;
 };
 

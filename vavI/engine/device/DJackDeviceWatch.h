@@ -10,9 +10,10 @@
 
 namespace marrowfen {
 
-/// Looks out for a JACK device, on a thread of its own: a musician may start their server after the program, or start
-/// it again after a crash. Each look costs the server a client of the watch's own for a moment, so it looks twice a
-/// second, and only while asked to. Any thread.
+/// Looks out for an audio device, on a thread of its own: a musician may start their server after the program, or start
+/// it again after a crash, and a sound server's stream may stall. A JACK device is there once its server lists it;
+/// any other, once ALSA's default device opens, since that is the way in to a sound server. Each look costs the server
+/// a client of the watch's own for a moment, so it looks twice a second, and only while asked to. Any thread.
 class DJackDeviceWatch {
 public:
     enum class Start {
@@ -27,10 +28,10 @@ public:
     DJackDeviceWatch();
     ~DJackDeviceWatch();
 
-    /// Whether JACK would name a device so, as DAudioDeviceList does. An empty name stands for whichever device.
+    /// Whether JACK would name a device so, as DAudioDeviceList does.
     static bool IsJackDeviceName(const std::string& name);
 
-    /// Calls `arrived` once, on the watch's thread, when the device of that name is listed, or any device for an empty
+    /// Calls `arrived` once, on the watch's thread, when the device of that name is there, or any device for an empty
     /// name. Replaces any earlier look.
     void LookFor(const std::string& name, Start start, Arrival arrived);
     /// Waits for a look in progress.

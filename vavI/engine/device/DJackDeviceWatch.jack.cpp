@@ -2,6 +2,7 @@
 
 #include "engine/device/DAudioDevice.h"
 
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
 #include <optional>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int64_t kLookMicroseconds = 500'000;
 constexpr char kWatchClientName[] = "Fretgrove watch";
+/// What the watch lists for ALSA's default device when it opens: the list's own name for it depends on the server.
+constexpr char kAlsaDefault[] = "ALSA default";
 
 /// The device names of the server's clients that have audio ports, as DAudioDeviceList would give them; empty when no
 /// server runs. Which of them have both inputs and outputs is left to the list, which must open each to find out.
@@ -35,6 +38,26 @@ std::set<std::string> ListJackDevices()
     return devices;
 }
 
+bool AlsaDefaultOpens()
+{
+    snd_pcm_t* device = nullptr;
+    if (snd_pcm_open(&device, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) != 0)
+        return false;
+    snd_pcm_close(device);
+    return true;
+}
+
+/// What is there now, as far as a look for that name needs to know.
+std::set<std::string> ListDevices(const std::string& name)
+{
+    std::set<std::string> devices;
+    if (name.empty() || DJackDeviceWatch::IsJackDeviceName(name))
+        devices = ListJackDevices();
+    if (!DJackDeviceWatch::IsJackDeviceName(name) && AlsaDefaultOpens())
+        devices.insert(kAlsaDefault);
+    return devices;
+}
+
 } // namespace
 
 DJackDeviceWatch::DJackDeviceWatch()
@@ -51,7 +74,7 @@ DJackDeviceWatch::~DJackDeviceWatch()
 
 bool DJackDeviceWatch::IsJackDeviceName(const std::string& name)
 {
-    return name.empty() || name.ends_with(kJackDeviceSuffix);
+    return name.ends_with(kJackDeviceSuffix);
 }
 
 void DJackDeviceWatch::LookFor(const std::string& name, Start start, Arrival arrived)
@@ -80,11 +103,11 @@ void DJackDeviceWatch::EndLook()
 void DJackDeviceWatch::Watch(const std::string& name, Start start, const Arrival& arrived)
 {
     const auto lists = [&](const std::set<std::string>& devices) {
-        return name.empty() ? !devices.empty() : devices.contains(name);
+        return name.empty() || !IsJackDeviceName(name) ? !devices.empty() : devices.contains(name);
     };
     std::optional<std::set<std::string>> previous;
     while (!DThread::StopRequested()) {
-        std::set<std::string> devices = ListJackDevices();
+        std::set<std::string> devices = ListDevices(name);
         const bool changed = previous ? devices != *previous : start == Start::Now;
         if (changed && lists(devices))
             return arrived();

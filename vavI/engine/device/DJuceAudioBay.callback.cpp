@@ -5,10 +5,20 @@
 #include "dsp/TBuffer.h"
 #include "foundation/DException.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 namespace marrowfen {
+
+namespace {
+
+constexpr auto kClockWindow = std::chrono::seconds(1);
+/// What a device may deliver ahead of the clock: the bursts with which it refills its buffers.
+constexpr int64_t kClockSlackFrames = 4096;
+constexpr int64_t kClockSlackCallbacks = 4;
+
+} // namespace
 
 void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputCount, float* const* outputs,
                                           int outputCount, int frames)
@@ -17,7 +27,7 @@ void DJuceAudioBay::audioDeviceIOCallback(const float* const* inputs, int inputC
     // The device plays whatever its buffers hold, also on channels and in blocks that we leave out.
     for (int channel = 0; channel < outputCount; ++channel)
         std::fill_n(outputs[channel], frames, 0.0f);
-    if (!mRunning)
+    if (!mRunning || !KeepsTime(frames))
         return;
 
     ++mCallbackMark;
@@ -52,6 +62,25 @@ void DJuceAudioBay::FollowDeviceLatencies()
 {
     if (DAudioDevice* device = mCallbackDevice)
         ReadLatencies(*device);
+}
+
+/// A device keeps time: within any second its blocks add up to that second, give or take the bursts that refill its
+/// buffers. One whose server has gone may answer every read at once, and the song would race on in silence; such a
+/// device has lost its clock, and the transports stay where they were until the device is taken up again.
+bool DJuceAudioBay::KeepsTime(int frames)
+{
+    if (mRacing)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mClockWindowStart >= kClockWindow) {
+        mClockWindowStart = now;
+        mFramesInClockWindow = 0;
+    }
+    mFramesInClockWindow += frames;
+    const double elapsed = std::chrono::duration<double>(now - mClockWindowStart).count();
+    const double allowed = elapsed * kEngineSampleRate + std::max(kClockSlackFrames, kClockSlackCallbacks * frames);
+    mRacing = static_cast<double>(mFramesInClockWindow) > allowed;
+    return !mRacing;
 }
 
 void DJuceAudioBay::RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount)

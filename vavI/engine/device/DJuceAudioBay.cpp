@@ -243,6 +243,7 @@ void DJuceAudioBay::Run()
 
     mSilentChecks = 0;
     mRefusalReported = false;
+    mRacing = false;
     mRunning = true;
     ScopeGuard close([&] { Close(); });
     mOpenDevice->Start(*this);
@@ -277,7 +278,8 @@ bool DJuceAudioBay::HasLostDevice()
     const bool alive = mark != mLastCallbackMark || mark % 2 != 0;
     mLastCallbackMark = mark;
     mSilentChecks = alive || !mRunning ? 0 : mSilentChecks + 1;
-    mDeviceLost = mSilentChecks > (mDeviceStopped ? kPatienceWhenStopped : kPatienceWhenSilent);
+    mDeviceLost = (mRunning && mRacing) ||
+                  mSilentChecks > (mDeviceStopped ? kPatienceWhenStopped : kPatienceWhenSilent);
     return mDeviceLost;
 }
 

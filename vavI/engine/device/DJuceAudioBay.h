@@ -6,6 +6,8 @@
 #include "engine/device/DJuceAudioInputBay.h"
 #include "engine/device/DReblocker.h"
 
+#include <chrono>
+
 namespace marrowfen {
 
 /// The driver for the computer's audio interface, whose callback thread is the audio thread. It plays its imports
@@ -97,6 +99,7 @@ private:
     void Close();
     void FollowCallbackSize(int frames);
     void FollowDeviceLatencies();
+    bool KeepsTime(int frames);
     void RunBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount);
     bool Capture(const float* const* inputs, int inputCount);
     void Play(const DAudioPort& port, int channel) const;
@@ -129,6 +132,7 @@ private:
     std::atomic<bool> mReblocking = false;
     std::atomic<DAudioDevice*> mCallbackDevice = nullptr; // The open device, for reading its latencies.
     std::atomic<bool> mDeviceStopped = false;
+    std::atomic<bool> mRacing = false; // Its callbacks came faster than its clock would allow.
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
     std::atomic<bool> mSoundServer = false;
@@ -137,6 +141,8 @@ private:
 
     // The audio thread's.
     DReblocker mReblocker;
+    std::chrono::steady_clock::time_point mClockWindowStart;
+    int64_t mFramesInClockWindow = 0;
     int mCallbackFrames = 0;
     float* const* mBlockOutputs = nullptr;
     int mBlockOutputCount = 0;

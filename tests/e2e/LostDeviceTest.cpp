@@ -1,0 +1,124 @@
+#include "e2e/fixture/SongContents.h"
+#include "e2e/fixture/Studio.h"
+#include "support/TestEnvironment.h"
+#include "support/engine/PipeWireServer.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace marrowfen::test {
+namespace {
+
+/// ALSA's default device, as the list names it while PipeWire serves it.
+constexpr char kAlsaRoad[] = "Default ALSA Output (currently PipeWire Media Server)";
+constexpr char kDeviceLost[] = "The audio device has stopped";
+
+void MonitorTheInput(Studio& studio)
+{
+    studio.Click("inputpanel.Hardware");
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLog("INPUT MONITORING DONE");
+    studio.WaitUntilReady();
+}
+
+/// Holds the graph at that quantum for a while, as another program would, and answers what the program says meanwhile.
+void HoldQuantum(Studio& studio, const PipeWireServer& server, int frames, std::chrono::seconds length)
+{
+    server.ForceQuantum(frames);
+    const auto end = std::chrono::steady_clock::now() + length;
+    studio.WaitFor("the end of the quantum's time", [&] {
+        if (studio.ActiveDialog("Fretgrove"))
+            studio.User().Key("Return");
+        return std::chrono::steady_clock::now() >= end;
+    });
+}
+
+/// A take of one bar of the drummer, as it comes back over the card's cable.
+bool RecordsTheDrummer(Studio& studio)
+{
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.Switch("riffrecorder.SingleShotRecord", true);
+    studio.Click("riffrecorder.Record");
+    studio.WaitUntilLit("riffrecorder.Play");
+    studio.Switch("riffrecorder.Stop", true);
+    studio.WaitFor("the new layer", [&] { return studio.LayerCount() > 0; });
+    studio.WaitUntilReady();
+    const std::string song = MakeScratchFolder() + "/Drums.fgs";
+    studio.SaveAs(song);
+    const auto takes = TakesOf(song);
+    return takes.size() == 1 && std::ranges::any_of(takes.begin()->second, [](char byte) { return byte != 0; });
+}
+
+TEST(LostDevice, TwentyQuantumChangesOnAlsasRoadLeaveTheProgramRecordingWhatItPlays)
+{
+    PipeWireServer server;
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kAlsaRoad);
+    studio.Launch();
+    // The program's own monitoring keeps its input and output streams both busy.
+    MonitorTheInput(studio);
+    // A long hold at 1024 followed by 128 stalls the server's streams; the other changes come faster.
+    for (int change = 0; change < 20; ++change)
+        HoldQuantum(studio, server, std::array{1024, 128, 2048, 256}[change % 4],
+                    std::chrono::seconds(change == 0 ? 22 : 6));
+    // Long enough for a stall of the last change to be found, and the device taken up again.
+    HoldQuantum(studio, server, 128, std::chrono::seconds(15));
+
+    EXPECT_TRUE(RecordsTheDrummer(studio));
+    studio.Quit();
+}
+
+TEST(LostDevice, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIsTakenUpAtOnce)
+{
+    PipeWireServer server;
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kAlsaRoad);
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 4);
+    studio.Switch("riffrecorder.Play", true);
+    const DRect ruler = FindControl("riffrecorder.TimeLine").bounds;
+    Picture before = studio.Look(ruler);
+    studio.WaitFor("the playhead to move", [&] { return studio.Look(ruler) != before; });
+
+    server.Kill();
+    const ScreenWindow message = studio.WaitForDialog("Fretgrove");
+    studio.WaitUntilLit("riffrecorder.Stop");
+    // Stopped where it was: the playhead no longer moves.
+    before = studio.Look(ruler);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(studio.Look(ruler), before);
+    studio.AnswerDialog("Fretgrove");
+    EXPECT_EQ(studio.Process().CountInLog(kDeviceLost), 2) << "caught and reported, once";
+
+    server.Start();
+    const auto back = std::chrono::steady_clock::now();
+    studio.WaitForLog(std::string("SET DEVICE device = ") + kAlsaRoad, 2);
+    EXPECT_LE(std::chrono::steady_clock::now() - back, std::chrono::seconds(5));
+    studio.WaitForLog("DRIVER BAY RUN", 4);
+    EXPECT_TRUE(RecordsTheDrummer(studio));
+    EXPECT_EQ(studio.Process().CountInLog(kDeviceLost), 2);
+    studio.Quit();
+}
+
+TEST(LostDevice, AProgramStartedBeforePipeWireTakesItUpWhenItStarts)
+{
+    PipeWireServer server(/*cable=*/true, PipeWireStart::Later);
+    Studio studio(AudioSystem::AsSetUp);
+    // ALSA lists its way in to the server, which will not open yet.
+    studio.Start();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLaunch();
+    EXPECT_EQ(studio.Process().CountInLog("USING SILENT DRIVER"), 1);
+
+    server.Start();
+    studio.WaitForLog("SET DEVICE device = ", 2);
+    studio.WaitUntilReady();
+    EXPECT_TRUE(RecordsTheDrummer(studio));
+    studio.Quit();
+}
+
+} // namespace
+} // namespace marrowfen::test
