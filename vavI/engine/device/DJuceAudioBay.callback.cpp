@@ -13,10 +13,10 @@ namespace marrowfen {
 
 namespace {
 
-constexpr auto kClockWindow = std::chrono::seconds(1);
-/// What a device may deliver ahead of the clock: the bursts with which it refills its buffers.
-constexpr int64_t kClockSlackFrames = 4096;
-constexpr int64_t kClockSlackCallbacks = 4;
+/// A device may fall behind its clock, as a server that the machine kept waiting does, and catch up in a burst; this
+/// much, and the bursts that refill its buffers, still counts as keeping time.
+constexpr double kClockCreditFrames = 44100;
+constexpr int kClockSlackCallbacks = 4;
 
 } // namespace
 
@@ -64,22 +64,18 @@ void DJuceAudioBay::FollowDeviceLatencies()
         ReadLatencies(*device);
 }
 
-/// A device keeps time: within any second its blocks add up to that second, give or take the bursts that refill its
-/// buffers. One whose server has gone may answer every read at once, and the song would race on in silence; such a
-/// device has lost its clock, and the transports stay where they were until the device is taken up again.
+/// A device keeps time: its blocks add up to the time that has passed, give or take a catch-up. One whose server has
+/// gone may answer every read at once, and the song would race on in silence; such a device has lost its clock, and
+/// the transports stay where they were until the device is taken up again.
 bool DJuceAudioBay::KeepsTime(int frames)
 {
     if (mRacing)
         return false;
     const auto now = std::chrono::steady_clock::now();
-    if (now - mClockWindowStart >= kClockWindow) {
-        mClockWindowStart = now;
-        mFramesInClockWindow = 0;
-    }
-    mFramesInClockWindow += frames;
-    const double elapsed = std::chrono::duration<double>(now - mClockWindowStart).count();
-    const double allowed = elapsed * kEngineSampleRate + std::max(kClockSlackFrames, kClockSlackCallbacks * frames);
-    mRacing = static_cast<double>(mFramesInClockWindow) > allowed;
+    const double earned = std::chrono::duration<double>(now - mLastClockCheck).count() * kEngineSampleRate;
+    mLastClockCheck = now;
+    mClockCredit = std::min(mClockCredit + earned, kClockCreditFrames + kClockSlackCallbacks * frames) - frames;
+    mRacing = mClockCredit < 0;
     return !mRacing;
 }
 

@@ -141,8 +141,8 @@ private:
 
     // The audio thread's.
     DReblocker mReblocker;
-    std::chrono::steady_clock::time_point mClockWindowStart;
-    int64_t mFramesInClockWindow = 0;
+    std::chrono::steady_clock::time_point mLastClockCheck;
+    double mClockCredit = 0; // The frames that the clock allows before the device is racing.
     int mCallbackFrames = 0;
     float* const* mBlockOutputs = nullptr;
     int mBlockOutputCount = 0;
