@@ -1,8 +1,10 @@
 // Launching and quitting, with the application inside the test's process.
 
 #include "app/Settings.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
+#include "foundation/files/FileHelpers.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
@@ -84,6 +86,27 @@ TEST_F(Launching, ANamedSongDoesNotMixWithDeclinedLeftovers)
     EXPECT_EQ(Title(), "Fretgrove - default");
     EXPECT_EQ(LayerCount(), 0u);
     EXPECT_FALSE(DPath::Exists(take));
+}
+
+// A crash just after a pass has ended may come before the riff's file names it: the pass is whole all the same.
+TEST_F(Launching, AWholePassIsRecoveredAsALayerAndOneCutShortIsALayerOfASongSetAside)
+{
+    const std::string take = CrashAfterATake();
+    // A riff of two bars, so that three quarters of a pass are more than a false start.
+    const std::string riffFile = FolderOf(take) + "riff1.rif";
+    WriteFile(riffFile, ReplaceAll(ReadFile(riffFile), "transport.length\":1", "transport.length\":2"));
+    const std::string bar = ReadFile(take);
+    WriteFile(FolderOf(take) + "whole.psi", bar + bar);
+    WriteFile(FolderOf(take) + "cut.psi", bar + bar.substr(0, bar.size() / 2));
+    ExpectDialog(kRecoveryOffer, kButtonYes);
+    ExpectDialog("could not become a layer of this song, so it is a layer of a song of its own");
+    Launch();
+    EXPECT_EQ(LayerCount(), 2u);
+
+    std::vector<std::string> setAside;
+    DPath::Glob(GetSongsFolder() + "Unrecovered *.fgs", setAside);
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_THAT(RunCommand("unzip -p '" + setAside[0] + "' '*.rif'").output, testing::HasSubstr("\"cut.psi\""));
 }
 
 TEST_F(Launching, AWebServiceThatAnswersThePingGetsTheLaunchNotice)

@@ -4,6 +4,7 @@
 
 #include "app/DWorkFolder.h"
 #include "engine/DEngineSettings.h"
+#include "engine/transport/DTransportNode.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Format.h"
 #include "foundation/ScopeGuard.h"
@@ -84,6 +85,22 @@ std::vector<std::string> StrayTakesIn(const DWorkFolder& work)
     return takes;
 }
 
+/// A pass that had ended before the program did, but that its riff's file did not name yet: as long as its riff's loop.
+bool IsWholePass(const std::string& take)
+{
+    const auto format = LayerFormat::OfFile(take);
+    const std::string folder = FolderOf(take);
+    const std::string riff = BaseNameOf(folder.substr(0, folder.size() - 1));
+    const std::string riffFile = folder + riff + kRiffMessageExtension;
+    if (!format || !DPath::IsFile(riffFile))
+        return false;
+    DTransportNode transport("transport", kEngineSampleRate, true, kMaximumBars);
+    const DMessagePtr values = ReadMessageFile(riffFile);
+    values->ReplaceKeyPrefix("." + riff + ".transport", transport.Path());
+    transport.ReadMeta(values);
+    return FramesIn(take, *format) == transport.LengthInSamples();
+}
+
 std::string TellOfStrays(size_t count)
 {
     return count == 1 ? "A take that the crash cut short could not become a layer of this song, so it is a layer of a "
@@ -141,7 +158,8 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
     try {
         if (DPath::Exists(GetSongFilePath()))
             DebugLog("REMOTE RECOVER SONG RESTORING.\n");
-        const std::vector<std::string> strays = StrayTakesIn(work);
+        std::vector<std::string> strays = StrayTakesIn(work);
+        std::erase_if(strays, [&](const std::string& take) { return IsWholePass(take) && work.AdoptAsLayer(take); });
         // A crash before the first working copy leaves no riff file, and a song needs a riff to record into.
         if (!RestoreSong())
             NewRiff(MakeMessage());

@@ -23,6 +23,7 @@ namespace {
 constexpr char kLocalSongFolder[] = "com.fretgrove.caches.rcs";
 constexpr char kRiffListName[] = "riffs";
 constexpr char kSuffixLayerFile[] = ".fullpath";
+constexpr char kSuffixTakeCounter[] = ".layernameindex";
 constexpr char kSuffixSongFileNote[] = ".songfile";
 
 DWorkFolder Create(const std::string& path)
@@ -146,29 +147,33 @@ std::string DWorkFolder::SetAsideWith(const std::string& riffFiles) const
     return error ? std::string() : folder;
 }
 
-void DWorkFolder::NameAsLayer(const std::string& take, const std::string& folder) const
+bool DWorkFolder::NameAsLayer(const std::string& take, const std::string& folder) const
 {
     const DStringList steps = Tokenize(std::string_view(take).substr(std::min(mPath.size(), take.size())), '/');
     if (!take.starts_with(mPath) || steps.size() != 3 || steps[0] != kRiffListName)
-        return;
+        return false;
     const std::string& riff = steps[1];
     const std::string riffFile = Format("%s/%s/%s%s", kRiffListName, riff, riff, kRiffMessageExtension);
     const std::string written = folder + riffFile;
     const std::string source = DPath::IsFile(written) ? written : mPath + riffFile;
     if (!DPath::IsFile(source))
-        return;
+        return false;
     const DMessagePtr values = ReadMessageFile(source);
+    const std::string recorder = "." + riff + ".recorder";
     for (int slot = 0; slot < kLayersPerRiff; ++slot) {
-        const std::string key = Format(".%s.recorder.layer%d", riff, slot);
+        const std::string key = Format("%s.layer%d", recorder, slot);
         if (values->Has(key) || values->Has(key + kSuffixLayerFile))
             continue;
+        const int64_t counter = values->Int64Or(recorder + kSuffixTakeCounter, 1);
+        values->SetInt64(recorder + kSuffixTakeCounter, counter + 1);
         values->SetString(key, steps[2]);
         values->SetString(key + kSuffixLayerFile, take.substr(mPath.size()));
-        values->SetString(key + ".title", "Unrecovered");
+        values->SetString(key + ".title", Format("take%03d", static_cast<int>(counter)));
         DPath::CreateFolder(FolderOf(written));
         WriteMessageFile(written, values);
-        return;
+        return true;
     }
+    return false;
 }
 
 void DWorkFolder::Empty() const

@@ -51,6 +51,9 @@ public:
     /// The same, with each of these takes of the folder a layer of its riff, so that the song opens showing them and
     /// saves keeping them. A take outside any riff's folder, or beyond a full riff's layers, goes along as a file.
     [[nodiscard]] std::string SetAside(const std::vector<std::string>& strayTakes) const;
+    /// Makes a take of the folder the next layer of its riff. False for a take outside any riff's folder, or beyond a
+    /// full riff's layers. Throws DException.
+    bool AdoptAsLayer(const std::string& take) const { return NameAsLayer(take, mPath); }
 
     void Empty() const;
     void RemoveEmptyRiffFolders() const;
@@ -72,8 +75,9 @@ public:
 private:
     /// With the files below `riffFiles`, laid out as the folder is, in place of its own.
     std::string SetAsideWith(const std::string& riffFiles) const;
-    /// Writes the take's riff file below the folder, with the take in its first free slot.
-    void NameAsLayer(const std::string& take, const std::string& folder) const;
+    /// Writes the take's riff file below the folder, with the take in its first free slot and named as the riff's next
+    /// take. False when the take stays a file that no layer names.
+    bool NameAsLayer(const std::string& take, const std::string& folder) const;
     std::string SongFileNote() const;
     std::set<std::string> FilesNamedBy(const std::vector<std::string>& riffFiles) const;
     std::vector<std::string> LayerFilesNamedBy(const std::string& riffFile) const;
