@@ -91,6 +91,24 @@ TEST(AudioSetup, ChangesThatNeedNoNewClientLeaveTheAudioRunningAndTheMusiciansCo
     studio.Quit();
 }
 
+TEST(AudioSetup, EachTapOnTheDeviceListOpensItAfterThePointerHasRestedThere)
+{
+    Studio studio;
+    studio.Launch();
+    const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    const DPoint list{dialog.bounds.x + kDevicePopUp.x, dialog.bounds.y + kDevicePopUp.y};
+    for (int tap = 0; tap < 3; ++tap) {
+        studio.RestAndTap(list);
+        studio.WaitFor("the list to open", [&] { return studio.User().OpenMenuCount() > 0; });
+        // It is open for the keys too, rather than closing as soon as it has been drawn.
+        studio.User().Key("Escape");
+        studio.WaitFor("the list to close", [&] { return studio.User().OpenMenuCount() == 0; });
+        ASSERT_TRUE(studio.ActiveDialog(kSetupTitle)) << "Escape closed the dialog, so the list was not open";
+    }
+    studio.AnswerDialog(kSetupTitle);
+    studio.Quit();
+}
+
 TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePorts)
 {
     Studio studio;

@@ -7,7 +7,11 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <X11/Xlibint.h>
+
+#include <array>
 #include <cstdlib>
+#include <map>
 
 namespace marrowfen {
 
@@ -19,6 +23,31 @@ int IgnoreXError(::Display*, XErrorEvent*)
     return 0;
 }
 
+using WireToEvent = Bool (*)(::Display*, XEvent*, xEvent*);
+WireToEvent readPlacement = nullptr;
+
+/// A window manager may tell a window where it is again after a press on it, without having moved it. JUCE takes
+/// each such notice for a drag of the title bar, and closes the menu that is open over the window: a tap on a list of
+/// a dialog would open it and at once close it. A notice that only repeats the window's last place is not passed on;
+/// one that moves the window, or changes its stacking, is. Xlib calls this with the display locked.
+Bool DropRepeatedPlacements(::Display* display, XEvent* event, xEvent* wire)
+{
+    if (!readPlacement(display, event, wire))
+        return False;
+    const XConfigureEvent& placed = event->xconfigure;
+    if (!placed.send_event || placed.above != 0)
+        return True;
+    // The window manager's own notices give the place on the screen, unlike the server's, which give it in the frame.
+    static std::map<::Window, std::array<int, 5>> lastToldPlaces;
+    const std::array<int, 5> place{placed.x, placed.y, placed.width, placed.height, placed.border_width};
+    const auto [told, isFirst] = lastToldPlaces.try_emplace(placed.window, place);
+    if (isFirst || told->second != place) {
+        told->second = place;
+        return True;
+    }
+    return False;
+}
+
 bool ConnectToDisplay()
 {
     MainLoop::Start();
@@ -28,7 +57,11 @@ bool ConnectToDisplay()
     // Plug-in editors use Xlib from threads of their own.
     symbols->xInitThreads();
     symbols->xSetErrorHandler(IgnoreXError);
-    return juce::XWindowSystem::getInstance()->isX11Available();
+    auto* system = juce::XWindowSystem::getInstance();
+    if (!system->isX11Available())
+        return false;
+    readPlacement = XESetWireToEvent(system->getDisplay(), ConfigureNotify, DropRepeatedPlacements);
+    return true;
 }
 
 /// Each window polls for something to repaint at its display's refresh rate, which is most of what an idle program
