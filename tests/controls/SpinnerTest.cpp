@@ -70,18 +70,26 @@ TEST_F(SpinnerTest, TakesATypedNumberInTheUnitsThatItShows)
     EXPECT_EQ(mWindow->GetKeyFocus(), nullptr);
 }
 
-TEST_F(SpinnerTest, KeysAfterASingleClickAreTheBoxsAndGreyItUntilTheNextPress)
+TEST_F(SpinnerTest, DigitsAfterASingleClickAreTypedIntoTheBoxAndOtherKeysGreyIt)
 {
+    const std::pair<const char*, int64_t> cases[] = {{"95\r", 95000}, {"77\x1b", 95000}, {"\r", 95000}};
     auto& spinner = Control<DSpinner>("Tempo");
-    Click(kOnTempo);
-    Type("95\r");
-    EXPECT_EQ(mTempo.GetValue(), 120000);
-    EXPECT_EQ(mWindow->GetKeyFocus(), &spinner) << "the keys reached the window's shortcuts";
-    EXPECT_TRUE(spinner.HasDisabledLook());
+    for (const auto& [keys, tempo] : cases) {
+        Click(kOnTempo);
+        Type(keys);
+        EXPECT_EQ(mTempo.GetValue(), tempo) << keys;
+    }
+    EXPECT_EQ(mWindow->GetKeyFocus(), &spinner) << "a Return alone reached the window's shortcuts";
 
+    Type("x");
+    EXPECT_TRUE(spinner.HasDisabledLook());
     Click({35, 25});
     EXPECT_EQ(mWindow->GetKeyFocus(), nullptr);
     EXPECT_FALSE(spinner.HasDisabledLook());
+    Click(kOnTempo);
+    Type("88");
+    Click({35, 25});
+    EXPECT_EQ(mTempo.GetValue(), 88000) << "a click elsewhere commits, as after a double click";
     DragSteps(kOnTempo, 1);
     EXPECT_EQ(mWindow->GetKeyFocus(), nullptr) << "a drag is no click";
 }

@@ -16,20 +16,32 @@ std::vector<std::string> WavesIn(const std::string& folder)
     return found;
 }
 
-TEST(Controls, KeysTypedAfterASingleClickOnANumberBoxStartNoRecording)
+TEST(Controls, ANumberTypedAfterASingleClickOnANumberBoxIsTakenAtReturnAndStartsNoRecording)
 {
     Studio studio;
     studio.Launch();
     for (const char* box : {"riffrecorder.Tempo", "riffrecorder.Length"}) {
         const Control control = FindControl(box);
         const Picture before = studio.Look(control.bounds);
-        studio.Click(control);
-        studio.User().Type("90\n");
+        studio.RestAndTap(studio.OnScreen(control.bounds.Center()));
+        studio.User().Type("3\n");
+        studio.WaitFor(std::string("a new number in ") + box, [&] { return studio.Look(control.bounds) != before; });
         studio.WaitUntilReady();
         EXPECT_EQ(studio.ShownFrame(FindControl("riffrecorder.Record")), kFrameOff) << box;
-        EXPECT_EQ(studio.Look(control.bounds), before) << box;
+
+        // Escape leaves the number as it was.
+        const Picture typed = studio.Look(control.bounds);
+        studio.Click(control);
+        studio.User().Type("9");
+        studio.User().Key("Escape");
+        studio.WaitUntilReady();
+        EXPECT_EQ(studio.Look(control.bounds), typed) << box;
     }
-    // The next press gives the keys back.
+    // A Return alone after the click is the box's too, and the next press gives the keys back.
+    studio.Click("riffrecorder.Tempo");
+    studio.User().Key("Return");
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.ShownFrame(FindControl("riffrecorder.Record")), kFrameOff);
     studio.User().Key("space");
     studio.WaitUntilLit("riffrecorder.Play");
 }

@@ -1,5 +1,6 @@
 #include "controls/DSpinner.h"
 
+#include "controls/Typing.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/parameters/DControlIntNode.h"
 
@@ -108,7 +109,8 @@ void DSpinner::MouseUp(DPoint, int)
     if (IsEditing() || !EndVerticalDrag())
         return;
     SendEndEdit();
-    // Digits or a Return typed after a click are meant for the box, and must not start a recording.
+    // Digits or a Return typed after a click are meant for the box, and must not start a recording: a digit begins
+    // the typing that a double click would.
     if (!mDragStepped && !HasDisabledLook())
         HoldKeys(true);
 }
@@ -124,8 +126,16 @@ void DSpinner::HoldKeys(bool hold)
 
 void DSpinner::KeyDown(char key)
 {
+    if (mHoldsKeys && IsDigit(key)) {
+        HoldKeys(false);
+        BeginEditing();
+    }
     if (IsEditing()) {
         DLabel::KeyDown(key);
+        return;
+    }
+    if (mHoldsKeys && key == kCharEscape) {
+        HoldKeys(false);
         return;
     }
     if (mRefusalTicks == 0) {

@@ -9,8 +9,9 @@ namespace marrowfen {
 /// Shows an integer parameter as a number. A vertical drag changes it in steps, or walks through a list of allowed
 /// values; a double click lets the user type it.
 ///
-/// A single click does not, yet whoever types next means the box: until the next press anywhere its keys go nowhere
-/// else, and each one greys the box for a moment, to show that it is not being typed into.
+/// So does a single click, since whoever types next means the box: a digit begins the typing, and until then, or the
+/// next press anywhere, or Escape, its keys go nowhere else. Any other key greys the box for a moment, to show that it
+/// is not being typed into.
 class DSpinner : public DLabel {
 public:
     DSpinner(const std::string& name, DPanelResourcePtr resource, int index);
