@@ -67,6 +67,7 @@ void DRender::PlayDrumsOf(DRiffBay& riff)
 
 void DRender::Start()
 {
+    mSavedPlace = Place{mGraph.switcher->GetCurrentRiff(), mGraph.switcher->GetSongTransport()->GetSamplePosition()};
     mGraph.looper->StopAudio();
     mStarted = true;
     if (mSkipsMastering)
@@ -133,6 +134,8 @@ void DRender::RestoreStudio()
     }
     SuspendDriver(mGraph.Driver(), false);
     mGraph.output->SetTargetBay(mGraph.Driver());
+    mGraph.switcher->PostSongPosition(mSavedPlace.songPosition);
+    mGraph.switcher->PostSelectRiff(mSavedPlace.currentRiff);
 }
 
 void DRender::Complete()

@@ -69,6 +69,11 @@ private:
     void BypassMastering();
     void IsolateDrums(bool on);
     void RestoreStudio();
+    /// Where the musician was: playing the song makes each of its riffs current in turn.
+    struct Place {
+        DRiffBay* currentRiff;
+        int64_t songPosition;
+    };
 
     DAudioGraph& mGraph;
     const std::string mPath;
@@ -82,6 +87,7 @@ private:
 
     bool mStarted = false;
     std::optional<Mastering> mSavedMastering;
+    Place mSavedPlace{};
 };
 
 } // namespace marrowfen
