@@ -26,6 +26,7 @@ int LargestLatency(const std::vector<jack_port_t*>& ports, jack_latency_callback
 } // namespace
 
 struct DJackPortLatency::Ports {
+    explicit Ports(jack_client_t* client) : client(client) {}
     ~Ports() { jack_client_close(client); }
 
     /// The client's ports that send, or those that receive.
