@@ -126,7 +126,7 @@ struct JackProbe::Client {
     std::atomic<int> cyclesToAnnouncement = 0;
     std::atomic<int> announcements = 0;
     std::atomic<bool> closing = false;
-    std::binary_semaphore announce{0};
+    std::counting_semaphore<> announce{0};
     std::thread announcer;
 };
 
