@@ -244,8 +244,7 @@ void JackProbe::SetServerBufferSize(int frames)
     const int announced = mClient->announcements;
     if (jack_set_buffer_size(mClient->jack, frames) != 0)
         throw std::runtime_error("The JACK server refused the buffer size.");
-    if (mClient->loopbackFrames != kNotLooped &&
-        !WaitUntil([&] { return mClient->announcements > announced; }))
+    if (mClient->loopbackFrames != kNotLooped && !WaitUntil([&] { return mClient->announcements > announced; }))
         throw std::runtime_error("The loopback did not announce its latency at the new size.");
 }
 
