@@ -60,6 +60,29 @@ TEST_F(Dialog, OnlyTheAffirmativeButtonCountsAsYes)
     }
 }
 
+// A server's notice may be of any length, and its text must neither push the buttons off the screen nor cover them.
+TEST_F(Dialog, AVeryLongTextLeavesTheButtonsOnTheScreenToBeClicked)
+{
+    std::string notice;
+    while (notice.size() < 5000)
+        notice += "A new version is ready, with more amps and drums. ";
+    DMessageDialog box(DMessageType::YesNo, "Notice", notice);
+    Answer(
+        "long-message", [&] { box.ShowBlocking(mWindow.get()); },
+        [&](DGenericDialog& dialog) {
+            const auto holds = [](const DRect& outer, const DRect& inner) {
+                return outer.Contains(inner.Origin()) && inner.Right() <= outer.Right() &&
+                       inner.Bottom() <= outer.Bottom();
+            };
+            const DRect yes = dialog.GetButtonBounds(kButtonYes);
+            EXPECT_TRUE(holds({0, 0, 1280, 900}, dialog.GetBounds())) << "the dialog is larger than the screen";
+            EXPECT_TRUE(holds(dialog.GetBounds(), yes));
+            EXPECT_LE(dialog.GetControlBounds(DMessageDialog::kContents).Bottom(), yes.y);
+            ClickButton(kButtonYes);
+        });
+    EXPECT_EQ(box.Result(), Yes);
+}
+
 TEST_F(Dialog, TheMainThreadIsAnsweredTooAndItsWindowTakesNoInputMeanwhile)
 {
     DMixDialog mix;

@@ -4,6 +4,8 @@
 #include "windowing/platform/DLookAndFeel.juce.h"
 #include "windowing/platform/Desktop.juce.h"
 
+#include <climits>
+
 namespace marrowfen {
 
 namespace {
@@ -120,14 +122,21 @@ private:
         int buttonsWidth = 2 * kMargin;
         for (const DDialogWidget* button : AllShown(IsInButtonBar))
             buttonsWidth += button->Width() + kGap;
-        const int width = std::max(mLeastWidth, buttonsWidth);
-        setSize(width, LayOutRows(width) + kButtonBarHeight);
+        // A long text widens the dialog before it makes it taller than the screen, and what the screen cannot hold
+        // is cut off above the buttons, which always show.
+        const juce::Rectangle<int> screen = ScreenArea();
+        const int widest = std::max(mLeastWidth, screen.getWidth() * 3 / 4);
+        const int highestRows = screen.isEmpty() ? INT_MAX : screen.getHeight() - kButtonBarHeight;
+        int width = std::max(mLeastWidth, buttonsWidth);
+        while (width < widest && LayOutRows(width, INT_MAX) > highestRows)
+            width = std::min(widest, width * 3 / 2);
+        setSize(width, LayOutRows(width, highestRows) + kButtonBarHeight);
         LayOutButtons();
         repaint();
     }
 
-    /// Returns the height that they take.
-    int LayOutRows(int width)
+    /// Returns the height that they take, at most `highest`.
+    int LayOutRows(int width, int highest)
     {
         const auto rows = AllShown(std::not_fn(IsInButtonBar));
         int captionWidth = 0;
@@ -140,10 +149,11 @@ private:
         for (DDialogWidget* row : rows) {
             const int left = kMargin + (IsBesideCaptions(row->Row()) ? captionWidth : 0);
             const int rowWidth = row->Width() > 0 ? row->Width() : width - kMargin - left;
-            row->GetComponent().setBounds(left, top, rowWidth, row->HeightFor(rowWidth));
+            const int room = std::max(0, highest - kMargin - top);
+            row->GetComponent().setBounds(left, top, rowWidth, std::min(row->HeightFor(rowWidth), room));
             top = row->GetComponent().getBottom() + kGap;
         }
-        return top - kGap + kMargin;
+        return std::min(top - kGap + kMargin, highest);
     }
 
     void LayOutButtons()

@@ -123,6 +123,12 @@ void SyncWithDisplay()
     XSync(juce::XWindowSystem::getInstance()->getDisplay(), False);
 }
 
+juce::Rectangle<int> ScreenArea()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display ? display->userArea : juce::Rectangle<int>();
+}
+
 juce::Rectangle<int> CentredOver(const juce::Component* parent, int width, int height)
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();

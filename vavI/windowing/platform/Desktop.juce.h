@@ -21,6 +21,9 @@ bool DispatchBufferedDisplayEvents();
 /// Returns once the display has carried out all that it was asked to.
 void SyncWithDisplay();
 
+/// The part of the main screen that windows may take.
+juce::Rectangle<int> ScreenArea();
+
 /// Where a window of that size goes: over the middle of `parent`, or of the screen, and never off the screen.
 juce::Rectangle<int> CentredOver(const juce::Component* parent, int width, int height);
 
