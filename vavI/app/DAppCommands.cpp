@@ -15,6 +15,7 @@
 #include "foundation/files/DPreferences.h"
 #include "foundation/files/PathNames.h"
 #include "network/ServiceAddresses.h"
+#include "network/ServiceSettings.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "riffs/song/SongMessages.h"
@@ -483,6 +484,12 @@ void DAppCommands::OnSongbeam(const DMessagePtr& message)
         DebugLog("APPLICATION: no song list\n");
         mSteps.ShowNotice("Nothing To Mix", "There are no Riffs in the Song.  Drag some Riffs up from the Riff List.");
         return TellTour(message);
+    }
+    if (PublishingEndpoint().host.empty()) {
+        DebugLog("SONGBEAMER HAS NO SERVER\n");
+        return mSteps.ShowNotice("No Publishing Server",
+                                 "No Songbeam server is set, and none comes with Fretgrove. Songbeam publishes to a "
+                                 "server that you name in Marrowfen/mrf_dev_config.nfo, in your documents folder.");
     }
     if (!mSongbeam.Connect())
         return mSongbeam.GiveUp("SONGBEAMER CANNOT CONNECT");

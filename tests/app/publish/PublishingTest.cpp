@@ -105,7 +105,8 @@ TEST_F(Publishing, EndsAtOnceWithoutASongOrAServer)
     App().SendMessage(
         &Switcher(),
         MakeMessage(kMsgAddSongEdit, {{kKeyRiff, &CurrentRiff()}, {kKeyEditStart, 0}, {kKeyEditLength, 44100}}));
-    ExpectDialog(kNoServer);
+    // Where none is named, it says where to name one, rather than that the one named is out of reach.
+    ExpectDialog("No Songbeam server is set");
     Command(kCmdSongbeam);
 
     StandInPublisher server;

@@ -47,7 +47,11 @@ struct RecordingUI : DPluginHostUI {
         ++windowsMade;
         return std::make_unique<Window>(*this);
     }
-    void ShowMessage(DNode*, const std::string& title, const std::string&) override { messages.push_back(title); }
+    void ShowMessage(DNode*, const std::string& title, const std::string& text) override
+    {
+        messages.push_back(title);
+        texts.push_back(text);
+    }
     std::optional<std::string> ChooseFolder(DNode*, const std::string&, const std::string&) override
     {
         const std::string answer = folderAnswers.at(0);
@@ -62,6 +66,7 @@ struct RecordingUI : DPluginHostUI {
     bool visible = false;
     int windowsMade = 0;
     std::vector<std::string> messages;
+    std::vector<std::string> texts;
     std::deque<std::string> folderAnswers;
 };
 
@@ -288,6 +293,7 @@ TEST_F(PluginHostTest, WhatCannotStartIsRefusedAndExplained)
             ASSERT_EQ(mUI.messages.size(), told + 1) << entry << " fails in silence the " << time << " time";
             EXPECT_EQ(mUI.messages.back(), "No Amp Selected");
         }
+        EXPECT_THAT(mUI.texts.back(), testing::HasSubstr(std::string(entry + 6) + ".so")) << "which one cannot start";
     }
     EXPECT_EQ(TimesAsked(Request::Close), 1);
 

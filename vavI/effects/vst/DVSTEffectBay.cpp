@@ -25,10 +25,10 @@ void ShowMessage(DNode* parentWindow, const std::string& title, const std::strin
         ui->ShowMessage(parentWindow, title, text);
 }
 
-void ShowCannotStart(DNode* parentWindow)
+void ShowCannotStart(DNode* parentWindow, const std::string& path)
 {
     ShowMessage(parentWindow, "No Amp Selected",
-                "This plugin cannot start. Please select another amp from the popup menu.");
+                "This plugin cannot start. Please select another amp from the popup menu.\n\nIt is " + path + ".");
 }
 
 void StorePreference(const std::string& key, const std::string& value)
@@ -138,7 +138,13 @@ void DVSTEffectBay::SelectAgain()
     if (mPlugin)
         TellApplication(MakeCommand(Name()));
     else
-        ShowCannotStart(MainWindow());
+        ShowCannotStart(MainWindow(), ChosenPath());
+}
+
+std::string DVSTEffectBay::ChosenPath() const
+{
+    const PluginCatalogue::Entry* listed = mCatalogue.Find(mLoadedName.Copy());
+    return listed ? listed->path : mLoadedName.Copy();
 }
 
 void DVSTEffectBay::SelectPlugin(const std::string& entry)
@@ -175,7 +181,7 @@ void DVSTEffectBay::RemoteLoadPlugin(const std::string& path)
     if (LoadPlugin(path))
         SetBypass(false);
     else
-        ShowCannotStart(MainWindow()); // Else the amp would stay off for a reason that only the log gives.
+        ShowCannotStart(MainWindow(), path); // Else the amp would stay off for a reason that only the log gives.
 }
 
 bool DVSTEffectBay::LoadPlugin(const std::string& path)
@@ -302,7 +308,7 @@ void DVSTEffectBay::ShowPluginError(DNode* parentWindow, PluginError error)
                     "This plugin does not have an editor.  Please select a different plugin.");
     } else {
         DebugLog("VST EFFECT BAY: cannot load\n");
-        ShowCannotStart(parentWindow);
+        ShowCannotStart(parentWindow, ChosenPath());
     }
 }
 

@@ -67,6 +67,8 @@ private:
     void RemoteUnloadPlugin();
     void RemoteSelectPluginPath();
     void ShowPluginError(DNode* parentWindow, PluginError error);
+    /// The file of the plug-in chosen last, or its entry in the menu if the list has lost it.
+    std::string ChosenPath() const;
 
     DControlStringNode mSelector{"plugin", ""};
     PluginCatalogue mCatalogue;
