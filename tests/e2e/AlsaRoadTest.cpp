@@ -14,18 +14,24 @@
 namespace marrowfen::test {
 namespace {
 
+constexpr char kDefaultDevice[] = "Default ALSA Output (currently PipeWire Media Server)";
 constexpr int kPeriod = 128;
 /// Quieter than this, the drummer may have fallen silent by itself.
 constexpr float kHeard = 0.01f;
 /// A take of 16 bits holds a frame or two of silence wherever the sound crosses zero; a hole is longer.
 constexpr size_t kShortestHole = 16;
 
-/// Launches the program on the system's default device, records a take of the drummer in a riff of so many bars,
+/// Launches the program on ALSA's default device, records a take of the drummer in a riff of so many bars,
 /// calling `duringTheTake` once Record has been pressed, and quits. The take and the mix-down of the riff without it.
-EchoedTake RecordTheDrummerOnTheDefaultDevice(Studio& studio, int bars, const std::function<void()>& duringTheTake)
+/// A quantum that the device must follow with larger periods is followed before the take.
+EchoedTake RecordTheDrummerOnTheDefaultDevice(Studio& studio, int bars, const std::function<void()>& duringTheTake,
+                                              int quantum = kPeriod)
 {
     const std::string folder = MakeScratchFolder();
+    Studio::ChooseDevice(kDefaultDevice);
     studio.Launch();
+    if (quantum / 4 > kPeriod)
+        studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
     studio.EnterNumber("riffrecorder.Length", bars);
     studio.Switch("riffrecorder.SingleShotRecord", true);
     studio.Click("riffrecorder.Record");
@@ -76,7 +82,7 @@ TEST_P(AlsaRoadAtAQuantum, TheTakeLandsWhereTheDrummerPlayedAndHasNoHoles)
     PipeWireServer server;
     server.ForceQuantum(quantum);
     Studio studio(AudioSystem::AsSetUp);
-    const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(studio, 2, [] {});
+    const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(studio, 2, [] {}, quantum);
 
     const int offset = OffsetOf(echo, 0, echo.take.size());
     EXPECT_NEAR(offset, 0, std::max(kPeriod, quantum / 4));

@@ -17,9 +17,11 @@ namespace {
 constexpr int kChannels = 2;
 /// Room for the largest quantum that a server is known to force, with our periods on top.
 constexpr snd_pcm_uframes_t kRingFrames = 16384;
-/// What the ring holds beyond what the server takes next. One period is what arrives while we wait for the next; the
-/// other covers the moments when our thread is woken late.
+/// What the ring holds beyond what the server takes next, in periods: one is what arrives while we wait for the next,
+/// the other covers the moments when our thread is woken late. Small periods come too often for one to be enough of
+/// that, so it is at least this many frames too.
 constexpr int kQueuedPeriods = 2;
+constexpr int kLeastQueuedFrames = 384;
 constexpr int kWindowMilliseconds = 200;
 /// A server's delays wobble by a few frames from one period to the next, and PulseAudio's by a hundred.
 constexpr int kLatencyJitter = 32;
@@ -156,7 +158,7 @@ void DAlsaDuplexDevice::OpenStreams(int frames)
     }
     // Until the streams have run, the sizes are all there is to go by.
     mInputLatency = mPeriod.load();
-    mOutputLatency = mPeriod * (kQueuedPeriods + 1);
+    mOutputLatency = mPeriod + QueuedFrames();
     mBroken = false;
     mWantedPeriod = mPeriod.load();
     mStreams = std::move(streams);
@@ -291,13 +293,18 @@ void DAlsaDuplexDevice::WritePeriod()
     }
 }
 
+int DAlsaDuplexDevice::QueuedFrames() const
+{
+    return std::max(kQueuedPeriods * mPeriod, kLeastQueuedFrames);
+}
+
 void DAlsaDuplexDevice::PrimePlayback()
 {
     snd_pcm_t* playback = mStreams->playback.get();
     snd_pcm_drop(playback);
     snd_pcm_prepare(playback);
     const std::vector<float> silence(static_cast<size_t>(mPeriod * kChannels), 0.0f);
-    for (int period = 0; period < kQueuedPeriods; ++period)
+    for (int queued = 0; queued < QueuedFrames(); queued += mPeriod)
         snd_pcm_writei(playback, silence.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
     snd_pcm_start(playback);
 }
@@ -336,7 +343,7 @@ void DAlsaDuplexDevice::Conclude()
         mOutputLatency = output;
         DebugLog("ALSA DUPLEX %s: inputlatency = %ld  outputlatency = %ld\n", mPcm, input, output);
     }
-    const int64_t surplus = mWindow.leastQueued - int64_t{kQueuedPeriods} * mPeriod;
+    const int64_t surplus = mWindow.leastQueued - QueuedFrames();
     if (surplus >= mPeriod)
         mFramesToDrop = surplus / mPeriod * mPeriod;
     const int quantum = static_cast<int>(mWindow.largestQuantum) - kLatencyJitter;

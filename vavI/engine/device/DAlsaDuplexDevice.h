@@ -11,17 +11,19 @@
 
 namespace marrowfen {
 
-/// ALSA's way in to a sound server, PipeWire's plug-in or PulseAudio's, read and written by a thread of its own.
+/// ALSA's way in to PipeWire, its plug-in, read and written by a thread of its own.
 ///
 /// The server runs its graph in blocks of its own size, its quantum, which another program may raise at any moment
 /// to 1024 frames or more, and it takes or gives a whole quantum at once. The ring that it plays from is therefore
 /// far larger than our period, and what it holds is kept to a couple of periods beyond what the server takes next:
 /// after an underrun it is primed again, and when the quantum has shrunk the surplus is dropped, so that the round
-/// trip comes back down. Either changes the round trip, and so the latencies are the delays that the two streams
-/// report as they run, averaged over a fraction of a second, and not what the sizes would suggest.
+/// trip comes back down. The plug-in moves no more than four periods in a cycle, so the streams open again with
+/// larger periods while the quantum is large, and with those asked for once it is small again. All of this changes
+/// the round trip, and so the latencies are the delays that the two streams report as they run, averaged over a
+/// fraction of a second, and not what the sizes would suggest.
 class DAlsaDuplexDevice : public DAudioDevice {
 public:
-    /// `pcm` is ALSA's name for the device, such as "default" or "pulse"; `name` is the user's.
+    /// `pcm` is ALSA's name for the device, such as "default" or "pipewire"; `name` is the user's.
     DAlsaDuplexDevice(std::string pcm, std::string name);
     ~DAlsaDuplexDevice() override;
 
@@ -60,6 +62,7 @@ private:
     void Run(DAudioDeviceCallback& callback);
     bool ReadPeriod();
     void WritePeriod();
+    int QueuedFrames() const;
     void PrimePlayback();
     void Measure();
     void Conclude();

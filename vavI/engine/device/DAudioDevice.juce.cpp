@@ -20,7 +20,8 @@ namespace {
 
 constexpr char kJackType[] = "JACK";
 constexpr char kAlsaType[] = "ALSA";
-constexpr const char* kSoundServers[] = {"PipeWire", "PulseAudio"};
+constexpr char kPipeWire[] = "PipeWire";
+constexpr const char* kSoundServers[] = {kPipeWire, "PulseAudio"};
 
 /// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
 constexpr int kMadeUpChannelCount = 32;
@@ -249,7 +250,7 @@ struct DAudioDeviceList::Contents {
         juce::String output;
         juce::String input;
         std::string name;
-        /// For ALSA's way in to a sound server, which a device of our own reads and writes.
+        /// For ALSA's way in to PipeWire, which a device of our own reads and writes.
         std::string alsaId;
     };
 
@@ -265,7 +266,8 @@ struct DAudioDeviceList::Contents {
         for (int index = 0; index < outputs.size(); ++index) {
             const juce::String& output = outputs[index];
             Entry entry{type.get(), output, MatchingInput(inputs, output), output.toStdString() + suffix, {}};
-            if (const auto id = alsaIds.find(output); id != alsaIds.end() && NamesASoundServer(output))
+            // PulseAudio's plug-in keeps a queue of its own, whose delays it reports too unsteadily to follow.
+            if (const auto id = alsaIds.find(output); id != alsaIds.end() && output.contains(kPipeWire))
                 entry.alsaId = id->second;
             if (!IsDuplex(entry))
                 continue;
