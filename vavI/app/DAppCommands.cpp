@@ -476,7 +476,10 @@ void DAppCommands::OnHelp(const DMessagePtr&)
 
 void DAppCommands::OnSongbeam(const DMessagePtr& message)
 {
-    // One publication at a time: the command may come again while a dialog of the first is up.
+    // One publication at a time: the command may come again while a dialog of the first is up. While the server is
+    // awaited, the command calls the publication off.
+    if (mSongbeam.IsWaitingForServer())
+        return mSongbeam.Disconnect();
     if (mSongbeam.IsPublishing() || mRendering.IsRendering())
         return;
     mSteps.StopTransports();
@@ -491,10 +494,7 @@ void DAppCommands::OnSongbeam(const DMessagePtr& message)
                                  "No Songbeam server is set, and none comes with Fretgrove. Songbeam publishes to a "
                                  "server that you name in Marrowfen/mrf_dev_config.nfo, in your documents folder.");
     }
-    if (!mSongbeam.Connect())
-        return mSongbeam.GiveUp("SONGBEAMER CANNOT CONNECT");
-    if (mSongbeam.Begin())
-        TellTour(message);
+    mSongbeam.Start([this, message] { TellTour(message); });
 }
 
 } // namespace marrowfen

@@ -83,6 +83,8 @@ public:
         return phase == DSongPhase::SavingCopy || phase == DSongPhase::SavingFile;
     }
     bool IsLaunching() const { return mRun.launching; }
+    /// Whether a publication waits for its server, before the user has signed in.
+    bool IsAwaitingSongbeam() const { return mSongbeam.IsWaitingForServer(); }
     bool IsModified() const { return mSong.modified; }
     const DAudioGraph& Graph() const { return mGraph; }
 
@@ -475,7 +477,6 @@ private:
     // ---- Songbeam publishing and the launch notice (DPivaneApp.publish.cpp). Main thread, unless noted. -------------
 public:
     /// Whether it has connected. If not, the caller stops it.
-    bool StartPublishingClient();
     /// Abandons what has not been sent, and deletes the publication's files.
     void StopPublishingClient();
     /// A job on the publishing connection's loop.

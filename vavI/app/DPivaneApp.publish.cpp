@@ -25,11 +25,6 @@ DSongOrigin OriginOf(bool layersFromMobileDevice)
 
 } // namespace
 
-bool DPivaneApp::StartPublishingClient()
-{
-    return mSongbeam.Connect();
-}
-
 void DPivaneApp::StopPublishingClient()
 {
     mSongbeam.Disconnect();

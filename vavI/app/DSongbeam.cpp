@@ -28,31 +28,56 @@ DSongbeam::~DSongbeam() = default;
 
 // The connection.
 
-bool DSongbeam::Connect()
+void DSongbeam::Start(std::function<void()> begun)
 {
     Disconnect();
-    mSteps.SetBusy(true);
     DebugLog("SONGBEAMER START\n");
     mPublisher = std::make_unique<DPublisher>(&mApp);
     mApp.AddChild(*mPublisher);
     mPublisher->AddObserver(&mApp);
     mPublisher->Run();
-    const Endpoint server = PublishingEndpoint();
-    mPublisher->Connect(server.host, server.port);
-    mSteps.SetBusy(false);
-    return mPublisher->IsConnected();
+    mSteps.PushStatus("CONNECTING TO SONGBEAM...");
+    // A server may give its options to a guest whom it has refused. One that is silent is not waited for twice.
+    AskServer<DMessagePtr>(
+        [product = mApp.GetProductName()](DPublisher& publisher) -> DMessagePtr {
+            const Endpoint server = PublishingEndpoint();
+            const Credentials guest = GuestAccount();
+            if (publisher.Connect(server.host, server.port) != 0 ||
+                publisher.SignIn(guest.userName, guest.password, product) == DPublisher::LoginResult::Unanswered)
+                return nullptr;
+            return publisher.FetchOptions();
+        },
+        [this, begun = std::move(begun)](const DMessagePtr& options) { OptionsFetched(options, begun); });
+}
+
+template <class Answer>
+void DSongbeam::AskServer(std::function<Answer(DPublisher&)> ask, std::function<void(Answer)> answered)
+{
+    mWaiting = true;
+    DPublisher* publisher = mPublisher.get();
+    publisher->Post([this, publisher, ask = std::move(ask), answered = std::move(answered)] {
+        Answer answer = ask(*publisher);
+        mApp.Post([this, publisher, answer = std::move(answer), answered] {
+            if (mPublisher.get() != publisher)
+                return;
+            mWaiting = false;
+            answered(answer);
+        });
+    });
 }
 
 void DSongbeam::Disconnect()
 {
     if (mPublisher) {
-        // Nothing that is still on its way is worth waiting for. This also frees a job that waits for a reply.
+        // Nothing that is still on its way is worth waiting for. This also frees a call that waits for a reply.
         mPublisher->Disconnect(false);
         mPublisher->StopAndJoin();
         mPublisher->Detach(false);
         mPublisher.reset();
         DebugLog("SONGBEAMER STOP\n");
     }
+    if (std::exchange(mWaiting, false))
+        mApp.ClearStatus();
     mSteps.SetBusy(false);
 }
 
@@ -71,56 +96,45 @@ void DSongbeam::OnFailed()
 
 // The command.
 
-bool DSongbeam::Begin()
+void DSongbeam::OptionsFetched(const DMessagePtr& options, const std::function<void()>& begun)
 {
-    mSteps.SetBusy(true);
-    const DMessagePtr options = FetchOptions();
-    if (!options) {
-        GiveUp("SONGBEAMER RPC FAILED");
-        return false;
-    }
-
-    mSteps.SetBusy(false);
-    if (AskForSongDetails(options)) {
-        mSteps.SetBusy(true);
-        mPublish(*mPublisher, options);
-    }
-    return true;
+    mApp.ClearStatus();
+    if (!options)
+        return GiveUp("SONGBEAMER RPC FAILED");
+    begun();
+    AskForSongDetails(options);
 }
 
-DMessagePtr DSongbeam::FetchOptions()
-{
-    // A server may give its options to a guest whom it has refused. One that is silent is not waited for twice.
-    const Credentials guest = GuestAccount();
-    if (mPublisher->SignIn(guest.userName, guest.password, mApp.GetProductName()) ==
-        DPublisher::LoginResult::Unanswered)
-        return nullptr;
-    return mPublisher->FetchOptions();
-}
-
-bool DSongbeam::AskForSongDetails(const DMessagePtr& options)
+void DSongbeam::AskForSongDetails(const DMessagePtr& options, std::shared_ptr<DSongbeamDialog> dialog)
 {
     const std::string account = AccountName();
-    ProposeAccount(*options, account);
-    DSongbeamDialog dialog(options);
-    while (true) {
-        dialog.ShowBlocking(mApp.GetMainWindow());
-        if (dialog.IsCancelled() || !mPublisher) {
-            Disconnect();
-            return false;
-        }
-        switch (mPublisher->SignIn(account, dialog.Password(), mApp.GetProductName())) {
-        case DPublisher::LoginResult::Accepted:
-            AddSongDetails(*options, account, dialog.Details());
-            return true;
-        case DPublisher::LoginResult::Unanswered:
-            mSteps.SendToSelf(MakeMessage(kMsgPublishingFailed));
-            return false;
-        case DPublisher::LoginResult::Refused:
-            DebugLog("SONGBEAMER AUTH DENIED\n");
-            mSteps.ShowNotice(kCannotConnect, "Songbeamer server authentication failed. Please try again.");
-        }
+    if (!dialog) {
+        ProposeAccount(*options, account);
+        dialog = std::make_shared<DSongbeamDialog>(options);
     }
+    dialog->ShowBlocking(mApp.GetMainWindow());
+    if (dialog->IsCancelled() || !mPublisher)
+        return Disconnect();
+    mSteps.PushStatus("SIGNING IN TO SONGBEAM...");
+    AskServer<DPublisher::LoginResult>(
+        [account, password = dialog->Password(), product = mApp.GetProductName()](DPublisher& publisher) {
+            return publisher.SignIn(account, password, product);
+        },
+        [this, options, account, dialog](DPublisher::LoginResult result) {
+            mApp.ClearStatus();
+            switch (result) {
+            case DPublisher::LoginResult::Accepted:
+                AddSongDetails(*options, account, dialog->Details());
+                mSteps.SetBusy(true);
+                return mPublish(*mPublisher, options);
+            case DPublisher::LoginResult::Unanswered:
+                return mSteps.SendToSelf(MakeMessage(kMsgPublishingFailed));
+            case DPublisher::LoginResult::Refused:
+                DebugLog("SONGBEAMER AUTH DENIED\n");
+                mSteps.ShowNotice(kCannotConnect, "Songbeamer server authentication failed. Please try again.");
+                AskForSongDetails(options, dialog);
+            }
+        });
 }
 
 // The publication.

@@ -13,15 +13,17 @@ class DApplication;
 class DLooper;
 class DPublisher;
 class DRendering;
+class DSongbeamDialog;
 class DWorkFolder;
 struct DAudioGraph;
 struct DSongOrigin;
 
 /// Publishing the song with Songbeam, one publication at a time.
 ///
-/// The command signs in on the main thread; a job on the connection's loop describes and packs the song; the mix is
-/// then rendered and sent together. The studio is not touched until the server has accepted the description. Main
-/// thread, unless noted.
+/// The command connects and signs in on the connection's loop, and the main thread only shows what comes back: a
+/// server that is slow holds up neither the window nor the sound, and the command given again meanwhile cancels. A job
+/// on the connection's loop then describes and packs the song; the mix is rendered and sent together. The studio is
+/// not touched until the server has accepted the description. Main thread, unless noted.
 class DSongbeam {
 public:
     /// Posts the job that publishes the song with the request on the connection's loop.
@@ -31,15 +33,14 @@ public:
     ~DSongbeam();
 
     bool IsPublishing() const { return mPublisher != nullptr; }
+    /// Until the server has answered the connection or a sign-in.
+    bool IsWaitingForServer() const { return mWaiting; }
 
-    /// Whether it has connected. If not, the caller stops it.
-    bool Connect();
+    /// Connects, fetches the options and asks the user for the song's details, which `begun` hears of.
+    void Start(std::function<void()> begun);
     /// Abandons what has not been sent, and deletes the publication's files.
     void Disconnect();
 
-    /// Once connected: asks the user for the song's details, and posts the publishing job. False when it has given up
-    /// for want of a server.
-    bool Begin();
     /// Disconnects, and tells the user.
     void GiveUp(const char* logLine);
     void OnFailed();
@@ -53,9 +54,14 @@ public:
     void SendSong(const DWorkFolder& song, const DMessagePtr& request, const DMessagePtr& choices);
 
 private:
-    DMessagePtr FetchOptions();
-    /// True once the user has signed in; the options are then a request. Otherwise the publication is over.
-    bool AskForSongDetails(const DMessagePtr& options);
+    /// Runs `ask` on the connection's loop, and then `answered` with its result here, unless the publication has
+    /// been cancelled meanwhile.
+    template <class Answer>
+    void AskServer(std::function<Answer(DPublisher&)> ask, std::function<void(Answer)> answered);
+    void OptionsFetched(const DMessagePtr& options, const std::function<void()>& begun);
+    /// Posts the publishing job once the user has signed in; the options are then a request. Otherwise the
+    /// publication is over. A refused sign-in asks again in the same dialog.
+    void AskForSongDetails(const DMessagePtr& options, std::shared_ptr<DSongbeamDialog> dialog = nullptr);
     void StartMix(const DMessage& request, const DMessage& choices);
     void AwaitDelivery();
 
@@ -67,6 +73,7 @@ private:
 
     /// Exists from the command until the publication has ended.
     std::unique_ptr<DPublisher> mPublisher;
+    bool mWaiting = false;
 };
 
 } // namespace marrowfen

@@ -154,6 +154,23 @@ TEST_F(Publishing, AServerThatFailsAtAnyPointIsReportedAndTheStudioGoesOn)
     }
 }
 
+// A server that never answers holds up neither the window nor the sound, and the command given again calls it off.
+TEST_F(Publishing, ASilentServerLeavesTheWindowFreeAndTheCommandAgainCallsItOff)
+{
+    StandInPublisher server;
+    LaunchWithSong();
+    server.OnCall("songbeam_msg", [](const DMessagePtr&) -> DMessagePtr { return nullptr; });
+    App().SendMessage(&App(), MakeCommand(kCmdSongbeam));
+    ASSERT_TRUE(PumpUntil([&] { return !server.Calls("songbeam_msg").empty(); }));
+
+    bool handled = false;
+    App().Post([&] { handled = true; });
+    EXPECT_TRUE(PumpUntil([&] { return handled; }, 1000)) << "the main thread waits for the server";
+    Command(kCmdSongbeam);
+    EXPECT_EQ(App().FindChild("songbeamer"), nullptr);
+    ExpectStudioAsBefore();
+}
+
 TEST_F(Publishing, TheLaunchNoticeIsOfferedOnceAndHearsOfACrash)
 {
     WriteServiceSettings({});

@@ -78,8 +78,8 @@ bool StudioFixture::IsAtRest() const
 {
     const DWindow* window = mApp->GetMainWindow();
     const auto* drumLoader = mApp->FindNode<DDrumLoader>(kPathDrumLoader);
-    return mScript.empty() && !mApp->IsLaunching() && !mApp->IsLoadingSong() && !mApp->IsSavingSong() && window &&
-           !window->IsBusy() && !(drumLoader && drumLoader->IsLoading());
+    return mScript.empty() && !mApp->IsLaunching() && !mApp->IsLoadingSong() && !mApp->IsSavingSong() &&
+           !mApp->IsAwaitingSongbeam() && window && !window->IsBusy() && !(drumLoader && drumLoader->IsLoading());
 }
 
 void StudioFixture::ExpectDialog(const std::string& text, DCommandId button,
