@@ -1,14 +1,11 @@
 #include "app/DPivaneApp.h"
 
 #include "app/Settings.h"
-#include "effects/vst/DVSTEffectBay.h"
 #include "engine/DLooperBay.h"
-#include "engine/DTestDriverBay.h"
-#include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
-#include "riffs/layers/DRiffLayerBay.h"
 #include "riffs/song/DRiffSwitcher.h"
-#include "screens/dialogs/DJuceAudioSetupWindow.h"
+#include "effects/vst/DVSTEffectBay.h"
+#include "riffs/layers/DRiffLayerBay.h"
 
 namespace marrowfen {
 
@@ -16,28 +13,6 @@ namespace {
 
 constexpr char kPrefTailLength[] = "TailLength";
 constexpr int64_t kDefaultTailLength = 44100;
-constexpr int kDefaultBlockFrames = 1024;
-/// A sound server buffers a few times what it is asked for each way; on PipeWire this gives a round trip of 23 ms.
-constexpr int kSoundServerFrames = 128;
-constexpr char kDeviceErrorTitle[] = "Audio Device Error";
-
-bool TrySelect(DJuceAudioBay& device, const std::string& name)
-{
-    try {
-        return device.SelectDeviceByName(name) && device.GetDeviceName() == name;
-    } catch (const DException& error) {
-        DException::Report(error);
-        return false;
-    }
-}
-
-/// Of the stored choices, the one that still holds on another device.
-DMessage StereoChoiceOf(const DMessage& settings)
-{
-    DMessage kept;
-    kept.SetString(kPrefInputStereo, settings.StringOr(kPrefInputStereo, kSwitchOn));
-    return kept;
-}
 
 } // namespace
 
@@ -47,8 +22,8 @@ void DPivaneApp::ConfigureBays()
     mGraph.BuildEnds(*this);
 
     // A trial run, so that a device that will not start is dealt with before anything is built on it.
-    InstallDriverBay(true);
-    StopLooperBay();
+    mAudio.InstallDriverBay(true);
+    mAudio.StopLooperBay();
 
     mGraph.BuildStudio(UserSettings()->Int64Or(kPrefTailLength, kDefaultTailLength));
     mGraph.looper->AddObserver(this);
@@ -58,241 +33,6 @@ void DPivaneApp::ConfigureBays()
 
     mGraph.looper->RunMessageLoop();
     DebugLog("BAYS CONFIGURED\n");
-}
-
-void DPivaneApp::InstallDriverBay(bool restart)
-{
-    DebugLog("INSTALLING AUDIO DRIVER BAY\n");
-    try {
-        InstallDevice();
-    } catch (...) {
-        DException::Log(DException::FromCurrent());
-        mGraph.RemoveDriver();
-        return UseSilentDriver(restart);
-    }
-    if (restart)
-        StartAudio();
-}
-
-void DPivaneApp::InstallDevice()
-{
-    const DMessagePtr settings = UserSettings();
-    const std::string name = settings->StringOr(kPrefDeviceName);
-    const int frames = settings->Int32Or(kPrefBufferSize, 0);
-    // Whatever device was waited for, the choice is made afresh.
-    mDeviceWatch.Stop();
-
-    auto device = std::make_unique<DJuceAudioBay>("juceaudiobay");
-    device->SetFrameCount(frames > 0 ? frames : kDefaultBlockFrames);
-    device->Setup();
-    OpenDevice(*device, name);
-    // The device opens again at the new size when it starts.
-    if (frames <= 0 && device->IsSoundServer())
-        device->SetFrameCount(kSoundServerFrames);
-
-    // The stored channels mean nothing on another device. A user who has never chosen one is still on the same.
-    const bool sameDevice = name.empty() || name == device->GetDeviceName();
-    ApplyChannelSettings(*device, sameDevice ? *settings : DMessage());
-    // The chosen device may only be waiting for its server to start, and the default plays meanwhile.
-    if (!sameDevice)
-        WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
-
-    mGraph.device = std::move(device);
-    mGraph.AttachDriver(*mGraph.device);
-}
-
-/// Having no device is a state of affairs; having one that cannot be used needs explaining.
-void DPivaneApp::OpenDevice(DJuceAudioBay& device, const std::string& name)
-{
-    try {
-        if (device.SelectDeviceByName(name))
-            return;
-    } catch (const DException& error) {
-        mSteps.SendToSelf(
-            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
-        // In silent mode there is no audio set-up to choose another device in, so the default gets its turn.
-        if (name.empty() || !device.SelectDeviceByName({}))
-            throw;
-        return;
-    }
-    throw DException("No Audio Device found");
-}
-
-/// The bay itself stays, since the audio set-up window is showing it.
-bool DPivaneApp::SwitchDevice(const std::string& name)
-{
-    if (!mGraph.device)
-        return false;
-    DJuceAudioBay& device = *mGraph.device;
-    const std::string former = device.GetDeviceName();
-    StopLooperBay();
-    mSteps.StopTransports();
-
-    const bool switched = TrySelect(device, name);
-    if (switched)
-        mDeviceWatch.Stop();
-    else
-        TrySelect(device, former);
-    ApplyChannelSettings(device, switched ? StereoChoiceOf(*UserSettings()) : *UserSettings());
-    mGraph.looper->SetDriver(&device);
-    return switched;
-}
-
-/// Channels that were never chosen on this device stay as the device chose them on opening.
-void DPivaneApp::ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings)
-{
-    const std::string stereo = settings.StringOr(kPrefInputStereo, kSwitchOn);
-    device.SetStereoInput(stereo == kSwitchOn);
-    device.SetInputChannel(settings.Int32Or(kPrefInputChannel, device.GetInputChannel()));
-    const int output = settings.Int32Or(kPrefOutputChannel, device.GetOutputChannel() / 2);
-    device.SetOutputChannel(output);
-
-    mInputDevice.SetChoices(device.GetDeviceNames());
-    mOutputDevice.SetChoices(device.GetDeviceNames());
-    mInputChannel.SetChoices(device.GetInputChannelNames());
-    mOutputChannel.SetChoices(device.GetOutputChannelNames());
-    mInputChannel.SetIndex(device.GetInputChannel());
-    mOutputChannel.SetIndex(output);
-    mStereo.SetValue(stereo);
-}
-
-void DPivaneApp::UseSilentDriver(bool restart)
-{
-    DebugLog("USING SILENT DRIVER\n");
-    mGraph.silentDriver = std::make_unique<DTestDriverBay>("testdriverbay");
-    mGraph.silentDriver->SetFrameCount(kDefaultBlockFrames);
-    mGraph.silentDriver->SetPacedByClock(true);
-    mGraph.AttachDriver(*mGraph.silentDriver);
-    if (restart)
-        StartAudio();
-    // The device that is listed already would not open, and would only fail again.
-    WatchForDevice(UserSettings()->StringOr(kPrefDeviceName), DJackDeviceWatch::Start::AfterAChange);
-}
-
-/// Nothing plays on without a device, so the transport must not look as though it did.
-void DPivaneApp::OnAudioDeviceLost(const DMessagePtr&)
-{
-    mSteps.StopTransports();
-    if (mGraph.device)
-        WatchForDevice(mGraph.device->GetDeviceName(), DJackDeviceWatch::Start::Now);
-}
-
-void DPivaneApp::WatchForDevice(const std::string& name, DJackDeviceWatch::Start start)
-{
-    mDeviceWatch.LookFor(name, start, [this, name] {
-        mSteps.SendToSelf(MakeMessage(kMsgAudioDeviceBack, {{kKeyDeviceName, name}}));
-    });
-}
-
-void DPivaneApp::OnAudioDeviceBack(const DMessagePtr& message)
-{
-    // The driver is not replaced under a render, nor under a job that builds or replaces the song.
-    if (mRendering.IsRendering() || mSong.phase.IsLoading())
-        return mSteps.RetryOnNextTick(message);
-    mDeviceWatch.Stop();
-    DebugLog("AUDIO DEVICE BACK\n");
-    if (!mGraph.device) {
-        RemoveDriverBay();
-        return InstallDriverBay(true);
-    }
-
-    const DJuceAudioBay& device = *mGraph.device;
-    const std::string name = message->StringOr(kKeyDeviceName);
-    const DMessagePtr settings = UserSettings();
-    if (!device.IsRunning() && device.GetDeviceName() == name)
-        ReopenDevice(name, ChannelsOf(device));
-    // Unless the musician has chosen another device in the audio set-up meanwhile.
-    else if (device.GetDeviceName() != name && settings->StringOr(kPrefDeviceName) == name)
-        ReopenDevice(name, *settings);
-}
-
-DMessage DPivaneApp::ChannelsOf(const DJuceAudioBay& device)
-{
-    DMessage channels;
-    channels.SetString(kPrefInputStereo, device.IsStereoInput() ? kSwitchOn : kSwitchOff);
-    channels.SetInt32(kPrefInputChannel, device.GetInputChannel());
-    channels.SetInt32(kPrefOutputChannel, device.GetOutputChannel() / 2);
-    return channels;
-}
-
-/// On a new client of that device, with those channels, or else on the device that played until now. The bay itself
-/// stays, since the audio set-up window may be showing it.
-void DPivaneApp::ReopenDevice(const std::string& name, const DMessage& channels)
-{
-    DJuceAudioBay& device = *mGraph.device;
-    const std::string former = device.GetDeviceName();
-    StopLooperBay();
-    mSteps.StopTransports();
-    if (!OpenAfresh(device, name) && (former == name || !OpenAfresh(device, former)))
-        return WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
-    if (device.GetDeviceName() != name)
-        WatchForDevice(name, DJackDeviceWatch::Start::AfterAChange);
-
-    ApplyChannelSettings(device, device.GetDeviceName() == name ? channels : DMessage());
-    // The server may have come back at another size.
-    mGraph.looper->SetDriver(&device);
-    StartAudio();
-    if (mAudioSetupWindow)
-        mAudioSetupWindow->RefreshControls();
-}
-
-/// Lists the devices again, since the device's server may have started since, and opens that one.
-bool DPivaneApp::OpenAfresh(DJuceAudioBay& device, const std::string& name)
-{
-    try {
-        device.Setup();
-        device.SelectDeviceByName(name);
-        return true;
-    } catch (const DException& error) {
-        DException::Log(error);
-        mSteps.SendToSelf(
-            MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
-        return false;
-    }
-}
-
-void DPivaneApp::StartAudio()
-{
-    if (mGraph.looper->IsRunning()) {
-        DebugLog("AUDIO ALREADY RUNNING\n");
-        StopLooperBay();
-    }
-    DebugLog("STARTING AUDIO\n");
-    try {
-        mGraph.looper->Run();
-        return;
-    } catch (...) {
-        DException::Log(DException::FromCurrent());
-    }
-    RecoverFromFailedStart();
-}
-
-void DPivaneApp::RecoverFromFailedStart()
-{
-    const bool tryAgain =
-        mSteps.AskYesOrNo(kDeviceErrorTitle, "The audio device had a an error while starting up.\n"
-                                             " Press Yes to try again, or press No to use Fretgrove in silent mode.");
-    RemoveDriverBay();
-    if (tryAgain)
-        InstallDriverBay(true);
-    else
-        UseSilentDriver(true);
-}
-
-void DPivaneApp::RemoveDriverBay()
-{
-    DebugLog("REMOVING DRIVER BAY\n");
-    if (!mGraph.Driver())
-        return;
-    StopLooperBay();
-    mSteps.StopTransports();
-    mGraph.RemoveDriver();
-}
-
-void DPivaneApp::StopLooperBay()
-{
-    if (mGraph.looper && mGraph.looper->IsRunning())
-        mGraph.looper->StopAudio();
 }
 
 } // namespace marrowfen

@@ -5,6 +5,7 @@
 #include "app/Caches.h"
 #include "app/DAppCommands.h"
 #include "app/DAppSteps.h"
+#include "app/DAudioDeviceOwner.h"
 #include "app/DAudioGraph.h"
 #include "app/DConnections.h"
 #include "app/DInputPreset.h"
@@ -19,7 +20,6 @@
 #include "app/DSongbeam.h"
 #include "app/DUserPaths.h"
 #include "app/DValueReactions.h"
-#include "engine/device/DJackDeviceWatch.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/parameters/DControlStringNode.h"
 #include "windowing/DApplication.h"
@@ -168,31 +168,14 @@ private:
     DAppSteps mSteps{*this, mRun, mWindow, mGraph};
     DJobs mJobs{*this, [this] { ReleaseAfterFailedJob(); }};
 
-    // ---- Audio (DPivaneApp.audio.cpp). The main thread or a job, one at a time. -------------------------------------
+    // ---- Audio (DPivaneApp.audio.cpp; DAudioDeviceOwner owns the device). The main thread or a job, one at a time. --
 public:
-    /// Starts or restarts the driver; asks what to do when the device fails.
-    void StartAudio();
-    void StopLooperBay();
-    /// Installs the device that the preferences name, or else the silent driver.
-    void InstallDriverBay(bool restart);
-    void UseSilentDriver(bool restart);
-    void RemoveDriverBay();
+    /// Starts or restarts the engine; asks what to do when the device fails.
+    void StartAudio() { mAudio.StartAudio(); }
+    void StopLooperBay() { mAudio.StopLooperBay(); }
 
 private:
     void ConfigureBays();
-    void InstallDevice();
-    void OpenDevice(DJuceAudioBay& device, const std::string& name);
-    /// Leaves audio stopped. When the device will not open, says why and stays on the old one.
-    bool SwitchDevice(const std::string& name);
-    void ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings);
-    void RecoverFromFailedStart();
-    void OnAudioDeviceLost(const DMessagePtr& message);
-    /// Until the device is back, if it is a JACK device that the watch can see come.
-    void WatchForDevice(const std::string& name, DJackDeviceWatch::Start start);
-    void OnAudioDeviceBack(const DMessagePtr& message);
-    static DMessage ChannelsOf(const DJuceAudioBay& device);
-    void ReopenDevice(const std::string& name, const DMessage& channels);
-    bool OpenAfresh(DJuceAudioBay& device, const std::string& name);
 
     DAudioGraph mGraph;
     DControlStringNode mOutputDevice{"outdevice", "none"};
@@ -200,7 +183,15 @@ private:
     DControlStringNode mInputDevice{"indevice", "none"};
     DControlStringNode mInputChannel{"inchannel", "none"};
     DControlStringNode mStereo{"stereo", "on"};
-    DJackDeviceWatch mDeviceWatch;
+    DAudioDeviceOwner mAudio{mGraph,
+                             mSteps,
+                             {.inputDevice = mInputDevice,
+                              .outputDevice = mOutputDevice,
+                              .inputChannel = mInputChannel,
+                              .outputChannel = mOutputChannel,
+                              .stereo = mStereo},
+                             mAudioSetupWindow,
+                             [this] { return !mRendering.IsRendering() && !mSong.phase.IsLoading(); }};
 
     // ---- Launch (DPivaneApp.launch.cpp) -----------------------------------------------------------------------------
 public:
@@ -263,7 +254,7 @@ private:
     DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
     DValueReactions mValueReactions{mSteps,        *this,    *this,
                                     mGraph,        mRun,     AboutNode(),
-                                    mInputChannel, mTracker, std::bind_front(&DPivaneApp::SwitchDevice, this)};
+                                    mInputChannel, mTracker, std::bind_front(&DAudioDeviceOwner::SwitchDevice, &mAudio)};
 
     // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:

@@ -140,7 +140,7 @@ void DPivaneApp::TakeDownWindows()
         mGraph.amp->UnloadPlugin();
 
     // The views watch the song, so they go first; and nothing may be notifying them when they do.
-    mDeviceWatch.Stop();
+    mAudio.StopWatching();
     StopLooperBay();
     SetMainWindow(nullptr);
     if (mWindow) {

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/device/DJackDeviceWatch.h"
+#include "foundation/DMessage.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace marrowfen {
+
+class DAppSteps;
+class DControlStringNode;
+class DJuceAudioBay;
+class DJuceAudioSetupWindow;
+struct DAudioGraph;
+
+/// The one part that chooses the audio device, opens it, follows its size, notices when it is lost and takes it up
+/// again: the window, the commands and the reactions ask it. It puts the device or the silent driver into the graph,
+/// and starts and stops the engine on it. The main thread or a job, one at a time.
+class DAudioDeviceOwner {
+public:
+    /// The application's nodes that show the device's names and channels.
+    struct Choices {
+        DControlStringNode& inputDevice;
+        DControlStringNode& outputDevice;
+        DControlStringNode& inputChannel;
+        DControlStringNode& outputChannel;
+        DControlStringNode& stereo;
+    };
+    /// Whether the driver may be replaced now: not under a render, nor under a job that builds or replaces the song.
+    using MayReplaceDriver = std::function<bool()>;
+
+    /// The audio set-up window is borrowed as the application holds it.
+    DAudioDeviceOwner(DAudioGraph& graph, DAppSteps& steps, Choices choices,
+                      const std::unique_ptr<DJuceAudioSetupWindow>& audioSetup, MayReplaceDriver mayReplaceDriver);
+
+    /// Starts or restarts the engine; asks what to do when the device fails.
+    void StartAudio();
+    void StopLooperBay();
+    /// Installs the device that the preferences name, or else the silent driver.
+    void InstallDriverBay(bool restart);
+    void UseSilentDriver(bool restart);
+    void RemoveDriverBay();
+    /// Leaves audio stopped. When the device will not open, says why and stays on the old one.
+    bool SwitchDevice(const std::string& name);
+    void OnAudioDeviceLost();
+    void OnAudioDeviceBack(const DMessagePtr& message);
+    /// Ends any look for a device, before the program is taken down.
+    void StopWatching();
+
+private:
+    void InstallDevice();
+    void OpenDevice(DJuceAudioBay& device, const std::string& name);
+    void ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings);
+    void RecoverFromFailedStart();
+    /// Until the device is back, if it is a device that the watch can see come.
+    void WatchForDevice(const std::string& name, DJackDeviceWatch::Start start);
+    static DMessage ChannelsOf(const DJuceAudioBay& device);
+    void ReopenDevice(const std::string& name, const DMessage& channels);
+    bool OpenAfresh(DJuceAudioBay& device, const std::string& name);
+
+    DAudioGraph& mGraph;
+    DAppSteps& mSteps;
+    const Choices mChoices;
+    const std::unique_ptr<DJuceAudioSetupWindow>& mAudioSetupWindow;
+    const MayReplaceDriver mMayReplaceDriver;
+    DJackDeviceWatch mDeviceWatch;
+};
+
+} // namespace marrowfen
