@@ -57,6 +57,20 @@ TEST_F(Messages, ADrumSessionIsInstalledOnlyOnItsTerms)
     EXPECT_TRUE(OffersDrummer("Thunder"));
 }
 
+TEST_F(Messages, ADamagedDrumSessionIsRefusedAndSaysSo)
+{
+    const std::string session = ReadFile(MakeLicensedSession());
+    const std::string folder = MakeScratchFolder() + "/";
+    for (const auto& [name, bytes] :
+         {std::pair{"Garbage.mrd", std::string(4096, '\x7f')}, {"Cut.mrd", session.substr(0, session.size() / 2)}}) {
+        SCOPED_TRACE(name);
+        WriteFile(folder + name, bytes);
+        ExpectDialog("is not a Stickwell, or it is damaged, so nothing has been installed", kButtonOK);
+        Send(MakeMessage(kMsgCommandLineFile, {{kKeyCommandLine, folder + name}}));
+        EXPECT_FALSE(DPath::Exists(GetDrumSessionFolder() + name));
+    }
+}
+
 TEST_F(Messages, ADrumSessionThatCannotBeCopiedIsNotCalledInstalled)
 {
     std::string folder = GetDrumSessionFolder();

@@ -194,6 +194,10 @@ void DPivaneApp::EndLaunch()
 
 void DPivaneApp::InstallDrumSession(const std::string& path)
 {
+    if (!IsDrumSessionFile(path))
+        return mSteps.ShowNotice("Cannot Install an Stickwell", "The file " + FileNameOf(path) +
+                                                                    " is not a Stickwell, or it is damaged, so "
+                                                                    "nothing has been installed.");
     const std::string terms = ReadTerms(path + "?license.txt");
     if (!terms.empty() && !UserAgreesTo(terms, GetMainWindow()))
         return;

@@ -3,8 +3,10 @@
 #include "foundation/DMessage.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
+#include "foundation/files/ArchiveCache.h"
 #include "foundation/files/DPath.h"
 #include "foundation/files/DSearchPath.h"
+#include "foundation/files/DZipArchive.h"
 #include "foundation/files/FileHelpers.h"
 
 #include <algorithm>
@@ -68,6 +70,12 @@ std::string GetDrumSessionName(const std::string& path)
     const size_t dots = std::min(name.find_first_not_of('.'), name.size());
     std::fill_n(name.begin(), dots, '_');
     return name;
+}
+
+bool IsDrumSessionFile(const std::string& path)
+{
+    const auto archive = ArchiveCache::Open(path);
+    return archive && !archive->FindMatches("*.pdp").empty();
 }
 
 } // namespace marrowfen

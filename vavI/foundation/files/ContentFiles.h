@@ -20,5 +20,7 @@ bool FindDrumSessionFile(const std::string& name, std::string& path);
 /// The name that a session gives itself, else its file's base name; empty when there is no such file.
 /// It is always one path component, since an installed copy is named after it.
 std::string GetDrumSessionName(const std::string& path);
+/// Whether the file opens as an archive that holds a drum part, as every drum session does.
+bool IsDrumSessionFile(const std::string& path);
 
 } // namespace marrowfen
