@@ -5,6 +5,7 @@
 #include "app/RiffSettings.h"
 #include "foundation/files/ContentFiles.h"
 #include "foundation/files/DPath.h"
+#include "foundation/files/DZipArchive.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
 #include "support/TestEnvironment.h"
 #include "support/foundation/SmallDisk.h"
@@ -83,6 +84,51 @@ TEST(RiffArchive, WhatCannotBeReadIsAnError)
 {
     EXPECT_THROW(DRiffArchive(MakeFolder({{"x.fgr", "no zip"}}) + "x.fgr"), DException);
     EXPECT_THROW(DRiffArchive(MakeArchive("x.fgr", {{"x.rif", "\x01\x02"}})), DException);
+}
+
+/// An archive whose entries are named as it pleases, as only a hand-made one would be.
+std::string MakeHostileArchive(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const std::string path = MakeScratchFolder() + "/Hostile.fgr";
+    const auto zip = DZipArchive::Create(path);
+    for (const auto& [name, bytes] : entries) {
+        const std::string file = MakeFolder({{"entry", bytes}}) + "entry";
+        EXPECT_TRUE(zip->AddFile(file, name));
+    }
+    EXPECT_TRUE(zip->Commit());
+    return path;
+}
+
+TEST(RiffArchive, AFileThatWouldGiveAnEmptyRiffOrReachOutsideItIsRefusedWithTheReason)
+{
+    const std::string verse = "\".Verse.title\":\"Verse\"\n";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* reason;
+    } cases[] = {
+        {"binary", {{"Verse.rif", "\"\x01\x02\":\"\xff\xfe\"\n"}}, "is damaged"},
+        {"another riff's values", {{"Verse.rif", "\".Chorus.title\":\"Chorus\"\n"}}, "is damaged"},
+        {"outside", {{"../evil.rif", "\".evil.title\":\"evil\"\n"}}, "outside itself"},
+    };
+    for (const auto& row : cases)
+        EXPECT_THAT([&] { DRiffArchive archive(MakeHostileArchive(row.entries)); },
+                    testing::ThrowsMessage<DException>(testing::HasSubstr(row.reason)))
+            << row.what;
+}
+
+TEST(RiffArchive, LayersThatCannotBeImportedAreToldOf)
+{
+    const std::string values = "\".Verse.title\":\"Verse\"\n" + LayerLines("Verse", 0, "", "a.psi") +
+                               LayerLines("Verse", 1, "", "../../b.psi") + LayerLines("Verse", 25, "", "c.psi") +
+                               LayerLines("Verse", 29, "", "c.psi");
+    DRiffArchive archive(MakeArchive("Verse.fgr", {{"Verse.rif", values}, {"a.psi", "take"}, {"c.psi", "take"}}));
+    ASSERT_EQ(archive.Riffs().size(), 1u);
+    EXPECT_EQ(archive.LeftOut(), "");
+    archive.Unpack(archive.Riffs()[0], MakeFolder({}));
+    EXPECT_EQ(archive.LeftOut(),
+              "\nVerse: 2 layers beyond the 24 that a riff holds\nVerse: 1 layer whose recordings the "
+              "file lacks");
 }
 
 TEST(RiffArchive, AnExportPacksNothingFromOutsideTheWorkFolder)

@@ -68,14 +68,22 @@ std::vector<RiffGroup> GroupArchiveRiffs(const std::string& path, const DZipArch
 DRiffArchive::DRiffArchive(const std::string& path)
     : mZip(DZipArchive::Open(path)), mGroups(GroupArchiveRiffs(path, *mZip))
 {
+    for (int entry = 0; entry < mZip->EntryCount(); ++entry)
+        if (!StaysInsideFolder(mZip->EntryName(entry)))
+            throw DException("It names a file outside itself, " + mZip->EntryName(entry) + ", and may be an attack.");
     for (size_t group = 0; group < mGroups.size(); ++group) {
         for (const int entry : mGroups[group].entries) {
             const std::string file = FileNameOf(mZip->EntryName(entry));
             if (!file.ends_with(kRiffMessageExtension) || file.starts_with('.'))
                 continue;
+            const std::string prefix = "." + BaseNameOf(file);
             const DMessagePtr values = ReadValues(entry);
+            // Values that are all another riff's would make an empty one.
+            if (std::ranges::none_of(values->Items(),
+                                     [&](const auto& item) { return item.first.starts_with(prefix + "."); }))
+                throw DException("The riff " + mZip->EntryName(entry) + " is damaged.");
             const bool isSongLayers = mGroups[group].isSongLayers || HasSongLayersMark(*values);
-            mRiffs.push_back({"." + BaseNameOf(file), values, isSongLayers, group});
+            mRiffs.push_back({prefix, values, isSongLayers, group});
         }
     }
 }
@@ -91,6 +99,22 @@ DMessagePtr DRiffArchive::ReadValues(int entry)
     if (!values || values->Items().empty())
         throw DException("The riff " + mZip->EntryName(entry) + " is damaged.");
     return values;
+}
+
+void DRiffArchive::NoteLeftOut(const ArchivedRiff& riff, int missing)
+{
+    const std::string slots = riff.prefix + ".recorder.layer";
+    int beyond = 0;
+    for (const auto& [key, item] : riff.values->Items())
+        if (key.starts_with(slots) && ParseInt64(key.substr(slots.size())).value_or(0) >= kLayersPerRiff &&
+            key.find('.', slots.size()) == std::string::npos)
+            ++beyond;
+    const std::string name = riff.values->StringOr(riff.prefix + ".title", riff.prefix.substr(1));
+    const auto layers = [](int count) { return Format(count == 1 ? "%d layer" : "%d layers", count); };
+    if (beyond > 0)
+        mLeftOut += Format("\n%s: %s beyond the %d that a riff holds", name, layers(beyond), kLayersPerRiff);
+    if (missing > 0)
+        mLeftOut += Format("\n%s: %s whose recordings the file lacks", name, layers(missing));
 }
 
 /// A layer that was dragged in from another riff still lies in that one's folder.
@@ -110,14 +134,17 @@ DMessagePtr DRiffArchive::Unpack(const ArchivedRiff& riff, const std::string& fo
     const auto values = std::make_shared<DMessage>(*riff.values);
     std::vector<int> entries;
     int64_t bytes = 0;
+    int missing = 0;
     for (const std::string& key : LayerKeys(riff.prefix)) {
         values->RemoveItem(key + kSuffixFullPath);
         const auto entry = FindLayerEntry(riff, key);
+        missing += values->Has(key) && !entry;
         if (entry && !mUnpacked.contains(folder + FileNameOf(mZip->EntryName(*entry)))) {
             entries.push_back(*entry);
             bytes += mZip->EntrySize(*entry);
         }
     }
+    NoteLeftOut(riff, missing);
     // The sizes are the archive's word, so a hostile one is stopped before it can fill the disk.
     if (bytes > DPath::FreeSpace(folder))
         throw DException("The riff would take more room than the disk has left.\n\nThe disk is full.");

@@ -43,15 +43,19 @@ public:
     /// Unpacks the riff's layer files into a folder, and returns its values, in which they are now named by file name
     /// alone: where they lay in another song means nothing in this one.
     DMessagePtr Unpack(const ArchivedRiff& riff, const std::string& folder);
+    /// A line for each riff unpacked without some of its layers, which the user is told of; empty when none was.
+    const std::string& LeftOut() const { return mLeftOut; }
 
 private:
     DMessagePtr ReadValues(int entry);
+    void NoteLeftOut(const ArchivedRiff& riff, int missing);
     std::optional<int> FindLayerEntry(const ArchivedRiff& riff, const std::string& layerKey) const;
 
     const std::unique_ptr<DZipArchive> mZip;
     const std::vector<RiffGroup> mGroups;
     std::vector<ArchivedRiff> mRiffs;
     std::set<std::string> mUnpacked;
+    std::string mLeftOut;
 };
 
 /// Has the layers use the WavPack files that were made beside their raw ones. Returns how many layers there are.

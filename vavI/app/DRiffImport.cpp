@@ -79,6 +79,9 @@ DRiffImport::Outcome DRiffImport::Import(const std::string& path)
         settings->ReplaceKeyPrefix(riff.prefix, DPivaneApp::RiffPathOf(name));
         Add(mCalls.makeRiff(name, folder, riff.isSongLayers), settings);
     }
+    if (!archive.LeftOut().empty())
+        mCalls.showNotice("Layers Left Out", "Some layers of " + FileNameOf(path) +
+                                                 " could not be imported, and are left out:\n" + archive.LeftOut());
     return filesToUpload > 0 ? Outcome::Uploading : Outcome::Done;
 }
 
