@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace marrowfen::test {
@@ -29,7 +30,8 @@ public:
         }
     }
     void audioDeviceAboutToStart() override {}
-    void audioDeviceStopped() override {}
+    void audioDeviceStopped() override { mStopped = true; }
+    bool HasStopped() const { return mStopped; }
 
     size_t Frames()
     {
@@ -64,6 +66,7 @@ public:
 
 private:
     std::mutex mMutex;
+    std::atomic<bool> mStopped = false;
     uint32_t mSeed = 1;
     std::vector<float> mPlayed;
     std::vector<float> mHeard;
@@ -110,6 +113,22 @@ TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilen
 INSTANTIATE_TEST_SUITE_P(Roads, SoundServerDevice,
                          testing::Values(Road{"default", "PipeWire's ALSA plug-in"}),
                          [](const auto& road) { return std::string(road.param.pcm); });
+
+// The device's thread must neither spin on a stream that has gone nor wait on it for good.
+TEST(SoundServerDevice, WhenTheServerGoesTheDeviceClosesAndSaysThatItStopped)
+{
+    NoiseThrough noise;
+    DAlsaDuplexDevice device("default", "PipeWire's ALSA plug-in");
+    {
+        PipeWireServer server;
+        device.Open(kRate, kPeriod);
+        device.Start(noise);
+        ASSERT_TRUE(noise.WaitForFrames(kSecond / 10));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return noise.HasStopped(); }));
+    EXPECT_FALSE(device.IsOpen());
+    device.Stop();
+}
 
 } // namespace
 } // namespace marrowfen::test

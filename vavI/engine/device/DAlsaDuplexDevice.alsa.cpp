@@ -28,6 +28,7 @@ constexpr int kLatencyJitter = 32;
 /// How long a read waits for the server before the thread looks whether it is to stop.
 constexpr int kWaitMilliseconds = 250;
 constexpr int kThreadPriority = 70;
+constexpr int kMostOverrunsInARow = 8;
 constexpr int kSmallestPeriod = 16;
 /// PipeWire's plug-in moves at most this many periods in each cycle of its graph, and leaves the rest of the quantum
 /// silent: the period must grow with the quantum.
@@ -188,6 +189,7 @@ bool DAlsaDuplexDevice::StartStreams()
     PrimePlayback();
     mWindow = {};
     mFramesToDrop = 0;
+    mOverruns = 0;
     return snd_pcm_start(mStreams->capture.get()) >= 0;
 }
 
@@ -251,10 +253,11 @@ bool DAlsaDuplexDevice::ReadPeriod()
         return false;
     const snd_pcm_sframes_t read =
         ready < 0 ? ready : snd_pcm_readi(capture, mInterleaved.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
-    if (IsXrun(read) || read == -EAGAIN) {
-        // Overrun: what was missed is gone, and the round trip is what it will be measured to be.
-        snd_pcm_prepare(capture);
-        snd_pcm_start(capture);
+    // Overrun: what was missed is gone, and the round trip is what it will be measured to be. A stream whose server
+    // has gone overruns again at once, however often it starts.
+    const bool recovered = (IsXrun(read) || read == -EAGAIN) && ++mOverruns <= kMostOverrunsInARow &&
+                           snd_pcm_prepare(capture) >= 0 && snd_pcm_start(capture) >= 0;
+    if (recovered) {
         mWindow = {};
         return false;
     }
@@ -264,6 +267,7 @@ bool DAlsaDuplexDevice::ReadPeriod()
         mStopping = true;
         return false;
     }
+    mOverruns = 0;
     std::fill(mInterleaved.begin() + read * kChannels, mInterleaved.end(), 0.0f);
     for (int frame = 0; frame < mPeriod; ++frame)
         for (int channel = 0; channel < kChannels; ++channel)

@@ -89,6 +89,7 @@ private:
     std::vector<float*> mOutputPointers;
     Window mWindow;
     int64_t mFramesToDrop = 0;
+    int mOverruns = 0; // Since the last period read.
 };
 
 } // namespace marrowfen
