@@ -1,131 +1,148 @@
-// The program on PipeWire: the round trip that a musician hears of their playing on the road that a fresh start takes,
-// ALSA's default device, and what a change of the server's quantum costs while it plays, on that road and on a card
-// through PipeWire's JACK.
+// The program on a PipeWire desktop, started afresh with nothing set: the road that it takes, where its takes land at
+// several quanta and across changes of the quantum, the round trip that a musician hears of their playing, and whether
+// it lives through twenty changes of the quantum, each held as long as another program would hold it.
 
 #include "Bench.h"
 
 #include "e2e/fixture/Loopback.h"
 #include "e2e/fixture/Studio.h"
-#include "foundation/files/DPreferences.h"
 #include "support/PrivateHome.h"
-#include "support/engine/PipeWireServer.h"
-
-#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <span>
 #include <string>
+#include <thread>
 
 using namespace marrowfen;
 using namespace marrowfen::test;
 
 namespace {
 
+constexpr int kConverterFrames = 97;
 constexpr size_t kSecond = 44'100;
+constexpr size_t kBar = 88'200;
 constexpr float kNoteLevel = 0.5f;
-constexpr float kToneLevel = 0.2f;
-constexpr int kChangedQuantum = 512;
-/// A steady tone crosses zero, but never stays there for longer than this.
-constexpr size_t kLongestZeroRun = 2;
-constexpr char kServedArgument[] = "--served";
+constexpr char kPipeWireRoad[] = "SET DEVICE device = PipeWire (JACK)";
+/// Up and down the quanta that desktop programs ask for, twenty times.
+constexpr int kChanges[] = {128, 256, 1024, 2048, 1024, 256, 128, 256, 1024, 2048,
+                            1024, 256, 128, 256, 1024, 2048, 1024, 256, 128, 256};
+constexpr auto kHeld = std::chrono::seconds(10);
 
-void Shell(const std::string& command)
+/// The largest distance from its place of any bar of the take, leaving out the edges of each, where a change may fall.
+int LargestOffset(const EchoedTake& echo)
 {
-    if (const CommandResult result = RunCommand(command); result.status != 0)
-        throw std::runtime_error(command + ": " + result.output);
+    int largest = 0;
+    for (size_t bar = 0; bar < echo.take.size() / kBar; ++bar)
+        largest = std::max(largest, std::abs(OffsetOf(echo, bar * kBar + kBar / 8, (bar + 1) * kBar - kBar / 8)));
+    return largest;
 }
 
-/// The probe plays into the card's input, and hears what the card plays. As a JACK client it holds PipeWire's graph at
-/// 1024 frames, as any JACK program beside ours would, so the round trip measured is the longer one.
-void WireTheProbeToTheCard()
+/// Gives how far from its place the take of three bars lands, with the quanta changed at each bar's end.
+int TakeOffset(std::initializer_list<int> quanta, bool& tookPipeWire)
 {
-    for (const auto& [probe, card] : {std::pair{"1", "FL"}, {"2", "FR"}}) {
-        Shell(std::string("pw-link probe:capture_") + probe + " card-in:input_" + card);
-        Shell(std::string("pw-link card-out:monitor_") + card + " probe:playback_" + probe);
-    }
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
+    PipeWireServer& desktop = studio.PipeWire();
+    JackProbe& loopback = studio.Interface();
+    desktop.ForceQuantum(*quanta.begin());
+    const EchoedTake echo = RecordTheDrummer(studio, 3, [&] {
+        loopback.ClearRecording();
+        for (const int quantum : std::span(quanta.begin() + 1, quanta.end())) {
+            if (!loopback.WaitForFrames(kBar))
+                throw std::runtime_error("PipeWire has stopped running its graph.");
+            desktop.ForceQuantum(quantum);
+        }
+    });
+    tookPipeWire = tookPipeWire && studio.Process().CountInLog(kPipeWireRoad) == 1;
+    return LargestOffset(echo);
 }
 
-/// As Audio setup would, which also stores the card's own choice of inputs: its capture pair, after its output's
-/// monitor.
-void ChooseTheCard()
+void LaunchMonitoring(Studio& studio)
 {
-    DPreferences::Create();
-    DPreferences::Instance()->SetUserSettings(
-        MakeMessage(kMsgReadState, {{"DeviceName", PipeWireServer::kCardDeviceName}, {"InputChannel", 1}}));
-    DPreferences::Destroy();
-}
-
-/// With the card's cable, a note that the program monitors goes round and round; the time between two arrivals is
-/// the whole round trip, whatever the moment the probe played it.
-double RoundTripMilliseconds(JackProbe& probe)
-{
-    probe.ClearRecording();
-    probe.Play(StereoSignal::Constant(1, kNoteLevel, kNoteLevel));
-    if (!probe.WaitForFrames(kSecond))
-        throw std::runtime_error("PipeWire has stopped running its graph.");
-    return 1000.0 * static_cast<double>(RoundTripOfANote(probe.Recording().left, kNoteLevel)) / kSecond;
-}
-
-/// The frames of silence in a steady tone that the program monitors while the server changes its quantum and back.
-size_t DroppedFramesAtQuantumChanges(const PipeWireServer& server, JackProbe& probe)
-{
-    probe.Play(StereoSignal::Sine(kSecond, 441, kToneLevel), 0, /*looped=*/true);
-    probe.ClearRecording();
-    for (size_t waited = 0; probe.Recording().Peak() < kToneLevel / 2; waited += kSecond / 10)
-        if (waited > 10 * kSecond || !probe.WaitForFrames(kSecond / 10))
-            throw std::runtime_error("The program does not monitor the tone.");
-    probe.ClearRecording();
-    for (const int quantum : {kChangedQuantum, 0}) {
-        server.ForceQuantum(quantum);
-        if (!probe.WaitForFrames(kSecond))
-            throw std::runtime_error("PipeWire has stopped running its graph.");
-    }
-    const std::vector<float> heard = probe.Recording().left;
-    size_t dropped = 0;
-    size_t run = 0;
-    for (const float sample : heard) {
-        run = sample == 0.0f ? run + 1 : 0;
-        if (run == kLongestZeroRun + 1)
-            dropped += run;
-        else if (run > kLongestZeroRun)
-            ++dropped;
-    }
-    return dropped;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    // The probe must reach PipeWire through its JACK library, which the loader chooses as the process starts.
-    if (argc < 2 || argv[1] != std::string(kServedArgument)) {
-        PipeWireServer::ServeJackClients();
-        execl("/proc/self/exe", argv[0], kServedArgument, nullptr);
-        return EXIT_FAILURE;
-    }
-    const PrivateHome home;
-    const PipeWireServer server(/*cable=*/true);
-    JackProbe probe;
-    WireTheProbeToTheCard();
-    Studio studio(AudioSystem::AsSetUp);
     studio.Launch();
     studio.Click("inputpanel.Hardware");
     studio.AnswerDialog("Fretgrove", "Return");
     studio.WaitUntilReady();
+}
 
-    bench::Report("pipewire_default_latency_ms", RoundTripMilliseconds(probe));
-    // Without the cable the tone goes through once, and a gap in it is one that the program left.
-    server.RemoveCable();
-    const size_t throughAlsa = DroppedFramesAtQuantumChanges(server, probe);
-    studio.Quit();
+/// With the loopback's cable, a note that the program monitors goes round and round; the time between two arrivals
+/// is the whole round trip.
+double RoundTripMilliseconds(int quantum)
+{
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
+    studio.PipeWire().ForceQuantum(quantum);
+    LaunchMonitoring(studio);
+    JackProbe& loopback = studio.Interface();
+    loopback.ClearRecording();
+    loopback.Play(StereoSignal::Constant(1, kNoteLevel, kNoteLevel));
+    if (!loopback.WaitForFrames(kSecond))
+        throw std::runtime_error("PipeWire has stopped running its graph.");
+    const size_t frames = RoundTripOfANote(loopback.Recording().left, kNoteLevel);
+    studio.Kill();
+    return 1000.0 * static_cast<double>(frames) / kSecond;
+}
 
-    // The card through PipeWire's JACK, whose callbacks change size with the quantum. A start asks again whether the
-    // program is to monitor.
-    ChooseTheCard();
-    studio.Start();
-    studio.WaitForLaunch();
-    studio.AnswerDialog("Fretgrove", "Return");
-    studio.WaitUntilReady();
-    const size_t throughJack = DroppedFramesAtQuantumChanges(server, probe);
-    studio.Quit();
-    bench::Report("pipewire_quantum_change_dropped_frames", static_cast<double>(std::max(throughAlsa, throughJack)));
+bool HearsTheDrummer(JackProbe& loopback)
+{
+    loopback.ClearRecording();
+    return loopback.WaitForFrames(kBar) && loopback.Recording().Peak() > 0.05f;
+}
+
+/// Plays the song while the quantum changes twenty times; a program that has ended is counted, and started again.
+/// Afterwards it must still play.
+int AbortsInTwentyChanges(bool& playsAfterwards)
+{
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
+    const auto startPlaying = [&] {
+        studio.Launch();
+        studio.Switch("riffrecorder.Play", true);
+    };
+    startPlaying();
+    int aborts = 0;
+    for (const int quantum : kChanges) {
+        studio.PipeWire().ForceQuantum(quantum);
+        std::this_thread::sleep_for(kHeld);
+        if (!studio.Process().IsRunning()) {
+            ++aborts;
+            startPlaying();
+        }
+    }
+    playsAfterwards = HearsTheDrummer(studio.Interface());
+    studio.Kill();
+    return aborts;
+}
+
+/// A measurement that the program does not live through is no figure: it says why, and the others still run.
+template <typename Measure>
+double Measured(Measure&& measure)
+{
+    try {
+        return measure();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return std::nan("");
+    }
+}
+
+} // namespace
+
+int main()
+{
+    const PrivateHome home;
+    bool tookPipeWire = true;
+    double offset = 0;
+    for (const auto quanta : {std::initializer_list<int>{128}, {1024}, {128, 1024, 256}}) {
+        const double measured = Measured([&] { return TakeOffset(quanta, tookPipeWire); });
+        offset = std::isnan(measured) ? measured : std::max(offset, measured);
+    }
+    bench::Report("pipewire_fresh_start_road", tookPipeWire ? 1 : 0);
+    bench::Report("pipewire_take_offset_samples", offset);
+
+    bench::Report("pipewire_default_latency_ms_128", Measured([] { return RoundTripMilliseconds(128); }));
+    bench::Report("pipewire_default_latency_ms_1024", Measured([] { return RoundTripMilliseconds(1024); }));
+
+    bool playsAfterwards = false;
+    bench::Report("pipewire_aborts_in_20_changes", Measured([&] { return AbortsInTwentyChanges(playsAfterwards); }));
+    bench::Report("pipewire_plays_after_20_changes", playsAfterwards ? 1 : 0);
 }

@@ -1,6 +1,5 @@
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
-#include "support/engine/PipeWireServer.h"
 
 #include <gmock/gmock.h>
 
@@ -38,22 +37,6 @@ TEST(AudioServer, OneThatStartsAfterTheProgramIsTakenUp)
     Studio studio;
     studio.KillServer();
     studio.Launch();
-    studio.StartServer();
-    studio.WaitForLog(kDeviceOpened);
-
-    RecordABar(studio);
-    PlayAndExpectToHearIt(studio);
-    SaveAndQuit(studio);
-}
-
-TEST(AudioServer, OneThatStartsAfterTheProgramTakesOverFromTheDefaultDevice)
-{
-    Studio studio;
-    studio.KillServer();
-    // ALSA's default device leads to a sound server, as on a desktop.
-    const PipeWireServer desktop(/*cable=*/false);
-    studio.Launch();
-    EXPECT_EQ(studio.Process().CountInLog("SET DEVICE device = Default ALSA Output"), 1);
     studio.StartServer();
     studio.WaitForLog(kDeviceOpened);
 

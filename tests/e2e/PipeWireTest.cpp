@@ -1,18 +1,61 @@
+#include "e2e/fixture/Loopback.h"
 #include "e2e/fixture/SongContents.h"
-#include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
-#include "support/engine/PipeWireServer.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 
+// A musician on a PipeWire desktop who starts the program with nothing set: it plays at the graph's pace through
+// PipeWire's JACK interface, which it finds itself, and places every take where it was played.
+
 namespace marrowfen::test {
 namespace {
 
-/// Records one take of the drummer, as it comes back over the card's cable, and gives the song that holds it.
-std::string RecordTheDrummer(Studio& studio)
+/// What the card's converters add to each round trip, on top of the graph's cycle.
+constexpr int kConverterFrames = 97;
+constexpr size_t kBar = 88'200;
+constexpr char kPipeWireRoad[] = "SET DEVICE device = PipeWire (JACK)";
+
+class PipeWireQuantum : public testing::TestWithParam<int> {};
+
+TEST_P(PipeWireQuantum, AFreshStartPlaysAndRecordsThroughPipeWiresJackAtTheGraphsPace)
 {
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
+    studio.PipeWire().ForceQuantum(GetParam());
+    const EchoedTake echo = RecordTheDrummer(studio, 3);
+
+    EXPECT_EQ(studio.Process().CountInLog(kPipeWireRoad), 1);
+    EXPECT_THAT(studio.Process().Log(), testing::HasSubstr("blocks of " + std::to_string(GetParam()) + " frames"));
+    ASSERT_EQ(echo.take.size(), 3 * kBar);
+    EXPECT_GT(*std::ranges::max_element(echo.take), 0.05f) << "the drummer did not come back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Quanta, PipeWireQuantum, testing::Values(128, 1024));
+
+TEST(PipeWire, AProgramStartedBeforePipeWireTakesItUpWhenItComes)
+{
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames, .start = PipeWireStart::Later});
+    studio.Launch();
+    EXPECT_EQ(studio.Process().CountInLog("USING SILENT DRIVER"), 1);
+    studio.StartPipeWire();
+    studio.WaitForLog(kPipeWireRoad);
+    studio.WaitUntilReady();
+
+    studio.Switch("riffrecorder.Play", true);
+    JackProbe& loopback = studio.Interface();
+    loopback.ClearRecording();
+    ASSERT_TRUE(loopback.WaitForFrames(kBar));
+    EXPECT_GT(loopback.Recording().Peak(), 0.05f) << "the drummer was not heard";
+    studio.Switch("riffrecorder.Stop", true);
+    studio.Quit();
+}
+
+// PipeWire lists what the card plays as ports of the card too, and a take of those would hold the program's own output.
+TEST(PipeWire, TheCardRecordsFromItsCapturePortsAndNotFromTheMonitorOfItsOutput)
+{
+    const PipeWireServer desktop(/*cable=*/false);
+    Studio studio(AudioSystem::AsSetUp);
     studio.Launch();
     studio.EnterNumber("riffrecorder.Length", 1);
     studio.Switch("riffrecorder.SingleShotRecord", true);
@@ -20,49 +63,14 @@ std::string RecordTheDrummer(Studio& studio)
     studio.WaitUntilLit("riffrecorder.Play");
     studio.Switch("riffrecorder.Stop", true);
     studio.WaitFor("the new layer", [&] { return studio.LayerCount() > 0; });
-    studio.WaitUntilReady();
     const std::string song = MakeScratchFolder() + "/Drums.fgs";
     studio.SaveAs(song);
     studio.Quit();
-    return song;
-}
 
-bool HoldsSound(const std::string& take)
-{
-    return std::ranges::any_of(take, [](char byte) { return byte != 0; });
-}
-
-TEST(PipeWire, AFreshStartPlaysAndRecordsThroughAlsasDefaultAtASizeThatCanBeMonitored)
-{
-    PipeWireServer server;
-    Studio studio(AudioSystem::AsSetUp);
-    const std::string song = RecordTheDrummer(studio);
-
-    const std::string log = studio.Process().Log();
-    EXPECT_THAT(log, testing::HasSubstr("SET DEVICE device = Default ALSA Output (currently PipeWire"));
-    EXPECT_THAT(log, testing::HasSubstr("ALSA DUPLEX default: periods of 128 frames"));
+    EXPECT_EQ(studio.Process().CountInLog(kPipeWireRoad), 1);
     const auto takes = TakesOf(song);
     ASSERT_EQ(takes.size(), 1u);
-    EXPECT_TRUE(HoldsSound(takes.begin()->second)) << "the drummer did not come back";
-}
-
-// Without the cable only the monitor of the card's output carries the drummer, and a take of it would be silent.
-TEST(PipeWire, ThroughItsJackTheCardRecordsFromItsCapturePortsAndNotFromTheMonitorOfItsOutput)
-{
-    for (const bool cable : {true, false}) {
-        SCOPED_TRACE(cable ? "with the cable" : "without it");
-        PipeWireServer server(cable);
-        PipeWireServer::ServeJackClients();
-        Studio studio(AudioSystem::AsSetUp);
-        Studio::ChooseDevice(PipeWireServer::kCardDeviceName);
-        const std::string song = RecordTheDrummer(studio);
-
-        EXPECT_THAT(studio.Process().Log(),
-                    testing::HasSubstr(std::string("SET DEVICE device = ") + PipeWireServer::kCardDeviceName));
-        const auto takes = TakesOf(song);
-        ASSERT_EQ(takes.size(), 1u);
-        EXPECT_EQ(HoldsSound(takes.begin()->second), cable);
-    }
+    EXPECT_TRUE(std::ranges::all_of(takes.begin()->second, [](char byte) { return byte == 0; }));
 }
 
 } // namespace

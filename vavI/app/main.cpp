@@ -2,6 +2,7 @@
 #include "app/DInstanceLock.h"
 #include "app/DLaunchError.h"
 #include "app/DPivaneApp.h"
+#include "engine/device/DJackLibrary.h"
 #include "foundation/AudioThreadRules.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPreferences.h"
@@ -70,6 +71,7 @@ void Run(const std::vector<std::string>& files)
 
 int main(int argc, char* argv[])
 {
+    DJackLibrary::ChooseAtStart(argv);
     LogAudioThreadBreaches();
     PreferencesStartup();
     MainLoop::Start();

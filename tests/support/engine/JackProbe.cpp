@@ -41,7 +41,8 @@ struct JackProbe::Client {
 
     jack_port_t* Register(const std::string& name, unsigned long direction) const
     {
-        const unsigned long physical = loopbackFrames == kNotLooped ? 0 : JackPortIsPhysical | JackPortIsTerminal;
+        const unsigned long physical =
+            loopbackFrames == kNotLooped || !isCard ? 0 : JackPortIsPhysical | JackPortIsTerminal;
         return jack_port_register(jack, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, direction | physical, 0);
     }
 
@@ -106,7 +107,8 @@ struct JackProbe::Client {
         const jack_nframes_t cycle = announcedCycle;
         const auto converters = static_cast<jack_nframes_t>(loopbackFrames);
         jack_latency_range_t range;
-        range.min = range.max = mode == JackCaptureLatency ? cycle + converters / 2 : converters - converters / 2;
+        const jack_nframes_t captured = isCard ? converters / 2 : converters;
+        range.min = range.max = mode == JackCaptureLatency ? cycle + captured : converters - captured;
         for (const Channel& channel : channels)
             jack_port_set_latency_range(mode == JackCaptureLatency ? channel.capture : channel.playback, mode, &range);
     }
@@ -128,6 +130,8 @@ struct JackProbe::Client {
     std::atomic<bool> closing = false;
     std::counting_semaphore<> announce{0};
     std::thread announcer;
+    /// Whether the probe stands for the card itself, rather than for a cable on another client's.
+    bool isCard = true;
 };
 
 JackProbe::JackProbe(int channelCount) : JackProbe(channelCount, kNotLooped) {}
@@ -137,9 +141,15 @@ std::unique_ptr<JackProbe> JackProbe::Loopback(int converterFrames)
     return std::unique_ptr<JackProbe>(new JackProbe(2, converterFrames));
 }
 
-JackProbe::JackProbe(int channelCount, int loopbackFrames) : mClient(std::make_unique<Client>())
+std::unique_ptr<JackProbe> JackProbe::Cable(int converterFrames)
+{
+    return std::unique_ptr<JackProbe>(new JackProbe(2, converterFrames, false));
+}
+
+JackProbe::JackProbe(int channelCount, int loopbackFrames, bool physical) : mClient(std::make_unique<Client>())
 {
     mClient->loopbackFrames = loopbackFrames;
+    mClient->isCard = physical;
     mClient->jack = jack_client_open("probe", JackNoStartServer, nullptr);
     if (!mClient->jack)
         throw std::runtime_error("The probe found no JACK server.");

@@ -25,6 +25,12 @@ public:
     /// change of size it announces the new one some cycles late, as a card's driver does. What it is told to Play, it
     /// plays on top. It records what it heard, as ever.
     static std::unique_ptr<JackProbe> Loopback(int converterFrames);
+    /// The musician's cable on a card of another client, as on PipeWire, once its ports are connected: what it hears,
+    /// it plays back `converterFrames` later, for the card's input to take in the next cycle. Its own ports are not
+    /// physical: the card is the device. PipeWire passes a capture latency on through the card's input and no playback
+    /// latency back through the monitor of its output, so it declares the whole round trip on its capture side. As a
+    /// Loopback, it plays what it is told on top and records what it heard.
+    static std::unique_ptr<JackProbe> Cable(int converterFrames);
     ~JackProbe();
 
     /// Plays on that channel and the next, if there is one, from the next cycle on. The others are silent.
@@ -46,7 +52,7 @@ public:
     void SetServerBufferSize(int frames);
 
 private:
-    JackProbe(int channelCount, int loopbackFrames);
+    JackProbe(int channelCount, int loopbackFrames, bool physical = true);
 
     struct Client;
     std::unique_ptr<Client> mClient;

@@ -70,6 +70,8 @@ void HideAudioDevices()
     setenv("JACK_DEFAULT_SERVER", "fretgrove-test-none", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    // Nor is there a PipeWire session, which the program would wait for.
+    setenv("PIPEWIRE_RUNTIME_DIR", (MakeScratchFolder() + "/no-pipewire").c_str(), 1);
 }
 
 JackServer::JackServer(int sampleRate, int bufferSize, JackPacing pacing)

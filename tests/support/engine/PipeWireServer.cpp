@@ -28,6 +28,10 @@ pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=car
 constexpr char kCableCommands[] = "pw-link card-out:monitor_FL card-in:input_FL && "
                                   "pw-link card-out:monitor_FR card-in:input_FR";
 
+/// The links of a PipeWireServer::Loopback.
+constexpr const char* kLoopbackLinks[] = {"card-out:monitor_FL probe:playback_1", "card-out:monitor_FR probe:playback_2",
+                                          "probe:capture_1 card-in:input_FL", "probe:capture_2 card-in:input_FR"};
+
 CommandResult Run(const std::string& command)
 {
     const CommandResult result = RunCommand(command);
@@ -95,10 +99,15 @@ void PipeWireServer::Kill()
     unlink((mFolder + "/bus").c_str());
 }
 
-void PipeWireServer::ServeJackClients()
+std::unique_ptr<JackProbe> PipeWireServer::Loopback(int converterFrames)
 {
-    const std::string path = Run("pw-jack sh -c 'printf %s \"$LD_LIBRARY_PATH\"'").output;
-    setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+    auto cable = JackProbe::Cable(converterFrames);
+    // Linked from outside: PipeWire's libjack can stall a client that connects its own ports while it starts up. The
+    // ports reach the graph a moment after the client.
+    for (const char* link : kLoopbackLinks)
+        if (!WaitUntil([&] { return RunCommand(std::string("pw-link ") + link).status == 0; }))
+            throw std::runtime_error(std::string("PipeWire would not link ") + link + ".");
+    return cable;
 }
 
 void PipeWireServer::RemoveCable() const
@@ -137,6 +146,12 @@ void PipeWireServer::CreateCard(bool cable) const
     // The nodes' ports come a moment after the nodes.
     if (cable && !WaitUntil([] { return RunCommand(kCableCommands).status == 0; }))
         throw std::runtime_error("PipeWire would not link the card's output to its input.");
+    // The session manager makes them the defaults a moment later still.
+    if (!WaitUntil([] {
+            const std::string defaults = RunCommand("pw-metadata -n default 0").output;
+            return defaults.find("card-out") != std::string::npos && defaults.find("card-in") != std::string::npos;
+        }))
+        throw std::runtime_error("PipeWire did not take the card for its default.");
 }
 
 } // namespace marrowfen::test

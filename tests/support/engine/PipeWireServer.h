@@ -1,7 +1,10 @@
 #pragma once
 
+#include "support/engine/JackProbe.h"
+
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,11 +13,14 @@ namespace marrowfen::test {
 enum class PipeWireStart { Now, Later };
 
 /// A PipeWire instance of the test's own, with its session manager and a private session bus, clocked at 44100 Hz.
-/// While it lives, ALSA's default device leads to it, for this process and those it starts. It has one card, "card",
-/// made of two null nodes whose JACK ports show under one name as a real card's do. With `cable`, what the card plays
-/// comes back into its input.
+/// While it lives, ALSA's default device leads to it, for this process and those it starts, and its runtime folder is
+/// theirs, also before it has started. It has one card, "card", made of two null nodes whose JACK ports show under
+/// one name as a real card's do, and which PipeWire takes for its default output and input. With `cable`, what the
+/// card plays comes back into its input, with no latency declared; a Loopback, on a card made without that cable, is
+/// one that declares it.
 ///
-/// Throws when it does not come up. Declare it before any client, as with JackServer.
+/// A test program that links PipeWire's libjack reaches it as a JACK client too. Throws when it does not come up.
+/// Declare it before any client, as with JackServer.
 class PipeWireServer {
 public:
     explicit PipeWireServer(bool cable = true, PipeWireStart start = PipeWireStart::Now);
@@ -22,11 +28,8 @@ public:
     PipeWireServer& operator=(const PipeWireServer&) = delete;
     ~PipeWireServer();
 
-    /// The card, as the device bay lists it through PipeWire's JACK.
-    static constexpr char kCardDeviceName[] = "card (JACK)";
-
-    /// Processes started from now on reach the server through its JACK library, as `pw-jack` has them do.
-    static void ServeJackClients();
+    /// A JackProbe::Cable from the card's outputs back to its inputs, through this process's JACK library.
+    static std::unique_ptr<JackProbe> Loopback(int converterFrames);
 
     /// Of one made to start later.
     void Start();
@@ -34,7 +37,7 @@ public:
     void Kill();
 
     void RemoveCable() const;
-    /// Has the server's graph run at that many frames, as another program's wish would.
+    /// Has the server's graph run at that many frames, as another program's wish would; 0 lets it choose again.
     void ForceQuantum(int frames) const;
 
 private:

@@ -52,7 +52,8 @@ public:
     virtual void Stop() = 0;
 };
 
-/// The ALSA and JACK devices that have both inputs and outputs, as JUCE finds them at construction.
+/// The ALSA and JACK devices that have both inputs and outputs, as JUCE finds them at construction, and on PipeWire's
+/// JACK its default devices, as one.
 class DAudioDeviceList {
 public:
     DAudioDeviceList();

@@ -1,10 +1,12 @@
 #include "engine/device/DAudioDevice.h"
 
 #include "engine/device/DAlsaDuplexDevice.h"
+#include "engine/device/DJackLibrary.h"
 #include "engine/device/DJackPortLatency.h"
 #include "foundation/DException.h"
 #include "foundation/Format.h"
 
+#include <jack/jack.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <alsa/asoundlib.h>
@@ -278,6 +280,21 @@ struct DAudioDeviceList::Contents {
         types.push_back(std::move(type));
     }
 
+    /// On PipeWire's JACK the graph's default output and input, whichever clients they are, are the device to try first.
+    void AddPipeWiresDefault(juce::AudioIODeviceType& jack)
+    {
+        jack_client_t* client = jack_client_open("Fretgrove list", JackNoStartServer, nullptr);
+        if (!client)
+            return;
+        const auto [output, input] = DJackLibrary::PipeWireDefaults(client);
+        jack_client_close(client);
+        const Entry entry{&jack, output, input, kPipeWireDeviceName};
+        if (output.empty() || !IsDuplex(entry))
+            return;
+        defaults.insert(defaults.begin(), static_cast<int>(entries.size()));
+        entries.push_back(entry);
+    }
+
     static bool IsDuplex(const Entry& entry)
     {
         const auto device = entry.input.isEmpty() ? nullptr : entry.Create();
@@ -298,6 +315,7 @@ DAudioDeviceList::DAudioDeviceList() : mContents(std::make_unique<Contents>())
     using Type = juce::AudioIODeviceType;
     mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_ALSA()));
     mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_JACK()));
+    mContents->AddPipeWiresDefault(*mContents->types.back());
     if (mContents->defaults.empty() && !mContents->entries.empty())
         mContents->defaults.push_back(0);
 }

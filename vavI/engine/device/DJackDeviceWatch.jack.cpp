@@ -1,6 +1,7 @@
 #include "engine/device/DJackDeviceWatch.h"
 
 #include "engine/device/DAudioDevice.h"
+#include "engine/device/DJackLibrary.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -34,6 +35,8 @@ std::set<std::string> ListJackDevices()
         }
         jack_free(ports);
     }
+    if (!DJackLibrary::PipeWireDefaults(client).output.empty())
+        devices.insert(kPipeWireDeviceName);
     jack_client_close(client);
     return devices;
 }
