@@ -17,9 +17,20 @@ constexpr int kConverterFrames = 97;
 constexpr size_t kBar = 88'200;
 constexpr char kPipeWireRoad[] = "SET DEVICE device = PipeWire (JACK)";
 
+/// How late each bar of the take lies, leaving out its first and last eighth, where a change of quantum may fall.
+std::vector<int> OffsetsOfEachBar(const EchoedTake& echo)
+{
+    std::vector<int> offsets;
+    for (size_t bar = 0; bar < echo.take.size() / kBar; ++bar)
+        offsets.push_back(OffsetOf(echo, bar * kBar + kBar / 8, (bar + 1) * kBar - kBar / 8));
+    return offsets;
+}
+
+const auto kInPlace = testing::Each(testing::AllOf(testing::Ge(-1), testing::Le(1)));
+
 class PipeWireQuantum : public testing::TestWithParam<int> {};
 
-TEST_P(PipeWireQuantum, AFreshStartPlaysAndRecordsThroughPipeWiresJackAtTheGraphsPace)
+TEST_P(PipeWireQuantum, AFreshStartTakesPipeWiresJackAndPlacesEachPassOfATakeWhereItWasPlayed)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
     studio.PipeWire().ForceQuantum(GetParam());
@@ -28,15 +39,36 @@ TEST_P(PipeWireQuantum, AFreshStartPlaysAndRecordsThroughPipeWiresJackAtTheGraph
     EXPECT_EQ(studio.Process().CountInLog(kPipeWireRoad), 1);
     EXPECT_THAT(studio.Process().Log(), testing::HasSubstr("blocks of " + std::to_string(GetParam()) + " frames"));
     ASSERT_EQ(echo.take.size(), 3 * kBar);
-    EXPECT_GT(*std::ranges::max_element(echo.take), 0.05f) << "the drummer did not come back";
+    EXPECT_THAT(OffsetsOfEachBar(echo), kInPlace);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quanta, PipeWireQuantum, testing::Values(128, 1024));
 
+TEST(PipeWire, ATakeStaysWhereItWasPlayedWhileAnotherProgramChangesTheQuantum)
+{
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
+    PipeWireServer& desktop = studio.PipeWire();
+    desktop.ForceQuantum(128);
+    JackProbe& loopback = studio.Interface();
+    const EchoedTake echo = RecordTheDrummer(studio, 3, [&] {
+        loopback.ClearRecording();
+        ASSERT_TRUE(loopback.WaitForFrames(kBar));
+        desktop.ForceQuantum(1024);
+        ASSERT_TRUE(loopback.WaitForFrames(kBar));
+        desktop.ForceQuantum(256);
+    });
+
+    ASSERT_EQ(echo.take.size(), 3 * kBar);
+    EXPECT_THAT(OffsetsOfEachBar(echo), kInPlace);
+}
+
 TEST(PipeWire, AProgramStartedBeforePipeWireTakesItUpWhenItComes)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames, .start = PipeWireStart::Later});
-    studio.Launch();
+    // ALSA lists its way in to the server, which will not open yet.
+    studio.Start();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLaunch();
     EXPECT_EQ(studio.Process().CountInLog("USING SILENT DRIVER"), 1);
     studio.StartPipeWire();
     studio.WaitForLog(kPipeWireRoad);

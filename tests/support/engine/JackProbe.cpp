@@ -77,7 +77,12 @@ struct JackProbe::Client {
     {
         for (announce.acquire(); !closing; announce.acquire()) {
             announcedCycle = jack_get_buffer_size(jack);
-            jack_recompute_total_latencies(jack);
+            if (isCard) {
+                jack_recompute_total_latencies(jack);
+            } else {
+                DeclareLatency(JackCaptureLatency);
+                DeclareLatency(JackPlaybackLatency);
+            }
             ++announcements;
         }
     }
@@ -168,11 +173,13 @@ JackProbe::JackProbe(int channelCount, int loopbackFrames, bool physical) : mCli
         return 0;
     };
     jack_set_process_callback(mClient->jack, cycle, mClient.get());
-    if (loopbackFrames != kNotLooped) {
+    if (loopbackFrames != kNotLooped && physical) {
         const auto declare = [](jack_latency_callback_mode_t mode, void* client) {
             static_cast<Client*>(client)->DeclareLatency(mode);
         };
         jack_set_latency_callback(mClient->jack, declare, mClient.get());
+    }
+    if (loopbackFrames != kNotLooped) {
         const auto resize = [](jack_nframes_t, void* client) {
             static_cast<Client*>(client)->cyclesToAnnouncement = kCyclesBeforeAnnouncing;
             return 0;
@@ -182,6 +189,10 @@ JackProbe::JackProbe(int channelCount, int loopbackFrames, bool physical) : mCli
         mClient->announcer = std::thread([client = mClient.get()] { client->AnnounceEachNewSize(); });
     }
     jack_activate(mClient->jack);
+    // PipeWire's libjack stalls a client that sets a latency from within its own latency callback while another of
+    // its threads asks for new latencies, so a cable declares its own, from the announcer's thread.
+    if (loopbackFrames != kNotLooped && !physical)
+        mClient->announce.release();
 }
 
 JackProbe::~JackProbe()

@@ -99,6 +99,12 @@ void PipeWireServer::Kill()
     unlink((mFolder + "/bus").c_str());
 }
 
+void PipeWireServer::ServeJackClients()
+{
+    const std::string path = Run("pw-jack sh -c 'printf %s \"$LD_LIBRARY_PATH\"'").output;
+    setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+}
+
 std::unique_ptr<JackProbe> PipeWireServer::Loopback(int converterFrames)
 {
     auto cable = JackProbe::Cable(converterFrames);

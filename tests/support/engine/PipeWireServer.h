@@ -28,6 +28,9 @@ public:
     PipeWireServer& operator=(const PipeWireServer&) = delete;
     ~PipeWireServer();
 
+    /// Processes started from now on reach the server through its JACK library, as `pw-jack` has them do.
+    static void ServeJackClients();
+
     /// A JackProbe::Cable from the card's outputs back to its inputs, through this process's JACK library.
     static std::unique_ptr<JackProbe> Loopback(int converterFrames);
 
