@@ -2,6 +2,7 @@
 
 #include "foundation/StringUtilities.h"
 #include "support/TestEnvironment.h"
+#include "support/app/StandInServices.h"
 
 #include <cstdio>
 
@@ -42,9 +43,15 @@ Clock::duration LongestAnswer(Studio& studio)
     return longest;
 }
 
-} // namespace
+/// The first of several faults: the process has gone, or the window answers late.
+struct Harm {
+    int crashes = 0;
+    int stalls = 0;
 
-void OpenHostileTitles()
+    void Print() const { std::printf("hostile_crashes %d\nwindow_stalls_over_1s %d\n", crashes, stalls); }
+};
+
+void OpenHostileTitles(Harm& harm)
 {
     Studio studio;
     const std::string song = MakeScratchFolder() + "/Titles.fgs";
@@ -55,18 +62,16 @@ void OpenHostileTitles()
     studio.Quit();
     Retitle(song, std::string(1 << 20, 'W'));
 
-    int crashes = 0;
-    int stalls = 0;
     // A window that does not come up at all is stalled too.
     const auto watch = [&](const std::function<void()>& open) {
         try {
             open();
             studio.WaitForLaunch();
             studio.WaitUntilReady();
-            stalls += LongestAnswer(studio) > kLongestStall;
+            harm.stalls += LongestAnswer(studio) > kLongestStall;
         } catch (const std::runtime_error& error) {
             std::fprintf(stderr, "%s\n", error.what());
-            ++(studio.Process().IsRunning() ? stalls : crashes);
+            ++(studio.Process().IsRunning() ? harm.stalls : harm.crashes);
         }
         if (studio.Process().IsRunning())
             studio.Kill();
@@ -77,7 +82,44 @@ void OpenHostileTitles()
         studio.Start();
         studio.AnswerDialog("Fretgrove");
     });
-    std::printf("hostile_crashes %d\nwindow_stalls_over_1s %d\n", crashes, stalls);
+}
+
+/// A publishing server that takes the connection and then says nothing.
+void PublishToASilentServer(Harm& harm)
+{
+    StandInPublisher server;
+    server.OnCall("songbeam_msg", [](const DMessagePtr&) -> DMessagePtr { return nullptr; });
+    Studio studio;
+    studio.Launch();
+    studio.RecordLayer(StereoSignal::Noise(10'007, 0.25f, 1));
+    studio.AppendToSong(Brick(0, 0));
+    try {
+        studio.Click("songview.songbeam");
+        studio.WaitFor("the call to the server", [&] { return !server.Calls("songbeam_msg").empty(); });
+        harm.stalls += LongestAnswer(studio) > kLongestStall;
+        // The command again calls the publication off, and the window is as it was.
+        studio.Click("songview.songbeam");
+        harm.stalls += LongestAnswer(studio) > kLongestStall;
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        ++(studio.Process().IsRunning() ? harm.stalls : harm.crashes);
+    }
+    if (studio.Process().IsRunning())
+        studio.Kill();
+}
+
+} // namespace
+
+void OpenHostileInputs(const std::string& kind)
+{
+    Harm harm;
+    if (kind == "titles")
+        OpenHostileTitles(harm);
+    else if (kind == "server")
+        PublishToASilentServer(harm);
+    else
+        throw std::invalid_argument("No such hostile input: " + kind);
+    harm.Print();
 }
 
 } // namespace marrowfen::test

@@ -37,8 +37,9 @@ void StartMixDown(Studio& studio, const std::string& path);
 /// Each prints its counts as lines `name value`.
 void KillAtRandom(unsigned seed);
 void FillDiskWhile(const std::string& activity);
-/// A song whose riff has a title of a megabyte, opened and then recovered.
-void OpenHostileTitles();
+/// "titles": a song whose riff has a title of a megabyte, opened and then recovered. "server": a publishing server that
+/// says nothing.
+void OpenHostileInputs(const std::string& kind);
 /// Throws when the program does not survive.
 void ActAtRandom(int seconds, unsigned seed);
 

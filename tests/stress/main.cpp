@@ -1,7 +1,7 @@
 // stress_round kill SEED
 // stress_round disk recording|saving|saving_elsewhere|exporting
 // stress_round random SECONDS [SEED]
-// stress_round hostile titles
+// stress_round hostile titles|server
 
 #include "stress/Session.h"
 #include "support/PrivateHome.h"
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         if (kind == "kill")
             KillAtRandom(std::stoul(argv[2]));
         else if (kind == "hostile")
-            OpenHostileTitles();
+            OpenHostileInputs(argv[2]);
         else if (kind == "random")
             ActAtRandom(std::stoi(argv[2]), argc > 3 ? std::stoul(argv[3]) : 1);
         else
