@@ -202,20 +202,29 @@ TEST_F(SongsTest, TheTakesOfASongThatCannotBeRecoveredAreKept)
 
 TEST_F(SongsTest, TheTakesOfADamagedRiffOutliveTheNextSave)
 {
-    Launch();
-    RecordTake();
-    const auto takes = Takes();
-    const std::string riffFile = CurrentRiff().GetFolder() + "riff1.rif";
-    ASSERT_TRUE(PumpUntil([&] { return WorkingCopyHasTake("riff1"); }));
-    Abandon();
-    WriteFile(riffFile, std::string(100, '\0'));
+    // Random bytes may read as values, but none of them the riff's.
+    for (const std::string& damage : {std::string(100, '\0'), std::string("\"\x93\x11\":\"\xfe\x07\"\n\"\xc4\":1\n")}) {
+        Launch();
+        RecordTake();
+        const auto takes = Takes();
+        const std::string riffFile = CurrentRiff().GetFolder() + "riff1.rif";
+        ASSERT_TRUE(PumpUntil([&] { return WorkingCopyHasTake("riff1"); }));
+        Abandon();
+        WriteFile(riffFile, damage);
 
-    ExpectDialog("Fretgrove did not exit correctly.");
-    ExpectDialog("will open empty.\n\nIts files have been kept in");
-    Launch();
-    EXPECT_EQ(Layers(), 0u);
-    SaveNewSong();
-    ExpectSetAside(takes);
+        ExpectDialog("Fretgrove did not exit correctly.");
+        ExpectDialog("will open empty.\n\nIts files have been kept in");
+        Launch();
+        EXPECT_EQ(Layers(), 0u);
+        SaveNewSong();
+        ExpectSetAside(takes);
+        App().Teardown();
+        std::vector<std::string> kept;
+        DPath::Glob(GetSongsFolder() + "Unrecovered*", kept);
+        for (const std::string& file : kept)
+            DPath::Delete(file);
+        DPath::Delete(song);
+    }
 }
 
 TEST_F(SongsTest, ASongOfSongLayersAloneIsRecovered)

@@ -42,9 +42,12 @@ std::vector<SavedRiff> ReadSavedRiffs()
     return riffs;
 }
 
+/// Random bytes may read as values, but none of them the riff's own.
 bool IsDamaged(const SavedRiff& riff)
 {
-    return riff.values->Items().empty() || riff.values->Has(kKeyBadMetaData);
+    const std::string prefix = "." + BaseNameOf(riff.file) + ".";
+    return riff.values->Has(kKeyBadMetaData) ||
+           std::ranges::none_of(riff.values->Items(), [&](const auto& item) { return item.first.starts_with(prefix); });
 }
 
 /// For a work folder with takes that are not in the open song, which the next new song or save would delete.
