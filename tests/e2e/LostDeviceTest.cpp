@@ -107,10 +107,9 @@ TEST(LostDevice, AProgramStartedBeforePipeWireTakesItUpWhenItStarts)
 {
     PipeWireServer server(/*cable=*/true, PipeWireStart::Later);
     Studio studio(AudioSystem::AsSetUp);
-    // ALSA lists its way in to the server, which will not open yet.
-    studio.Start();
-    studio.AnswerDialog("Fretgrove");
-    studio.WaitForLaunch();
+    // ALSA lists its way in to the server, which will not open yet; a default that is not there yet is no error.
+    studio.Launch();
+    EXPECT_FALSE(studio.ActiveDialog("Fretgrove").has_value());
     EXPECT_EQ(studio.Process().CountInLog("USING SILENT DRIVER"), 1);
 
     server.Start();

@@ -95,17 +95,21 @@ void DAudioDeviceOwner::InstallDevice()
     mGraph.AttachDriver(*mGraph.device);
 }
 
-/// Having no device is a state of affairs; having one that cannot be used needs explaining.
+/// Having no device is a state of affairs; having one that cannot be used needs explaining. A default that will not
+/// open is the first kind: its sound server has not started yet, the program plays silently and the watch takes the
+/// default up when it comes.
 void DAudioDeviceOwner::OpenDevice(DJuceAudioBay& device, const std::string& name)
 {
     try {
         if (device.SelectDeviceByName(name))
             return;
     } catch (const DException& error) {
+        if (name.empty())
+            throw;
         mSteps.SendToSelf(
             MakeMessage(kMsgShowMessage, {{kKeyTitle, kDeviceErrorTitle}, {kKeyContents, error.Message()}}));
         // In silent mode there is no audio set-up to choose another device in, so the default gets its turn.
-        if (name.empty() || !device.SelectDeviceByName({}))
+        if (!device.SelectDeviceByName({}))
             throw;
         return;
     }
