@@ -88,5 +88,52 @@ TEST_F(AudioSetup, ADeviceThatWillNotStartAgainLeadsToSilentMode)
     RecordTake();
 }
 
+/// ALSA's default device on the probe's ports, which opens at the size that it is asked for.
+class AlsaAudioSetup : public AudioSetup {
+protected:
+    static constexpr char kDeviceName[] = "Default ALSA Output";
+
+    AlsaAudioSetup()
+    {
+        UseAlsaConfiguration(R"(pcm.default {
+            type jack
+            playback_ports { 0 probe:playback_1  1 probe:playback_2  2 probe:playback_3  3 probe:playback_4 }
+            capture_ports { 0 probe:capture_1  1 probe:capture_2  2 probe:capture_3  3 probe:capture_4 }
+        })");
+    }
+
+    void ChooseBufferSizeInSetupWindow(int item)
+    {
+        ExpectDialog("Audio Setup", kButtonOK, [item](DGenericDialog& window) {
+            window.SetValue(DJuceAudioSetupWindow::kBufferSize, item);
+            window.SendCommand(CommandId("buff"));
+        });
+        Command(kCmdAudioSetup);
+    }
+
+    JackProbe probe{4};
+};
+
+TEST_F(AlsaAudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannelsAndTheSound)
+{
+    DPreferences::Create();
+    DPreferences::Instance()->SetUserSettings(MakeMessage(
+        kMsgReadState,
+        {{kPrefDeviceName, kDeviceName}, {kPrefBufferSize, 512}, {kPrefInputChannel, 1}, {kPrefOutputChannel, 1}}));
+    DPreferences::Destroy();
+    Launch();
+    ASSERT_EQ(Device().GetDeviceName(), kDeviceName);
+    ASSERT_EQ(Device().FrameCount(), 512);
+
+    constexpr int frames = 1024;
+    ChooseBufferSizeInSetupWindow(3);
+    EXPECT_EQ(Device().FrameCount(), frames);
+    EXPECT_EQ(UserSettings()->Int64Or(kPrefBufferSize, 0), frames);
+    EXPECT_EQ(Device().GetInputChannel(), 1);
+    EXPECT_EQ(Device().GetOutputChannel(), 2);
+    const int64_t later = Device().GetFramesDelivered() + 8 * frames;
+    EXPECT_TRUE(PumpUntil([&] { return Device().GetFramesDelivered() > later; })) << "it plays again once closed";
+}
+
 } // namespace
 } // namespace marrowfen::test

@@ -65,14 +65,15 @@ std::string HelpAddress(const std::string& topic)
 }
 
 DAppCommands::DAppCommands(DApplication& app, DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
-                           DRunState& run, DSongState& song, DConnections& connections, DSongbeam& songbeam,
-                           const DRendering& rendering, const DStringNode& inputMonitor,
+                           DAudioDeviceHost& audio, DRunState& run, DSongState& song, DConnections& connections,
+                           DSongbeam& songbeam, const DRendering& rendering, const DStringNode& inputMonitor,
                            DCollaborationTrackerClient* const& tracker, Windows windows, Switches switches, Calls calls)
     : mApp(app),
       mSteps(steps),
       mJobs(jobs),
       mPoster(poster),
       mGraph(graph),
+      mAudio(audio),
       mRun(run),
       mSong(song),
       mConnections(connections),
@@ -380,7 +381,7 @@ void DAppCommands::OnAudioSetup(const DMessagePtr&)
                            "information?",
                            HelpAddress("/Aggregating_Separate_Devices"), mWindow.get());
     } else if (!mAudioSetupWindow) {
-        mAudioSetupWindow = std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mWindow.get(), mApp,
+        mAudioSetupWindow = std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mAudio, mWindow.get(), mApp,
                                                                     mSwitches.useFloat, mSwitches.drumStreaming);
     }
 }

@@ -11,6 +11,7 @@ namespace marrowfen {
 
 class DAppSteps;
 class DApplication;
+class DAudioDeviceHost;
 class DCollaborationTrackerClient;
 class DConnections;
 class DJobPoster;
@@ -65,8 +66,8 @@ public:
 
     /// The tour is the application's child, and the audio set-up tells it.
     DAppCommands(DApplication& app, DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
-                 DRunState& run, DSongState& song, DConnections& connections, DSongbeam& songbeam,
-                 const DRendering& rendering, const DStringNode& inputMonitor,
+                 DAudioDeviceHost& audio, DRunState& run, DSongState& song, DConnections& connections,
+                 DSongbeam& songbeam, const DRendering& rendering, const DStringNode& inputMonitor,
                  DCollaborationTrackerClient* const& tracker, Windows windows, Switches switches, Calls calls);
 
     /// While the program quits, a song opens or a shared song synchronises, commands are dropped.
@@ -119,6 +120,7 @@ private:
     DJobs& mJobs;
     DJobPoster& mPoster;
     DAudioGraph& mGraph;
+    DAudioDeviceHost& mAudio;
     DRunState& mRun;
     DSongState& mSong;
     DConnections& mConnections;

@@ -8,6 +8,7 @@
 #include "engine/DTestDriverBay.h"
 #include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/parameters/DControlStringNode.h"
 #include "foundation/parameters/ParameterKeys.h"
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
@@ -285,6 +286,28 @@ void DAudioDeviceOwner::RemoveDriverBay()
     StopLooperBay();
     mSteps.StopTransports();
     mGraph.RemoveDriver();
+}
+
+void DAudioDeviceOwner::ResizeDevice(int frames)
+{
+    DJuceAudioBay& device = *mGraph.device;
+    StopLooperBay();
+    device.Stop();
+    {
+        // Opening a device chooses its first channels, but this is the same device with the same cables.
+        const ScopeGuard keepChannels(
+            [&device, input = device.GetInputChannel(), pair = device.GetOutputChannel() / 2] {
+                device.SetInputChannel(input);
+                device.SetOutputChannel(pair);
+            });
+        // If the device refuses, the graph stays set up for the old size.
+        ScopeGuard keepSize([&device, former = device.FrameCount()] { device.SetFrameCount(former); });
+        device.SetFrameCount(frames);
+        device.SetDevice(device.GetDeviceIndex());
+        keepSize.Dismiss();
+    }
+    mGraph.looper->SetDriver(&device);
+    StoreSetting(kPrefBufferSize, frames);
 }
 
 void DAudioDeviceOwner::StopWatching()

@@ -2,6 +2,7 @@
 
 #include "engine/device/DJackDeviceWatch.h"
 #include "foundation/DMessage.h"
+#include "screens/dialogs/DJuceAudioSetupWindow.h"
 
 #include <functional>
 #include <memory>
@@ -12,13 +13,12 @@ namespace marrowfen {
 class DAppSteps;
 class DControlStringNode;
 class DJuceAudioBay;
-class DJuceAudioSetupWindow;
 struct DAudioGraph;
 
 /// The one part that chooses the audio device, opens it, follows its size, notices when it is lost and takes it up
-/// again: the window, the commands and the reactions ask it. It puts the device or the silent driver into the graph,
-/// and starts and stops the engine on it. The main thread or a job, one at a time.
-class DAudioDeviceOwner {
+/// again: the window, the commands and the reactions ask it, the window as its DAudioDeviceHost. It puts the device or
+/// the silent driver into the graph, and starts and stops the engine on it. The main thread or a job, one at a time.
+class DAudioDeviceOwner : public DAudioDeviceHost {
 public:
     /// The application's nodes that show the device's names and channels.
     struct Choices {
@@ -48,6 +48,7 @@ public:
     void OnAudioDeviceBack(const DMessagePtr& message);
     /// Ends any look for a device, before the program is taken down.
     void StopWatching();
+    void ResizeDevice(int frames) override;
 
 private:
     void InstallDevice();

@@ -252,9 +252,10 @@ private:
     void EffectEditChanged(const std::string& value);
 
     DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
-    DValueReactions mValueReactions{mSteps,        *this,    *this,
-                                    mGraph,        mRun,     AboutNode(),
-                                    mInputChannel, mTracker, std::bind_front(&DAudioDeviceOwner::SwitchDevice, &mAudio)};
+    DValueReactions mValueReactions{
+        mSteps,        *this,    *this,
+        mGraph,        mRun,     AboutNode(),
+        mInputChannel, mTracker, std::bind_front(&DAudioDeviceOwner::SwitchDevice, &mAudio)};
 
     // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:
@@ -267,6 +268,7 @@ private:
                            mJobs,
                            *this,
                            mGraph,
+                           mAudio,
                            mRun,
                            mSong,
                            mConnections,

@@ -31,6 +31,11 @@ protected:
         void TargetValueChanged(const DMessagePtr& notice) override { choose(notice->StringOr(kPathOutputDevice)); }
         std::function<void(const std::string&)> choose;
     };
+    /// Hears the sizes asked for, which the application's part that owns the device would open it at.
+    struct Host : DAudioDeviceHost {
+        void ResizeDevice(int frames) override { asked.push_back(frames); }
+        std::vector<int> asked;
+    };
 
     void SetUp() override
     {
@@ -69,7 +74,7 @@ protected:
 
     void Open()
     {
-        mSetup = std::make_unique<Window>(mDevice, mWindow.get(), mTarget, false, true);
+        mSetup = std::make_unique<Window>(mDevice, mHost, mWindow.get(), mTarget, false, true);
         ASSERT_TRUE(PumpUntilDialog("Audio Setup"));
     }
 
@@ -84,6 +89,7 @@ protected:
     DOutputBay mOutput{"output", 2};
     DJuceAudioBay mDevice{"juceaudiobay"};
     Target& mTarget = *mApp.MakeChild<Target>();
+    Host mHost;
     std::unique_ptr<Window> mSetup;
 };
 
@@ -103,39 +109,13 @@ protected:
     std::string DeviceName() const override { return "Default ALSA Output"; }
 };
 
-TEST_F(AlsaAudioSetup, ANewBufferSizeIsStoredAndKeepsTheChannels)
+TEST_F(AlsaAudioSetup, ANewBufferSizeIsAskedOfTheDevicesHost)
 {
     EXPECT_EQ(mSetup->GetItems(Window::kDevice)[mSetup->GetValue(Window::kDevice)], DeviceName());
     EXPECT_EQ(mSetup->GetItems(Window::kBufferSize)[mSetup->GetValue(Window::kBufferSize)], "512 frames");
     mUser.KeepScreenshot("audio-setup", mSetup->GetBounds().Inset(-24, -24));
-    mUser.Click(mSetup->GetControlBounds(Window::kOutputs).Center());
-    ASSERT_TRUE(PumpUntilMenus(1));
-    mUser.Key("Down Return");
-    ASSERT_TRUE(PumpUntil([&] { return mDevice.GetOutputChannel() == 2; }));
-    mDevice.SetInputChannel(1);
-    mEngine.Run();
-
-    constexpr int frames = 1024;
     Choose(Window::kBufferSize, 3, "buff");
-    EXPECT_EQ(mDevice.FrameCount(), frames);
-    EXPECT_EQ(DPreferences::Instance()->GetUserSettings()->Int64Or(kPrefBufferSize, 0), frames);
-    EXPECT_EQ(mDevice.GetInputChannel(), 1);
-    EXPECT_EQ(mDevice.GetOutputChannel(), 2);
-    EXPECT_EQ(mSetup->GetValue(Window::kOutputs), 1);
-    EXPECT_EQ(mSetup->GetText(Window::kInputLatency), Format("%d samples", mDevice.InputLatency()));
-    EXPECT_FALSE(mEngine.IsRunning());
-
-    const int64_t later = mDevice.GetFramesDelivered() + 8 * frames;
-    mEngine.Run();
-    ASSERT_TRUE(WaitUntil([&] { return mDevice.GetFramesDelivered() > later; }));
-    // ALSA does not wait for a late client, so only a steady signal is sure to come back unharmed.
-    const StereoSignal steady = StereoSignal::Constant(frames, 0.25f, -0.5f);
-    probe->Play(steady, 2, true);
-    EXPECT_TRUE(WaitUntil([&] {
-        probe->ClearRecording();
-        return probe->WaitForFrames(steady.Frames()) && probe->Recording(2).Slice(0, steady.Frames()) == steady;
-    }));
-    EXPECT_EQ(probe->Recording().Trimmed().Frames(), 0u) << "the first pair is not silent";
+    EXPECT_THAT(mHost.asked, ElementsAre(1024));
 }
 
 TEST_F(AudioSetup, AJackClientOffersOnlyTheSizeOfItsServerAndKeepsItsClientWhenThatIsChosen)
@@ -143,7 +123,7 @@ TEST_F(AudioSetup, AJackClientOffersOnlyTheSizeOfItsServerAndKeepsItsClientWhenT
     mEngine.Run();
     Choose(Window::kBufferSize, 0, "buff");
     EXPECT_TRUE(mEngine.IsRunning());
-    EXPECT_FALSE(DPreferences::Instance()->GetUserSettings()->Has(kPrefBufferSize));
+    EXPECT_TRUE(mHost.asked.empty());
 }
 
 TEST_F(AudioSetup, ShowsTheSizeThatTheServerRunsAtNotTheOneAskedFor)
@@ -155,15 +135,6 @@ TEST_F(AudioSetup, ShowsTheSizeThatTheServerRunsAtNotTheOneAskedFor)
     Open();
     EXPECT_THAT(mSetup->GetItems(Window::kBufferSize), ElementsAre("128 frames"));
     EXPECT_EQ(mSetup->GetValue(Window::kBufferSize), 0);
-}
-
-TEST_F(AlsaAudioSetup, ADeviceThatWillNotReopenKeepsItsBufferSize)
-{
-    probe.reset();
-    UseAlsaConfiguration("");
-    EXPECT_THROW(Choose(Window::kBufferSize, 0, "buff"), DException);
-    EXPECT_EQ(mDevice.FrameCount(), 512);
-    EXPECT_FALSE(DPreferences::Instance()->GetUserSettings()->Has(kPrefBufferSize));
 }
 
 TEST_F(AudioSetup, OtherChoicesGoToTheTargetWhichHearsOfEveryWayOut)

@@ -1,11 +1,9 @@
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
 
-#include "engine/DLooperBay.h"
 #include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Format.h"
 #include "foundation/ScopeGuard.h"
-#include "foundation/files/DPreferences.h"
 
 #include <algorithm>
 
@@ -52,9 +50,14 @@ DDialogLayout SetupLayout()
 
 } // namespace
 
-DJuceAudioSetupWindow::DJuceAudioSetupWindow(DJuceAudioBay& bay, DWindow* parent, DNode& target, bool useFloat,
-                                             bool drumStreaming)
-    : DGenericDialog(SetupLayout()), mBay(bay), mTarget(target), mUseFloat(useFloat), mDrumStreaming(drumStreaming)
+DJuceAudioSetupWindow::DJuceAudioSetupWindow(DJuceAudioBay& bay, DAudioDeviceHost& host, DWindow* parent, DNode& target,
+                                             bool useFloat, bool drumStreaming)
+    : DGenericDialog(SetupLayout()),
+      mBay(bay),
+      mHost(host),
+      mTarget(target),
+      mUseFloat(useFloat),
+      mDrumStreaming(drumStreaming)
 {
     ShowSheet(parent);
 }
@@ -164,32 +167,8 @@ void DJuceAudioSetupWindow::ChooseBufferSize()
     const int frames = sizes[static_cast<size_t>(index)];
     const ScopeGuard refresh([this] { RefreshControls(); });
     // Opening the device again would cost the musician the sound, and their connections, for nothing.
-    if (frames == mBay.BlockFrames())
-        return;
-
-    DLooperBay* engine = mBay.GetLooperBay();
-    if (engine)
-        engine->StopAudio();
-    mBay.Stop();
-    ReopenDevice(frames);
-    if (engine)
-        engine->SetDriver(&mBay);
-    if (DPreferences* preferences = DPreferences::Instance())
-        preferences->SetUserSettings(MakeMessage(kMsgReadState, {{kPrefBufferSize, frames}}));
-}
-
-void DJuceAudioSetupWindow::ReopenDevice(int frames)
-{
-    // Opening a device chooses its first channels, but this is the same device with the same cables.
-    const ScopeGuard keepChannels([this, input = mBay.GetInputChannel(), pair = mBay.GetOutputChannel() / 2] {
-        mBay.SetInputChannel(input);
-        mBay.SetOutputChannel(pair);
-    });
-    // If the device refuses, the graph stays set up for the old size.
-    ScopeGuard keepSize([this, former = mBay.FrameCount()] { mBay.SetFrameCount(former); });
-    mBay.SetFrameCount(frames);
-    mBay.SetDevice(mBay.GetDeviceIndex());
-    keepSize.Dismiss();
+    if (frames != mBay.BlockFrames())
+        mHost.ResizeDevice(frames);
 }
 
 void DJuceAudioSetupWindow::ChooseBitDepth()

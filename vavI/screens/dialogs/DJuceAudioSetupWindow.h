@@ -21,8 +21,19 @@ inline constexpr char kPathOutputDevice[] = ".app.outdevice";
 
 inline constexpr char kPrefBufferSize[] = "BufferSize";
 
-/// The sheet for choosing the audio device, its outputs and the buffer size. It sets the last two on the bay itself,
-/// and leaves the rest to its target, the application. Main thread only.
+/// What the set-up window asks of the part of the application that owns the audio device, which installs it.
+class DAudioDeviceHost {
+public:
+    /// Opens the same device again at that size, with the same channels, and stores the size; leaves audio stopped.
+    /// Throws if the device refuses, and leaves it at the size it had.
+    virtual void ResizeDevice(int frames) = 0;
+
+protected:
+    ~DAudioDeviceHost() = default;
+};
+
+/// The sheet for choosing the audio device, its outputs and the buffer size. It sets the outputs on the bay itself,
+/// asks the device's host for a new size, and leaves the rest to its target, the application. Main thread only.
 ///
 /// It shows from its construction. However it is dismissed, the target gets kMsgAudioSetupClosed; it should then
 /// destroy the window and start audio again, which a change of buffer size leaves stopped.
@@ -39,8 +50,9 @@ public:
         kDrumStreaming
     };
 
-    /// All three are borrowed, and the parent may be null.
-    DJuceAudioSetupWindow(DJuceAudioBay& bay, DWindow* parent, DNode& target, bool useFloat, bool drumStreaming);
+    /// All four are borrowed, and the parent may be null.
+    DJuceAudioSetupWindow(DJuceAudioBay& bay, DAudioDeviceHost& host, DWindow* parent, DNode& target, bool useFloat,
+                          bool drumStreaming);
 
     void RefreshControls();
     /// Shows the device's latencies, when they differ from those shown.
@@ -55,12 +67,12 @@ private:
     void ChooseDevice();
     void ChooseBufferSize();
     std::vector<int> OfferedSizes() const;
-    void ReopenDevice(int frames);
     void ChooseBitDepth();
     void ChooseDrumStreaming();
     void ChooseTemporaryFolder();
 
     DJuceAudioBay& mBay;
+    DAudioDeviceHost& mHost;
     DNode& mTarget;
     bool mUseFloat;
     bool mDrumStreaming;
