@@ -18,9 +18,9 @@ constexpr int kChannels = 2;
 /// Room for the largest quantum that a server is known to force, with our periods on top.
 constexpr snd_pcm_uframes_t kRingFrames = 16384;
 /// What the ring holds beyond what the server takes next, in periods: one is what arrives while we wait for the next,
-/// the other covers the moments when our thread is woken late. Small periods come too often for one to be enough of
-/// that, so it is at least this many frames too.
-constexpr int kQueuedPeriods = 2;
+/// the others cover the moments when our thread is woken late, which on a busy machine comes to more than a period
+/// of 256 or 512 frames. Small periods come too often for that to be enough, so it is at least this many frames too.
+constexpr int kQueuedPeriods = 3;
 constexpr int kLeastQueuedFrames = 384;
 constexpr int kWindowMilliseconds = 200;
 /// A server's delays wobble by a few frames from one period to the next, and PulseAudio's by a hundred.

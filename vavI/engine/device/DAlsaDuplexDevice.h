@@ -15,7 +15,7 @@ namespace marrowfen {
 ///
 /// The server runs its graph in blocks of its own size, its quantum, which another program may raise at any moment
 /// to 1024 frames or more, and it takes or gives a whole quantum at once. The ring that it plays from is therefore
-/// far larger than our period, and what it holds is kept to a couple of periods beyond what the server takes next:
+/// far larger than our period, and what it holds is kept to a few periods beyond what the server takes next:
 /// after an underrun it is primed again, and when the quantum has shrunk the surplus is dropped, so that the round
 /// trip comes back down. The plug-in moves no more than four periods in a cycle, so the streams open again with
 /// larger periods while the quantum is large, and with those asked for once it is small again. All of this changes
