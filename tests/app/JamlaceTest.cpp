@@ -1,5 +1,6 @@
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "collaboration/DRiffBridge.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "foundation/parameters/DControlFloatNode.h"
@@ -320,8 +321,13 @@ TEST_F(Jamlace, LetsNoServerOutOfTheSharedSong)
     mService.SendChange(kMsgValueChanged, {{StandInJamlace::Key("transport.mode"), kModeRecord},
                                            {kPathLoopTransportMode, kModeRecord},
                                            {".app.currentsongname", "other"}});
+    // A title that every paint of the song would have to measure.
+    mService.SendChange(kMsgValueChanged, {{StandInJamlace::Key("title"), std::string(1 << 20, 'W')},
+                                           {StandInJamlace::Key("layer0.title"), std::string(1 << 20, 'W')}});
     mServer.Send(MakeCommand(kCmdNewRiff));
     CatchUp();
+    EXPECT_EQ(CurrentRiff().GetTitle(), std::string(DRiffBay::kLongestTitle, 'W'));
+    EXPECT_EQ(CurrentRiff().GetLayer(0)->GetTitle(), std::string(kLongestName, 'W'));
     EXPECT_EQ(Switcher().GetRiffCount(), 1u);
     EXPECT_THAT(Layers(), ElementsAre(0));
     EXPECT_TRUE(CurrentRiff().GetTransport()->IsStopped());
