@@ -14,6 +14,7 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/DPreferences.h"
 #include "foundation/files/PathNames.h"
+#include "foundation/parameters/DControlStringNode.h"
 #include "network/ServiceAddresses.h"
 #include "network/ServiceSettings.h"
 #include "riffs/DRiffBay.h"
@@ -435,15 +436,22 @@ void DAppCommands::OnAmp(const DMessagePtr& message)
 
     const bool isMonitoring = mInputMonitor.Equals(kSwitchOn);
     try {
+        // The amp starts again with each device and size, and its editor is shown only when the musician chose it.
         if (message->Has(kKeyHide))
             mGraph.amp->HideEditor(mWindow.get());
-        else if (isMonitoring)
+        else if (isMonitoring && message->Has(kKeyChosen))
             mGraph.amp->ShowEditor(mWindow.get());
     } catch (const std::exception&) {
         // The amp sounds just as well without its editor.
         DException::Log(DException::FromCurrent());
     }
-    if (!isMonitoring)
+    if (isMonitoring)
+        return;
+    // Chosen in the effects' AMP tab, as opposed to one that a preset brings back.
+    const auto* editing = dynamic_cast<const DControlStringNode*>(mWindow->EffectEditNode());
+    if (message->Has(kKeyChosen) && editing && editing->Equals(kSwitchOn))
+        mCalls.monitorForChosenAmp();
+    else
         mSteps.Send(mGraph.amp.get(), MakeMessage(kMsgValueChanged, {{kKeyUnloadCurrent, kRemoteUnloadCurrent}}));
 }
 

@@ -47,6 +47,8 @@ public:
         std::function<void()> clearModified;
         std::function<void(const std::string& path)> installDrumSession;
         std::function<void(const std::string& topic)> openHelp;
+        /// Asks to monitor through the program for the amp just chosen, which then plays.
+        std::function<void()> monitorForChosenAmp;
     };
 
     /// The windows and the tracker are borrowed as the application holds them, since they come and go; the tour and

@@ -100,6 +100,13 @@ void DInputPreset::ApplyToInput()
         mGraph.amp->SetBypass(false);
 }
 
+void DInputPreset::KeepChosenAmp()
+{
+    if (mPreset)
+        RemoveItemsUnder(*mPreset, mGraph.amp->Path());
+    mAmpWasBypassed = false;
+}
+
 void DInputPreset::BypassAmp()
 {
     mAmpWasBypassed = !mGraph.amp->IsSwitchedOn();

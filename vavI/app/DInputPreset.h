@@ -31,6 +31,8 @@ public:
 
     /// Monitoring has begun: the layer and the amp get the kept settings, and the amp comes back unless it was off.
     void ApplyToInput();
+    /// The amp that is loaded now is the one that monitoring is to begin with.
+    void KeepChosenAmp();
     /// Remembers whether the amp was on, and bypasses it.
     void BypassAmp();
 

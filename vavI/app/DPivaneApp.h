@@ -284,7 +284,8 @@ private:
                             .askToSaveIfDirty = std::bind_front(&DPivaneApp::AskToSaveIfDirty, this),
                             .clearModified = [this] { ClearModified(); },
                             .installDrumSession = std::bind_front(&DPivaneApp::InstallDrumSession, this),
-                            .openHelp = std::bind_front(&DPivaneApp::OpenHelp, this)}};
+                            .openHelp = std::bind_front(&DPivaneApp::OpenHelp, this),
+                            .monitorForChosenAmp = [this] { MonitorForChosenAmp(); }}};
 
     // ---- The work folder (DPivaneApp.workfolder.cpp) ----------------------------------------------------------------
 public:
@@ -439,6 +440,7 @@ public:
     void RemoteSetInputMonitoring(const DMessagePtr& notice);
 
 private:
+    void MonitorForChosenAmp();
     void StartMonitoring();
     void StopMonitoring();
 

@@ -63,6 +63,14 @@ void DPivaneApp::SetInputMonitoring(const std::string& value)
     DebugLog("INPUT MONITORING DONE\n");
 }
 
+// The interface's own monitoring would leave the amp unheard, so the musician is asked to turn it off: the chosen amp,
+// not the one that monitoring last had, then plays.
+void DPivaneApp::MonitorForChosenAmp()
+{
+    mInputPreset.KeepChosenAmp();
+    mInputMonitor.SetValue(kSwitchOn);
+}
+
 void DPivaneApp::StartMonitoring()
 {
     mMonitoring = true;

@@ -18,6 +18,8 @@ inline constexpr char kRemoteUnloadCurrent[] = "remoteunloadcurrent";
 
 // Item keys.
 inline constexpr char kKeyHide[] = "hide";
+/// In the amp's command to the application: the musician has just chosen the plug-in.
+inline constexpr char kKeyChosen[] = "chosen";
 inline constexpr char kKeySource[] = "source";
 inline constexpr char kKeyStatus[] = "status";
 inline constexpr char kKeyEffectTransport[] = "transport"; ///< In engine settings: a transport for the effects below.

@@ -136,7 +136,7 @@ void DVSTEffectBay::SelectAgain()
 {
     SetBypass(!mPlugin);
     if (mPlugin)
-        TellApplication(MakeCommand(Name()));
+        TellApplication(MakeCommand(Name(), {{kKeyChosen, 1}}));
     else
         ShowCannotStart(MainWindow(), ChosenPath());
 }
@@ -178,10 +178,12 @@ void DVSTEffectBay::RemoteSelectPluginPath()
 
 void DVSTEffectBay::RemoteLoadPlugin(const std::string& path)
 {
-    if (LoadPlugin(path))
+    if (LoadPlugin(path)) {
+        mJustChosen = true;
         SetBypass(false);
-    else
+    } else {
         ShowCannotStart(MainWindow(), path); // Else the amp would stay off for a reason that only the log gives.
+    }
 }
 
 bool DVSTEffectBay::LoadPlugin(const std::string& path)
@@ -240,7 +242,7 @@ void DVSTEffectBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessa
     }
     DebugLog("VST EFFECT\tBAY: init effect\n");
     mPlugin->Start(static_cast<int>(maxFrames), sampleRate);
-    TellApplication(MakeCommand(Name()));
+    TellApplication(mJustChosen.exchange(false) ? MakeCommand(Name(), {{kKeyChosen, 1}}) : MakeCommand(Name()));
 }
 
 void DVSTEffectBay::DeleteDSP()

@@ -74,6 +74,8 @@ private:
     PluginCatalogue mCatalogue;
     DPublished<std::string> mLoadedName; // The entry that was last chosen, whether or not it loaded.
     std::atomic<int> mMaxFrames = 0;
+    /// From a load that the musician asked for until its start is told.
+    std::atomic<bool> mJustChosen = false;
     std::unique_ptr<DVSTPlugin> mPlugin; // Replaced on the main thread, under DSPLock.
 };
 
