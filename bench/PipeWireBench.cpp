@@ -30,6 +30,18 @@ constexpr int kChanges[] = {128, 256, 1024, 2048, 1024, 256, 128, 256, 1024, 204
                             1024, 256, 128, 256, 1024, 2048, 1024, 256, 128, 256};
 constexpr auto kHeld = std::chrono::seconds(10);
 
+/// A measurement that the program does not live through is no figure: it says why, and the others still run.
+template <typename Measure>
+double Measured(Measure&& measure)
+{
+    try {
+        return measure();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return std::nan("");
+    }
+}
+
 /// The largest distance from its place of any bar of the take, leaving out the edges of each, where a change may fall.
 int LargestOffset(const EchoedTake& echo)
 {
@@ -58,29 +70,35 @@ int TakeOffset(std::initializer_list<int> quanta, bool& tookPipeWire)
     return LargestOffset(echo);
 }
 
-void LaunchMonitoring(Studio& studio)
-{
-    studio.Launch();
-    studio.Click("inputpanel.Hardware");
-    studio.AnswerDialog("Fretgrove", "Return");
-    studio.WaitUntilReady();
-}
-
 /// With the loopback's cable, a note that the program monitors goes round and round; the time between two arrivals
 /// is the whole round trip.
-double RoundTripMilliseconds(int quantum)
+double RoundTripMilliseconds(JackProbe& loopback)
 {
-    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
-    studio.PipeWire().ForceQuantum(quantum);
-    LaunchMonitoring(studio);
-    JackProbe& loopback = studio.Interface();
     loopback.ClearRecording();
     loopback.Play(StereoSignal::Constant(1, kNoteLevel, kNoteLevel));
     if (!loopback.WaitForFrames(kSecond))
         throw std::runtime_error("PipeWire has stopped running its graph.");
-    const size_t frames = RoundTripOfANote(loopback.Recording().left, kNoteLevel);
-    studio.Kill();
-    return 1000.0 * static_cast<double>(frames) / kSecond;
+    return 1000.0 * static_cast<double>(RoundTripOfANote(loopback.Recording().left, kNoteLevel)) / kSecond;
+}
+
+/// The round trip of a fresh start at each quantum, which another program holds while the musician plays.
+void ReportRoundTrips()
+{
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
+    JackProbe& loopback = studio.Interface();
+    studio.Launch();
+    studio.Click("inputpanel.Hardware");
+    studio.AnswerDialog("Fretgrove", "Return");
+    studio.WaitUntilReady();
+    for (const int quantum : {128, 1024}) {
+        studio.PipeWire().ForceQuantum(quantum);
+        // Long enough for the device to have followed the change, and for the note of the last to have died away.
+        if (!loopback.WaitForFrames(kSecond))
+            throw std::runtime_error("PipeWire has stopped running its graph.");
+        bench::Report("pipewire_default_latency_ms_" + std::to_string(quantum),
+                      Measured([&] { return RoundTripMilliseconds(loopback); }));
+    }
+    studio.Quit();
 }
 
 bool HearsTheDrummer(JackProbe& loopback)
@@ -89,40 +107,23 @@ bool HearsTheDrummer(JackProbe& loopback)
     return loopback.WaitForFrames(kBar) && loopback.Recording().Peak() > 0.05f;
 }
 
-/// Plays the song while the quantum changes twenty times; a program that has ended is counted, and started again.
-/// Afterwards it must still play.
+/// Plays the song while the quantum changes twenty times, and gives 1 if the program ended meanwhile, which ends the
+/// measurement: a program started again would first offer its song back. Afterwards it must still play.
 int AbortsInTwentyChanges(bool& playsAfterwards)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
-    const auto startPlaying = [&] {
-        studio.Launch();
-        studio.Switch("riffrecorder.Play", true);
-    };
-    startPlaying();
-    int aborts = 0;
+    studio.Launch();
+    studio.Switch("riffrecorder.Play", true);
     for (const int quantum : kChanges) {
         studio.PipeWire().ForceQuantum(quantum);
         std::this_thread::sleep_for(kHeld);
-        if (!studio.Process().IsRunning()) {
-            ++aborts;
-            startPlaying();
-        }
+        if (!studio.Process().IsRunning())
+            return 1;
     }
     playsAfterwards = HearsTheDrummer(studio.Interface());
-    studio.Kill();
-    return aborts;
-}
-
-/// A measurement that the program does not live through is no figure: it says why, and the others still run.
-template <typename Measure>
-double Measured(Measure&& measure)
-{
-    try {
-        return measure();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return std::nan("");
-    }
+    studio.Switch("riffrecorder.Stop", true);
+    studio.Quit();
+    return 0;
 }
 
 } // namespace
@@ -139,8 +140,10 @@ int main()
     bench::Report("pipewire_fresh_start_road", tookPipeWire ? 1 : 0);
     bench::Report("pipewire_take_offset_samples", offset);
 
-    bench::Report("pipewire_default_latency_ms_128", Measured([] { return RoundTripMilliseconds(128); }));
-    bench::Report("pipewire_default_latency_ms_1024", Measured([] { return RoundTripMilliseconds(1024); }));
+    Measured([] {
+        ReportRoundTrips();
+        return 0;
+    });
 
     bool playsAfterwards = false;
     bench::Report("pipewire_aborts_in_20_changes", Measured([&] { return AbortsInTwentyChanges(playsAfterwards); }));
