@@ -137,6 +137,38 @@ bool DAudioDeviceOwner::SwitchDevice(const std::string& name)
     return switched;
 }
 
+void DAudioDeviceOwner::StereoChosen(const std::string& value)
+{
+    DJuceAudioBay* device = mGraph.device.get();
+    if (!device)
+        return;
+    device->SetStereoInput(value == kSwitchOn);
+    StoreSetting(kPrefInputStereo, value);
+    mChoices.inputChannel.SetChoices(device->GetInputChannelNames());
+    mChoices.inputChannel.SetIndex(device->GetInputChannel());
+}
+
+void DAudioDeviceOwner::InputChannelChosen()
+{
+    if (!mGraph.device)
+        return;
+    mGraph.device->SetInputChannel(mChoices.inputChannel.GetIndex());
+    StoreSetting(kPrefInputChannel, mChoices.inputChannel.GetIndex());
+}
+
+void DAudioDeviceOwner::OutputChannelChosen()
+{
+    StoreSetting(kPrefOutputChannel, mChoices.outputChannel.GetIndex());
+}
+
+void DAudioDeviceOwner::DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name)
+{
+    // A device that will not open is not stored: the next launch would only fail on it again.
+    if (name.empty() || (!node.Equals(name) && !SwitchDevice(name)))
+        return;
+    StoreSetting(preference, name);
+}
+
 /// Channels that were never chosen on this device stay as the device chose them on opening.
 void DAudioDeviceOwner::ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings)
 {

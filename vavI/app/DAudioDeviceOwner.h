@@ -42,8 +42,12 @@ public:
     void InstallDriverBay(bool restart);
     void UseSilentDriver(bool restart);
     void RemoveDriverBay();
-    /// Leaves audio stopped. When the device will not open, says why and stays on the old one.
-    bool SwitchDevice(const std::string& name);
+    /// The musician's choices on the device's nodes.
+    void StereoChosen(const std::string& value);
+    void InputChannelChosen();
+    void OutputChannelChosen();
+    /// The audio set-up window names a device without setting the node, which is how a wish differs from a report.
+    void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
     void OnAudioDeviceLost();
     void OnAudioDeviceBack(const DMessagePtr& message);
     /// Ends any look for a device, before the program is taken down.
@@ -52,6 +56,8 @@ public:
 
 private:
     void InstallDevice();
+    /// Leaves audio stopped. When the device will not open, says why and stays on the old one.
+    bool SwitchDevice(const std::string& name);
     void OpenDevice(DJuceAudioBay& device, const std::string& name);
     void ApplyChannelSettings(DJuceAudioBay& device, const DMessage& settings);
     void RecoverFromFailedStart();

@@ -243,7 +243,7 @@ private:
                                 .startAudio = std::bind_front(&DPivaneApp::StartAudio, this),
                                 .teardown = std::bind_front(&DPivaneApp::Teardown, this)}};
 
-    // ---- Reactions to observed values (DPivaneApp.values.cpp; DValueReactions answers most) ------------------------
+    // ---- Reactions to observed values (DPivaneApp.values.cpp; DValueReactions and DAudioDeviceOwner answer most) ----
 public:
     void TargetValueChanged(const DMessagePtr& message) override;
     void TargetRemoved(DNode* /*target*/) override {}
@@ -252,10 +252,7 @@ private:
     void EffectEditChanged(const std::string& value);
 
     DInputPreset mInputPreset{mGraph, mInputMonitor, mTracker};
-    DValueReactions mValueReactions{
-        mSteps,        *this,    *this,
-        mGraph,        mRun,     AboutNode(),
-        mInputChannel, mTracker, std::bind_front(&DAudioDeviceOwner::SwitchDevice, &mAudio)};
+    DValueReactions mValueReactions{mSteps, *this, *this, mGraph, mRun, AboutNode(), mTracker};
 
     // ---- Commands (DPivaneApp.commands.cpp; DAppCommands handles them) ---------------------------------------------
 public:

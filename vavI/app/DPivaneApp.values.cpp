@@ -30,15 +30,15 @@ void DPivaneApp::TargetValueChanged(const DMessagePtr& notice)
     else if (isAbout(DRiffBridge::Connected()))
         mConnections.SyncStepAnnounced(value, notice);
     else if (isAbout(&mStereo))
-        mValueReactions.StereoChanged(value);
+        mAudio.StereoChosen(value);
     else if (isAbout(&mInputChannel))
-        mValueReactions.InputChannelChanged();
+        mAudio.InputChannelChosen();
     else if (isAbout(&mOutputChannel))
-        StoreSetting(kPrefOutputChannel, mOutputChannel.GetIndex());
+        mAudio.OutputChannelChosen();
     else if (isAbout(&mInputDevice))
-        mValueReactions.DeviceChosen(mInputDevice, kPrefInputDeviceName, value);
+        mAudio.DeviceChosen(mInputDevice, kPrefInputDeviceName, value);
     else if (isAbout(&mOutputDevice))
-        mValueReactions.DeviceChosen(mOutputDevice, kPrefDeviceName, value);
+        mAudio.DeviceChosen(mOutputDevice, kPrefDeviceName, value);
     else if (isAbout(mGraph.monitor.get()) || isAbout(mGraph.amp.get()))
         mInputPreset.Changed();
 }
