@@ -65,10 +65,7 @@ TEST(PipeWire, ATakeStaysWhereItWasPlayedWhileAnotherProgramChangesTheQuantum)
 TEST(PipeWire, AProgramStartedBeforePipeWireTakesItUpWhenItComes)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames, .start = PipeWireStart::Later});
-    // ALSA lists its way in to the server, which will not open yet.
-    studio.Start();
-    studio.AnswerDialog("Fretgrove");
-    studio.WaitForLaunch();
+    studio.Launch();
     EXPECT_EQ(studio.Process().CountInLog("USING SILENT DRIVER"), 1);
     studio.StartPipeWire();
     studio.WaitForLog(kPipeWireRoad);
