@@ -59,6 +59,16 @@ std::string DMultiRexPlayer::GetName() const
     return BaseNameOf(mFile->Path());
 }
 
+const std::string& DMultiRexPlayer::GetPath() const
+{
+    return mFile->Path();
+}
+
+bool DMultiRexPlayer::IsDamaged() const
+{
+    return mFile->IsDamaged();
+}
+
 void DMultiRexPlayer::Start(int64_t tick)
 {
     mPosition = Wrapped(tick);

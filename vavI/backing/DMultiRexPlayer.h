@@ -66,6 +66,9 @@ public:
 
     /// The file's name without folder and extension.
     std::string GetName() const;
+    const std::string& GetPath() const;
+    /// Whether the file could not be decoded, and so plays silence.
+    bool IsDamaged() const;
     /// These two are what was known of the file when the player was made: 2 channels, until it has been read.
     int32_t GetPPQLength() const { return static_cast<int32_t>(mLoopTicks); }
     int32_t GetChannelCount() const { return mChannelCount; }

@@ -190,6 +190,7 @@ void DRexFile::LoadSlices()
         Decode(slices);
     } catch (const DException& error) {
         DException::Log(error);
+        mDamaged = true;
     }
     mSlices.Set(std::move(slices));
     mLoaded = true;

@@ -42,6 +42,8 @@ public:
     /// Whether a load that has been asked of a loader is queued there or running. A job that is dropped unrun no
     /// longer counts.
     bool IsLoading() const { return mLoadJob.use_count() > 1; }
+    /// Whether a decode has failed, so that the file plays silence.
+    bool IsDamaged() const { return mDamaged; }
 
 private:
     DRexFile(std::string path, int32_t loopTicks);
@@ -63,6 +65,7 @@ private:
 
     DLock mDecodeLock;
     bool mLoaded = false; ///< Guarded by mDecodeLock.
+    std::atomic<bool> mDamaged = false;
 };
 
 } // namespace marrowfen

@@ -315,9 +315,16 @@ TEST_F(DrumSessions, DamageIsLoggedOrReportedAndLeavesTheRestPlaying)
     const std::string log = folder + "/log";
     DebugLogOpen(log);
 
-    for (const auto& [part, level] : {std::pair{"BadLoop", 0}, {"BadKnownLoop", 6}, {"BadText", 0}, {"Gap", 18}}) {
+    // A damaged loop is told of once, however many parts play it.
+    const struct {
+        const char* part;
+        int level;
+        bool told;
+    } parts[] = {{"BadLoop", 0, true}, {"BadKnownLoop", 6, false}, {"BadText", 0, false}, {"Gap", 18, false}};
+    for (const auto& [part, level, told] : parts) {
         bay.SelectDrummer("Worn", part, 50);
         EXPECT_EQ(Heard(), level) << part;
+        EXPECT_EQ(std::ranges::count(AppMessages().Codes(), kMsgShowMessage), told) << part;
         EXPECT_THAT(TakeAppCodes(), ElementsAre(kMsgPushStatus, kMsgLockWindow, kMsgUnlockWindow, kMsgPopStatus));
     }
     DebugLogClose();

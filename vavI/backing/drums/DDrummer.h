@@ -133,11 +133,14 @@ private:
     /// queued before.
     void PostRefresh();
 
-    DDrumSectionList CreateSections(const DMessagePtr& part);
+    /// Adds the loops that cannot be read to `damaged`, and leaves their sections out.
+    DDrumSectionList CreateSections(const DMessagePtr& part, std::vector<std::string>& damaged);
     static std::unique_ptr<DDrumSection> CreateSection(const std::string& name, const std::string& path,
                                                        int32_t lengthInTicks);
     /// Has the engine swap its list for this one, and frees whichever comes back. For the loader.
     void HandOver(DDrumSectionList sections);
+    /// Tells of these damaged loops, each once in a run, however many riffs play it.
+    void TellOfDamagedLoops(const std::vector<std::string>& paths) const;
     void AddSections(const DMessage& message);
 
     DControlFloatNode* mIntensity;

@@ -7,6 +7,9 @@
 #include "foundation/files/DPath.h"
 #include "foundation/files/PathNames.h"
 
+#include <mutex>
+#include <set>
+
 namespace marrowfen {
 
 namespace {
@@ -94,16 +97,40 @@ void DDrummer::LoadSections(const DMessagePtr& part)
     DScopedLock guard(mGate->lock);
 
     // Decoded before the engine has them, so that the first hit is never missed. The old part plays on meanwhile.
-    DDrumSectionList sections = CreateSections(part);
+    std::vector<std::string> damaged;
+    DDrumSectionList sections = CreateSections(part, damaged);
     const Levels levels = Levels::NearestTo(part->Int64Or(kKeyRestoreIntensity, GetIntensity()), sections);
     for (const auto& section : sections)
         if (levels.Includes(*section) && !mAborted)
             section->Player().RequestLoad(nullptr);
-    if (!mAborted)
-        HandOver(std::move(sections));
+    if (mAborted)
+        return;
+    for (const auto& section : sections)
+        if (section->Player().IsDamaged())
+            damaged.push_back(section->Player().GetPath());
+    TellOfDamagedLoops(damaged);
+    HandOver(std::move(sections));
 }
 
-DDrumSectionList DDrummer::CreateSections(const DMessagePtr& part)
+void DDrummer::TellOfDamagedLoops(const std::vector<std::string>& paths) const
+{
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::string names;
+    {
+        const std::lock_guard guard(lock);
+        for (const std::string& path : paths)
+            if (told.insert(path).second)
+                names += "\n" + BaseNameOf(path);
+    }
+    if (!names.empty())
+        SendMessageTo(kPathApp, MakeMessage(kMsgShowMessage, {{kKeyTitle, "Damaged Drum Loops"},
+                                                              {kKeyContents, "These loops of the drum part could not "
+                                                                             "be read, and stay silent:" +
+                                                                                 names}}));
+}
+
+DDrumSectionList DDrummer::CreateSections(const DMessagePtr& part, std::vector<std::string>& damaged)
 {
     DDrumSectionList sections;
     const std::string* folder = part->PeekString(kKeyPartPath);
@@ -114,9 +141,15 @@ DDrumSectionList DDrummer::CreateSections(const DMessagePtr& part)
         const std::string* loop = part->PeekString(name + ".rexfile");
         if (!loop)
             break;
-        if (const std::string path = FindLoop(*folder, *loop, suffix); !path.empty()) {
+        const std::string path = FindLoop(*folder, *loop, suffix);
+        if (path.empty())
+            continue;
+        try {
             sections.push_back(CreateSection(name, path, part->Int32Or(name + ".length", 0)));
             sections.back()->ReadState(part);
+        } catch (const DException& error) {
+            DException::Log(error);
+            damaged.push_back(path);
         }
     }
     return sections;
