@@ -131,5 +131,62 @@ TEST(MainRoad, TwoRiffsBecomeASongThatIsPlayedSavedAndMixed)
     ExpectTheSong(Decode(folder + "/Road.ogg"), "Ogg");
 }
 
+/// As the README's "A first recording" tells it, with the mouse, and not one double click.
+TEST(MainRoad, TheFirstRecordingOfTheReadmeTakesSingleClicksOnly)
+{
+    Studio studio;
+    const std::string folder = MakeScratchFolder();
+    studio.Launch();
+
+    // 1. The interface, its channel, and monitoring through the effects.
+    const ScreenWindow setup = studio.ClickForDialog("inputpanel.AudioSetup", "Audio Setup");
+    studio.RestAndTap({setup.bounds.x + 310, setup.bounds.y + 34});
+    studio.WaitFor("the list of devices", [&] { return studio.User().OpenMenuCount() > 0; });
+    // The interface is the current device, which the list opens on.
+    studio.User().Key("Return");
+    studio.WaitFor("the list to close", [&] { return studio.User().OpenMenuCount() == 0; });
+    studio.AnswerDialog("Audio Setup");
+    studio.WaitUntilReady();
+    studio.ClickInMenu(FindControl("inputpanel.InputLabel").bounds.Center(), 0);
+    studio.Click("inputpanel.Hardware");
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLog("INPUT MONITORING DONE");
+    studio.WaitUntilReady();
+
+    // 2. Tempo and bars, and a groove.
+    for (const auto& [box, typed] : {std::pair{"riffrecorder.Tempo", "100\n"}, {"riffrecorder.Length", "1\n"}}) {
+        const Control control = FindControl(box);
+        const Picture before = studio.Look(control.bounds);
+        studio.RestAndTap(studio.OnScreen(control.bounds.Center()));
+        studio.User().Type(typed);
+        studio.WaitFor(std::string("the typed number in ") + box, [&] { return studio.Look(control.bounds) != before; });
+    }
+    studio.Switch("riffrecorder.BackupsSelect", true);
+    const DRect part = FindControl("drummerpanel.Part").bounds;
+    studio.WaitUntilReady();
+    const Picture firstGroove = studio.Look(part);
+    studio.ClickInMenu(part.Center(), 1);
+    studio.WaitFor("another groove", [&] { return studio.Look(part) != firstGroove; });
+    studio.Switch("riffrecorder.LayerSelect", true);
+
+    // 3. A take, 4. a new riff and the song, 5. saved and mixed down.
+    studio.RecordLayer(Tone(kKeptTone));
+    studio.NewRiff();
+    studio.AppendToSong(Brick(0, 0));
+    const std::string song = folder + "/First.fgs";
+    studio.SaveAs(song);
+    studio.MixDown(folder + "/First.wav");
+    studio.Quit();
+
+    // What was played went through the live input's effects, so only that it sounds is sure.
+    const auto takes = TakesOf(song);
+    ASSERT_EQ(takes.size(), 1u);
+    EXPECT_TRUE(std::ranges::any_of(takes.begin()->second, [](char byte) { return byte != 0; })) << "a silent take";
+    const StereoSignal mix = Decode(folder + "/First.wav");
+    // One bar of four beats at 100 to the minute.
+    EXPECT_GE(mix.Frames(), kSecond * 24 / 10);
+    EXPECT_GT(mix.Peak(), kSilent);
+}
+
 } // namespace
 } // namespace marrowfen::test
