@@ -342,6 +342,17 @@ void DAudioDeviceOwner::ResizeDevice(int frames)
     StoreSetting(kPrefBufferSize, frames);
 }
 
+void DAudioDeviceOwner::OnAudioSetupClosed()
+{
+    // Going through the node has the outputs stored.
+    if (mGraph.device)
+        mChoices.outputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
+    // Starting audio again when it runs would reopen the device, and the device's default connections would replace
+    // those the musician has made in a patchbay.
+    if (!mGraph.looper->IsRunning())
+        StartAudio();
+}
+
 void DAudioDeviceOwner::StopWatching()
 {
     mDeviceWatch.Stop();

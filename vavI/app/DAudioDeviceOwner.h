@@ -50,6 +50,8 @@ public:
     void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
     void OnAudioDeviceLost();
     void OnAudioDeviceBack(const DMessagePtr& message);
+    /// Stores the outputs that the window set on the device, and starts audio again if a new device or size stopped it.
+    void OnAudioSetupClosed();
     /// Ends any look for a device, before the program is taken down.
     void StopWatching();
     void ResizeDevice(int frames) override;

@@ -9,7 +9,6 @@
 #include "effects/EffectsMessages.h"
 #include "engine/DLooperBay.h"
 #include "engine/EngineMessages.h"
-#include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DPath.h"
@@ -43,8 +42,8 @@ void DeleteFolderWithoutRiffs(const std::string& folder)
 
 DMessageHandlers::DMessageHandlers(DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
                                    const DRunState& run, DSongState& song, DSongSession& session,
-                                   DInputPreset& inputPreset, const DStringNode& inputMonitor,
-                                   DControlStringNode& outputChannel, Windows windows, Calls calls)
+                                   DInputPreset& inputPreset, const DStringNode& inputMonitor, DAudioDeviceOwner& audio,
+                                   Windows windows, Calls calls)
     : mSteps(steps),
       mJobs(jobs),
       mPoster(poster),
@@ -54,7 +53,7 @@ DMessageHandlers::DMessageHandlers(DAppSteps& steps, DJobs& jobs, DJobPoster& po
       mSession(session),
       mInputPreset(inputPreset),
       mInputMonitor(inputMonitor),
-      mOutputChannel(outputChannel),
+      mAudio(audio),
       mWindows(windows),
       mCalls(std::move(calls))
 {
@@ -141,13 +140,7 @@ void DMessageHandlers::OnAudioSetupClosed(const DMessagePtr&)
 {
     DebugLog("PIVANEJUCEAUDIOSETUPCOMPLETE\n");
     mWindows.audioSetup.reset();
-    // The window has set the outputs on the device itself; going through the node has them stored.
-    if (mGraph.device)
-        mOutputChannel.SetIndex(mGraph.device->GetOutputChannel() / 2);
-    // Only a new device or buffer size stops the audio. Starting it again when it runs would reopen the device, and
-    // the device's default connections would replace those the musician has made in a patchbay.
-    if (!mGraph.looper->IsRunning())
-        mCalls.startAudio();
+    mAudio.OnAudioSetupClosed();
 }
 
 void DMessageHandlers::OnReWireTransportRequest(const DMessagePtr& message)

@@ -10,7 +10,7 @@
 namespace marrowfen {
 
 class DAppSteps;
-class DControlStringNode;
+class DAudioDeviceOwner;
 class DInputPreset;
 class DJobPoster;
 class DJobs;
@@ -29,8 +29,6 @@ public:
     /// What the handlers ask of the application.
     struct Calls {
         std::function<void(const std::string& path)> installDrumSession;
-        /// Starts or restarts the driver.
-        std::function<void()> startAudio;
         /// Takes everything down and ends the event loop.
         std::function<void(bool diskIsFull)> teardown;
     };
@@ -43,7 +41,7 @@ public:
 
     DMessageHandlers(DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph, const DRunState& run,
                      DSongState& song, DSongSession& session, DInputPreset& inputPreset,
-                     const DStringNode& inputMonitor, DControlStringNode& outputChannel, Windows windows, Calls calls);
+                     const DStringNode& inputMonitor, DAudioDeviceOwner& audio, Windows windows, Calls calls);
 
     void OnCommandLineFile(const DMessagePtr& message);
     void OnWindowMoved(const DMessagePtr& message);
@@ -73,7 +71,7 @@ private:
     DSongSession& mSession;
     DInputPreset& mInputPreset;
     const DStringNode& mInputMonitor;
-    DControlStringNode& mOutputChannel;
+    DAudioDeviceOwner& mAudio;
     const Windows mWindows;
     const Calls mCalls;
 };

@@ -237,10 +237,9 @@ private:
                                mSession,
                                mInputPreset,
                                mInputMonitor,
-                               mOutputChannel,
+                               mAudio,
                                {.tour = mTour, .audioSetup = mAudioSetupWindow},
                                {.installDrumSession = std::bind_front(&DPivaneApp::InstallDrumSession, this),
-                                .startAudio = std::bind_front(&DPivaneApp::StartAudio, this),
                                 .teardown = std::bind_front(&DPivaneApp::Teardown, this)}};
 
     // ---- Reactions to observed values (DPivaneApp.values.cpp; DValueReactions and DAudioDeviceOwner answer most) ----
