@@ -345,11 +345,19 @@ public:
     /// Where every failed load ends: the user is told the reason, and gets a new song.
     void LoadDefaultSong(const std::string& reason, const DMessagePtr& message);
     void RemoteRecoverSongAfterCrash(const DMessagePtr& message);
-    bool RemoteLoadAllRiffs();
+    /// What a load found.
+    struct LoadedRiffs {
+        /// Whether the song has an ordinary riff.
+        bool hasRiff = false;
+        /// Whether its riffs came in as their files in the work folder have them: none damaged, no layer left out, and
+        /// the song layers there.
+        bool asUnpacked = true;
+    };
+    LoadedRiffs RemoteLoadAllRiffs();
     void CreateSongLayersRiff();
 
 private:
-    bool RestoreSong();
+    LoadedRiffs RestoreSong();
     void BuildEmptySong();
 
     // ---- Riffs and layers (DPivaneApp.riffs.cpp) --------------------------------------------------------------------

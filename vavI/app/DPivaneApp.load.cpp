@@ -133,9 +133,10 @@ void DPivaneApp::LoadSong(const DMessagePtr& message)
     PushStatus("LOADING SONG : " + BaseNameOf(path));
     DebugLog("LOADING SONG %s\n", path);
 
+    LoadedRiffs loaded;
     try {
         mSession.UnpackSong(path, mRun.hasLeftovers);
-        RestoreSong();
+        loaded = RestoreSong();
     } catch (const std::exception& error) {
         return LoadDefaultSong(error.what(), message);
     }
@@ -147,8 +148,12 @@ void DPivaneApp::LoadSong(const DMessagePtr& message)
     mSteps.PostNotBusy("LoadSong");
     // Said once the window takes input again, which is what a musician waits for.
     Post([] { DebugLog("SONG LOADED\n"); });
-    // As at each stop, the window need not wait for the working copy.
-    mSession.WriteWorkingCopy();
+    // The song file just unpacked is its working copy, unless the load has changed it; and as at each stop, the window
+    // need not wait for the working copy.
+    if (loaded.asUnpacked && DPath::Exists(mSession.WorkFolder().SongFile()))
+        mSession.RememberSongFile();
+    else
+        mSession.WriteWorkingCopy();
 }
 
 void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
@@ -164,7 +169,7 @@ void DPivaneApp::RemoteRecoverSongAfterCrash(const DMessagePtr& message)
         std::vector<std::string> strays = StrayTakesIn(work);
         std::erase_if(strays, [&](const std::string& take) { return IsWholePass(take) && work.AdoptAsLayer(take); });
         // A crash before the first working copy leaves no riff file, and a song needs a riff to record into.
-        if (!RestoreSong())
+        if (!RestoreSong().hasRiff)
             NewRiff(MakeMessage());
         if (!strays.empty())
             mSteps.ShowNotice("Takes Not Recovered", TellOfStrays(strays.size()) + SetAside(work, strays));
@@ -208,7 +213,7 @@ void DPivaneApp::LoadDefaultSong(const std::string& reason, const DMessagePtr& m
     mSteps.SendToSelf(failure);
 }
 
-bool DPivaneApp::RemoteLoadAllRiffs()
+DPivaneApp::LoadedRiffs DPivaneApp::RemoteLoadAllRiffs()
 {
     PushStatus("LOADING RIFFS...");
     const ScopeGuard popStatus([this] { PopStatus(); });
@@ -216,7 +221,8 @@ bool DPivaneApp::RemoteLoadAllRiffs()
 
     // All are read before any is built, so that an unreadable file leaves no half of a song.
     const std::vector<SavedRiff> savedRiffs = ReadSavedRiffs();
-    if (std::ranges::any_of(savedRiffs, IsDamaged))
+    LoadedRiffs loaded{.asUnpacked = !std::ranges::any_of(savedRiffs, IsDamaged)};
+    if (!loaded.asUnpacked)
         mSteps.ShowNotice("Damaged Riff",
                           "A riff of this song is damaged, and will open empty." + SetAside(mSession.WorkFolder()));
 
@@ -241,7 +247,9 @@ bool DPivaneApp::RemoteLoadAllRiffs()
     if (!hasSongLayers)
         CreateSongLayersRiff();
     mGraph.switcher->PostSelectRiff(lastRiff);
-    return lastRiff != nullptr;
+    loaded.hasRiff = lastRiff != nullptr;
+    loaded.asUnpacked = loaded.asUnpacked && unreadable.empty() && hasSongLayers;
+    return loaded;
 }
 
 void DPivaneApp::CreateSongLayersRiff()
@@ -259,13 +267,12 @@ void DPivaneApp::CreateSongLayersRiff()
 
 // The steps.
 
-/// Whether the song has an ordinary riff.
-bool DPivaneApp::RestoreSong()
+DPivaneApp::LoadedRiffs DPivaneApp::RestoreSong()
 {
-    const bool hasRiff = RemoteLoadAllRiffs();
+    const LoadedRiffs loaded = RemoteLoadAllRiffs();
     StartAudio();
     mSession.RestoreArrangement();
-    return hasRiff;
+    return loaded;
 }
 
 void DPivaneApp::BuildEmptySong()

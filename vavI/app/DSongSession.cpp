@@ -166,6 +166,11 @@ void DSongSession::WriteSongFile(const DWorkFolder& folder)
     folder.RememberSongFile(mSong.path.Get());
 }
 
+void DSongSession::RememberSongFile() const
+{
+    WorkFolder().RememberSongFile(mSong.path.Get());
+}
+
 void DSongSession::WriteRiffFile(DRiffBay& riff, const std::string& path, const std::string& writtenTo)
 {
     const DMessagePtr values = MakeMessage(kMsgReadState);

@@ -76,6 +76,8 @@ public:
     DMessagePtr SongValues() const;
     static void WriteRiffFile(DRiffBay& riff, const std::string& path, const std::string& writtenTo = {});
     void WriteWorkingCopy();
+    /// For a working copy that is as the song file has it: which file that is, for a recovery.
+    void RememberSongFile() const;
 
     // A shared song's takes that the server does not have.
 
