@@ -3,6 +3,7 @@
 #include "engine/DBay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <pmmintrin.h>
 #include <sched.h>
 #include <string>
@@ -36,6 +37,9 @@ constexpr uint32_t ClaimedOf(uint64_t claims)
 thread_local bool tOnTheCrew = false;
 /// The dealer of the device's blocks sits in seat 0, each helper in its number.
 thread_local uint32_t tSeat = 0;
+
+/// How long a helper that finds nothing to take spins before it sleeps: as long as a layer's block, about.
+constexpr std::chrono::microseconds kSpinTime{50};
 
 /// A wait of a few microseconds at most, which now and then lets a thread of the same priority have this core: the
 /// one waited for may be queued behind the waiter.
@@ -81,7 +85,8 @@ DBlockCrew::~DBlockCrew()
 
 void DBlockCrew::ProcessTrees(DBay* const* bays, uint32_t count)
 {
-    Batch* batch = count > 1 ? TakeBatch() : nullptr;
+    // A mix-down has no deadline, and the crew would only cost it more.
+    Batch* batch = count > 1 && !DOfflineRender::IsActive() ? TakeBatch() : nullptr;
     if (!batch) {
         std::for_each_n(bays, count, [](DBay* bay) { bay->ProcessTree(); });
         return;
@@ -196,16 +201,26 @@ void DBlockCrew::Serve()
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
     tOnTheCrew = true;
     uint32_t turns = 0;
+    auto spinUntil = std::chrono::steady_clock::time_point::min();
     for (;;) {
         const uint32_t dealt = mDealt.load(std::memory_order_acquire);
         if (mStopping.load(std::memory_order_acquire))
             return;
-        if (HelpWithAnyBatch())
+        if (HelpWithAnyBatch()) {
+            spinUntil = std::chrono::steady_clock::time_point::min();
             continue;
-        if (mBatchesOut.load(std::memory_order_acquire) > 0)
-            WaitAMoment(turns);
-        else
-            mDealt.wait(dealt, std::memory_order_acquire);
+        }
+        if (mBatchesOut.load(std::memory_order_acquire) > 0) {
+            // The clock is read once a spin, and then only now and then.
+            if (spinUntil == std::chrono::steady_clock::time_point::min())
+                spinUntil = std::chrono::steady_clock::now() + kSpinTime;
+            if (turns % 16 != 0 || std::chrono::steady_clock::now() < spinUntil) {
+                WaitAMoment(turns);
+                continue;
+            }
+        }
+        spinUntil = std::chrono::steady_clock::time_point::min();
+        mDealt.wait(dealt, std::memory_order_acquire);
     }
 }
 
@@ -226,7 +241,7 @@ bool DBlockCrew::HelpWithAnyBatch()
 }
 
 // The device makes its own thread, at a priority that only that thread knows; it changes with the device. A helper
-// that deals a batch has that priority already.
+// that deals a batch has that priority already. One step below it, a helper never keeps the dealer off a core.
 void DBlockCrew::FollowPriority()
 {
     const pthread_t dealer = pthread_self();
@@ -237,6 +252,8 @@ void DBlockCrew::FollowPriority()
     sched_param parameters{};
     if (pthread_getschedparam(dealer, &policy, &parameters) != 0)
         return;
+    if (policy == SCHED_FIFO || policy == SCHED_RR)
+        parameters.sched_priority = std::max(parameters.sched_priority - 1, sched_get_priority_min(policy));
     for (std::thread& helper : mHelpers)
         pthread_setschedparam(helper.native_handle(), policy, &parameters);
 }

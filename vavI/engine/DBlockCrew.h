@@ -16,11 +16,15 @@ class DBay;
 /// Helper threads for the subtrees of a block that share nothing. A thread that deals a batch of them takes its own
 /// share at once and waits only for those that a helper has begun: a helper that wakes late finds them taken. A bay of
 /// a batch may deal a batch of its own, and every thread that waits takes from every batch that is out. A helper
-/// stands by the promises of the thread that dealt what it processes, and runs at the audio thread's priority.
+/// stands by the promises of the thread that dealt what it processes.
 ///
 /// Each thread has a seat, and each seat a share of every batch, which it takes from the front. A thread whose share is
 /// done takes from the back of the others'. So while all keep up, a bay runs on the same core block after block and
 /// finds its state in that core's cache, where one that fell to whichever thread came first found it in another's.
+///
+/// The crew costs what it saves. A helper that finds nothing to take spins a moment, while a batch is out, and then
+/// sleeps until the next deal, one step below the dealer's priority so that it never keeps the dealer off a core. A
+/// mix-down has no deadline, and runs its blocks alone: the crew would only cost it more.
 class DBlockCrew {
 public:
     static constexpr uint32_t kMostBays = 32;
