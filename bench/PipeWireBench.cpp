@@ -81,24 +81,24 @@ double RoundTripMilliseconds(JackProbe& loopback)
     return 1000.0 * static_cast<double>(RoundTripOfANote(loopback.Recording().left, kNoteLevel)) / kSecond;
 }
 
-/// The round trip of a fresh start at each quantum, which another program holds while the musician plays.
-void ReportRoundTrips()
+/// The round trip of a fresh start while another program holds the graph at that quantum. Each has a program of its
+/// own, since a note goes round the cable for as long as the program monitors it. The program keeps its monitoring
+/// from one start to the next, and asks again at a start whether it is to monitor.
+double RoundTripAt(int quantum, bool monitoringKept)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
-    JackProbe& loopback = studio.Interface();
-    studio.Launch();
-    studio.Click("inputpanel.Hardware");
+    studio.PipeWire().ForceQuantum(quantum);
+    studio.Start();
+    studio.WaitForLaunch();
+    if (!monitoringKept) {
+        studio.WaitUntilReady();
+        studio.Click("inputpanel.Hardware");
+    }
     studio.AnswerDialog("Fretgrove", "Return");
     studio.WaitUntilReady();
-    for (const int quantum : {128, 1024}) {
-        studio.PipeWire().ForceQuantum(quantum);
-        // Long enough for the device to have followed the change, and for the note of the last to have died away.
-        if (!loopback.WaitForFrames(kSecond))
-            throw std::runtime_error("PipeWire has stopped running its graph.");
-        bench::Report("pipewire_default_latency_ms_" + std::to_string(quantum),
-                      Measured([&] { return RoundTripMilliseconds(loopback); }));
-    }
+    const double milliseconds = RoundTripMilliseconds(studio.Interface());
     studio.Quit();
+    return milliseconds;
 }
 
 bool HearsTheDrummer(JackProbe& loopback)
@@ -112,7 +112,11 @@ bool HearsTheDrummer(JackProbe& loopback)
 int AbortsInTwentyChanges(bool& playsAfterwards)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
-    studio.Launch();
+    // The round trips left the program's own monitoring on, which keeps its input busy too.
+    studio.Start();
+    studio.WaitForLaunch();
+    studio.AnswerDialog("Fretgrove", "Return");
+    studio.WaitUntilReady();
     studio.Switch("riffrecorder.Play", true);
     for (const int quantum : kChanges) {
         studio.PipeWire().ForceQuantum(quantum);
@@ -140,10 +144,8 @@ int main()
     bench::Report("pipewire_fresh_start_road", tookPipeWire ? 1 : 0);
     bench::Report("pipewire_take_offset_samples", offset);
 
-    Measured([] {
-        ReportRoundTrips();
-        return 0;
-    });
+    bench::Report("pipewire_default_latency_ms_128", Measured([] { return RoundTripAt(128, false); }));
+    bench::Report("pipewire_default_latency_ms_1024", Measured([] { return RoundTripAt(1024, true); }));
 
     bool playsAfterwards = false;
     bench::Report("pipewire_aborts_in_20_changes", Measured([&] { return AbortsInTwentyChanges(playsAfterwards); }));
