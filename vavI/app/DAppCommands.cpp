@@ -66,7 +66,7 @@ std::string HelpAddress(const std::string& topic)
 }
 
 DAppCommands::DAppCommands(DApplication& app, DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
-                           DAudioDeviceHost& audio, DRunState& run, DSongState& song, DConnections& connections,
+                           DAudioDeviceOwner& audio, DRunState& run, DSongState& song, DConnections& connections,
                            DSongbeam& songbeam, const DRendering& rendering, const DStringNode& inputMonitor,
                            DCollaborationTrackerClient* const& tracker, Windows windows, Switches switches, Calls calls)
     : mApp(app),
@@ -376,13 +376,14 @@ void DAppCommands::OnLogout(const DMessagePtr& message)
 void DAppCommands::OnAudioSetup(const DMessagePtr&)
 {
     mSteps.StopTransports();
-    if (!mGraph.device) {
+    DJuceAudioBay* device = mAudio.Device();
+    if (!device) {
         AskToLaunchBrowser("You don't have a supported audio device connected.  Connect one, close any program that is "
                            "holding it, and start Fretgrove again.  Would you like to read the user guide for more "
                            "information?",
                            HelpAddress("/Aggregating_Separate_Devices"), mWindow.get());
     } else if (!mAudioSetupWindow) {
-        mAudioSetupWindow = std::make_unique<DJuceAudioSetupWindow>(*mGraph.device, mAudio, mWindow.get(), mApp,
+        mAudioSetupWindow = std::make_unique<DJuceAudioSetupWindow>(*device, mAudio, mWindow.get(), mApp,
                                                                     mSwitches.useFloat, mSwitches.drumStreaming);
     }
 }

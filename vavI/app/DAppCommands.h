@@ -11,7 +11,7 @@ namespace marrowfen {
 
 class DAppSteps;
 class DApplication;
-class DAudioDeviceHost;
+class DAudioDeviceOwner;
 class DCollaborationTrackerClient;
 class DConnections;
 class DJobPoster;
@@ -68,7 +68,7 @@ public:
 
     /// The tour is the application's child, and the audio set-up tells it.
     DAppCommands(DApplication& app, DAppSteps& steps, DJobs& jobs, DJobPoster& poster, DAudioGraph& graph,
-                 DAudioDeviceHost& audio, DRunState& run, DSongState& song, DConnections& connections,
+                 DAudioDeviceOwner& audio, DRunState& run, DSongState& song, DConnections& connections,
                  DSongbeam& songbeam, const DRendering& rendering, const DStringNode& inputMonitor,
                  DCollaborationTrackerClient* const& tracker, Windows windows, Switches switches, Calls calls);
 
@@ -122,7 +122,7 @@ private:
     DJobs& mJobs;
     DJobPoster& mPoster;
     DAudioGraph& mGraph;
-    DAudioDeviceHost& mAudio;
+    DAudioDeviceOwner& mAudio;
     DRunState& mRun;
     DSongState& mSong;
     DConnections& mConnections;

@@ -55,6 +55,11 @@ DAudioDeviceOwner::DAudioDeviceOwner(DAudioGraph& graph, DAppSteps& steps, Choic
 {
 }
 
+DJuceAudioBay* DAudioDeviceOwner::Device() const
+{
+    return mGraph.device.get();
+}
+
 void DAudioDeviceOwner::InstallDriverBay(bool restart)
 {
     DebugLog("INSTALLING AUDIO DRIVER BAY\n");

@@ -35,6 +35,8 @@ public:
     DAudioDeviceOwner(DAudioGraph& graph, DAppSteps& steps, Choices choices,
                       const std::unique_ptr<DJuceAudioSetupWindow>& audioSetup, MayReplaceDriver mayReplaceDriver);
 
+    /// Null in silent mode.
+    DJuceAudioBay* Device() const;
     /// Starts or restarts the engine; asks what to do when the device fails.
     void StartAudio();
     void StopLooperBay();
