@@ -72,8 +72,10 @@ private:
 
 class JuceDevice : public DAudioDevice, private juce::AudioIODeviceCallback {
 public:
-    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name)
-        : mDevice(std::move(device)), mName(std::move(name)), mRunsItsOwnThread(mDevice->getTypeName() == kAlsaType)
+    /// A JACK device records from the client named `input`, which need not be the one that it plays to.
+    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name, std::string input)
+        : mDevice(std::move(device)), mName(std::move(name)), mInput(std::move(input)),
+          mRunsItsOwnThread(mDevice->getTypeName() == kAlsaType)
     {
     }
     ~JuceDevice() override { mDevice->close(); }
@@ -113,7 +115,7 @@ public:
             Fail(error.toStdString());
         // JUCE reads a JACK device's latencies through the old call, to which some servers answer 0.
         if (mDevice->getTypeName() == kJackType)
-            mPortLatency = DJackPortLatency::Of(mDevice->getName().toStdString());
+            mPortLatency = DJackPortLatency::Of(mInput, mDevice->getName().toStdString());
     }
 
     void Start(DAudioDeviceCallback& callback) override
@@ -196,6 +198,7 @@ private:
 
     const std::unique_ptr<juce::AudioIODevice> mDevice;
     const std::string mName;
+    const std::string mInput;
     std::unique_ptr<DJackPortLatency> mPortLatency;
     const bool mRunsItsOwnThread;
     DAudioDeviceCallback* mCallback = nullptr;
@@ -245,7 +248,7 @@ struct DAudioDeviceList::Contents {
             if (!alsaId.empty())
                 return std::make_unique<DAlsaDuplexDevice>(alsaId, name);
             std::unique_ptr<juce::AudioIODevice> device(type->createDevice(output, input));
-            return device ? std::make_unique<JuceDevice>(std::move(device), name) : nullptr;
+            return device ? std::make_unique<JuceDevice>(std::move(device), name, input.toStdString()) : nullptr;
         }
 
         juce::AudioIODeviceType* type;

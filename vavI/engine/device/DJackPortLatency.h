@@ -14,8 +14,9 @@ namespace marrowfen {
 /// the audio device's client is not ours to reach.
 class DJackPortLatency {
 public:
-    /// Null when there is no server, or no client of that name on it.
-    static std::unique_ptr<DJackPortLatency> Of(const std::string& clientName);
+    /// Of the client that the device records from and the one that it plays to, which may be the same. Null when there
+    /// is no server, or neither client is on it.
+    static std::unique_ptr<DJackPortLatency> Of(const std::string& captureClient, const std::string& playbackClient);
     ~DJackPortLatency();
 
     /// In frames, the largest of those that its ports declare.

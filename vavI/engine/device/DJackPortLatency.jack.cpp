@@ -51,14 +51,15 @@ struct DJackPortLatency::Ports {
     std::vector<jack_port_t*> playback;
 };
 
-std::unique_ptr<DJackPortLatency> DJackPortLatency::Of(const std::string& clientName)
+std::unique_ptr<DJackPortLatency> DJackPortLatency::Of(const std::string& captureClient,
+                                                       const std::string& playbackClient)
 {
     jack_client_t* client = jack_client_open(kLatencyClientName, JackNoStartServer, nullptr);
     if (!client)
         return nullptr;
     auto ports = std::make_unique<Ports>(client);
-    ports->capture = ports->Find(clientName, JackPortIsOutput);
-    ports->playback = ports->Find(clientName, JackPortIsInput);
+    ports->capture = ports->Find(captureClient, JackPortIsOutput);
+    ports->playback = ports->Find(playbackClient, JackPortIsInput);
     if (ports->capture.empty() && ports->playback.empty())
         return nullptr;
     jack_activate(client);
