@@ -15,9 +15,10 @@ class DControlStringNode;
 class DJuceAudioBay;
 struct DAudioGraph;
 
-/// The one part that chooses the audio device, opens it, follows its size, notices when it is lost and takes it up
-/// again: the window, the commands and the reactions ask it, the window as its DAudioDeviceHost. It puts the device or
-/// the silent driver into the graph, and starts and stops the engine on it. The main thread or a job, one at a time.
+/// The one part that chooses the audio device, opens it, opens it again at a size asked for or at the one that its
+/// server comes back with, hears that it is lost and takes it up again: the window (as its DAudioDeviceHost), the
+/// commands and the application's reactions to the device's nodes ask it. It puts the device or the silent driver into
+/// the graph, and starts and stops the engine on it. The main thread or a job, one at a time.
 class DAudioDeviceOwner : public DAudioDeviceHost {
 public:
     /// The application's nodes that show the device's names and channels.
@@ -50,7 +51,9 @@ public:
     void OutputChannelChosen();
     /// The audio set-up window names a device without setting the node, which is how a wish differs from a report.
     void DeviceChosen(const DControlStringNode& node, const char* preference, const std::string& name);
+    /// Stops the transports where they were, and looks out for the device's return.
     void OnAudioDeviceLost();
+    /// Opens the device that the watch saw come, unless the musician has chosen another meanwhile.
     void OnAudioDeviceBack(const DMessagePtr& message);
     /// Stores the outputs that the window set on the device, and starts audio again if a new device or size stopped it.
     void OnAudioSetupClosed();
