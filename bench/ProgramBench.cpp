@@ -81,26 +81,11 @@ double MedianSecondsToOpen(Studio& studio, const std::string& song, std::vector<
     return bench::Percentile(seconds, 0.5);
 }
 
-double ResidentMegabytes(Program& program)
-{
-    const DStringList pages = Tokenize(ReadFile(Format("/proc/%d/statm", program.Id())), ' ');
-    return std::stod(pages.at(1)) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-double CpuSeconds(Program& program)
-{
-    clockid_t clock = 0;
-    timespec time{};
-    if (clock_getcpuclockid(program.Id(), &clock) != 0 || clock_gettime(clock, &time) != 0)
-        throw std::runtime_error("The program's processor time cannot be read.");
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-}
-
 double IdleLoad(Program& program)
 {
-    const double before = CpuSeconds(program);
+    const double before = program.CpuSeconds();
     const double seconds = bench::SecondsFor([] { std::this_thread::sleep_for(kIdleTime); });
-    return (CpuSeconds(program) - before) / seconds;
+    return (program.CpuSeconds() - before) / seconds;
 }
 
 double SecondsToQuit(Studio& studio)
@@ -127,7 +112,7 @@ int main()
     const std::string twentyRiffs = MakeSong(model, 20);
     const double firstOpening = SecondsToOpen(studio, twentyRiffs);
     bench::Report("idle_cpu", IdleLoad(studio.Process()));
-    bench::Report("resident_mb_20_riffs", ResidentMegabytes(studio.Process()));
+    bench::Report("resident_mb_20_riffs", studio.Process().ResidentMegabytes());
     bench::Report("quit_seconds", SecondsToQuit(studio));
 
     const double openTwenty = MedianSecondsToOpen(studio, twentyRiffs, {firstOpening});

@@ -27,26 +27,11 @@ constexpr std::chrono::seconds kIdleTime{5};
 constexpr std::chrono::seconds kSettleTime{2};
 constexpr DPoint kDontSaveButton{50, -26};
 
-double ResidentMegabytes(Program& program)
-{
-    const DStringList pages = Tokenize(ReadFile(Format("/proc/%d/statm", program.Id())), ' ');
-    return std::stod(pages.at(1)) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-double CpuSeconds(Program& program)
-{
-    clockid_t clock = 0;
-    timespec time{};
-    if (clock_getcpuclockid(program.Id(), &clock) != 0 || clock_gettime(clock, &time) != 0)
-        throw std::runtime_error("The program's processor time cannot be read.");
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-}
-
 double IdleCores(Program& program)
 {
-    const double before = CpuSeconds(program);
+    const double before = program.CpuSeconds();
     const double seconds = bench::SecondsFor([] { std::this_thread::sleep_for(kIdleTime); });
-    return (CpuSeconds(program) - before) / seconds;
+    return (program.CpuSeconds() - before) / seconds;
 }
 
 double SecondsToOpen(Studio& studio, const std::string& song)
@@ -91,7 +76,7 @@ Launch OpenAndQuit(Studio& studio, const std::string& song, bool measureIdle)
     launch.openSeconds = SecondsToOpen(studio, song);
     std::this_thread::sleep_for(kSettleTime);
     launch.modified = studio.SongTitle().ends_with("*");
-    launch.residentMegabytes = ResidentMegabytes(studio.Process());
+    launch.residentMegabytes = studio.Process().ResidentMegabytes();
     if (measureIdle)
         launch.idleCores = IdleCores(studio.Process());
     launch.quitSeconds = SecondsToQuit(studio, launch.modified);
