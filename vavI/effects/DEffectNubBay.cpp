@@ -41,8 +41,13 @@ DControlPort& DEffectNubBay::AddControl(std::string_view name, float minimum, fl
 void DEffectNubBay::Init(const DMessagePtr& settings)
 {
     Release();
-    if (const DLooperBay* engine = GetLooperBay())
-        mZeroBuffer = engine->GetZeroBuffer();
+    // A silence of its own, whose length follows this bay's blocks: the engine's is shared with bays that other
+    // threads of the block crew run meanwhile.
+    const DLooperBay* engine = GetLooperBay();
+    if (const TDSP::TBuffer* shared = engine ? engine->GetZeroBuffer() : nullptr) {
+        mSilence = TDSP::TBuffer::Create(shared->GetCapacity(), shared->GetSampleRate(), "silence");
+        mZeroBuffer = mSilence.get();
+    }
     mOwner.SetUp(settings);
 }
 

@@ -60,6 +60,7 @@ private:
     std::vector<const TDSP::TBuffer*> mInputArray;
     std::vector<TDSP::TBuffer*> mOutputArray;
     std::vector<const TDSP::TBuffer*> mControlArray;
+    std::unique_ptr<TDSP::TBuffer> mSilence;
     TDSP::TBuffer* mZeroBuffer = nullptr;
     unsigned mBlockLength = 0; // As the effect knows it.
     int64_t mTailLeft = 0;
