@@ -65,6 +65,7 @@ private:
     friend class DDriverBay;
 
     void RunBlock(std::chrono::nanoseconds period);
+    void FitSilenceToTheBlock();
     static constexpr int kMessageShareOfPeriod = 8;
     void SettleBeforeAudio();
     void ApplyPendingLinks();
