@@ -275,18 +275,7 @@ void DLooperBay::RunBlock(std::chrono::nanoseconds period)
     if (mRequestPassDue.exchange(false))
         SettleRequests(&DBay::PropagateDueRequests);
     const DSteadyBlock steady;
-    FitSilenceToTheBlock();
     ProcessTree();
-}
-
-/// The bays that stand silence in for a missing signal give it the block's length. The block crew would otherwise
-/// have several threads set it at once, in the first block after the device changes its size.
-void DLooperBay::FitSilenceToTheBlock()
-{
-    const DDriverBay* driver = mDriver;
-    const int frames = driver ? driver->BlockFrames() : 0;
-    if (mZeroBuffer && frames > 0 && static_cast<unsigned>(frames) <= mZeroBuffer->GetCapacity())
-        mZeroBuffer->SetLength(static_cast<unsigned>(frames));
 }
 
 void DLooperBay::ProcessTree()

@@ -65,7 +65,6 @@ private:
     friend class DDriverBay;
 
     void RunBlock(std::chrono::nanoseconds period);
-    void FitSilenceToTheBlock();
     static constexpr int kMessageShareOfPeriod = 8;
     void SettleBeforeAudio();
     void ApplyPendingLinks();
