@@ -14,14 +14,24 @@ namespace {
 constexpr float kRate = 44100;
 constexpr int kPeriod = 128;
 constexpr size_t kSecond = 44100;
+/// Far more than a test plays.
+constexpr size_t kRecordedFrames = 120 * kSecond;
 
-/// Plays noise that is never silent, and keeps what comes back over the card's cable.
+/// Plays noise that is never silent, and keeps what comes back over the card's cable. The device's thread must not
+/// wait on the test, which would leave holes of the test's own making: the callback never grows its records, and the
+/// lock is held only to copy them.
 class NoiseThrough : public DAudioDeviceCallback {
 public:
+    NoiseThrough()
+    {
+        mPlayed.reserve(kRecordedFrames);
+        mHeard.reserve(kRecordedFrames);
+    }
+
     void audioDeviceIOCallback(const float* const* inputs, int, float* const* outputs, int, int frames) override
     {
         const std::lock_guard lock(mMutex);
-        for (int frame = 0; frame < frames; ++frame) {
+        for (int frame = 0; frame < frames && mHeard.size() < kRecordedFrames; ++frame) {
             mSeed = mSeed * 1103515245u + 12345u;
             const float sample = 0.1f + static_cast<float>((mSeed >> 16) & 0x7fff) / 65536.0f;
             outputs[0][frame] = outputs[1][frame] = sample;
@@ -54,12 +64,20 @@ public:
     /// How many frames after being played the last stretch heard was played, or -1 if it was not played at all.
     long EchoLag()
     {
-        const std::lock_guard lock(mMutex);
+        std::vector<float> played;
+        std::vector<float> heard;
+        {
+            const std::lock_guard lock(mMutex);
+            played = mPlayed;
+            heard = mHeard;
+        }
         constexpr size_t kStretch = 64;
-        const size_t heard = mHeard.size() - kStretch;
-        for (size_t lag = 0; lag < heard; ++lag)
-            if (std::equal(mHeard.begin() + static_cast<long>(heard), mHeard.end(),
-                           mPlayed.begin() + static_cast<long>(heard - lag)))
+        if (heard.size() < kStretch)
+            return -1;
+        const size_t last = heard.size() - kStretch;
+        for (size_t lag = 0; lag < last; ++lag)
+            if (std::equal(heard.begin() + static_cast<long>(last), heard.end(),
+                           played.begin() + static_cast<long>(last - lag)))
                 return static_cast<long>(lag);
         return -1;
     }
@@ -82,12 +100,17 @@ class SoundServerDevice : public testing::TestWithParam<Road> {};
 // The server takes or gives a whole quantum at once, however small the periods that were asked for.
 TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilenceAndMeasuresItsRoundTrip)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer slows the device's thread too much to keep pace with a real server";
+#endif
     PipeWireServer server;
     NoiseThrough noise;
     DAlsaDuplexDevice device(GetParam().pcm, GetParam().name);
     device.Open(kRate, kPeriod);
     EXPECT_EQ(device.CurrentBufferSize(), kPeriod);
     device.Start(noise);
+    // The card's cable is linked once the server has seen the device's streams.
+    ASSERT_TRUE(WaitUntil([&] { return noise.EchoLag() >= 0; })) << "the noise did not come back";
 
     for (const int quantum : {128, 1024, 2048, 256, 128}) {
         SCOPED_TRACE(quantum);
