@@ -9,6 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
 
 namespace marrowfen::test {
 
@@ -58,6 +64,57 @@ void MixOver(Studio& studio, const std::string& path)
     studio.User().Click(DPoint{question.Right(), question.Bottom()} + kReplaceButton);
 }
 
+/// Kills the program when it first opens a file in the folder, which a Save As does to write the song file, after the
+/// values that it writes beside it. The open waits for an answer that never comes, so the kill cannot come too late.
+/// False when there was no such open.
+bool KillAtFirstOpenIn(Studio& studio, const std::string& folder, const std::function<void()>& start)
+{
+    const int watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (watch < 0 || fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()))
+        studio.Fail("Watching the opening of files takes the right to administer the system");
+    start();
+    pollfd events{watch, POLLIN, 0};
+    fanotify_event_metadata event{};
+    const bool opened = poll(&events, 1, kTestTimeoutMilliseconds) > 0 && read(watch, &event, sizeof event) > 0;
+    studio.Kill();
+    if (opened && event.fd >= 0)
+        close(event.fd);
+    close(watch);
+    return opened;
+}
+
+int CountHiddenEntries(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().starts_with(".");
+    return count;
+}
+
+/// A kill in the middle of a Save As from a full disk leaves nothing beside its file after the next start, whose
+/// recovery names the file that was saved last.
+void KillWhileSavingElsewhere(Studio& studio, const SmallDisk& disk)
+{
+    const std::string folder = MakeScratchFolder();
+    const std::string song = folder + "/Interrupted.fgs";
+    studio.ClickForDialog("songview.save_as", "Save Song");
+    studio.WaitForDialog("Save Song");
+    const bool cutShort = KillAtFirstOpenIn(studio, folder, [&] {
+        studio.User().Key("ctrl+a");
+        studio.User().Type(song + "\n");
+    });
+    if (!cutShort || DPath::IsFile(song))
+        studio.Fail("The kill did not cut the save short");
+    disk.MakeRoom();
+
+    studio.Start();
+    studio.AnswerDialog(kMessageBox);
+    studio.WaitForLaunch();
+    studio.WaitUntilReady();
+    std::printf("save_as_litter %d\nrecovery_renamed_song %d\n", CountHiddenEntries(folder),
+                !studio.SongTitle().starts_with("Elsewhere"));
+}
+
 /// A Save As to another disk needs no room on the work folder's, and one that fails leaves the song its name.
 void SaveElsewhereWithTheWorkDiskFull()
 {
@@ -80,7 +137,7 @@ void SaveElsewhereWithTheWorkDiskFull()
         studio.User().KeepScreenshot("save-as-blocked");
     const int blocked = !saved || session.CountMissingFrom(elsewhere) > 0;
     std::printf("save_as_blocked_by_full_work_disk %d\nfailed_save_renamed_song %d\n", blocked, renamedByFailure);
-    disk.MakeRoom();
+    KillWhileSavingElsewhere(studio, disk);
 }
 
 } // namespace

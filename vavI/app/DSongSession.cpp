@@ -8,9 +8,9 @@
 #include "collaboration/DRiffBridge.h"
 #include "engine/DControlBay.h"
 #include "foundation/DebugLog.h"
-#include "foundation/ScopeGuard.h"
 #include "foundation/WaitForQueuedMessages.h"
 #include "foundation/files/DPath.h"
+#include "foundation/files/DReplacementFile.h"
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/ZipFiles.h"
 #include "riffs/DJuntBay.h"
@@ -265,10 +265,11 @@ bool DSongSession::PackWorkFolder(const std::string& path)
 }
 
 // Nothing in the work folder is pruned: its riff files are those of the last stop, and may not name the newest takes.
+// The values are a hidden replacement that is never committed, so that the next start removes them after a kill.
 bool DSongSession::PackWithValuesBeside(const std::string& path)
 {
-    const std::string values = FolderOf(path) + "." + FileNameOf(path) + ".values/";
-    const ScopeGuard removed([&] { DeleteTree(values, /*inBackground=*/false); });
+    const DReplacementFile beside(path);
+    const std::string values = beside.Path() + "/";
     const DWorkFolder folder = WorkFolder();
     for (DRiffBay* riff : RiffsOfSong()) {
         const std::string file = RiffFileOf(*riff);
@@ -280,7 +281,15 @@ bool DSongSession::PackWithValuesBeside(const std::string& path)
     WriteSongValues(DWorkFolder(values).SongFile(), SongValues());
 
     mApp.PushStatus("COMPRESSING FILES...");
-    return ZipFolderOver(folder.Path(), values, path, /*compress=*/false);
+    if (!ZipFolderOver(folder.Path(), values, path, /*compress=*/false))
+        return false;
+    // The song is saved by now, whether or not its note can be written.
+    try {
+        RememberSongFile();
+    } catch (const std::exception&) {
+        DException::Log(DException::FromCurrent());
+    }
+    return true;
 }
 
 bool DSongSession::SaveTo(const std::string& path)

@@ -81,7 +81,14 @@ void DWorkFolder::RememberSongFile(const std::string& songFile) const
     if (songFile.empty())
         DPath::Delete(SongFileNote());
     else if (RememberedSongFile() != songFile)
-        WriteTextFileSafely(SongFileNote(), songFile);
+        try {
+            WriteTextFileSafely(SongFileNote(), songFile);
+        } catch (const DException&) {
+            // On a full disk the new note may need the old one's room; and no note is better than one that names
+            // another file, which a recovered song would be saved over.
+            DPath::Delete(SongFileNote());
+            WriteTextFileSafely(SongFileNote(), songFile);
+        }
 }
 
 std::string DWorkFolder::RememberedSongFile() const

@@ -73,10 +73,17 @@ std::string ReadNote(int note)
     return path;
 }
 
+/// What was written may be a file or a folder of them.
+void RemoveWritten(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
 /// The zip library writes beside its file under the file's name with a suffix, and renames that over it at the end.
 void RemoveWithOffshoots(const std::string& path)
 {
-    unlink(path.c_str());
+    RemoveWritten(path);
     const std::string offshoot = FileNameOf(path) + '.';
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(PlainFolderOf(path), error))
@@ -101,7 +108,7 @@ DReplacementFile::DReplacementFile(std::string destination, const std::string& n
 
 DReplacementFile::~DReplacementFile()
 {
-    unlink(mPath.c_str());
+    RemoveWritten(mPath);
     if (mNote >= 0) {
         unlink(mNotePath.c_str());
         close(mNote);
