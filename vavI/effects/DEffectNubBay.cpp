@@ -47,6 +47,7 @@ void DEffectNubBay::Init(const DMessagePtr& settings)
     if (const TDSP::TBuffer* shared = engine ? engine->GetZeroBuffer() : nullptr) {
         mSilence = TDSP::TBuffer::Create(shared->GetCapacity(), shared->GetSampleRate(), "silence");
         mZeroBuffer = mSilence.get();
+        mSharedSilence = shared;
     }
     mOwner.SetUp(settings);
 }
@@ -56,6 +57,7 @@ void DEffectNubBay::Release()
     const DScopedLock lock(mOwner.DSPLock());
     mOwner.TearDown();
     mZeroBuffer = nullptr;
+    mSharedSilence = nullptr;
     for (const auto& channel : mChannels) {
         channel->output.SetBuffer(nullptr, 0);
         channel->buffer.reset();
@@ -212,10 +214,11 @@ bool DEffectNubBay::GatherControls(unsigned frames)
     return anyRamp;
 }
 
-/// The buffer, or silence for null, with the length of the block.
+/// The buffer, or silence for null, with the length of the block. A source may hand on the engine's silence whole, and
+/// that is this bay's own silence here too: it must keep its length for everyone.
 const TDSP::TBuffer* DEffectNubBay::AtLength(TDSP::TBuffer* buffer, unsigned frames) const
 {
-    TDSP::TBuffer* chosen = buffer ? buffer : mZeroBuffer;
+    TDSP::TBuffer* chosen = buffer && buffer != mSharedSilence ? buffer : mZeroBuffer;
     if (chosen->GetSize() != frames)
         chosen->SetLength(frames);
     return chosen;

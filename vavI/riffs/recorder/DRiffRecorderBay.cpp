@@ -98,6 +98,7 @@ void DRiffRecorderBay::Init(const DMessagePtr& message)
     const DEngineSettings settings = DEngineSettings::From(message);
     mLatency = settings.inputLatency + settings.outputLatency;
     mSilence = HasLooperBay() ? GetLooperBay()->GetZeroBuffer() : nullptr;
+    mMaxFrames = settings.maxFrames;
     mScratch = TDSP::TBuffer::Create(2 * settings.maxFrames, settings.sampleRate);
     for (const auto& slot : mSlots)
         slot->MakeBuffers(settings.maxFrames, settings.sampleRate);

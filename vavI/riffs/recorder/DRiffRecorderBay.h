@@ -271,7 +271,8 @@ private:
 
     // From Init to Release.
     TDSP::TBuffer* mSilence = nullptr;
-    std::unique_ptr<TDSP::TBuffer> mScratch;
+    std::unique_ptr<TDSP::TBuffer> mScratch; // Encodes the largest block, of maxFrames.
+    int64_t mMaxFrames = 0;
 };
 
 } // namespace marrowfen

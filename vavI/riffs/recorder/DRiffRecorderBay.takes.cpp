@@ -49,12 +49,13 @@ void DRiffRecorderBay::RecordBlock(int frames, const float* left, const float* r
         FinishRecording();
 }
 
-/// With silence, where the device's round trip has shrunk and the input that belonged there has gone by.
+/// With silence, where the device's round trip has shrunk and the input that belonged there has gone by. The silence
+/// holds at least the largest block, as the scratch that encodes it does, whatever length a block gave it last.
 void DRiffRecorderBay::PadTake(int64_t frames)
 {
-    const auto blockFrames = static_cast<int64_t>(mSilence ? mSilence->GetSize() : 0);
-    while (mRecording && frames > 0 && blockFrames > 0) {
-        const int count = static_cast<int>(std::min({frames, blockFrames, mLoopLength - mRecordPosition}));
+    const int64_t chunk = mSilence ? std::min<int64_t>(mSilence->GetCapacity(), mMaxFrames) : 0;
+    while (mRecording && frames > 0 && chunk > 0) {
+        const int count = static_cast<int>(std::min({frames, chunk, mLoopLength - mRecordPosition}));
         WriteToTake(count, mSilence->GetData(), mSilence->GetData());
         frames -= count;
         if (mRecordPosition >= mLoopLength)
