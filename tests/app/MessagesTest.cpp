@@ -1,7 +1,9 @@
 // What the application does with messages and jobs once it has launched.
 
+#include "backing/BackingMessages.h"
 #include "backing/drums/DDrummerBay.h"
 #include "collaboration/CollaborationMessages.h"
+#include "effects/EffectsMessages.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "network/DNetworkLooper.h"
@@ -81,6 +83,14 @@ TEST_F(Messages, ADrumSessionThatCannotBeCopiedIsNotCalledInstalled)
     ExpectDialog("License Agreement", kButtonOK);
     ExpectDialog("could not be copied", kButtonOK);
     Send(MakeMessage(kMsgCommandLineFile, {{kKeyCommandLine, MakeLicensedSession()}}));
+}
+
+TEST_F(Messages, AStoreWithNoWebServiceSaysWhereToNameOne)
+{
+    for (const int32_t request : {kMsgGetMoreDrums, kMsgGetMoreAmps}) {
+        ExpectDialog("No web service is set", kButtonOK);
+        Send(MakeMessage(request));
+    }
 }
 
 TEST_F(Messages, ADeletedRiffTakesItsFolderAlong)

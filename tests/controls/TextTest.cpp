@@ -146,25 +146,33 @@ TEST_F(Text, ADrummersMenuAlsoEndsAnEditOfThePartAndMayOutliveItsLabel)
     auto& drums = AddNode<DNode>("drumbay");
     auto& drummer = *drums.MakeChild<Watched<DControlStringNode>>("Drummer", "Demo");
     auto& part = *drums.MakeChild<MessageRecorder>("Part");
-    drummer.SetChoices({"Demo", "Rock"});
+    drummer.SetChoices({"Demo", "Rock", "*Get More Drums*"});
     MakePanel({{"Session", {20, 20, 150, 20}}}).AddTextControl("Session", "drumbay.Drummer", '.', true);
     ShowPanel();
     ASSERT_TRUE(PumpUntilActive(*mWindow));
-    const auto openMenu = [&](const std::function<void()>& whileOpen) {
+    const auto openMenu = [&](const std::function<void()>& whileOpen, const char* keys) {
         const Meanwhile user([&] {
             EXPECT_TRUE(PumpUntilMenus(1));
             whileOpen();
-            TestDisplay::Get().Key("Escape");
+            TestDisplay::Get().Key(keys);
         });
         Click(Centre("Session"));
     };
 
-    openMenu([] {});
+    // Closing the menu, or asking for more drums, changes nothing.
+    for (const char* keys : {"Escape", "Up Return"}) {
+        openMenu([] {}, keys);
+        EXPECT_THAT(drummer.TakeCodes(), testing::Not(testing::Contains(kMsgUserChangeEnded))) << keys;
+        EXPECT_EQ(part.Count(kMsgUserChangeEnded), 0u) << keys;
+    }
+
+    openMenu([] {}, "Down Down Return");
+    EXPECT_EQ(drummer.GetValue(), "Rock");
     EXPECT_THAT(drummer.TakeCodes(), testing::Contains(kMsgUserChangeEnded));
     ASSERT_EQ(part.Count(kMsgUserChangeEnded), 1u);
     EXPECT_EQ(part.Last(kMsgUserChangeEnded)->StringOr(kKeyControlNode), part.Path());
 
-    openMenu([&] { mWindow->RootView().RemoveView(mPanel); });
+    openMenu([&] { mWindow->RootView().RemoveView(mPanel); }, "Down Return");
     EXPECT_EQ(part.Count(kMsgUserChangeEnded), 1u);
 }
 

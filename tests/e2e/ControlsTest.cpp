@@ -16,6 +16,22 @@ std::vector<std::string> WavesIn(const std::string& folder)
     return found;
 }
 
+// The store needs a web service, which nothing names here: the musician is told so, and the song is as it was.
+TEST(Controls, GetMoreDrumsWithNoWebServiceSaysSoAndLeavesTheSongUnchanged)
+{
+    Studio studio;
+    studio.Launch();
+    studio.Switch("riffrecorder.BackupsSelect", true);
+    studio.WaitUntilReady();
+    studio.ClickForMenu(studio.OnScreen(FindControl("drummerpanel.Session").bounds.Center()));
+    // The last entry.
+    studio.User().Key("Up Return");
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.SongTitle(), "Untitled");
+    studio.Quit();
+}
+
 TEST(Controls, ANumberTypedAfterASingleClickOnANumberBoxIsTakenAtReturnAndStartsNoRecording)
 {
     Studio studio;

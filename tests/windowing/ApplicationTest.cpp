@@ -1,6 +1,7 @@
 #include "foundation/DIntNode.h"
 #include "foundation/ScopeGuard.h"
 #include "support/TestEnvironment.h"
+#include "support/engine/ReportedErrors.h"
 #include "support/windowing/ApplicationFixture.h"
 #include "windowing/MainLoop.h"
 #include "windowing/WebPages.h"
@@ -9,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace marrowfen::test {
@@ -151,6 +153,28 @@ TEST(WebPages, OnlyWebAddressesAreOpenedAndNoShellSeesThem)
     OpenURLInBrowser("file:///etc/passwd");
     OpenURLInBrowser(address);
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(folder + "/xdg-open.log") == address + "|"; }));
+}
+
+// Where no browser takes the page, as where the desktop has none, the musician is given its address.
+TEST(WebPages, APageThatNoBrowserOpensIsReportedWithItsAddress)
+{
+    const std::string folder = MakeScratchFolder();
+    const std::string path = std::getenv("PATH");
+    const ScopeGuard restore([&] { setenv("PATH", path.c_str(), 1); });
+    setenv("PATH", folder.c_str(), 1);
+
+    const std::string address = "https://example.invalid/store/amps";
+    for (const char* opener : {"", "#!/bin/sh\nexit 3\n"}) {
+        SCOPED_TRACE(opener);
+        if (*opener) {
+            WriteFile(folder + "/xdg-open", opener);
+            std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+        }
+        const ReportedErrors reported;
+        OpenURLInBrowser(address);
+        ASSERT_TRUE(WaitUntil([&] { return !reported.Texts().empty(); }));
+        EXPECT_THAT(reported.Texts(), ElementsAre(HasSubstr(address)));
+    }
 }
 
 } // namespace

@@ -95,7 +95,12 @@ void DMessageHandlers::OnBusyRequest(const DMessagePtr& message)
 
 void DMessageHandlers::OnStoreRequest(const DMessagePtr& message)
 {
-    OpenURLInBrowser(message->What() == kMsgGetMoreDrums ? DrumStoreUrl() : AmpStoreUrl());
+    const std::string address = message->What() == kMsgGetMoreDrums ? DrumStoreUrl() : AmpStoreUrl();
+    if (address.empty())
+        return mSteps.ShowNotice("No Web Service", "No web service is set, and none comes with Fretgrove, so there is "
+                                                   "no store to open. A web service is named as \"hostname\" in "
+                                                   "Marrowfen/mrf_dev_config.nfo, in your documents folder.");
+    OpenURLInBrowser(address);
 }
 
 void DMessageHandlers::OnLoopFileMissing(const DMessagePtr& message)

@@ -6,6 +6,8 @@
 #include "windowing/DWindow.h"
 #include "windowing/graphics/DGraphicsContext.h"
 
+#include <utility>
+
 namespace marrowfen {
 
 namespace {
@@ -21,11 +23,24 @@ void DNestedPopupLabel::BeginEditing()
         return;
     mMenu.SetTarget(Target());
     const DPoint belowText = AbsoluteOrigin() + DPoint{0, TextRect().Bottom()};
-    mMenu.Popup(Window()->GetScreenPosition() + GraphicsContext()->ToDevicePoint(belowText));
+    const DNodeRef self(this);
+    const std::optional<std::string> chosen =
+        mMenu.Popup(Window()->GetScreenPosition() + GraphicsContext()->ToDevicePoint(belowText));
+    if (self)
+        mChoseValue = chosen && !IsAction(*chosen);
+}
+
+// An entry between asterisks, as "*Get More Drums*", does something and leaves the value as it was.
+bool DNestedPopupLabel::IsAction(const std::string& entry)
+{
+    return entry.size() > 1 && entry.front() == '*' && entry.back() == '*';
 }
 
 void DNestedPopupLabel::EndEditing()
 {
+    // A menu that was closed, or an action, changes nothing in the song.
+    if (!std::exchange(mChoseValue, false))
+        return;
     SendEndEdit();
     if (!Target())
         return;

@@ -23,9 +23,11 @@ public:
     void TargetValueChanged(const DMessagePtr& notice) override;
 
 private:
+    static bool IsAction(const std::string& entry);
     void EndEditOfDrumPart();
 
     bool mTracksValue = true;
+    bool mChoseValue = false;
     DPopupMenu mMenu;
 };
 

@@ -4,6 +4,7 @@
 #include "foundation/Geometry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,10 @@ public:
     void SetSeparator(char separator) { mSeparator = separator; }
     char GetSeparator() const { return mSeparator; }
 
-    /// Shows the menu with its top left at a point in screen pixels, waits, and selects what was picked on the target.
-    /// Ticks go on meanwhile, so this object and its owner may be gone when the call returns; nothing is selected
-    /// then, nor when the target has changed.
-    void Popup(DPoint screenPoint);
+    /// Shows the menu with its top left at a point in screen pixels, waits, selects what was picked on the target and
+    /// gives it. Ticks go on meanwhile, so this object and its owner may be gone when the call returns; nothing is
+    /// selected then, nor when the target has changed.
+    std::optional<std::string> Popup(DPoint screenPoint);
 
     /// The tree that `Popup` would show. The root is not an entry.
     Item BuildItems() const;

@@ -61,20 +61,25 @@ DPopupMenu::Item DPopupMenu::BuildItems() const
     return root;
 }
 
-void DPopupMenu::Popup(DPoint screenPoint)
+std::optional<std::string> DPopupMenu::Popup(DPoint screenPoint)
 {
     MainLoop::AssertMainThread("DPopupMenu::Popup");
     const Item root = BuildItems();
     if (root.children.empty())
-        return;
+        return std::nullopt;
 
     const std::weak_ptr<DNodeRef> watched = mTarget;
     const DNode* const offered = mTarget->Address();
     const std::optional<int> choice = TrackMenu(root, screenPoint);
 
     const auto target = watched.lock();
-    if (auto* node = target ? target->Get<DControlStringNode>() : nullptr; choice && node == offered)
-        node->SetIndex(*choice);
+    auto* node = target ? target->Get<DControlStringNode>() : nullptr;
+    if (!choice || node != offered)
+        return std::nullopt;
+    std::vector<std::string> choices;
+    node->GetChoices(choices);
+    node->SetIndex(*choice);
+    return *choice < std::ssize(choices) ? std::optional(choices[*choice]) : std::nullopt;
 }
 
 } // namespace marrowfen

@@ -1,5 +1,6 @@
 #include "windowing/WebPages.h"
 
+#include "foundation/DException.h"
 #include "foundation/DebugLog.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/DPath.h"
@@ -45,6 +46,18 @@ bool IsHelpFile(const std::string& address)
     return false;
 }
 
+// The musician can still open the page by hand, given its address.
+void ReportPageNotOpened(const std::string& address)
+{
+    DException::Report(DException("No web browser opened this page. Its address is:\n" + address));
+}
+
+bool OpenedCleanly(pid_t child)
+{
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 bool IsOpenableURL(const std::string& address)
@@ -76,10 +89,15 @@ void OpenURLInBrowser(const std::string& address)
     const int error = posix_spawnp(&child, program.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
 
-    if (error != 0)
+    if (error != 0) {
         DebugLog("xdg-open could not be started: error %d\n", error);
-    else
-        std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+        return ReportPageNotOpened(address);
+    }
+    // xdg-open fails where no browser takes the page, which may be long after this returns.
+    std::thread([child, address] {
+        if (!OpenedCleanly(child))
+            ReportPageNotOpened(address);
+    }).detach();
 }
 
 void AskToLaunchBrowser(const std::string& question, const std::string& address, DWindow* parent)
