@@ -37,6 +37,11 @@ bool Inside(const DRect& inner, const DRect& outer)
            inner.Bottom() <= outer.Bottom();
 }
 
+bool Overlap(const DRect& one, const DRect& other)
+{
+    return one.x < other.Right() && other.x < one.Right() && one.y < other.Bottom() && other.y < one.Bottom();
+}
+
 class Tour : public testing::Test {
 protected:
     void WaitForNextBubble(const std::string& step)
@@ -67,6 +72,16 @@ protected:
     {
         EXPECT_GT(mBubble.bounds.Center().x, mStudio.OnScreen(AmpTabArrow()).x) << "the bubble points beside the tab";
         mStudio.ClickInMenu(AmpTabArrow(), 1);
+    }
+
+    /// The editor that the amp step opened is the active window.
+    void ExpectTheAmpsEditorClearOf(const char* path)
+    {
+        const std::optional<ScreenWindow> editor = mStudio.User().ActiveWindow();
+        ASSERT_TRUE(editor && editor->id != mWindow.id) << "the amp's editor is not open";
+        const DRect button = FindControl(path).bounds.Offset(mStudio.OnScreen({0, 0}));
+        EXPECT_FALSE(Overlap(editor->bounds, button)) << "the amp's editor covers " << path;
+        EXPECT_FALSE(Overlap(editor->bounds, mBubble.bounds)) << "the amp's editor covers the bubble";
     }
 
     /// What the text of a step asks for, apart from Continue.
@@ -123,6 +138,8 @@ TEST_F(Tour, ANewUserCanFollowItToItsEnd)
         WaitForNextBubble(step.key);
         mStudio.User().KeepScreenshot(std::string("tour-") + step.key);
         EXPECT_TRUE(Inside(mBubble.bounds, mWindow.bounds)) << step.key << " hangs outside the window";
+        if (std::string_view(step.key) == "EffectsHide")
+            ExpectTheAmpsEditorClearOf("inputopenpanel.Effects");
         if (const auto task = tasks.find(step.key); task != tasks.end())
             task->second();
         if (std::string_view(step.condition) == kUntilContinue)

@@ -11,6 +11,14 @@ namespace {
 constexpr int kFirstWidth = 400;
 constexpr int kFirstHeight = 300;
 
+// A plug-in's editor goes along the top of the window, where it leaves the live input's buttons in sight: the
+// musician closes the effects there, and the tour points at them.
+juce::Rectangle<int> AlongTheTopOf(const juce::Component* parent)
+{
+    const juce::Rectangle<int> centred = CentredOver(parent, kFirstWidth, kFirstHeight);
+    return parent ? centred.withY(parent->getY()) : centred;
+}
+
 } // namespace
 
 class DHostWindow::Frame : public juce::Component {
@@ -35,7 +43,7 @@ DHostWindow::DHostWindow(const std::string& title, DWindow* parent, std::functio
     mFrame = std::make_unique<Frame>(std::move(closeRequested));
     mFrame->setName(ToJuce(title));
     mFrame->setOpaque(true);
-    mFrame->setBounds(CentredOver(ComponentOf(parent), kFirstWidth, kFirstHeight));
+    mFrame->setBounds(AlongTheTopOf(ComponentOf(parent)));
     mFrame->addToDesktop(kDialogWindowFlags);
     KeepAbove(*mFrame, ComponentOf(parent));
     // Foreign code has a connection of its own, through which the window must already be there.
@@ -52,7 +60,10 @@ void* DHostWindow::GetNativeHandle() const
 void DHostWindow::SetSize(int width, int height)
 {
     const double scale = mFrame->getPeer()->getPlatformScaleFactor();
-    mFrame->setSize(static_cast<int>(std::ceil(width / scale)), static_cast<int>(std::ceil(height / scale)));
+    const juce::Rectangle<int> bounds = mFrame->getBounds();
+    const juce::Rectangle<int> sized = bounds.withSizeKeepingCentre(static_cast<int>(std::ceil(width / scale)),
+                                                                    static_cast<int>(std::ceil(height / scale)));
+    mFrame->setBounds(sized.withY(bounds.getY()));
 }
 
 void DHostWindow::Show()
