@@ -171,5 +171,19 @@ TEST_F(WorkFolderTest, ATakeThatIsSetAsideIsALayerOfTheSongThatKeepsIt)
     EXPECT_EQ(ReadFile(work.Path() + "riffs/riff1/cut.psi"), "cut short");
 }
 
+// A riff that was made after the last stop has no file: the take cut short in it must still be a layer.
+TEST_F(WorkFolderTest, ATakeOfARiffThatHasNoFileYetIsSetAsideAsItsFirstLayer)
+{
+    PutRiff("riff1", {"riffs/riff1/whole.psi"});
+    Put("riffs/riff2/cut.psi", "cut short");
+    const std::string kept = work.SetAside({work.Path() + "riffs/riff2/cut.psi"});
+    ASSERT_TRUE(kept.ends_with(".fgs"));
+    work.Empty();
+
+    ASSERT_TRUE(work.Unpack(kept));
+    EXPECT_THAT(work.StrayFiles(), IsEmpty());
+    EXPECT_EQ(ReadMessageFile(work.Path() + "riffs/riff2/riff2.rif")->StringOr(".riff2.recorder.layer0"), "cut.psi");
+}
+
 } // namespace
 } // namespace marrowfen::test

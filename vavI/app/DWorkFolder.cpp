@@ -163,9 +163,9 @@ bool DWorkFolder::NameAsLayer(const std::string& take, const std::string& folder
     const std::string riffFile = Format("%s/%s/%s%s", kRiffListName, riff, riff, kRiffMessageExtension);
     const std::string written = folder + riffFile;
     const std::string source = DPath::IsFile(written) ? written : mPath + riffFile;
-    if (!DPath::IsFile(source))
-        return false;
-    const DMessagePtr values = ReadMessageFile(source);
+    // A riff made since the last stop has no file yet: the take becomes its first layer, and the rest of it is as a
+    // new riff's.
+    const DMessagePtr values = DPath::IsFile(source) ? ReadMessageFile(source) : MakeMessage(kMsgReadState);
     const std::string recorder = "." + riff + ".recorder";
     for (int slot = 0; slot < kLayersPerRiff; ++slot) {
         const std::string key = Format("%s.layer%d", recorder, slot);
