@@ -1,6 +1,7 @@
 // What a musician waits for, measured on the real program from outside: launching, opening a large song, quitting.
 
 #include "Bench.h"
+#include "ProgramFigures.h"
 
 #include "e2e/fixture/Studio.h"
 #include "foundation/StringUtilities.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kLayers = 4;
 constexpr int kBars = 2;
-constexpr std::chrono::seconds kIdleTime{5};
 /// Opening a song moves with the machine's load more than the other figures, and the ratio of two openings doubly so.
 constexpr int kOpenings = 3;
 
@@ -56,36 +56,15 @@ std::string MakeSong(const std::string& model, int riffs)
     return folder + "/Song.fgs";
 }
 
-double SecondsToOpen(Studio& studio, const std::string& song)
-{
-    constexpr char kLoaded[] = "SONG LOADED";
-    const int loaded = studio.Process().CountInLog(kLoaded);
-    studio.ClickForDialog("songview.open", "Open Song");
-    studio.User().Key("ctrl+a");
-    studio.User().Type(song);
-    return bench::SecondsFor([&] {
-        studio.User().Key("Return");
-        studio.WaitForLog(kLoaded, loaded + 1);
-        studio.WaitUntilReady();
-    });
-}
-
 /// The median of the first opening, already done, and of more, each on a fresh launch.
 double MedianSecondsToOpen(Studio& studio, const std::string& song, std::vector<double> seconds = {})
 {
     while (seconds.size() < kOpenings) {
         studio.Launch();
-        seconds.push_back(SecondsToOpen(studio, song));
+        seconds.push_back(bench::SecondsToOpen(studio, song));
         studio.Quit();
     }
     return bench::Percentile(seconds, 0.5);
-}
-
-double IdleLoad(Program& program)
-{
-    const double before = program.CpuSeconds();
-    const double seconds = bench::SecondsFor([] { std::this_thread::sleep_for(kIdleTime); });
-    return (program.CpuSeconds() - before) / seconds;
 }
 
 double SecondsToQuit(Studio& studio)
@@ -110,8 +89,8 @@ int main()
                   }));
     studio.WaitUntilReady();
     const std::string twentyRiffs = MakeSong(model, 20);
-    const double firstOpening = SecondsToOpen(studio, twentyRiffs);
-    bench::Report("idle_cpu", IdleLoad(studio.Process()));
+    const double firstOpening = bench::SecondsToOpen(studio, twentyRiffs);
+    bench::Report("idle_cpu", bench::IdleCores(studio.Process()));
     bench::Report("resident_mb_20_riffs", studio.Process().ResidentMegabytes());
     bench::Report("quit_seconds", SecondsToQuit(studio));
 

@@ -3,6 +3,7 @@
 // effect on, each figure the median of three launches.
 
 #include "Bench.h"
+#include "ProgramFigures.h"
 
 #include "e2e/fixture/GeneratedSong.h"
 #include "e2e/fixture/Studio.h"
@@ -22,31 +23,9 @@ namespace {
 
 constexpr int kLayers = 24;
 constexpr int kRuns = 3;
-constexpr std::chrono::seconds kIdleTime{5};
 /// For the engine and the window to come to rest after an opening.
 constexpr std::chrono::seconds kSettleTime{2};
 constexpr DPoint kDontSaveButton{50, -26};
-
-double IdleCores(Program& program)
-{
-    const double before = program.CpuSeconds();
-    const double seconds = bench::SecondsFor([] { std::this_thread::sleep_for(kIdleTime); });
-    return (program.CpuSeconds() - before) / seconds;
-}
-
-double SecondsToOpen(Studio& studio, const std::string& song)
-{
-    constexpr char kLoaded[] = "SONG LOADED";
-    const int loaded = studio.Process().CountInLog(kLoaded);
-    studio.ClickForDialog("songview.open", "Open Song");
-    studio.User().Key("ctrl+a");
-    studio.User().Type(song);
-    return bench::SecondsFor([&] {
-        studio.User().Key("Return");
-        studio.WaitForLog(kLoaded, loaded + 1);
-        studio.WaitUntilReady();
-    });
-}
 
 /// From the last gesture that the quit needs: for a song marked changed, the answer that drops the changes.
 double SecondsToQuit(Studio& studio, bool modified)
@@ -73,12 +52,12 @@ Launch OpenAndQuit(Studio& studio, const std::string& song, bool measureIdle)
 {
     Launch launch;
     studio.Launch();
-    launch.openSeconds = SecondsToOpen(studio, song);
+    launch.openSeconds = bench::SecondsToOpen(studio, song);
     std::this_thread::sleep_for(kSettleTime);
     launch.modified = studio.SongTitle().ends_with("*");
     launch.residentMegabytes = studio.Process().ResidentMegabytes();
     if (measureIdle)
-        launch.idleCores = IdleCores(studio.Process());
+        launch.idleCores = bench::IdleCores(studio.Process());
     launch.quitSeconds = SecondsToQuit(studio, launch.modified);
     return launch;
 }

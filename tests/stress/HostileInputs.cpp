@@ -49,7 +49,20 @@ struct Harm {
     int stalls = 0;
 
     void Print() const { std::printf("hostile_crashes %d\nwindow_stalls_over_1s %d\n", crashes, stalls); }
+    /// A look that failed: a crash if the program has gone, else a window that did not answer.
+    void Count(Studio& studio, const std::runtime_error& error)
+    {
+        std::fprintf(stderr, "%s\n", error.what());
+        ++(studio.Process().IsRunning() ? stalls : crashes);
+    }
 };
+
+/// Each look starts the program afresh.
+void EndLook(Studio& studio)
+{
+    if (studio.Process().IsRunning())
+        studio.Kill();
+}
 
 void OpenHostileTitles(Harm& harm)
 {
@@ -70,11 +83,9 @@ void OpenHostileTitles(Harm& harm)
             studio.WaitUntilReady();
             harm.stalls += LongestAnswer(studio) > kLongestStall;
         } catch (const std::runtime_error& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            ++(studio.Process().IsRunning() ? harm.stalls : harm.crashes);
+            harm.Count(studio, error);
         }
-        if (studio.Process().IsRunning())
-            studio.Kill();
+        EndLook(studio);
     };
     watch([&] { studio.Start({song}); });
     // The song is in the work folder, and the next start offers to recover it.
@@ -101,11 +112,9 @@ void PublishToASilentServer(Harm& harm)
         studio.Click("songview.songbeam");
         harm.stalls += LongestAnswer(studio) > kLongestStall;
     } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        ++(studio.Process().IsRunning() ? harm.stalls : harm.crashes);
+        harm.Count(studio, error);
     }
-    if (studio.Process().IsRunning())
-        studio.Kill();
+    EndLook(studio);
 }
 
 } // namespace
