@@ -1,5 +1,4 @@
 #include "e2e/fixture/Loopback.h"
-#include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/PipeWireServer.h"
@@ -21,30 +20,14 @@ constexpr int kPeriod = 128;
 EchoedTake RecordTheDrummerOnTheDefaultDevice(Studio& studio, int bars, const std::function<void()>& duringTheTake,
                                               int quantum = kPeriod)
 {
-    const std::string folder = MakeScratchFolder();
     Studio::ChooseDevice(kDefaultDevice);
     studio.Launch();
     if (quantum / 4 > kPeriod)
         studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
     studio.EnterNumber("riffrecorder.Length", bars);
-    studio.Switch("riffrecorder.SingleShotRecord", true);
-    studio.Click("riffrecorder.Record");
-    duringTheTake();
-    studio.WaitUntilLit("riffrecorder.Play");
-    studio.Switch("riffrecorder.Stop", true);
-    studio.WaitFor("the new layer", [&] { return studio.LayerCount() == 1; });
-    studio.Switch(LayerControl(0, "Mute"), true);
-    studio.AppendToSong(Brick(0, 0));
-    studio.SaveAs(folder + "/Echo.fgs");
-    studio.MixDown(folder + "/Drums.wav");
+    studio.RecordATake(duringTheTake);
+    const EchoedTake echo = MixDownWithoutTheTake(studio);
     EXPECT_THAT(studio.Process().Log(), testing::HasSubstr("ALSA DUPLEX default"));
-    studio.Quit();
-
-    const auto takes = TakesOf(folder + "/Echo.fgs");
-    if (takes.size() != 1)
-        throw std::runtime_error("The song has " + std::to_string(takes.size()) + " takes.");
-    EchoedTake echo{LeftOfTake(takes.begin()->second), Decode(folder + "/Drums.wav").left};
-    echo.played.resize(echo.take.size() + 4096);
     return echo;
 }
 

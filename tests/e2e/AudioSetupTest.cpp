@@ -1,4 +1,3 @@
-#include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/JackPatchbay.h"
@@ -30,12 +29,8 @@ void ExpectARecordedTakeThatSounds(Studio& studio, int firstChannel = 0)
 {
     studio.EnterNumber("riffrecorder.Length", 1);
     studio.RecordLayer(StereoSignal::Sine(44'100, 440, 0.2f), firstChannel);
-    const std::string song = MakeScratchFolder() + "/Take.fgs";
-    studio.SaveAs(song);
-    const auto takes = TakesOf(song);
-    ASSERT_EQ(takes.size(), 1u);
-    const std::string& take = takes.begin()->second;
-    EXPECT_TRUE(std::ranges::any_of(take, [](char byte) { return byte != 0; })) << "the take is silent";
+    const std::vector<float> take = studio.SaveTheTake(MakeScratchFolder() + "/Take.fgs");
+    EXPECT_TRUE(std::ranges::any_of(take, [](float sample) { return sample != 0; })) << "the take is silent";
 }
 
 TEST(AudioSetup, ClosingItUnchangedLeavesTheAudioRunningAndTheMusiciansConnectionsAlone)

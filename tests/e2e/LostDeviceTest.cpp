@@ -1,4 +1,3 @@
-#include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/PipeWireServer.h"
@@ -40,16 +39,9 @@ void HoldQuantum(Studio& studio, const PipeWireServer& server, int frames, std::
 bool RecordsTheDrummer(Studio& studio)
 {
     studio.EnterNumber("riffrecorder.Length", 1);
-    studio.Switch("riffrecorder.SingleShotRecord", true);
-    studio.Click("riffrecorder.Record");
-    studio.WaitUntilLit("riffrecorder.Play");
-    studio.Switch("riffrecorder.Stop", true);
-    studio.WaitFor("the new layer", [&] { return studio.LayerCount() > 0; });
-    studio.WaitUntilReady();
-    const std::string song = MakeScratchFolder() + "/Drums.fgs";
-    studio.SaveAs(song);
-    const auto takes = TakesOf(song);
-    return takes.size() == 1 && std::ranges::any_of(takes.begin()->second, [](char byte) { return byte != 0; });
+    studio.RecordATake();
+    const std::vector<float> take = studio.SaveTheTake(MakeScratchFolder() + "/Drums.fgs");
+    return std::ranges::any_of(take, [](float sample) { return sample != 0; });
 }
 
 TEST(LostDevice, TwentyQuantumChangesOnAlsasRoadLeaveTheProgramRecordingWhatItPlays)

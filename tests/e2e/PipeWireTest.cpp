@@ -1,5 +1,4 @@
 #include "e2e/fixture/Loopback.h"
-#include "e2e/fixture/SongContents.h"
 #include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -87,19 +86,12 @@ TEST(PipeWire, TheCardRecordsFromItsCapturePortsAndNotFromTheMonitorOfItsOutput)
     Studio studio(AudioSystem::AsSetUp);
     studio.Launch();
     studio.EnterNumber("riffrecorder.Length", 1);
-    studio.Switch("riffrecorder.SingleShotRecord", true);
-    studio.Click("riffrecorder.Record");
-    studio.WaitUntilLit("riffrecorder.Play");
-    studio.Switch("riffrecorder.Stop", true);
-    studio.WaitFor("the new layer", [&] { return studio.LayerCount() > 0; });
-    const std::string song = MakeScratchFolder() + "/Drums.fgs";
-    studio.SaveAs(song);
+    studio.RecordATake();
+    const std::vector<float> take = studio.SaveTheTake(MakeScratchFolder() + "/Drums.fgs");
     studio.Quit();
 
     EXPECT_EQ(studio.Process().CountInLog(kPipeWireRoad), 1);
-    const auto takes = TakesOf(song);
-    ASSERT_EQ(takes.size(), 1u);
-    EXPECT_TRUE(std::ranges::all_of(takes.begin()->second, [](char byte) { return byte == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(take, [](float sample) { return sample == 0; }));
 }
 
 } // namespace
