@@ -14,6 +14,7 @@ namespace {
 /// What the card's converters add to each round trip, on top of the graph's cycle.
 constexpr int kConverterFrames = 97;
 constexpr size_t kBar = 88'200;
+constexpr size_t kSecond = 44'100;
 constexpr char kPipeWireRoad[] = "SET DEVICE device = PipeWire (JACK)";
 
 /// How late each bar of the take lies, leaving out its first and last eighth, where a change of quantum may fall.
@@ -58,6 +59,39 @@ TEST(PipeWire, ATakeStaysWhereItWasPlayedWhileAnotherProgramChangesTheQuantum)
     });
 
     ASSERT_EQ(echo.take.size(), 3 * kBar);
+    EXPECT_THAT(OffsetsOfEachBar(echo), kInPlace);
+}
+
+// Desktop programs ask for one quantum after another, and each holds it for as long as it plays.
+TEST(PipeWire, TwentyChangesOfTheQuantumLeaveTheProgramPlayingAndATakeAfterThemInPlace)
+{
+    constexpr int kChanges[] = {256, 1024, 2048, 1024, 256, 128, 256, 1024, 2048, 1024,
+                                256, 128,  256,  1024, 2048, 1024, 256, 128, 256, 128};
+    constexpr size_t kHeld = 10 * kSecond;
+    Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
+    PipeWireServer& desktop = studio.PipeWire();
+    desktop.ForceQuantum(128);
+    JackProbe& loopback = studio.Interface();
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 1);
+    studio.Switch("riffrecorder.Play", true);
+    studio.WaitFor("the drummer", [&] { return loopback.WaitForFrames(kBar) && loopback.Recording().Peak() > 0.05f; });
+
+    for (const int quantum : kChanges) {
+        SCOPED_TRACE("at a quantum of " + std::to_string(quantum));
+        desktop.ForceQuantum(quantum);
+        loopback.ClearRecording();
+        // Counted in the graph's own frames, which also proves that it ran.
+        ASSERT_TRUE(loopback.WaitForFrames(kHeld));
+        ASSERT_TRUE(studio.Process().IsRunning());
+        EXPECT_GT(loopback.Recording().Slice(kHeld - kBar, kBar).Peak(), 0.05f) << "the drummer fell silent";
+    }
+    studio.Switch("riffrecorder.Stop", true);
+    studio.WaitUntilReady();
+    studio.RecordATake();
+    const EchoedTake echo = MixDownWithoutTheTake(studio);
+
+    ASSERT_EQ(echo.take.size(), kBar);
     EXPECT_THAT(OffsetsOfEachBar(echo), kInPlace);
 }
 
