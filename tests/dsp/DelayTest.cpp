@@ -247,6 +247,61 @@ TEST(FeedbackDelayNetwork, SoundsAsNewAfterAReset)
     EXPECT_EQ(run(*reset, in), run(*fresh, in));
 }
 
+/// A network run in blocks through a series of delays, each held for some blocks; a line that is too short for the
+/// next delay is lengthened first, as the echo does.
+struct DelaySteps {
+    static constexpr unsigned kBlock = 4096;
+
+    Signal Run(TFeedbackDelayNetwork& network) const
+    {
+        Signal output;
+        for (const auto& [ms, blocks] : steps) {
+            if (!network.HoldsDelayTimes(&ms))
+                network.LengthenLines(&ms);
+            network.SetDelayTimes(&ms);
+            const Signal part = ProcessInBlocks(Noise(blocks * kBlock, 1, static_cast<unsigned>(output.size())), kBlock,
+                                                [&](TBuffer& block) { network.Process(block, block); });
+            output.insert(output.end(), part.begin(), part.end());
+        }
+        return output;
+    }
+
+    std::vector<std::pair<float, size_t>> steps;
+};
+
+std::unique_ptr<TFeedbackDelayNetwork> MakeNetwork(float lineMs, float feedback, float cutoff)
+{
+    auto network = std::make_unique<TFeedbackDelayNetwork>(1, &lineMs, DelaySteps::kBlock, kRate);
+    network->SetFeedbackMatrix(&feedback);
+    network->SetParametricCutoffs(&cutoff);
+    return network;
+}
+
+// Lines sized to their delay, here shorter than the block, and lengthened as it grows sound as lines that were long
+// from the start, for as far back as they held the signal.
+TEST(FeedbackDelayNetwork, LengthensItsLinesWithoutChangingASample)
+{
+    const DelaySteps steps{{{30, 3}, {80, 4}, {150, 2}, {30, 2}, {150, 2}}};
+    const auto sized = MakeNetwork(30, 0.5f, 2000), longest = MakeNetwork(2000, 0.5f, 2000);
+    EXPECT_EQ(steps.Run(*sized), steps.Run(*longest));
+}
+
+// Beyond what the shorter line held it reads as a line after a reset: silence, until the signal since comes round.
+TEST(FeedbackDelayNetwork, ReadsWhatALengthenedLineNeverHeldAsSilence)
+{
+    const DelaySteps steps{{{150, 4}, {1000, 12}}};
+    const auto sized = MakeNetwork(150, 0, 0), longest = MakeNetwork(2000, 0, 0);
+    const Signal heard = steps.Run(*sized), expected = steps.Run(*longest);
+    // The 150 ms line and a block held 16384 samples, and a delay of 1000 ms reaches 44100 back.
+    const size_t change = 4 * DelaySteps::kBlock, silentUntil = change + 44100 - 16384;
+    const auto at = [](const Signal& signal, size_t first, size_t end) {
+        return Signal(signal.begin() + static_cast<ptrdiff_t>(first), signal.begin() + static_cast<ptrdiff_t>(end));
+    };
+    EXPECT_EQ(at(heard, 0, change), at(expected, 0, change));
+    EXPECT_EQ(at(heard, change, silentUntil), Signal(silentUntil - change));
+    EXPECT_EQ(at(heard, silentUntil, heard.size()), at(expected, silentUntil, heard.size()));
+}
+
 TEST(FeedbackDelayNetwork, SwitchesItsResonantFilterInAndOutWithoutAllocating)
 {
     const float delay = 10;

@@ -1,10 +1,13 @@
 // The effects that go on sounding: echo and reverb.
 
+#include "effects/DEchoBay.h"
 #include "effects/DReverbBay.h"
 #include "effects/ReverbImpulses.h"
 #include "support/dsp/Signals.h"
 #include "support/effects/EffectRig.h"
 #include "support/foundation/CountAllocations.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <complex>
@@ -65,6 +68,38 @@ TEST(Echo, LimitsASyncedTimeToTheLengthOfItsLine)
     rig.Settle();
     ASSERT_GT(rig.ValueOf("delay0"), 2000.0f);
     EXPECT_NEAR(ClickAt(rig.Process(ClickOnTheLeft(3 * kSecond)).left, 2 * kSecond), 1.0f, 0.01f);
+}
+
+size_t HeapBytes()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+TEST(Echo, HoldsLinesForTheDelaysInUseRatherThanTheLongest)
+{
+    EffectRig rig(std::make_unique<DEchoBay>("Echo"));
+    const size_t before = HeapBytes();
+    rig.SwitchOn();
+    const size_t atTheStart = HeapBytes() - before;
+    for (const char* line : {"delay0", "delay1", "delay2", "delay3"})
+        rig.Set({{std::string(line) + ".temposync", "off"}, {line, "2000"}});
+    EXPECT_LT(atTheStart, (HeapBytes() - before) / 3);
+}
+
+// The main thread makes room for the longer delay, and the line goes on with what it held: a click from before the
+// change repeats at the new time, and the audio thread allocates nothing meanwhile.
+TEST(Echo, LengthensALineWhileItPlaysAndRepeatsWhatItHeld)
+{
+    EffectRig rig("Echo", {{"level1", "0"}, {"delay0.temposync", "off"}, {"delay0", "300"}});
+    rig.SetInput(ClickOnTheLeft(2 * kSecond));
+    const size_t beforeTheChange = 20 * static_cast<size_t>(rig.BlockFrames());
+    Signal heard = rig.Render(beforeTheChange).left;
+    rig.Set({{"delay0", "1200"}});
+    const Signal after = rig.Render(2 * kSecond - beforeTheChange).left;
+    heard.insert(heard.end(), after.begin(), after.end());
+    EXPECT_NEAR(ClickAt(heard, 13230), 0.0f, 0.01f);
+    EXPECT_NEAR(ClickAt(heard, 52920), 1.0f, 0.01f);
 }
 
 TEST(EchoAndReverb, RingOnForTheirTailsAfterTheInputStops)

@@ -28,6 +28,21 @@ void TDelay::Reset()
     mFresh = 0;
 }
 
+void TDelay::TakeOver(const TDelay& shorter)
+{
+    // After a reset the newest of `held` samples lies at index `held`, the oldest at index 1.
+    const unsigned held = std::min(shorter.IsFull() ? shorter.GetLength() : shorter.mFresh, GetLength() - 1);
+    const unsigned oldest = shorter.mWriteCount - held + 1;
+    for (unsigned done = 0; done < held;) {
+        const unsigned index = (oldest + done) & shorter.mMask;
+        const unsigned run = std::min(held - done, shorter.GetLength() - index);
+        std::copy_n(shorter.mRing.get() + index, run, mRing.get() + 1 + done);
+        done += run;
+    }
+    mWriteCount = held;
+    mFresh = held;
+}
+
 void TDelay::Write(const TBuffer& source)
 {
     WriteInPlace(source.GetSize(), [&](float* samples, unsigned first, unsigned count) {

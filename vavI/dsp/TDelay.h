@@ -31,6 +31,11 @@ public:
 
     unsigned GetLength() const { return mMask + 1; }
 
+    /// Takes on what a shorter line holds, as though it had been written here since a reset: the same delays read the
+    /// same samples, and those beyond what it held read as silence. A line that grows while it sounds goes on from
+    /// where the other was.
+    void TakeOver(const TDelay& shorter);
+
     void Write(const TBuffer& source);
     /// Writes `frames` samples as Write would, where they go in the ring: fill(samples, first, count) fills the
     /// samples [first, first + count) of the block, once or, where the ring wraps, twice.

@@ -112,18 +112,22 @@ void RunLane(const LowpassLane& lane, size_t frames)
 
 /// Both filters are there from the start, so that the audio thread can switch them in.
 struct TFeedbackDelayNetwork::Line {
-    Line(unsigned length, unsigned longestSubBlock, float sampleRate)
-        : ring(length + longestSubBlock, sampleRate, Interpolation::None, "FDN DelayLine"),
-          output(TBuffer::Create(longestSubBlock, sampleRate, "TempBuffer"))
+    Line(unsigned ringLength, unsigned delaySamples, unsigned longestSubBlock, float sampleRate)
+        : ring(MakeRing(ringLength, sampleRate)), output(TBuffer::Create(longestSubBlock, sampleRate, "TempBuffer"))
     {
-        SetDelay(length);
+        SetDelay(delaySamples);
     }
 
-    void SetDelay(unsigned samples) { delay = std::clamp(samples, 1u, ring.GetLength()); }
+    static std::unique_ptr<TDelay> MakeRing(unsigned length, float sampleRate)
+    {
+        return TDelay::Create(length, sampleRate, Interpolation::None, "FDN DelayLine");
+    }
+
+    void SetDelay(unsigned samples) { delay = std::clamp(samples, 1u, ring->GetLength()); }
     /// The first-order lowpass applies the decay gain too, unless the parametric one comes between them.
     bool LowpassTakesTheGain() const { return lowpassCutoff != 0.0f && parametricCutoff == 0.0f; }
 
-    TDelay ring;
+    std::unique_ptr<TDelay> ring;
     /// What the sub-block reads of the line: in the ring itself, or in `output` where the ring wraps within it.
     const float* delayed = nullptr;
     std::unique_ptr<TBuffer> output;
@@ -151,9 +155,10 @@ TFeedbackDelayNetwork::TFeedbackDelayNetwork(unsigned lineCount, const float* de
 {
     const unsigned shortest = SamplesIn(*std::min_element(delaysMs, delaysMs + lineCount), sampleRate);
     const unsigned longestSubBlock = std::max(std::min(blockSize, shortest), 1u);
-    for (unsigned j = 0; j < std::min(lineCount, kMaxLines); ++j)
-        mLines.push_back(std::make_unique<Line>(SamplesIn(delaysMs[j], sampleRate), longestSubBlock, sampleRate));
     mLongestSubBlock = longestSubBlock;
+    for (unsigned j = 0; j < std::min(lineCount, kMaxLines); ++j)
+        mLines.push_back(std::make_unique<Line>(RingLengthFor(delaysMs[j]), SamplesIn(delaysMs[j], sampleRate),
+                                                longestSubBlock, sampleRate));
     SplitBlock();
 }
 
@@ -162,7 +167,7 @@ TFeedbackDelayNetwork::~TFeedbackDelayNetwork() = default;
 void TFeedbackDelayNetwork::Reset()
 {
     for (auto& line : mLines) {
-        line->ring.Reset();
+        line->ring->Reset();
         line->lowpass.Reset();
         line->parametric.Reset();
     }
@@ -194,6 +199,30 @@ void TFeedbackDelayNetwork::SetDelayLengths(const unsigned* samples)
     for (auto& line : mLines)
         line->SetDelay(*samples++);
     SplitBlock();
+}
+
+// A line holds its delay and one sub-block more, which is written after the sub-block's read.
+unsigned TFeedbackDelayNetwork::RingLengthFor(float ms) const
+{
+    return SamplesIn(ms, mSampleRate) + mLongestSubBlock;
+}
+
+bool TFeedbackDelayNetwork::HoldsDelayTimes(const float* ms) const
+{
+    return std::all_of(mLines.begin(), mLines.end(),
+                       [&](const auto& line) { return line->ring->GetLength() >= RingLengthFor(*ms++); });
+}
+
+void TFeedbackDelayNetwork::LengthenLines(const float* ms)
+{
+    for (auto& line : mLines) {
+        const unsigned length = RingLengthFor(*ms++);
+        if (line->ring->GetLength() >= length)
+            continue;
+        auto longer = Line::MakeRing(length, mSampleRate);
+        longer->TakeOver(*line->ring);
+        line->ring = std::move(longer);
+    }
 }
 
 void TFeedbackDelayNetwork::SetLineInputGains(const float* gains)
@@ -262,9 +291,9 @@ void TFeedbackDelayNetwork::ReadLines(unsigned frames)
     for (auto& line : mLines) {
         line->output->SetLength(frames);
         const unsigned delay = line->delay - frames;
-        line->delayed = line->ring.ReadInPlace(frames, delay);
+        line->delayed = line->ring->ReadInPlace(frames, delay);
         if (!line->delayed) {
-            line->ring.Read(*line->output, delay);
+            line->ring->Read(*line->output, delay);
             line->delayed = line->output->GetData();
         }
     }
@@ -334,7 +363,7 @@ void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned 
         if (line.feedback[from] != 0.0f)
             shares[count++] = {line.feedback[from], mLines[from]->output->GetData()};
     }
-    line.ring.WriteInPlace(mFrames, [&](float* sum, unsigned first, unsigned frames) {
+    line.ring->WriteInPlace(mFrames, [&](float* sum, unsigned first, unsigned frames) {
         SumShares(sum, frames, shares.data(), count, first);
     });
 }

@@ -15,7 +15,7 @@ class TFeedbackDelayNetwork : public TDSPObject {
 public:
     static constexpr unsigned kMaxLines = 8;
 
-    /// The lines are made long enough for these delays, so pass the longest that will be set.
+    /// The lines are made long enough for these delays; LengthenLines makes room for longer ones.
     static std::unique_ptr<TFeedbackDelayNetwork> Create(unsigned lineCount, const float* delaysMs, unsigned blockSize,
                                                          float sampleRate, const std::string& name = {});
 
@@ -34,6 +34,11 @@ public:
     /// Delays are kept between one sample and the line's length.
     void SetDelayTimes(const float* ms);
     void SetDelayLengths(const unsigned* samples);
+    /// Whether every line is long enough for these delays.
+    bool HoldsDelayTimes(const float* ms) const;
+    /// Gives each line that is too short for its delay a longer one, which goes on with what the line held, so that
+    /// the network's memory follows the delays in use. A line never shrinks. Allocates: not for the audio thread.
+    void LengthenLines(const float* ms);
     void SetLineInputGains(const float* gains);
     void SetLineDecayGains(const float* gains);
     void SetUniformDecayGain(float gain);
@@ -66,6 +71,8 @@ private:
     static void SumShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start);
     template <size_t kCount>
     static void SumSharesOf(float* sum, size_t frames, const Share* shares, size_t start);
+
+    unsigned RingLengthFor(float ms) const;
 
     float mSampleRate;
     unsigned mBlockSize;

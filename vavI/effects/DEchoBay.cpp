@@ -2,6 +2,7 @@
 
 #include "dsp/SampleMath.h"
 #include "dsp/TFeedbackDelayNetwork.h"
+#include "foundation/AudioThreadRules.h"
 
 #include <algorithm>
 
@@ -22,7 +23,8 @@ constexpr double kTailFramesPerMs = 352.8;
 
 } // namespace
 
-DEchoBay::DEchoBay(std::string_view name) : DEffectBay(name)
+DEchoBay::DEchoBay(std::string_view name)
+    : DEffectBay(name), mLengthenJob(MakeMainThreadJob([this] { UpdateNetwork(nullptr); }))
 {
     AddChannel("left");
     AddChannel("right");
@@ -61,15 +63,15 @@ void DEchoBay::TransportAttached()
     }
 }
 
+// The lines hold the delays in use, not the longest that could be set: a song's hundreds of echoes would otherwise
+// each hold eight seconds of lines once they had played.
 void DEchoBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
 {
-    PerLine longest;
-    longest.fill(kLongestDelayMs);
-    mNetwork = TDSP::TFeedbackDelayNetwork::Create(kLineCount, longest.data(), maxFrames, sampleRate);
     for (const Line& line : mLines) {
         line.delay->SetDisabled(false);
         line.delay->RefreshFromTempo();
     }
+    mNetwork = TDSP::TFeedbackDelayNetwork::Create(kLineCount, DelayTimes().data(), maxFrames, sampleRate);
     UpdateNetwork(nullptr);
 }
 
@@ -120,7 +122,15 @@ void DEchoBay::UpdateNetwork(const DMessagePtr&)
     mNetwork->SetFeedbackMatrix(matrix);
     mNetwork->SetLineInputGains(levels.data());
     mNetwork->SetParametricCutoffs(cutoffs.data());
-    mNetwork->SetDelayTimes(DelayTimes().data());
+    const PerLine times = DelayTimes();
+    // Until the main thread has lengthened them, the lines hold the longer delays at their own lengths.
+    if (!mNetwork->HoldsDelayTimes(times.data())) {
+        if (!DAudioTurn::IsActive())
+            mNetwork->LengthenLines(times.data());
+        else if (mLengthenJob.use_count() == 1)
+            (void)TrySendMessage(FindApplication(), mLengthenJob);
+    }
+    mNetwork->SetDelayTimes(times.data());
 }
 
 void DEchoBay::EffectProcess(const DEffectBlock& block)

@@ -46,6 +46,8 @@ private:
     DControlFloatNode mDamping{"damping", 2000.0f, 400.0f, 1000.0f, "Hz"};
     std::array<Line, kLineCount> mLines;
     std::unique_ptr<TDSP::TFeedbackDelayNetwork> mNetwork;
+    /// For a longer delay that is set in the audio thread's turn, which must not allocate.
+    const DMessagePtr mLengthenJob;
     DFunkyObserverNode<DEchoBay> mParameterObserver{"paramobserver", this, &DEchoBay::UpdateNetwork};
 };
 
