@@ -1,15 +1,19 @@
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/JackPatchbay.h"
+#include "support/engine/PipeWireServer.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace marrowfen::test {
 namespace {
 
 constexpr char kSetupTitle[] = "Audio Setup";
+/// ALSA's default device, as the list names it while PipeWire serves it.
+constexpr char kAlsaRoad[] = "Default ALSA Output (currently PipeWire Media Server)";
 // In the dialog.
 constexpr DPoint kDevicePopUp{310, 34};
 constexpr DPoint kOutputsPopUp{310, 70};
@@ -22,6 +26,38 @@ std::string ProgramPortAt(const JackPatchbay& patchbay, const std::string& port)
     if (connections.size() != 1)
         throw std::runtime_error(port + " has " + std::to_string(connections.size()) + " connections.");
     return connections.front();
+}
+
+/// What the sheet's buffer-size menu shows, once it is drawn: the same twice in a row.
+Picture BufferSizeShown(Studio& studio, const ScreenWindow& sheet)
+{
+    const DRect menu{sheet.bounds.x + 120, sheet.bounds.y + kBufferSizePopUp.y - 14, 380, 28};
+    Picture shown = Picture::OfScreen(menu);
+    studio.WaitFor("the menu to be drawn", [&] { return std::exchange(shown, Picture::OfScreen(menu)) == shown; });
+    return shown;
+}
+
+/// Has the device change its size while the sheet is open, and checks that the sheet's menu follows it to what a sheet
+/// opened afresh shows. `shown` ends the line in the log with which the sheet shows the device at its new size.
+void ExpectTheMenuToFollow(Studio& studio, const std::function<void()>& change, const std::string& shown)
+{
+    const std::string line = "AUDIO SETUP SHOWS " + shown;
+    const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.WaitForLog("AUDIO SETUP SHOWS");
+    const Picture before = BufferSizeShown(studio, sheet);
+    change();
+    studio.WaitForLog(line);
+    studio.WaitFor("the menu to change", [&] { return BufferSizeShown(studio, sheet) != before; });
+    const Picture followed = BufferSizeShown(studio, sheet);
+    studio.User().KeepScreenshot("audio-setup-followed", sheet.bounds);
+    studio.AnswerDialog(kSetupTitle);
+
+    const ScreenWindow fresh = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.WaitForLog(line, 2);
+    const Picture shownAfresh = BufferSizeShown(studio, fresh);
+    // A menu whose text has changed draws it a pixel or two apart from a new one.
+    EXPECT_LT(followed.DistanceTo(shownAfresh), before.DistanceTo(shownAfresh) / 10);
+    studio.AnswerDialog(kSetupTitle);
 }
 
 /// Records a bar of a tone, played into the channels from `firstChannel` on, and checks that the saved song holds it.
@@ -83,6 +119,29 @@ TEST(AudioSetup, ChangesThatNeedNoNewClientLeaveTheAudioRunningAndTheMusiciansCo
     EXPECT_EQ(studio.Process().CountInLog("SET DEVICE"), openings);
     EXPECT_TRUE(patchbay.AreConnected(output, "probe:playback_3"));
     EXPECT_FALSE(patchbay.AreConnected(output, "probe:playback_1"));
+    studio.Quit();
+}
+
+// A server changes its size whenever one of its clients asks for another, also while the window is open.
+TEST(AudioSetup, ShowsTheSizeThatTheServerHasChangedToWhileItIsOpen)
+{
+    Studio studio;
+    studio.Launch();
+    ExpectTheMenuToFollow(
+        studio, [&] { studio.Interface().SetServerBufferSize(512); },
+        std::string(JackProbe::kDeviceName) + " at 512 frames");
+    studio.Quit();
+}
+
+// ALSA's road follows a larger quantum with larger periods.
+TEST(AudioSetup, ShowsThePeriodsThatAlsasRoadHasTakenUpForALargerQuantumWhileItIsOpen)
+{
+    const PipeWireServer server;
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kAlsaRoad);
+    studio.Launch();
+    ExpectTheMenuToFollow(
+        studio, [&] { server.ForceQuantum(1024); }, std::string(kAlsaRoad) + " at 256 frames");
     studio.Quit();
 }
 

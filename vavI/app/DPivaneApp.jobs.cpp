@@ -52,7 +52,7 @@ void DPivaneApp::Tick()
     mSteps.SendRetries();
     mInputPreset.SaveOnceSettled();
     if (mAudioSetupWindow)
-        mAudioSetupWindow->UpdateLatencyDisplay();
+        mAudioSetupWindow->FollowDevice();
 
     // Files from another instance wait in their pipe for as long as they would be refused.
     if (mInstanceLock && !mRun.launching && mWindow && !mWindow->IsBusy() && !DGenericDialog::Frontmost())

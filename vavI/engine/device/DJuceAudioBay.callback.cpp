@@ -49,6 +49,7 @@ void DJuceAudioBay::FollowCallbackSize(int frames)
     if (frames == mCallbackFrames)
         return;
     mCallbackFrames = frames;
+    mRunningFrames = frames;
     const bool reblock = frames > mGraphFrames;
     if (reblock)
         mReblocker.Restart(frames);

@@ -200,6 +200,7 @@ void DJuceAudioBay::Open(std::unique_ptr<DAudioDevice> device)
     }
     mAskedFrames = mBufferSize;
     mDeviceFrames = device->CurrentBufferSize();
+    mRunningFrames = mDeviceFrames.load();
     mGraphFrames = FrameCount();
     mBlockFrames = mDeviceFrames > 0 ? std::min(mDeviceFrames.load(), mGraphFrames.load()) : mGraphFrames.load();
     ReadLatencies(*device);

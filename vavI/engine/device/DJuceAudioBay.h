@@ -54,6 +54,9 @@ public:
     void SetFrameCount(int frames) override;
     /// The frames of the blocks that the graph runs now: those of each callback, as long as the graph has room.
     int BlockFrames() const override { return mBlockFrames; }
+    /// The frames of each of the device's callbacks now, which a server may change at any time, and which may be more
+    /// than the graph's blocks. Before the first callback, the size that the device opened at.
+    int DeviceFrames() const { return mRunningFrames; }
     float SampleRate() const override { return kEngineSampleRate; }
     /// What the device reports, which holds its own buffers; the output's also counts the wait for whole blocks when
     /// callbacks are too large for the graph and of another size. Read again at each callback.
@@ -118,6 +121,7 @@ private:
     uint64_t mLastCallbackMark = 0;
     int mAskedFrames = 0;               // Of the open device.
     std::atomic<int> mDeviceFrames = 0; // What the open device delivered when it was opened.
+    std::atomic<int> mRunningFrames = 0; // What it delivers now.
     int mSilentChecks = 0;
     bool mDeviceLost = false; // The last check found it gone.
 

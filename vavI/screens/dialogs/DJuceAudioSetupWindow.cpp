@@ -78,26 +78,46 @@ void DJuceAudioSetupWindow::Close()
 
 void DJuceAudioSetupWindow::RefreshControls()
 {
+    FillPopupMenu(kDevice, mBay.GetDeviceNames(), mBay.GetDeviceIndex());
+    FillPopupMenu(kOutputs, mBay.GetOutputChannelNames(), mBay.GetOutputChannel() / 2);
+    SetValue(kBitDepth, mUseFloat ? kFloatItem : kIntegerItem);
+    SetValue(kDrumStreaming, mDrumStreaming);
+    ShowBufferSize();
+    ShowLatency();
+}
+
+void DJuceAudioSetupWindow::FollowDevice()
+{
+    if (DeviceFrames() != mShownFrames)
+        ShowBufferSize();
+    if (std::pair(mBay.InputLatency(), mBay.OutputLatency()) != mShownLatency)
+        ShowLatency();
+}
+
+void DJuceAudioSetupWindow::ShowBufferSize()
+{
+    mShownFrames = DeviceFrames();
     const std::vector<int> sizes = OfferedSizes();
     std::vector<std::string> sizeNames;
     for (const int frames : sizes)
         sizeNames.push_back(Format("%d frames", frames));
-    const auto size = std::find(sizes.begin(), sizes.end(), mBay.BlockFrames());
-
-    FillPopupMenu(kDevice, mBay.GetDeviceNames(), mBay.GetDeviceIndex());
-    FillPopupMenu(kOutputs, mBay.GetOutputChannelNames(), mBay.GetOutputChannel() / 2);
+    const auto size = std::ranges::find(sizes, mShownFrames);
     FillPopupMenu(kBufferSize, sizeNames, size == sizes.end() ? 0 : static_cast<int>(size - sizes.begin()));
-    SetValue(kBitDepth, mUseFloat ? kFloatItem : kIntegerItem);
-    SetValue(kDrumStreaming, mDrumStreaming);
-    UpdateLatencyDisplay();
-    DebugLog("AUDIO SETUP SHOWS %s at %d frames\n", mBay.GetDeviceName(), mBay.BlockFrames());
+    DebugLog("AUDIO SETUP SHOWS %s at %d frames\n", mBay.GetDeviceName(), mShownFrames);
+}
+
+/// Until its first callback, a device's size is the one that the graph was set up for.
+int DJuceAudioSetupWindow::DeviceFrames() const
+{
+    const int frames = mBay.DeviceFrames();
+    return frames > 0 ? frames : mBay.BlockFrames();
 }
 
 /// The device's sizes, and the one that it runs at now: a server chooses its own, and may change it at any time. A
 /// device that runs at its server's size has that one alone to offer.
 std::vector<int> DJuceAudioSetupWindow::OfferedSizes() const
 {
-    const int inUse = mBay.BlockFrames();
+    const int inUse = DeviceFrames();
     if (!mBay.LetsUsChooseTheBufferSize())
         return {inUse};
     std::vector<int> sizes = mBay.GetBufferSizes();
@@ -112,14 +132,10 @@ void DJuceAudioSetupWindow::FillPopupMenu(Control popup, const std::vector<std::
     SetValue(popup, selected);
 }
 
-/// A server may change the latencies at any time, also while the window is open.
-void DJuceAudioSetupWindow::UpdateLatencyDisplay()
+void DJuceAudioSetupWindow::ShowLatency()
 {
-    const std::pair latency(mBay.InputLatency(), mBay.OutputLatency());
-    if (latency == mShownLatency)
-        return;
-    mShownLatency = latency;
-    const auto [input, output] = latency;
+    mShownLatency = std::pair(mBay.InputLatency(), mBay.OutputLatency());
+    const auto [input, output] = mShownLatency;
     SetText(kInputLatency, Format("%d samples", input));
     SetText(kOutputLatency, Format("%d samples", output));
     SetText(kTotalLatency,
@@ -167,7 +183,7 @@ void DJuceAudioSetupWindow::ChooseBufferSize()
     const int frames = sizes[static_cast<size_t>(index)];
     const ScopeGuard refresh([this] { RefreshControls(); });
     // Opening the device again would cost the musician the sound, and their connections, for nothing.
-    if (frames != mBay.BlockFrames())
+    if (frames != mShownFrames)
         mHost.ResizeDevice(frames);
 }
 

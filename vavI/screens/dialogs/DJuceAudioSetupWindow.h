@@ -55,8 +55,9 @@ public:
                           bool drumStreaming);
 
     void RefreshControls();
-    /// Shows the device's latencies, when they differ from those shown.
-    void UpdateLatencyDisplay();
+    /// Shows the device's size and latencies, when they differ from those shown: a server may change them at any time,
+    /// also while the window is open.
+    void FollowDevice();
 
     void Show() override;
     void Close() override;
@@ -64,6 +65,10 @@ public:
 
 private:
     void FillPopupMenu(Control popup, const std::vector<std::string>& items, int selected);
+    void ShowBufferSize();
+    void ShowLatency();
+    /// The device's size in force.
+    int DeviceFrames() const;
     void ChooseDevice();
     void ChooseBufferSize();
     std::vector<int> OfferedSizes() const;
@@ -76,6 +81,7 @@ private:
     DNode& mTarget;
     bool mUseFloat;
     bool mDrumStreaming;
+    int mShownFrames = -1;
     std::pair<int, int> mShownLatency{-1, -1};
 };
 
