@@ -44,10 +44,15 @@ bool Overlap(const DRect& one, const DRect& other)
 
 class Tour : public testing::Test {
 protected:
+    /// The bubble of the step before may fade on its own for a moment, but never beside the new one.
     void WaitForNextBubble(const std::string& step)
     {
         mStudio.WaitFor("the bubble " + step, [&] {
             const std::vector<ScreenWindow> bubbles = Bubbles();
+            if (bubbles.size() > 1 && mStepsShownBesideAnother.empty())
+                mStudio.User().KeepScreenshot("tour-two-bubbles-" + step);
+            if (bubbles.size() > 1 && !mStepsShownBesideAnother.ends_with(" " + step))
+                mStepsShownBesideAnother += " " + step;
             if (bubbles.size() != 1 || bubbles.front().id == mBubble.id)
                 return false;
             mBubble = bubbles.front();
@@ -124,6 +129,7 @@ protected:
     Studio mStudio{AudioSystem::Jack, UserKind::New};
     ScreenWindow mBubble;
     ScreenWindow mWindow;
+    std::string mStepsShownBesideAnother;
 };
 
 TEST_F(Tour, ANewUserCanFollowItToItsEnd)
@@ -146,6 +152,7 @@ TEST_F(Tour, ANewUserCanFollowItToItsEnd)
             ClickIn(mBubble, kContinueButton);
     }
     mStudio.WaitFor("the last bubble to go", [] { return Bubbles().empty(); });
+    EXPECT_EQ(mStepsShownBesideAnother, "") << "these steps appeared beside the bubble before them";
 
     // The keyboard is the window's again.
     mStudio.User().Key("space");

@@ -7,9 +7,6 @@ namespace marrowfen {
 
 namespace {
 
-constexpr int kTickMs = 77;
-constexpr double kFadeMs = 150;
-
 constexpr int kTextWidth = 256;
 constexpr int kArrowLength = 10;
 constexpr int kPadding = 12;
@@ -141,7 +138,7 @@ void DJuceBubbleMessageComponent::setExpiry(int delayMs)
 
 void DJuceBubbleMessageComponent::timerCallback()
 {
-    const double faded = mExpiry ? (Now() - *mExpiry) / kFadeMs : 0;
+    const double faded = mExpiry ? (Now() - *mExpiry) / double{kFadeMs} : 0;
     if (faded >= 1)
         stopTimer();
     else if (faded > 0)

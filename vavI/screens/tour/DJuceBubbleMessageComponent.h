@@ -28,6 +28,11 @@ public:
     void showAt(juce::Point<int> point, const juce::String& text, const juce::Font& font, int delayMs);
     void pointAt(juce::Point<int> point);
 
+    static constexpr int kTickMs = 77;
+    static constexpr int kFadeMs = 150;
+    /// From its expiry until a dismissed bubble has left the screen: its fade, and the tick that sees the fade's end.
+    static constexpr int kLeavingMs = kFadeMs + kTickMs;
+
     /// Dismisses the bubble: it takes no more clicks, and fades out after the delay.
     void setExpiry(int delayMs);
     bool hasFadedOut() const { return !isTimerRunning(); }

@@ -63,7 +63,8 @@ private:
     void Exit();
     void ChooseLanguage(size_t index);
 
-    void DismissBubble(int delayMs);
+    /// Gives the time until the bubble has gone.
+    int DismissBubble(int delayMs);
     void ShowBubble(int delayMs);
     void OfferFirstStepChoices();
     std::function<void()> BubbleAction(std::function<void()> action);

@@ -249,17 +249,17 @@ void DPivaneWalkThrough::ShowNextStep()
 {
     if (mStep + 1 >= mSteps.size())
         return;
-    DismissBubble(kPauseMs);
+    const int gone = DismissBubble(kPauseMs);
     mPreviousStep = mStep++;
-    ShowBubble(kPauseMs);
+    ShowBubble(gone);
 }
 
 void DPivaneWalkThrough::GoBack()
 {
-    DismissBubble(0);
+    const int gone = DismissBubble(0);
     mStep = mPreviousStep;
     mPreviousStep = mStep > 0 ? mStep - 1 : 0;
-    ShowBubble(0);
+    ShowBubble(gone);
 }
 
 // The last step says where to find the tour again, so nobody leaves without seeing it.
@@ -268,18 +268,20 @@ void DPivaneWalkThrough::Exit()
     const size_t lastStep = mSteps.size() - 1;
     if (mStep == lastStep)
         return EndTour(/*sendCommand=*/true);
-    DismissBubble(0);
+    const int gone = DismissBubble(0);
     mPreviousStep = std::exchange(mStep, lastStep);
-    ShowBubble(0);
+    ShowBubble(gone);
 }
 
 // The bubble
 
-void DPivaneWalkThrough::DismissBubble(int delayMs)
+// The next bubble waits until this one has faded, since two side by side would leave the user to guess which is meant.
+int DPivaneWalkThrough::DismissBubble(int delayMs)
 {
     std::erase_if(mFadingBubbles, [](const auto& bubble) { return bubble->hasFadedOut(); });
     mBubble->setExpiry(delayMs);
     mFadingBubbles.push_back(std::move(mBubble));
+    return delayMs + DJuceBubbleMessageComponent::kLeavingMs;
 }
 
 void DPivaneWalkThrough::ShowBubble(int delayMs)
