@@ -265,6 +265,28 @@ TEST_F(SongsTest, ASaveThatFailsLeavesTheSongFileAndTheWorkingCopyWhole)
     EXPECT_FALSE(App().IsModified());
 }
 
+// As a kill in the middle of packing would, a pack that fails leaves no file where the song was to be saved.
+TEST_F(SongsTest, ARecoveryAfterASaveCutShortNamesTheFileLastSaved)
+{
+    const std::string stick = folder + "stick/";
+    ASSERT_TRUE(DPath::CreateFolder(stick));
+    const SmallDisk full(stick);
+    full.Fill();
+    Launch();
+    RecordTake();
+    SaveNewSong();
+    RecordTake();
+    ExpectFileDialog("Save Song", stick + "Other.fgs");
+    ExpectDialog("Fretgrove was unable to save your song.");
+    Command("savesongas");
+    Abandon();
+
+    ExpectDialog("Fretgrove did not exit correctly.");
+    Launch();
+    EXPECT_EQ(Title(), "Fretgrove - Tune*");
+    EXPECT_EQ(Layers(), 2u);
+}
+
 TEST_F(SongsTest, AStopDuringASaveWaitsForItWithoutHoldingUpTheWindow)
 {
     Launch();

@@ -257,11 +257,14 @@ bool DSongSession::PackWorkFolder(const std::string& path)
 {
     // Nothing is deleted until all is written, so the work folder can be recovered from at any moment.
     mCalls.saveAllRiffs();
-    WriteSongFile();
+    WriteSongValues(WorkFolder().SongFile(), SongValues());
     WorkFolder().PruneRiffFiles(RiffFilesOfSong());
     Clean(/*forget=*/false, /*descend=*/true, /*onlyEmpty=*/false);
     mApp.PushStatus("COMPRESSING FILES...");
-    return WorkFolder().Pack(path);
+    if (!WorkFolder().Pack(path))
+        return false;
+    RememberSavedSongFile();
+    return true;
 }
 
 // Nothing in the work folder is pruned: its riff files are those of the last stop, and may not name the newest takes.
@@ -283,13 +286,19 @@ bool DSongSession::PackWithValuesBeside(const std::string& path)
     mApp.PushStatus("COMPRESSING FILES...");
     if (!ZipFolderOver(folder.Path(), values, path, /*compress=*/false))
         return false;
-    // The song is saved by now, whether or not its note can be written.
+    RememberSavedSongFile();
+    return true;
+}
+
+// Only once the song file is whole, since a recovery goes on saving to the file that it names. A save cut short leaves
+// the note naming the file saved before. The song is saved by now, whether or not its note can be written.
+void DSongSession::RememberSavedSongFile() const
+{
     try {
         RememberSongFile();
     } catch (const std::exception&) {
         DException::Log(DException::FromCurrent());
     }
-    return true;
 }
 
 bool DSongSession::SaveTo(const std::string& path)

@@ -122,6 +122,8 @@ public:
 private:
     /// Gives the new song file; none on failure.
     std::string SetSongAside(const DWorkFolder& folder);
+    /// Of a song file that has just been written whole.
+    void RememberSavedSongFile() const;
     /// Lets the main thread handle what it has been sent, which ends the riffs that were removed.
     void WaitForMainThread();
 

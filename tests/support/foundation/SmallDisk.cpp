@@ -8,10 +8,13 @@
 #include <sys/mount.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace marrowfen::test {
 
-SmallDisk::SmallDisk() : mFolder(GetTempFolder())
+SmallDisk::SmallDisk() : SmallDisk(GetTempFolder()) {}
+
+SmallDisk::SmallDisk(std::string folder) : mFolder(std::move(folder))
 {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", mFolder.c_str(), "tmpfs", 0, "size=32m") != 0)

@@ -4,11 +4,13 @@
 
 namespace marrowfen::test {
 
-/// A small file system over the temp folder, which the work folder is in. It is seen by the thread that makes it and
-/// by the threads and processes that are started after, and by nothing else. Throws where the user may not mount one.
+/// A small file system over the temp folder, which the work folder is in, or over another folder. It is seen by the
+/// thread that makes it and by the threads and processes that are started after, and by nothing else. Throws where the
+/// user may not mount one.
 class SmallDisk {
 public:
     SmallDisk();
+    explicit SmallDisk(std::string folder);
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
     ~SmallDisk();
