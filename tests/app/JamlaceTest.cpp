@@ -344,6 +344,29 @@ TEST_F(Jamlace, LetsNoServerOutOfTheSharedSong)
     }
 }
 
+TEST_F(Jamlace, BoundsTheSongAndTheServerThatTheTrackerNames)
+{
+    SignIn();
+    const std::string huge(1 << 20, 'P');
+    mService.tracker.Send(MakeMessage(kMsgOpenSongLink, {{kKeySongLink, "jamlace://fretgrove/" + huge}}));
+    ASSERT_TRUE(PumpUntil([&] { return mService.IsAskedForSong(); }));
+    mService.SendSong();
+    mService.EndSong();
+    ASSERT_TRUE(PumpUntil([&] { return !DRiffBridge::Current()->IsSynchronising(); }));
+    Settle();
+    EXPECT_LE(mService.tracker.Calls("opensong").back()->StringOr(kKeySongName).size(), kLongestName);
+    EXPECT_LE(App().FindNode<DStringNode>("currentsongname")->Value().size(), kLongestName);
+    EXPECT_TRUE(DPath::Exists(App().GetSongWorkFolder()));
+    EXPECT_EQ(CurrentRiff().GetTitle(), "Verse");
+
+    mService.tracker.OnCall("opensong", [&](const DMessagePtr&) {
+        return MakeMessage(kMsgData, {{kKeyServer, huge}, {"port", mServer.Port()}});
+    });
+    const DMessagePtr place = DCollaborationTrackerClient::Existing()->OpenSong(
+        MakeMessage(kMsgRemoteCall, {{kKeySongName, StandInJamlace::kSongTitle}}));
+    EXPECT_LE(place->StringOr(kKeyServer).size(), kLongestName);
+}
+
 TEST_F(Jamlace, GivesUpASongThatTheTrackerCannotOpen)
 {
     mService.tracker.OnCall("opensong", [](const DMessagePtr&) {

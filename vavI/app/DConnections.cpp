@@ -236,7 +236,7 @@ bool DConnections::JoinSharedSong(const std::string& songName)
 
     DRiffBridge& bridge = *DRiffBridge::Current();
     const int port = place->Int32Or("port", 0);
-    if (place->StringOr(kKeyCallStatus) == kStatusError || bridge.Connect(place->StringOr("server"), port) != 0)
+    if (place->StringOr(kKeyCallStatus) == kStatusError || bridge.Connect(place->StringOr(kKeyServer), port) != 0)
         return false;
     const Credentials account = mTracker->Account();
     if (!bridge.Login(account.userName, account.password, mApp.GetProductName())) {

@@ -23,6 +23,8 @@ inline constexpr char kKeyDelayed[] = "delayed";
 inline constexpr char kKeyFileCount[] = "files";
 inline constexpr char kKeyMusician[] = "musician";
 inline constexpr char kKeyPassword[] = "password";
+/// Where a shared song's session server is, in the tracker's answer to kKeySongName.
+inline constexpr char kKeyServer[] = "server";
 inline constexpr char kKeySongLink[] = "url";
 inline constexpr char kKeySongName[] = "songname";
 inline constexpr char kKeyUserName[] = "username";

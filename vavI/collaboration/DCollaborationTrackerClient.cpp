@@ -1,6 +1,7 @@
 #include "collaboration/DCollaborationTrackerClient.h"
 
 #include "collaboration/DJamlaceCollaboration.h"
+#include "foundation/StringUtilities.h"
 #include "foundation/files/AppFolders.h"
 #include "network/DNetworkLooper.h"
 #include "network/ServiceAddresses.h"
@@ -11,7 +12,8 @@ namespace {
 
 std::atomic<DCollaborationTrackerClient*> gInstance = nullptr;
 
-/// Of all that a tracker may send, only its invitation to a song is passed on.
+/// Of all that a tracker may send, only its invitation to a song is passed on. The song's name becomes the name of a
+/// folder.
 class DTrackerConnection final : public DNetworkLooper {
 public:
     DTrackerConnection() : DNetworkLooper("tracker", nullptr) {}
@@ -26,7 +28,7 @@ private:
     {
         const std::optional<std::string> song = message->FindString(kKeySongLink);
         if (message->What() == kMsgOpenSongLink && song)
-            SendMessageTo(kPathApp, MakeMessage(kMsgOpenSongLink, {{kKeySongLink, *song}}));
+            SendMessageTo(kPathApp, MakeMessage(kMsgOpenSongLink, {{kKeySongLink, FirstBytes(*song, kLongestName)}}));
     }
 
     void ConnectionLost(int error) override
@@ -150,7 +152,13 @@ void DCollaborationTrackerClient::Logout()
 
 DMessagePtr DCollaborationTrackerClient::OpenSong(const DMessagePtr& request)
 {
-    return mConnection->IsConnected() && IsAuthenticated() ? mConnection->CallRemote("opensong", request) : request;
+    if (!mConnection->IsConnected() || !IsAuthenticated())
+        return request;
+    const DMessagePtr place = mConnection->CallRemote("opensong", request);
+    // No host's name is longer.
+    if (const auto server = place->FindString(kKeyServer))
+        place->SetString(kKeyServer, FirstBytes(*server, kLongestName));
+    return place;
 }
 
 void DCollaborationTrackerClient::ShowProfile(const std::string& userName)
