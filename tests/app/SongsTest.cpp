@@ -127,6 +127,26 @@ TEST_F(SongsTest, TakesAreTheSameAfterSavingTwiceAndReopening)
     EXPECT_TRUE(Takes() == takes);
 }
 
+// By their names, the folders of the riffs would put riff10 before riff2.
+TEST_F(SongsTest, AnOpenedSongOffersItsRiffsAsLeadInsInTheOrderOfTheRiffList)
+{
+    Launch();
+    for (int more = 0; more < 10; ++more)
+        Command("newriff");
+    SaveNewSong();
+    Command("new");
+    Command("open", {{"path", song}});
+    Settle();
+
+    EXPECT_EQ(CurrentRiff().Name(), "riff11");
+    std::vector<std::string> leadIns;
+    CurrentRiff().LeadInNode().GetChoices(leadIns);
+    std::vector<std::string> inOrder;
+    for (int riff = 1; riff <= 10; ++riff)
+        inOrder.push_back("riff" + std::to_string(riff));
+    EXPECT_THAT(std::vector(leadIns.end() - 10, leadIns.end()), testing::ElementsAreArray(inOrder));
+}
+
 TEST_F(SongsTest, TheArrangementComesBackAndADeletedRiffDoesNot)
 {
     Launch();

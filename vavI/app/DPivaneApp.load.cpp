@@ -36,6 +36,12 @@ std::vector<SavedRiff> ReadSavedRiffs()
         if (IsDirectory(folder))
             DPath::Glob(WithTrailingSlash(folder) + "*" + kRiffMessageExtension, files);
 
+    // In the order in which they were made, which is the order in which the switcher keeps them and offers them as
+    // lead-ins, and the last is the current riff: "riff2" before "riff10", which their letters would put first.
+    std::ranges::sort(files, {}, [](const std::string& file) {
+        const std::string name = BaseNameOf(file);
+        return std::pair(name.size(), name);
+    });
     std::vector<SavedRiff> riffs;
     for (const std::string& file : files)
         riffs.push_back({file, ReadMessageFile(file)});
