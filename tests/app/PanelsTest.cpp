@@ -1,6 +1,8 @@
 // The panels over the application's own nodes.
 
+#include "controls/DLabel.h"
 #include "controls/selectors/DSelectorView.h"
+#include "foundation/parameters/DControlStringNode.h"
 #include "screens/ScreensMessages.h"
 #include "screens/riff/DRiffScreen.h"
 #include "screens/riff/DRiffView.h"
@@ -68,6 +70,16 @@ TEST_F(Panels, EveryControlFindsItsNode)
     InspectEachChoice(MainView(), "inputopenpanel.EffectView");
 
     mInspector->ExpectAllPanelsSeen();
+}
+
+// The box is narrow, and a sound server names a card's two channels alike but for their ends.
+TEST_F(Panels, TheInputBoxShowsWhereTheChannelsOfAPairDiffer)
+{
+    auto& channel = *App().FindNode<DControlStringNode>("inchannel");
+    channel.SetChoices({"capture_FL & capture_FR", "capture_RL & capture_RR"});
+    channel.SetValue("capture_RL & capture_RR");
+    Settle();
+    EXPECT_EQ(MainView().FindNode<DLabel>("inputpanel.InputLabel")->ShownText(), "capture_RL & RR");
 }
 
 } // namespace

@@ -47,5 +47,24 @@ TEST(FitText, ALongTextCostsAFewMeasurementsAndNotOneForEachCharacter)
     EXPECT_LE(measureAgain.calls, 30);
 }
 
+TEST(FitText, ThePairsOfChannelsNameWhatTheyShareOnce)
+{
+    const struct {
+        std::string pair;
+        std::string shown;
+    } cases[] = {
+        {"capture_FL & capture_FR", "capture_FL & FR"},
+        {"capture_9 & capture_10", "capture_9 & 10"},
+        {"capture_10 & capture_11", "capture_10 & 11"},
+        {"Analog In 1 & Analog In 2", "Analog In 1 & 2"},
+        {"Gitarre \u00c4 & Gitarre \u00d6", "Gitarre \u00c4 & \u00d6"},
+        {"Left & Right", "Left & Right"},
+        {"in_1 & in_", "in_1 & in_"},
+        {"capture_1", "capture_1"},
+    };
+    for (const auto& [pair, shown] : cases)
+        EXPECT_EQ(WithoutSharedWords(pair), shown) << pair;
+}
+
 } // namespace
 } // namespace marrowfen::test

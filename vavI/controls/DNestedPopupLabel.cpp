@@ -1,5 +1,6 @@
 #include "controls/DNestedPopupLabel.h"
 
+#include "controls/FitText.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/parameters/ActiveRiffBridge.h"
 #include "foundation/parameters/DControlStringNode.h"
@@ -63,7 +64,10 @@ void DNestedPopupLabel::TargetValueChanged(const DMessagePtr& notice)
     if (!value || !mTracksValue)
         return;
     const DStringList pieces = Tokenize(*value, mMenu.GetSeparator());
-    ShowText(pieces.empty() ? Text() : pieces.back());
+    if (pieces.empty())
+        ShowText(Text());
+    else
+        ShowText(mShortensPairs ? WithoutSharedWords(pieces.back()) : pieces.back());
 }
 
 } // namespace marrowfen

@@ -16,6 +16,9 @@ public:
     /// Otherwise the label keeps the text that it got when it was bound.
     void SetTracksValue(bool tracks) { mTracksValue = tracks; }
 
+    /// For channels named in pairs: the label names what the two share once, and the menu names them whole.
+    void SetShortensPairs(bool shortens) { mShortensPairs = shortens; }
+
     /// Returns when the menu has closed. The label may be gone by then.
     void BeginEditing() override;
     void EndEditing() override;
@@ -27,6 +30,7 @@ private:
     void EndEditOfDrumPart();
 
     bool mTracksValue = true;
+    bool mShortensPairs = false;
     bool mChoseValue = false;
     DPopupMenu mMenu;
 };

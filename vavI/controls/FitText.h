@@ -41,4 +41,28 @@ std::string CutToWidth(std::string text, float width, const Measure& widthOf)
     return text + kEllipsis;
 }
 
+/// "capture_FL & capture_FR" as "capture_FL & FR": the second of a pair without the words that it shares with the
+/// first, so that a narrow box shows where two pairs differ. Words end at anything that is no letter or digit, and a
+/// byte beyond ASCII counts as a letter, so that no character is cut in two.
+inline std::string WithoutSharedWords(const std::string& pair)
+{
+    constexpr std::string_view kAnd = " & ";
+    const size_t middle = pair.find(kAnd);
+    if (middle == std::string::npos)
+        return pair;
+    const std::string_view first = std::string_view(pair).substr(0, middle);
+    const std::string_view second = std::string_view(pair).substr(middle + kAnd.size());
+    const auto inWord = [](char byte) {
+        return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || IsDigit(byte) || (byte & 0x80) != 0;
+    };
+    size_t shared = 0;
+    while (shared < first.size() && shared < second.size() && first[shared] == second[shared])
+        ++shared;
+    while (shared > 0 && inWord(first[shared - 1]))
+        --shared;
+    if (shared == 0 || shared == second.size())
+        return pair;
+    return std::string(first) + std::string(kAnd) + std::string(second.substr(shared));
+}
+
 } // namespace marrowfen

@@ -2,6 +2,7 @@
 
 #include "screens/factory/DPivanePanelFactory.h"
 
+#include "controls/DNestedPopupLabel.h"
 #include "controls/DScalableSpinner.h"
 #include "controls/DTextControl.h"
 #include "controls/selectors/DSelectorPanelView.h"
@@ -132,6 +133,9 @@ std::unique_ptr<DPanelView> DPivanePanelFactory::CreateInputPanel()
                      {"InputMeterLeft", ".app.lb.input.meterLeft", LevelMeter()},
                      {"InputMeterRight", ".app.lb.input.meterRight", LevelMeter()},
                  });
+    // The box is narrow, and the two channels of a pair often differ only at the end of their names.
+    if (auto* input = dynamic_cast<DNestedPopupLabel*>(panel->FindControl("InputLabel")))
+        input->SetShortensPairs(true);
     BindMonitorLayer(*panel);
     Bind(*panel, {{"AudioSetup", kPathApp, Command(kCmdAudioSetup, Acts::OnPress)}});
     return panel;
