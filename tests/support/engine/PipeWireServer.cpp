@@ -73,6 +73,24 @@ void PipeWireServer::Start()
     Spawn({"wireplumber"}, "wireplumber.log");
     Run("pw-metadata -n settings 0 clock.force-rate 44100");
     CreateCard(mCable);
+    if (mServesPulse)
+        StartPulseServer();
+}
+
+void PipeWireServer::ServePulseClients()
+{
+    mServesPulse = true;
+    if (!mProcesses.empty())
+        StartPulseServer();
+}
+
+void PipeWireServer::StartPulseServer()
+{
+    Spawn({"pipewire-pulse"}, "pipewire-pulse.log");
+    const std::string socket = mFolder + "/pulse/native";
+    if (!WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }))
+        throw std::runtime_error("PipeWire's PulseAudio server did not come up: " +
+                                 ReadFile(mFolder + "/pipewire-pulse.log"));
 }
 
 PipeWireServer::~PipeWireServer()
@@ -126,7 +144,30 @@ void PipeWireServer::ForceQuantum(int frames) const
     Run("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(frames));
 }
 
+void PipeWireServer::PlayThroughTheCard(const std::string& soundFile, const std::string& heardFile) const
+{
+    const pid_t listener = Launch({"pw-record", "-P", "{ stream.capture.sink=true }", "--target", "card-out",
+                                   "--format", "f32", "--rate", "44100", "--channels", "2", heardFile},
+                                  "pw-record.log");
+    // Left to the session manager, the sound would go to the default output.
+    const pid_t player =
+        Launch({"pw-play", "-P", "{ node.autoconnect=false node.name=test-sound }", soundFile}, "pw-play.log");
+    for (const char* channel : {"FL", "FR"}) {
+        const std::string link = std::string("pw-link test-sound:output_") + channel + " card-in:input_" + channel;
+        if (!WaitUntil([&] { return RunCommand(link).status == 0; }))
+            throw std::runtime_error("PipeWire would not link the sound to the card's input.");
+    }
+    waitpid(player, nullptr, 0);
+    kill(listener, SIGINT);
+    waitpid(listener, nullptr, 0);
+}
+
 void PipeWireServer::Spawn(const std::vector<std::string>& arguments, const std::string& logName)
+{
+    mProcesses.push_back(Launch(arguments, logName));
+}
+
+pid_t PipeWireServer::Launch(const std::vector<std::string>& arguments, const std::string& logName) const
 {
     const std::string log = mFolder + "/" + logName;
     const pid_t process = fork();
@@ -143,7 +184,7 @@ void PipeWireServer::Spawn(const std::vector<std::string>& arguments, const std:
     }
     if (process < 0)
         throw std::runtime_error("Could not start " + arguments.front() + ".");
-    mProcesses.push_back(process);
+    return process;
 }
 
 void PipeWireServer::CreateCard(bool cable) const

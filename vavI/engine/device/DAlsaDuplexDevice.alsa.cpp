@@ -8,7 +8,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace marrowfen {
 
@@ -22,9 +24,16 @@ constexpr snd_pcm_uframes_t kRingFrames = 16384;
 /// of 256 or 512 frames. Small periods come too often for that to be enough, so it is at least this many frames too.
 constexpr int kQueuedPeriods = 3;
 constexpr int kLeastQueuedFrames = 384;
-constexpr int kWindowMilliseconds = 200;
-/// A server's delays wobble by a few frames from one period to the next, and PulseAudio's by a hundred.
-constexpr int kLatencyJitter = 32;
+/// Over how long the streams' delays are averaged, and by how much the average must move to be taken up. A server's
+/// delays wobble by a few frames from one period to the next, and those of PulseAudio's plug-in by a hundred or more.
+struct Smoothing {
+    int windowMilliseconds;
+    int jitterFrames;
+};
+constexpr Smoothing kPipeWireSmoothing{200, 32};
+constexpr Smoothing kPulseAudioSmoothing{2000, 64};
+/// The largest quantum that a server is known to be forced to.
+constexpr int kLargestQuantum = 2048;
 /// How long a read waits for the server before the thread looks whether it is to stop.
 constexpr int kWaitMilliseconds = 250;
 constexpr int kThreadPriority = 70;
@@ -59,7 +68,8 @@ struct DAlsaDuplexDevice::Streams {
     Pcm playback;
 };
 
-DAlsaDuplexDevice::DAlsaDuplexDevice(std::string pcm, std::string name) : mPcm(std::move(pcm)), mName(std::move(name))
+DAlsaDuplexDevice::DAlsaDuplexDevice(std::string pcm, std::string name, Server server)
+    : mPcm(std::move(pcm)), mName(std::move(name)), mServer(server)
 {
 }
 
@@ -97,6 +107,7 @@ void DAlsaDuplexDevice::Fail(const std::string& reason) const
 void DAlsaDuplexDevice::Open(float sampleRate, int bufferSize)
 {
     Close();
+    mQuantum = 0;
     mSampleRate = sampleRate;
     mAskedPeriod = std::max(bufferSize, kSmallestPeriod);
     OpenStreams(mAskedPeriod);
@@ -208,7 +219,8 @@ void DAlsaDuplexDevice::Stop()
 void DAlsaDuplexDevice::Run(DAudioDeviceCallback& callback)
 {
     sched_param priority{.sched_priority = kThreadPriority};
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    if (const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority); error != 0)
+        DebugLog("ALSA DUPLEX %s: no real-time priority: %s\n", mPcm, std::strerror(error));
 
     while (!mStopping) {
         if (mWantedPeriod != mPeriod && !ChangePeriod())
@@ -248,9 +260,12 @@ bool DAlsaDuplexDevice::ChangePeriod()
 bool DAlsaDuplexDevice::ReadPeriod()
 {
     snd_pcm_t* capture = mStreams->capture.get();
+    const bool waits = snd_pcm_avail(capture) < mPeriod;
     const int ready = snd_pcm_wait(capture, kWaitMilliseconds);
     if (ready == 0)
         return false;
+    if (waits)
+        NoteWakeUp();
     const snd_pcm_sframes_t read =
         ready < 0 ? ready : snd_pcm_readi(capture, mInterleaved.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
     // Overrun: what was missed is gone, and the round trip is what it will be measured to be. A stream whose server
@@ -258,6 +273,7 @@ bool DAlsaDuplexDevice::ReadPeriod()
     const bool recovered = (IsXrun(read) || read == -EAGAIN) && ++mOverruns <= kMostOverrunsInARow &&
                            snd_pcm_prepare(capture) >= 0 && snd_pcm_start(capture) >= 0;
     if (recovered) {
+        DebugLog("ALSA DUPLEX %s: capture overran\n", mPcm);
         mWindow = {};
         return false;
     }
@@ -289,6 +305,7 @@ void DAlsaDuplexDevice::WritePeriod()
         snd_pcm_writei(playback, mInterleaved.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
     if (IsXrun(written)) {
         // The server took more than the ring held: its quantum has grown.
+        DebugLog("ALSA DUPLEX %s: playback ran dry\n", mPcm);
         PrimePlayback();
         mWindow = {};
     } else if (written < 0) {
@@ -299,7 +316,8 @@ void DAlsaDuplexDevice::WritePeriod()
 
 int DAlsaDuplexDevice::QueuedFrames() const
 {
-    return std::max(kQueuedPeriods * mPeriod, kLeastQueuedFrames);
+    const int margin = std::max(kQueuedPeriods * mPeriod, kLeastQueuedFrames);
+    return mServer == Server::PulseAudio ? kLargestQuantum + margin : margin;
 }
 
 void DAlsaDuplexDevice::PrimePlayback()
@@ -308,7 +326,8 @@ void DAlsaDuplexDevice::PrimePlayback()
     snd_pcm_drop(playback);
     snd_pcm_prepare(playback);
     const std::vector<float> silence(static_cast<size_t>(mPeriod * kChannels), 0.0f);
-    for (int queued = 0; queued < QueuedFrames(); queued += mPeriod)
+    // The server takes its next quantum at once, and what it leaves must still carry the ring to the cycle after.
+    for (int queued = 0; queued < mQuantum + QueuedFrames(); queued += mPeriod)
         snd_pcm_writei(playback, silence.data(), static_cast<snd_pcm_uframes_t>(mPeriod));
     snd_pcm_start(playback);
 }
@@ -333,24 +352,49 @@ void DAlsaDuplexDevice::Measure()
     // What the playback's delay has beyond our ring is the server's: a quantum.
     mWindow.largestQuantum = std::max<int64_t>(mWindow.largestQuantum, output - queued);
     ++mWindow.periods;
-    if (mWindow.periods * mPeriod >= mSampleRate * kWindowMilliseconds / 1000)
-        Conclude();
+    const Smoothing smoothing = mServer == Server::PulseAudio ? kPulseAudioSmoothing : kPipeWireSmoothing;
+    if (mWindow.periods * mPeriod >= mSampleRate * smoothing.windowMilliseconds / 1000)
+        Conclude(smoothing.jitterFrames);
+}
+
+/// The server's cycle, as the time between the moments when the capture woke us. The playback's delay shows the
+/// quantum too, but not always: now and then it drops for a window, and once our periods are too small for the
+/// quantum, the plug-in moves only part of each and the delay no longer shows the rest, while the cycle still does.
+int64_t DAlsaDuplexDevice::CycleFrames() const
+{
+    if (mWindow.wakeUps < 2)
+        return 0;
+    const double seconds = std::chrono::duration<double>(mWindow.lastWakeUp - mWindow.firstWakeUp).count();
+    return static_cast<int64_t>(seconds * mSampleRate / (mWindow.wakeUps - 1));
+}
+
+void DAlsaDuplexDevice::NoteWakeUp()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (mWindow.wakeUps++ == 0)
+        mWindow.firstWakeUp = now;
+    mWindow.lastWakeUp = now;
 }
 
 /// Takes up the window's latencies if they have moved, and drops what the ring has held all along beyond its share.
-void DAlsaDuplexDevice::Conclude()
+void DAlsaDuplexDevice::Conclude(int jitterFrames)
 {
     const int input = static_cast<int>(mWindow.inputDelays / mWindow.periods);
     const int output = static_cast<int>(mWindow.outputDelays / mWindow.periods);
-    if (std::abs(input + output - mInputLatency - mOutputLatency) > kLatencyJitter) {
+    if (std::abs(input + output - mInputLatency - mOutputLatency) > jitterFrames) {
         mInputLatency = input;
         mOutputLatency = output;
         DebugLog("ALSA DUPLEX %s: inputlatency = %ld  outputlatency = %ld\n", mPcm, input, output);
     }
+    if (mServer == Server::PulseAudio) {
+        mWindow = {};
+        return;
+    }
     const int64_t surplus = mWindow.leastQueued - QueuedFrames();
     if (surplus >= mPeriod)
         mFramesToDrop = surplus / mPeriod * mPeriod;
-    const int quantum = static_cast<int>(mWindow.largestQuantum) - kLatencyJitter;
+    mQuantum = static_cast<int>(std::max<int64_t>(mWindow.largestQuantum, CycleFrames()));
+    const int quantum = mQuantum - kPipeWireSmoothing.jitterFrames;
     const int quantumPeriod = PowerOfTwoAtLeast(quantum / kMostPeriodsInAQuantum);
     mWantedPeriod = std::max(mAskedPeriod, quantumPeriod);
     mWindow = {};

@@ -3,6 +3,7 @@
 #include "engine/device/DAudioDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,10 +22,17 @@ namespace marrowfen {
 /// larger periods while the quantum is large, and with those asked for once it is small again. All of this changes
 /// the round trip, and so the latencies are the delays that the two streams report as they run, averaged over a
 /// fraction of a second, and not what the sizes would suggest.
+///
+/// PulseAudio's plug-in hands what we write to its server at once, and the server keeps its own queue, whose fill and
+/// quantum no call shows us. So on that road the queue is primed for the largest quantum that a server is known to
+/// force and is left as it is, and the delays, which that plug-in reports unsteadily, are averaged over longer.
 class DAlsaDuplexDevice : public DAudioDevice {
 public:
-    /// `pcm` is ALSA's name for the device, such as "default" or "pipewire"; `name` is the user's.
-    DAlsaDuplexDevice(std::string pcm, std::string name);
+    /// The sound server at the far end of ALSA's plug-in.
+    enum class Server { PipeWire, PulseAudio };
+
+    /// `pcm` is ALSA's name for the device, such as "default" or "pulse"; `name` is the user's.
+    DAlsaDuplexDevice(std::string pcm, std::string name, Server server);
     ~DAlsaDuplexDevice() override;
 
     std::vector<std::string> InputChannelNames() const override;
@@ -52,6 +60,10 @@ private:
         int periods = 0;
         int64_t leastQueued = INT64_MAX;
         int64_t largestQuantum = 0;
+        /// When the thread, having found less than a period captured, was woken by the server's next cycle.
+        int wakeUps = 0;
+        std::chrono::steady_clock::time_point firstWakeUp;
+        std::chrono::steady_clock::time_point lastWakeUp;
     };
 
     void OpenStreams(int period);
@@ -65,10 +77,13 @@ private:
     int QueuedFrames() const;
     void PrimePlayback();
     void Measure();
-    void Conclude();
+    void NoteWakeUp();
+    int64_t CycleFrames() const;
+    void Conclude(int jitterFrames);
 
     const std::string mPcm;
     const std::string mName;
+    const Server mServer;
     std::unique_ptr<Streams> mStreams;
     int mAskedPeriod = 0;
     std::atomic<int> mPeriod = 0;
@@ -89,6 +104,7 @@ private:
     std::vector<float*> mOutputPointers;
     Window mWindow;
     int64_t mFramesToDrop = 0;
+    int mQuantum = 0;  // The server's, as last measured; unknown, 0, until the streams have run.
     int mOverruns = 0; // Since the last period read.
 };
 
