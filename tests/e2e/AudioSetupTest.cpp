@@ -145,6 +145,34 @@ TEST(AudioSetup, ShowsThePeriodsThatAlsasRoadHasTakenUpForALargerQuantumWhileItI
     studio.Quit();
 }
 
+// A device whose server has gone refuses every size.
+TEST(AudioSetup, ASizeThatTheDeviceRefusesIsExplainedAndTheDeviceComesBackAtTheSizeItHad)
+{
+    PipeWireServer server;
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kAlsaRoad);
+    studio.Launch();
+    server.Kill();
+    studio.WaitForDialog("Fretgrove");
+    studio.AnswerDialog("Fretgrove");
+    const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.ClickForMenu({sheet.bounds.x + kBufferSizePopUp.x, sheet.bounds.y + kBufferSizePopUp.y});
+    studio.User().Key("Down");
+    studio.User().Key("Return");
+    studio.WaitForDialog("Fretgrove");
+    EXPECT_EQ(studio.Process().CountInLog("would not open at 256 frames, and stays at 128 frames"), 1);
+    studio.AnswerDialog("Fretgrove");
+
+    const std::string atItsSize = "ALSA DUPLEX default: periods of 128 frames";
+    const int openings = studio.Process().CountInLog(atItsSize);
+    server.Start();
+    studio.WaitForLog(atItsSize, openings + 1);
+    studio.WaitForLog(std::string("AUDIO SETUP SHOWS ") + kAlsaRoad + " at 128 frames", 3);
+    studio.AnswerDialog(kSetupTitle);
+    studio.WaitUntilReady();
+    studio.Quit();
+}
+
 TEST(AudioSetup, EachTapOnTheDeviceListOpensItAfterThePointerHasRestedThere)
 {
     Studio studio;

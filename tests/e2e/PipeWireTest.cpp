@@ -65,8 +65,8 @@ TEST(PipeWire, ATakeStaysWhereItWasPlayedWhileAnotherProgramChangesTheQuantum)
 // Desktop programs ask for one quantum after another, and each holds it for as long as it plays.
 TEST(PipeWire, TwentyChangesOfTheQuantumLeaveTheProgramPlayingAndATakeAfterThemInPlace)
 {
-    constexpr int kChanges[] = {256, 1024, 2048, 1024, 256, 128, 256, 1024, 2048, 1024,
-                                256, 128,  256,  1024, 2048, 1024, 256, 128, 256, 128};
+    constexpr int kChanges[] = {256, 1024, 2048, 1024, 256,  128,  256, 1024, 2048, 1024,
+                                256, 128,  256,  1024, 2048, 1024, 256, 128,  256,  128};
     constexpr size_t kHeld = 10 * kSecond;
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
     PipeWireServer& desktop = studio.PipeWire();

@@ -7,6 +7,7 @@
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
 #include "support/engine/JackProbe.h"
 #include "support/engine/JackServer.h"
+#include "support/engine/ReportedErrors.h"
 #include "support/foundation/MessageRecorder.h"
 #include "support/windowing/ApplicationFixture.h"
 
@@ -15,7 +16,9 @@
 namespace marrowfen::test {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using Window = DJuceAudioSetupWindow;
 
 /// A base of its own, so that the server is there before any thread.
@@ -31,10 +34,17 @@ protected:
         void TargetValueChanged(const DMessagePtr& notice) override { choose(notice->StringOr(kPathOutputDevice)); }
         std::function<void(const std::string&)> choose;
     };
-    /// Hears the sizes asked for, which the application's part that owns the device would open it at.
+    /// Hears the sizes asked for, which the application's part that owns the device would open it at, unless it is to
+    /// refuse them with that reason.
     struct Host : DAudioDeviceHost {
-        void ResizeDevice(int frames) override { asked.push_back(frames); }
+        void ResizeDevice(int frames) override
+        {
+            asked.push_back(frames);
+            if (!refusal.empty())
+                throw DException(refusal);
+        }
         std::vector<int> asked;
+        std::string refusal;
     };
 
     void SetUp() override
@@ -116,6 +126,17 @@ TEST_F(AlsaAudioSetup, ANewBufferSizeIsAskedOfTheDevicesHost)
     mUser.KeepScreenshot("audio-setup", mSetup->GetBounds().Inset(-24, -24));
     Choose(Window::kBufferSize, 3, "buff");
     EXPECT_THAT(mHost.asked, ElementsAre(1024));
+}
+
+TEST_F(AlsaAudioSetup, ASizeThatTheDeviceRefusesIsReportedWithTheReasonAndTheMenuKeepsTheSizeItHad)
+{
+    const ReportedErrors reported;
+    mHost.refusal = "The audio device could not be opened: Host is down";
+    Choose(Window::kBufferSize, 3, "buff");
+    EXPECT_THAT(mHost.asked, ElementsAre(1024));
+    EXPECT_THAT(reported.Texts(), ElementsAre(AllOf(HasSubstr("would not open at 1024 frames, and stays at 512 frames"),
+                                                    HasSubstr(mHost.refusal))));
+    EXPECT_EQ(mSetup->GetItems(Window::kBufferSize)[mSetup->GetValue(Window::kBufferSize)], "512 frames");
 }
 
 TEST_F(AudioSetup, AJackClientOffersOnlyTheSizeOfItsServerAndKeepsItsClientWhenThatIsChosen)

@@ -119,8 +119,8 @@ private:
     std::vector<std::string> mDeviceOutputs;
     bool mDeviceChosen = false;
     uint64_t mLastCallbackMark = 0;
-    int mAskedFrames = 0;               // Of the open device.
-    std::atomic<int> mDeviceFrames = 0; // What the open device delivered when it was opened.
+    int mAskedFrames = 0;                // Of the open device.
+    std::atomic<int> mDeviceFrames = 0;  // What the open device delivered when it was opened.
     std::atomic<int> mRunningFrames = 0; // What it delivers now.
     int mSilentChecks = 0;
     bool mDeviceLost = false; // The last check found it gone.

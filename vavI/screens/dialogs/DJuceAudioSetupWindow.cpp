@@ -1,6 +1,7 @@
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
 
 #include "engine/device/DJuceAudioBay.h"
+#include "foundation/DException.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Format.h"
 #include "foundation/ScopeGuard.h"
@@ -183,8 +184,16 @@ void DJuceAudioSetupWindow::ChooseBufferSize()
     const int frames = sizes[static_cast<size_t>(index)];
     const ScopeGuard refresh([this] { RefreshControls(); });
     // Opening the device again would cost the musician the sound, and their connections, for nothing.
-    if (frames != mShownFrames)
+    if (frames == mShownFrames)
+        return;
+    try {
         mHost.ResizeDevice(frames);
+    } catch (const DException& error) {
+        // The host has left the device at the size that it had, which the menu shows again.
+        DException::Report(
+            DException(Format("The audio device would not open at %d frames, and stays at %d frames.\n\n%s", frames,
+                              mShownFrames, error.Message())));
+    }
 }
 
 void DJuceAudioSetupWindow::ChooseBitDepth()

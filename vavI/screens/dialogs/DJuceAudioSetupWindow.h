@@ -33,7 +33,8 @@ protected:
 };
 
 /// The sheet for choosing the audio device, its outputs and the buffer size. It sets the outputs on the bay itself,
-/// asks the device's host for a new size, and leaves the rest to its target, the application. Main thread only.
+/// asks the device's host for a new size, reporting why when the device refuses it, and leaves the rest to its target,
+/// the application. Main thread only.
 ///
 /// It shows from its construction. However it is dismissed, the target gets kMsgAudioSetupClosed; it should then
 /// destroy the window and start audio again, which a change of buffer size leaves stopped.
