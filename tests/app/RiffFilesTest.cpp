@@ -99,6 +99,19 @@ std::string MakeHostileArchive(const std::vector<std::pair<std::string, std::str
     return path;
 }
 
+/// Two entries of one name, which no zip library writes: the second goes in under a name of the same length, which is
+/// then overwritten in the file's bytes.
+std::string MakeArchiveWithTwins(const std::string& name, const std::string& bytes)
+{
+    const std::string standIn = name.substr(0, name.size() - 1) + "~";
+    const std::string path = MakeHostileArchive({{name, bytes}, {standIn, bytes}});
+    std::string zip = ReadFile(path);
+    for (size_t at = zip.find(standIn); at != std::string::npos; at = zip.find(standIn, at))
+        zip.replace(at, standIn.size(), name);
+    WriteFile(path, zip);
+    return path;
+}
+
 TEST(RiffArchive, AFileThatWouldGiveAnEmptyRiffOrReachOutsideItIsRefusedWithTheReason)
 {
     const std::string verse = "\".Verse.title\":\"Verse\"\n";
@@ -115,6 +128,9 @@ TEST(RiffArchive, AFileThatWouldGiveAnEmptyRiffOrReachOutsideItIsRefusedWithTheR
         EXPECT_THAT([&] { DRiffArchive archive(MakeHostileArchive(row.entries)); },
                     testing::ThrowsMessage<DException>(testing::HasSubstr(row.reason)))
             << row.what;
+    // Which of the two is the riff cannot be told.
+    EXPECT_THAT([&] { DRiffArchive archive(MakeArchiveWithTwins("Verse.rif", verse)); },
+                testing::ThrowsMessage<DException>(testing::HasSubstr("two files named Verse.rif")));
 }
 
 TEST(RiffArchive, LayersThatCannotBeImportedAreToldOf)

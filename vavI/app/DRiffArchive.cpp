@@ -11,6 +11,7 @@
 #include "riffs/song/SongMessages.h"
 
 #include <algorithm>
+#include <set>
 
 namespace marrowfen {
 
@@ -68,9 +69,15 @@ std::vector<RiffGroup> GroupArchiveRiffs(const std::string& path, const DZipArch
 DRiffArchive::DRiffArchive(const std::string& path)
     : mZip(DZipArchive::Open(path)), mGroups(GroupArchiveRiffs(path, *mZip))
 {
-    for (int entry = 0; entry < mZip->EntryCount(); ++entry)
-        if (!StaysInsideFolder(mZip->EntryName(entry)))
-            throw DException("It names a file outside itself, " + mZip->EntryName(entry) + ", and may be an attack.");
+    std::set<std::string> names;
+    for (int entry = 0; entry < mZip->EntryCount(); ++entry) {
+        const std::string& name = mZip->EntryName(entry);
+        if (!StaysInsideFolder(name))
+            throw DException("It names a file outside itself, " + name + ", and may be an attack.");
+        // No zip that we write holds a name twice, and which of the two files is meant cannot be told.
+        if (!names.insert(name).second)
+            throw DException("It holds two files named " + name + ", and is damaged.");
+    }
     for (size_t group = 0; group < mGroups.size(); ++group) {
         for (const int entry : mGroups[group].entries) {
             const std::string file = FileNameOf(mZip->EntryName(entry));
