@@ -108,6 +108,43 @@ TEST(Saving, ARecoveredSongKeepsTheNameAndFileThatSaveAsGaveIt)
     studio.Quit();
 }
 
+/// A recovery goes on saving to the file that it names, so that file must be whole, whenever the kill came.
+TEST(Saving, AKillDuringASaveAsLeavesRecoveryNamingAWholeFile)
+{
+    Studio studio;
+    const std::string folder = MakeScratchFolder();
+    const std::string first = folder + "/First.fgs";
+    const std::string second = folder + "/Second.fgs";
+    studio.Launch();
+    studio.RecordATakeAfterSavingAs(first);
+
+    // The song file that recovery names is noted beside the work folder: the kill comes as soon as that names the
+    // new one, which may be before the packing has begun.
+    const std::string workFolder = Studio::WorkFolder();
+    const std::string note = workFolder.substr(0, workFolder.size() - 1) + ".songfile";
+    studio.ClickForDialog("songview.save_as", "Save Song");
+    studio.User().Key("ctrl+a");
+    studio.User().Type(second + "\n");
+    studio.WaitFor("the note of the new file", [&] {
+        for (int look = 0; look < 100'000; ++look)
+            if (DPath::IsFile(note) && ReadFile(note) == second)
+                return true;
+        return false;
+    });
+    studio.Kill();
+
+    studio.Start();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLaunch();
+    studio.WaitUntilReady();
+    if (studio.SongTitle() == "Second*") {
+        ExpectWholeTakes(second, 2);
+    } else {
+        EXPECT_EQ(studio.SongTitle(), "First*");
+        ExpectWholeTakes(first, 1);
+    }
+}
+
 /// Gives the bytes of the damaged take, which an Unrecovered song must keep.
 std::string CutShortTheLastTake(const std::string& song)
 {
