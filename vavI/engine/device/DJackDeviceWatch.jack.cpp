@@ -18,27 +18,36 @@ constexpr char kWatchClientName[] = "Fretgrove watch";
 /// What the watch lists for ALSA's default device when it opens: the list's own name for it depends on the server.
 constexpr char kAlsaDefault[] = "ALSA default";
 
-/// The device names of the server's clients that have audio ports, as DAudioDeviceList would give them; empty when no
-/// server runs. Which of them have both inputs and outputs is left to the list, which must open each to find out.
-std::set<std::string> ListJackDevices()
+/// What a look at the JACK server finds.
+struct JackLook {
+    /// The device names of the server's clients that have audio ports, as DAudioDeviceList would give them; empty when
+    /// no server runs. Which of them have both inputs and outputs is left to the list, which must open each to find out.
+    std::set<std::string> devices;
+    /// PipeWire answers, as a JACK server and through ALSA's default device, some moments before its session manager
+    /// has given it a card: a device taken up from a graph without a single audio port would play into nothing.
+    bool awaitsACard = false;
+};
+
+JackLook LookAtJack()
 {
     jack_client_t* client = jack_client_open(kWatchClientName, JackNoStartServer, nullptr);
     if (!client)
         return {};
-    std::set<std::string> devices;
+    JackLook look;
     if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0)) {
         for (const char** port = ports; *port; ++port) {
             const std::string name = *port;
             const std::string owner = name.substr(0, name.find(':'));
             if (owner != JUCE_JACK_CLIENT_NAME)
-                devices.insert(owner + kJackDeviceSuffix);
+                look.devices.insert(owner + kJackDeviceSuffix);
         }
         jack_free(ports);
     }
     if (!DJackLibrary::PipeWireDefaults(client).output.empty())
-        devices.insert(kPipeWireDeviceName);
+        look.devices.insert(kPipeWireDeviceName);
+    look.awaitsACard = look.devices.empty() && DJackLibrary::IsPipeWires();
     jack_client_close(client);
-    return devices;
+    return look;
 }
 
 bool AlsaDefaultOpens()
@@ -53,12 +62,15 @@ bool AlsaDefaultOpens()
 /// What is there now, as far as a look for that name needs to know.
 std::set<std::string> ListDevices(const std::string& name)
 {
-    std::set<std::string> devices;
-    if (name.empty() || DJackDeviceWatch::IsJackDeviceName(name))
-        devices = ListJackDevices();
-    if (!DJackDeviceWatch::IsJackDeviceName(name) && AlsaDefaultOpens())
-        devices.insert(kAlsaDefault);
-    return devices;
+    const bool isJackDevice = DJackDeviceWatch::IsJackDeviceName(name);
+    JackLook look;
+    if (name.empty() || isJackDevice)
+        look = LookAtJack();
+    if (look.awaitsACard)
+        return {};
+    if (!isJackDevice && AlsaDefaultOpens())
+        look.devices.insert(kAlsaDefault);
+    return look.devices;
 }
 
 } // namespace
