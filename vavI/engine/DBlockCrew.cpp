@@ -125,7 +125,9 @@ void DBlockCrew::Deal(Batch& batch, DBay* const* bays, uint32_t count)
     const uint64_t generation = GenerationOf(batch.claims.load(std::memory_order_relaxed)) + 1;
     batch.claims.store(Pack(generation, count, 0), std::memory_order_release);
     mDealt.fetch_add(1, std::memory_order_release);
-    mDealt.notify_all();
+    // The dealer takes a bay itself, and a helper woken for none would only spin and sleep again.
+    for (uint32_t woken = 1; woken < std::min(count, mSeats); ++woken)
+        mDealt.notify_one();
 }
 
 void DBlockCrew::ProcessClaims(Batch& batch, uint64_t generation, uint32_t index)
