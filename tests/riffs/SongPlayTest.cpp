@@ -1,6 +1,7 @@
 #include "backing/drums/DDrummerBay.h"
 #include "backing/drums/DMetronome.h"
 #include "effects/DEffectBay.h"
+#include "engine/DControlBay.h"
 #include "engine/EngineMessages.h"
 #include "foundation/AudioNoticeOutbox.h"
 #include "foundation/files/DSearchPath.h"
@@ -393,6 +394,43 @@ TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStar
         rig.RunBlocks(2);
         EXPECT_FALSE(echo->IsCleared());
     }
+}
+
+// Once its effects fall quiet, a layer of a riff that stands still is passed over. A value set meanwhile holds from the
+// layer's first block when it wakes, as it would have: a ramp from the old value there would be heard.
+TEST(SongPlay, ALayerPassedOverWhileItsRiffStandsStillWakesWithTheValuesSetMeanwhile)
+{
+    SongRig rig(128);
+    DRiffBay& a = rig.NewRiff("riff1");
+    const StereoSignal loud = FillWithNoise(rig, a, 1);
+    DRiffLayerBay& layer = *a.GetLayer(0);
+    rig.RunBlocks(4);
+    EXPECT_TRUE(layer.Rests());
+
+    layer.FindNode<DControlBay>("gain")->SetValue(0.5f);
+    rig.RunBlocks(4);
+    rig.loop.SetMode(kModePlay);
+    const StereoSignal heard = rig.Render(loud.Frames() + 4 * 128);
+    StereoSignal expected = loud;
+    for (std::vector<float>* channel : {&expected.left, &expected.right})
+        for (float& sample : *channel)
+            sample *= 0.5f;
+    EXPECT_EQ(FirstDifference(FromItsStart(heard, expected), expected, kTolerance), -1);
+}
+
+// Switching an effect off waits for two of its blocks before its work is freed, and a layer that is passed over has
+// none to give.
+TEST(SongPlay, AnEffectSwitchedOffWhileItsLayerIsPassedOverIsFreed)
+{
+    SongRig rig(128);
+    DRiffBay& a = rig.NewRiff("riff1");
+    DEffectBay* echo = PlayABarThroughAnEcho(rig, a);
+    EXPECT_TRUE(rig.RunUntil([&] { return echo->IsCleared(); }));
+    rig.RunBlocks(2);
+    EXPECT_TRUE(a.GetLayer(0)->Rests());
+
+    echo->SetBypass(true);
+    EXPECT_TRUE(rig.RunUntil([&] { return !echo->IsAllocated(); }));
 }
 
 TEST(SongPlay, AnEmptySongDoesNotStart)

@@ -226,7 +226,10 @@ void DEffectBay::StartDSP()
     if (!mBypassed)
         return;
     BuildDSP();
+    // An effect switched on in a riff that stands still stands still with it.
+    const bool standingStill = mClearOnceIdle;
     Reset();
+    mClearOnceIdle = standingStill;
     mAllocated = true;
     mBypassedBlocks = 0;
     mBypassed = false;
@@ -327,6 +330,15 @@ void DEffectBay::ResetBeforeNextBlock()
     mClearOnceIdle = false;
     if (!mCleared)
         mResetDue = true;
+}
+
+bool DEffectBay::WaitsForSignal(bool silenceComes) const
+{
+    if (mBypassed)
+        return !mAllocated || mBypassedBlocks == kBlocksBeforeStop;
+    if (silenceComes)
+        return mIdle && mClearOnceIdle && mCleared;
+    return mIdle && (!mClearOnceIdle || mCleared);
 }
 
 void DEffectBay::ProcessTree()

@@ -73,13 +73,17 @@ public:
     void ClearWhileIdle();
     /// Main thread: the same for an effect that is suspended with its riff, which has no block to ask again.
     void ClearWhileSuspended();
-    /// For a riff that stops: until the next Reset, the effect is cleared as soon as its input is silent and its tail
-    /// is out. Any thread.
+    /// For a riff that stops, or is built: until the next Reset, the effect is cleared as soon as its input is silent
+    /// and its tail is out. Switching it on leaves that as it was. Any thread.
     void ClearOnceIdle() { mClearOnceIdle = true; }
     /// Whether a Reset would find nothing to forget.
     bool IsCleared() const { return mCleared; }
     /// Whether the last block came in silent and found the effect at rest, so that only its clocks moved. Any thread.
     bool IsResting() const { return mResting; }
+    /// Whether a block that brings no input, or only the exact silence that comes after a stop, would change nothing in
+    /// the effect nor in what it publishes: it is off and done stopping, or its last block had no signal and no tail,
+    /// and it owes the main thread no clearing. The engine's thread, between blocks.
+    bool WaitsForSignal(bool silenceComes) const;
 
     /// For an effect with an editor window of its own, over the application's window. Main thread.
     virtual void HideEditor(DNode* /*parentWindow*/) {}

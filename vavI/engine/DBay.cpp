@@ -188,9 +188,15 @@ void DBay::ProcessTreeDealing(DBlockCrew& crew)
         return;
     DBay* apart[DBlockCrew::kMostBays];
     uint32_t count = 0;
+    bool allRested = true;
     for (size_t index = 0; index < mChildBays.size(); ++index) {
         DBay* child = mChildBays[index];
-        if (child->RunsApart() && !child->IsSuspended() && count < DBlockCrew::kMostBays) {
+        if (child->RunsApart() && child->Rests())
+            continue;
+        allRested &= !child->RunsApart() || child->IsSuspended();
+        // A subtree whose own subtrees all rested, such as a riff that stands still, is not worth a helper's wake.
+        if (child->RunsApart() && !child->IsSuspended() && !child->mChildrenRested &&
+            count < DBlockCrew::kMostBays) {
             apart[count++] = child;
             continue;
         }
@@ -200,6 +206,7 @@ void DBay::ProcessTreeDealing(DBlockCrew& crew)
     }
     if (count > 0)
         crew.ProcessTrees(apart, count);
+    mChildrenRested = allRested;
     Process();
 }
 
@@ -254,6 +261,13 @@ void DBay::ResetTree()
     for (DBay* child : mChildBays)
         child->ResetTree();
     Reset();
+}
+
+void DBay::CatchUpTree()
+{
+    for (DBay* child : mChildBays)
+        child->CatchUpTree();
+    CatchUp();
 }
 
 void DBay::CollectSettings(const DMessagePtr& settings)

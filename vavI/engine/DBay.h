@@ -111,6 +111,13 @@ public:
     /// Computes one block, on the audio thread.
     virtual void Process() {}
 
+    /// Asked by a parent that deals its children, before this block: whether the block would change nothing in the
+    /// subtree nor in what its exports carry, as when no signal reaches it and nothing in it sounds. The parent then
+    /// passes it over. A subtree that may rest for some blocks calls CatchUpTree before the next block that it runs.
+    virtual bool Rests() { return false; }
+    /// What the blocks that passed a bay over would have left in it, taken up at once.
+    virtual void CatchUp() {}
+
     virtual void OnSuspend() {}
     virtual void OnResume() {}
     virtual void OnBayAdded(DBay* /*child*/) {}
@@ -131,6 +138,7 @@ public:
     void PropagateDueRequests();
     void ReleaseTree();
     void ResetTree();
+    void CatchUpTree();
     /// AddSettings of every bay from the root down to this one.
     void CollectSettings(const DMessagePtr& settings);
     void SetLooperBayTree(DLooperBay* looperBay);
@@ -185,6 +193,8 @@ private:
     std::optional<std::pair<DEngineSettings, uint64_t>> mSetUpToJoin;
     std::atomic<bool> mSuspended = false;
     bool mRunsApart = false;
+    // Whether the last ProcessTreeDealing found every child that runs apart at rest. The thread that processes it.
+    bool mChildrenRested = false;
     std::atomic<bool> mPendingConnects = false;
     std::atomic<bool> mPendingDisconnects = false;
     std::vector<DPort*> mImports;

@@ -91,6 +91,12 @@ void DControlBay::Process()
         mExport.SetBuffer(mBuffer.get(), moved ? mExport.RequestedFrames() : 1);
 }
 
+void DControlBay::CatchUp()
+{
+    mLastValue = GetValue();
+    mHoldsLastValue = false;
+}
+
 void DControlBay::OnPortConnected(DPort* other)
 {
     // A boundary port hands the news of a link back upstream, so the other port may be our own.

@@ -26,6 +26,8 @@ public:
     void Init(const DMessagePtr& settings) override;
     void Release() override;
     void Process() override;
+    /// The value that the blocks passed over would have ramped to, held from the next block on.
+    void CatchUp() override;
     void OnPortConnected(DPort* other) override;
 
 private:

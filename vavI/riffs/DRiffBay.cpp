@@ -117,6 +117,8 @@ void DRiffBay::BuildTree(uint32_t layerCount)
         BuildLayers(layerCount);
     BuildOutput();
     CollectEffects(*this, mEffects);
+    // Built standing still, the riff's backing feeds its effects the silence that follows a stop.
+    TransportStopped();
     SetEnabled(true);
 }
 

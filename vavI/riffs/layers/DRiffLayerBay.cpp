@@ -1,5 +1,6 @@
 #include "riffs/layers/DRiffLayerBay.h"
 
+#include "dsp/TBuffer.h"
 #include "effects/DAutoWahBay.h"
 #include "effects/DAutomationGainBay.h"
 #include "effects/DCompressorBay.h"
@@ -28,6 +29,14 @@ constexpr float kMeterMaximum = 1e6f;
 const char* SwitchText(bool on)
 {
     return on ? kSwitchOn : kSwitchOff;
+}
+
+/// Nothing, or a block of exact zeros.
+bool IsSilent(const DAudioPort& input)
+{
+    const TDSP::TBuffer* block = input.ReadBuffer();
+    return !input.HasData() ||
+           (block->GetSize() == static_cast<unsigned>(input.ReadFrameCount()) && block->IsSilent());
 }
 
 } // namespace
@@ -120,6 +129,29 @@ std::array<DEffectBay*, 7> DRiffLayerBay::Inserts() const
     return {mAutoWah, mCompressor, mOverdrive, mEcho, mEq, mModulator, mReverb};
 }
 
+// A riff that stands still has two hundred idle effects, which would each look at their silence in every block.
+bool DRiffLayerBay::Rests()
+{
+    const bool rests = mRanSinceSetUp && WaitsForSignal();
+    if (!rests && std::exchange(mRested, false))
+        CatchUpTree();
+    mRested = rests;
+    mRanSinceSetUp = true;
+    return rests;
+}
+
+/// A layer of a riff that stands still brings nothing; its backing, exact silence.
+bool DRiffLayerBay::WaitsForSignal() const
+{
+    const bool nothingComes = !mInputLeft.HasData() && !mInputRight.HasData();
+    if (!nothingComes && !(IsSilent(mInputLeft) && IsSilent(mInputRight)))
+        return false;
+    const auto waits = [silenceComes = !nothingComes](const DEffectBay* effect) {
+        return !effect || effect->WaitsForSignal(silenceComes);
+    };
+    return std::ranges::all_of(Inserts(), waits) && waits(mPanner) && waits(mAutomationGain);
+}
+
 std::vector<DNode*> DRiffLayerBay::SoundNodes() const
 {
     std::vector<DNode*> nodes{mLock, mMute, mSolo, mGain, mPanner};
@@ -132,6 +164,8 @@ std::vector<DNode*> DRiffLayerBay::SoundNodes() const
 
 void DRiffLayerBay::Init(const DMessagePtr&)
 {
+    mRanSinceSetUp = false;
+    mRested = false;
     mPanner->SetBypass(false);
     if (mAutomationGain)
         mAutomationGain->SetBypass(false);

@@ -106,6 +106,8 @@ public:
     void TargetValueChanged(const DMessagePtr& message) override;
     void HandleCommand(const std::string& command, const DMessagePtr& message) override;
     void Init(const DMessagePtr& settings) override;
+    /// While its input brings nothing and every effect has stopped sounding, as in a riff that stands still.
+    bool Rests() override;
     void OnSuspend() override { RefreshMixerChannel(); }
     void OnResume() override { RefreshMixerChannel(); }
 
@@ -130,7 +132,12 @@ private:
     void LoadChosenPreset();
     void HandleEffectCommand(const std::string& command, const DMessagePtr& message);
 
+    bool WaitsForSignal() const;
+
     const int mNumber;
+    // The engine's thread's. A strip rests only after a block since its set-up has left its exports silent.
+    bool mRanSinceSetUp = false;
+    bool mRested = false;
     std::atomic<bool> mReportsEffectChanges = false;
 
     DPublished<std::string> mFilePath;
