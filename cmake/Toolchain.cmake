@@ -24,9 +24,9 @@ if(FRETGROVE_SANITIZERS)
 endif()
 if(FRETGROVE_SANITIZERS MATCHES address)
     # Built plain, so that also the programs that build without the sanitizers can link it.
-    add_library(keep_pipewire_loaded OBJECT ${CMAKE_CURRENT_LIST_DIR}/KeepPipeWireLoaded.cpp)
-    set_target_properties(keep_pipewire_loaded PROPERTIES COMPILE_OPTIONS "")
-    link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:keep_pipewire_loaded>)
+    add_library(keep_libraries_loaded OBJECT ${CMAKE_CURRENT_LIST_DIR}/KeepLibrariesLoaded.cpp)
+    set_target_properties(keep_libraries_loaded PROPERTIES COMPILE_OPTIONS "")
+    link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:keep_libraries_loaded>)
 endif()
 
 # Our own code links this; third-party code that we compile does not.
