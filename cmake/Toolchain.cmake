@@ -22,7 +22,7 @@ if(FRETGROVE_SANITIZERS)
     add_compile_options(-fsanitize=${FRETGROVE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${FRETGROVE_SANITIZERS})
 endif()
-if(FRETGROVE_SANITIZERS MATCHES address)
+if(FRETGROVE_SANITIZERS MATCHES "address|thread")
     # Built plain, so that also the programs that build without the sanitizers can link it.
     add_library(keep_libraries_loaded OBJECT ${CMAKE_CURRENT_LIST_DIR}/KeepLibrariesLoaded.cpp)
     set_target_properties(keep_libraries_loaded PROPERTIES COMPILE_OPTIONS "")
