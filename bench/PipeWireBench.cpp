@@ -1,6 +1,7 @@
 // The program on a PipeWire desktop, started afresh with nothing set: the road that it takes, where its takes land at
-// several quanta and across changes of the quantum, the round trip that a musician hears of their playing, and whether
-// it lives through twenty changes of the quantum, each held as long as another program would hold it.
+// several quanta and across changes of the quantum, the round trip that a musician hears of their playing and whether
+// they hear it whole, and whether it lives through twenty changes of the quantum, each held as long as another program
+// would hold it.
 
 #include "Bench.h"
 
@@ -26,8 +27,8 @@ constexpr size_t kBar = 88'200;
 constexpr float kNoteLevel = 0.5f;
 constexpr char kPipeWireRoad[] = "SET DEVICE device = PipeWire (JACK)";
 /// Up and down the quanta that desktop programs ask for, twenty times.
-constexpr int kChanges[] = {128, 256, 1024, 2048, 1024, 256, 128, 256, 1024, 2048,
-                            1024, 256, 128, 256, 1024, 2048, 1024, 256, 128, 256};
+constexpr int kChanges[] = {128,  256, 1024, 2048, 1024, 256,  128,  256, 1024, 2048,
+                            1024, 256, 128,  256,  1024, 2048, 1024, 256, 128,  256};
 constexpr auto kHeld = std::chrono::seconds(10);
 
 /// A measurement that the program does not live through is no figure: it says why, and the others still run.
@@ -70,21 +71,58 @@ int TakeOffset(std::initializer_list<int> quanta, bool& tookPipeWire)
     return LargestOffset(echo);
 }
 
-/// With the loopback's cable, a note that the program monitors goes round and round; the time between two arrivals
-/// is the whole round trip.
-double RoundTripMilliseconds(JackProbe& loopback)
+/// How long a click is listened to as it goes round.
+constexpr size_t kListened = 5 * kSecond;
+
+/// The round trip, and whether the sound was heard whole on the way.
+struct RoundTrip {
+    double milliseconds;
+    bool whole;
+};
+
+/// Whether the click was heard after each round trip from its first arrival on, and nowhere else. Each time round it
+/// keeps nearly all of its level, so a click heard at less than half of the last arrival was lost, and anything more
+/// than a tenth of it in between is out of turn. Says where it went wrong.
+bool HeardEveryRoundTrip(const std::vector<float>& heard, size_t first, size_t roundTrip)
+{
+    float last = std::abs(heard[first]);
+    for (size_t frame = first + 1; frame < heard.size(); ++frame) {
+        const float level = std::abs(heard[frame]);
+        const bool due = (frame - first) % roundTrip == 0;
+        if (due ? level < last / 2 : level > last / 10) {
+            std::fprintf(stderr,
+                         "The click %s at frame %zu, %zu round trips of %zu frames after its first arrival: %g there, "
+                         "%g before.\n",
+                         due ? "was lost" : "was heard out of turn", frame, (frame - first) / roundTrip, roundTrip,
+                         level, last);
+            return false;
+        }
+        if (due)
+            last = level;
+    }
+    return true;
+}
+
+/// With the loopback's cable, a click that the program monitors goes round and round, as loud as it was played; the
+/// time between two arrivals is the whole round trip. The sound is heard whole when the click then comes back after
+/// every round trip and never in between: a hole in either stream loses it, and a change of their delays moves it.
+RoundTrip RoundTripOfAClick(JackProbe& loopback)
 {
     loopback.ClearRecording();
     loopback.Play(StereoSignal::Constant(1, kNoteLevel, kNoteLevel));
-    if (!loopback.WaitForFrames(kSecond))
+    if (!loopback.WaitForFrames(kListened))
         throw std::runtime_error("PipeWire has stopped running its graph.");
-    return 1000.0 * static_cast<double>(RoundTripOfANote(loopback.Recording().left, kNoteLevel)) / kSecond;
+    const std::vector<float> heard = loopback.Recording().left;
+    const size_t roundTrip = RoundTripOfANote(heard, kNoteLevel);
+    const auto first = std::ranges::find_if(heard, [](float sample) { return std::abs(sample) >= kNoteLevel / 10; });
+    return {1000.0 * static_cast<double>(roundTrip) / kSecond,
+            HeardEveryRoundTrip(heard, static_cast<size_t>(first - heard.begin()), roundTrip)};
 }
 
 /// The round trip of a fresh start while another program holds the graph at that quantum. Each has a program of its
 /// own, since a note goes round the cable for as long as the program monitors it. The program keeps its monitoring
 /// from one start to the next, and asks again at a start whether it is to monitor.
-double RoundTripAt(int quantum, bool monitoringKept)
+RoundTrip RoundTripAt(int quantum, bool monitoringKept)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
     studio.PipeWire().ForceQuantum(quantum);
@@ -96,9 +134,9 @@ double RoundTripAt(int quantum, bool monitoringKept)
     }
     studio.AnswerDialog("Fretgrove", "Return");
     studio.WaitUntilReady();
-    const double milliseconds = RoundTripMilliseconds(studio.Interface());
+    const RoundTrip roundTrip = RoundTripOfAClick(studio.Interface());
     studio.Quit();
-    return milliseconds;
+    return roundTrip;
 }
 
 bool HearsTheDrummer(JackProbe& loopback)
@@ -144,8 +182,15 @@ int main()
     bench::Report("pipewire_fresh_start_road", tookPipeWire ? 1 : 0);
     bench::Report("pipewire_take_offset_samples", offset);
 
-    bench::Report("pipewire_default_latency_ms_128", Measured([] { return RoundTripAt(128, false); }));
-    bench::Report("pipewire_default_latency_ms_1024", Measured([] { return RoundTripAt(1024, true); }));
+    for (const auto& [quantum, monitoringKept] : {std::pair{128, false}, {1024, true}}) {
+        bool whole = false;
+        bench::Report("pipewire_default_latency_ms_" + std::to_string(quantum), Measured([&] {
+                          const RoundTrip roundTrip = RoundTripAt(quantum, monitoringKept);
+                          whole = roundTrip.whole;
+                          return roundTrip.milliseconds;
+                      }));
+        bench::Report("pipewire_default_latency_heard_whole_" + std::to_string(quantum), whole ? 1 : 0);
+    }
 
     bool playsAfterwards = false;
     bench::Report("pipewire_aborts_in_20_changes", Measured([&] { return AbortsInTwentyChanges(playsAfterwards); }));
