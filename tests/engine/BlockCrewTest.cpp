@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -104,6 +107,58 @@ TEST(BlockCrew, EachThreadTakesTheSameBaysBatchAfterBatchWhileAllKeepUp)
     for (size_t bay = 0; bay < std::size(bays); ++bay)
         EXPECT_EQ(threadsOf[bay].size(), 1u) << "bay " << bay;
     EXPECT_EQ(threadsOf[0], std::set{std::this_thread::get_id()});
+}
+
+struct Priority {
+    int policy = 0;
+    int level = 0;
+
+    static Priority OfThisThread()
+    {
+        Priority priority;
+        sched_param parameters{};
+        pthread_getschedparam(pthread_self(), &priority.policy, &parameters);
+        priority.level = parameters.sched_priority;
+        return priority;
+    }
+};
+
+// A helper at the dealer's own real-time priority is not preempted by it, and would keep it off a core while it spins.
+TEST(BlockCrew, AHelperRunsBelowTheDealersPriority)
+{
+    const int lowest = sched_get_priority_min(SCHED_FIFO);
+    const struct {
+        int dealer;
+        Priority helper;
+    } cases[] = {{lowest + 5, {SCHED_FIFO, lowest + 4}}, {lowest, {SCHED_OTHER, 0}}};
+    for (const auto& [dealer, expected] : cases) {
+        SCOPED_TRACE(dealer);
+        bool realTime = false;
+        Priority helper{-1, -1};
+        std::thread dealing([&] {
+            const sched_param parameters{.sched_priority = dealer};
+            realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+            if (!realTime)
+                return;
+            // Each holds its thread until the other has begun, so that the helper takes one.
+            const std::thread::id dealerThread = std::this_thread::get_id();
+            DBlockCrew crew(1);
+            WorkBay bays[2];
+            for (int bay = 0; bay < 2; ++bay)
+                bays[bay].SetWork([&, other = &bays[1 - bay]] {
+                    if (std::this_thread::get_id() != dealerThread)
+                        helper = Priority::OfThisThread();
+                    WaitUntilBegun(*other);
+                });
+            DBay* dealt[] = {&bays[0], &bays[1]};
+            crew.ProcessTrees(dealt, 2);
+        });
+        dealing.join();
+        if (!realTime)
+            GTEST_SKIP() << "This machine gives no real-time priority.";
+        EXPECT_EQ(helper.policy, expected.policy);
+        EXPECT_EQ(helper.level, expected.level);
+    }
 }
 
 std::thread::id gDealer;

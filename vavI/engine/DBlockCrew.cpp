@@ -254,8 +254,13 @@ void DBlockCrew::FollowPriority()
     sched_param parameters{};
     if (pthread_getschedparam(dealer, &policy, &parameters) != 0)
         return;
-    if (policy == SCHED_FIFO || policy == SCHED_RR)
-        parameters.sched_priority = std::max(parameters.sched_priority - 1, sched_get_priority_min(policy));
+    // Below the lowest real-time priority there is only the ordinary one.
+    if ((policy == SCHED_FIFO || policy == SCHED_RR) && parameters.sched_priority <= sched_get_priority_min(policy)) {
+        policy = SCHED_OTHER;
+        parameters.sched_priority = 0;
+    } else if (policy == SCHED_FIFO || policy == SCHED_RR) {
+        --parameters.sched_priority;
+    }
     for (std::thread& helper : mHelpers)
         pthread_setschedparam(helper.native_handle(), policy, &parameters);
 }

@@ -23,7 +23,8 @@ class DBay;
 /// finds its state in that core's cache, where one that fell to whichever thread came first found it in another's.
 ///
 /// The crew costs what it saves. A helper that finds nothing to take spins a moment, while a batch is out, and then
-/// sleeps until the next deal, one step below the dealer's priority so that it never keeps the dealer off a core. A
+/// sleeps until the next deal, one step below the dealer's priority (or at the ordinary one, below the lowest real-time
+/// priority) so that it never keeps the dealer off a core. A deal wakes only as many helpers as it has bays to spare. A
 /// mix-down has no deadline, and runs its blocks alone: the crew would only cost it more.
 class DBlockCrew {
 public:
