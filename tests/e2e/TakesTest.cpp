@@ -1,5 +1,6 @@
 #include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
+#include "foundation/ScopeGuard.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,20 @@ TEST_P(ClosingRightAfterTheStop, AsksToSaveTheTakeAndSavesIt)
 
 INSTANTIATE_TEST_SUITE_P(Takes, ClosingRightAfterTheStop, testing::Values("ctrl+q", "ctrl+n"),
                          [](const auto& keys) { return keys.param == "ctrl+q" ? "Quit" : "NewSong"; });
+
+// A server that hangs answers no stop, so the quit goes on without one, and ends with the take that was saved.
+TEST(Takes, AQuitWhoseStopHangsStillEndsWithTheTakeSaved)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = LaunchOnASavedSong(studio, "Hung");
+    RecordFor(studio, 1.05);
+    studio.Save();
+    studio.Server().Freeze();
+    const ScopeGuard thaw([&] { studio.Server().Thaw(); });
+    studio.User().Key("ctrl+q");
+    studio.WaitForExit();
+    EXPECT_TRUE(HoldsTheTake(song));
+}
 
 // Without a device the take can never take in its last round trip: it keeps what came before the device went.
 TEST(Takes, ATakeThatTheAudioServerLeftIsSaved)

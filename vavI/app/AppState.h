@@ -45,6 +45,8 @@ struct DRunState {
     DSharedText startupSong;
     /// While set, messages and commands are dropped.
     std::atomic<bool> quitting = false;
+    /// The process ends with the application, so its teardown leaves the song's memory to that end.
+    bool endsWithTheProcess = false;
 };
 
 /// What is going on with the open song. Any thread may read and write.

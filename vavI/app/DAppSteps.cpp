@@ -5,6 +5,7 @@
 #include "effects/EffectsMessages.h"
 #include "engine/DLooperBay.h"
 #include "foundation/DSemaphore.h"
+#include "foundation/DThread.h"
 #include "foundation/DebugLog.h"
 #include "riffs/DRiffBay.h"
 #include "riffs/recorder/DRiffRecorderBay.h"
@@ -21,7 +22,6 @@ namespace marrowfen {
 
 namespace {
 
-constexpr int64_t kEngineWaitMicroseconds = 10'000'000;
 /// Far longer than any device's round trip: a device that has delivered nothing for so long has stopped.
 constexpr int64_t kTakeEndMicroseconds = 1'000'000;
 /// How many generations of messages that other messages set off are waited for.
@@ -92,13 +92,14 @@ bool DAppSteps::AskYesOrNo(const std::string& title, const std::string& text)
     return dialog.Result() == DDialogResult::Yes;
 }
 
-void DAppSteps::StopTransports()
+void DAppSteps::StopTransports(int64_t microseconds)
 {
     if (!mGraph.switcher)
         return;
+    const int64_t deadline = Microseconds() + microseconds;
     mGraph.switcher->StopTransports();
-    WaitForEngine();
-    WaitForStoppedTakes();
+    WaitForEngine(microseconds);
+    WaitForStoppedTakes(deadline);
 }
 
 bool DAppSteps::IsRecording() const
@@ -122,27 +123,28 @@ std::vector<DRiffRecorderBay*> DAppSteps::Recorders() const
 
 // A save, a close or a quit that comes right after a stop would otherwise find the last take still waiting for what
 // the musician played until they heard the stop, and leave it out.
-void DAppSteps::WaitForStoppedTakes()
+void DAppSteps::WaitForStoppedTakes(int64_t deadline)
 {
     for (DRiffRecorderBay* recorder : Recorders()) {
-        if (recorder->WaitForRecordingToEnd(kTakeEndMicroseconds))
+        const int64_t left = deadline - Microseconds();
+        if (left <= 0 || recorder->WaitForRecordingToEnd(std::min(left, kTakeEndMicroseconds)))
             continue;
         DebugLog("TAKE ENDED WITHOUT ITS LAST ROUND TRIP: %s\n", recorder->Path());
         recorder->Post([reference = DNodeRef(recorder)] {
             if (auto* stopped = reference.Get<DRiffRecorderBay>())
                 stopped->EndRecordingNow();
         });
-        WaitForEngine();
+        WaitForEngine(std::max<int64_t>(deadline - Microseconds(), 0));
     }
 }
 
-void DAppSteps::WaitForEngine()
+void DAppSteps::WaitForEngine(int64_t microseconds)
 {
     if (!mGraph.looper || !mGraph.looper->IsRunning())
         return;
     const auto drained = std::make_shared<DSemaphore>("engine drained");
     SignalWhenDrained(*mGraph.looper, drained, kMostFollowUps);
-    drained->WaitFor(kEngineWaitMicroseconds);
+    drained->WaitFor(microseconds);
 }
 
 int64_t DAppSteps::SongLength()

@@ -45,12 +45,15 @@ public:
     bool AskYesOrNo(const std::string& title, const std::string& text);
 
     /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop, and every
-    /// take that it stopped has ended: kept, and so counted as a change, or discarded. Any thread but the engine's.
-    void StopTransports();
+    /// take that it stopped has ended: kept, and so counted as a change, or discarded; or once the time given has passed,
+    /// for an engine whose device hangs. Any thread but the engine's.
+    static constexpr int64_t kEngineWaitMicroseconds = 10'000'000;
+
+    void StopTransports(int64_t microseconds = kEngineWaitMicroseconds);
     /// Whether a riff is recording, or a stopped take is still taking in its last round trip. Any thread.
     bool IsRecording() const;
-    /// Waits until the engine has handled everything that was sent to it so far. Any thread.
-    void WaitForEngine();
+    /// Waits until the engine has handled everything that was sent to it so far, or for the time given. Any thread.
+    void WaitForEngine(int64_t microseconds = kEngineWaitMicroseconds);
     /// In frames, as the switcher counts it now. Any thread but the engine's.
     int64_t SongLength();
 
@@ -67,7 +70,7 @@ public:
 
 private:
     std::vector<DRiffRecorderBay*> Recorders() const;
-    void WaitForStoppedTakes();
+    void WaitForStoppedTakes(int64_t deadline);
 
     DApplication& mApp;
     const DRunState& mRun;

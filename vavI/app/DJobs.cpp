@@ -102,6 +102,15 @@ void DJobs::StopLoaders()
     Finish(Take(mFileLoop));
 }
 
+void DJobs::FinishFileLoop()
+{
+    const std::lock_guard lock(mMutex);
+    if (mFileLoop) {
+        mFileLoop->Stop(false);
+        mFileLoop->Join();
+    }
+}
+
 void DJobs::StopSongLoader()
 {
     // It stays in place until it has ended, since a job that is still queued may start the loaders.

@@ -39,6 +39,8 @@ public:
     void StartLoaders();
     /// Finishes and destroys the drum loader and the file loop. No riff may be left: riffs borrow the file loop.
     void StopLoaders();
+    /// Writes out what the file loop holds and stops it, leaving it in place for whatever riffs still borrow it.
+    void FinishFileLoop();
     /// Lets the queued jobs finish. Main thread.
     void StopSongLoader();
 

@@ -68,6 +68,9 @@ public:
 
     /// From now on the files that other instances hand over are opened. The lock must outlive the application.
     void ReceiveDocumentsFrom(const DInstanceLock& lock) { mInstanceLock = &lock; }
+    /// For the program's own instance: quitting then closes the song's files and leaves its memory to the process's end,
+    /// rather than freeing it piece by piece.
+    void EndWithTheProcess() { mRun.endsWithTheProcess = true; }
 
     std::string GetProductName() const override;
     std::string GetVersion() const override;
@@ -219,7 +222,10 @@ private:
     void OnQuitRequest(const DMessagePtr& message);
     void GiveUpQuitting(std::string_view logLine);
     void TakeDown(WorkFolderFate workFolder);
-    void TakeDownWindows();
+    /// False when the audio did not stop in time.
+    bool TakeDownWindows();
+    [[noreturn]] void EndWithoutTheAudio(WorkFolderFate workFolder);
+    [[noreturn]] static void EndNow(std::string_view logLine);
     void TakeDownSong();
     void TakeDownTracker();
 

@@ -3,12 +3,21 @@
 #include "backing/DReWireBay.h"
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "effects/vst/DVSTEffectBay.h"
+#include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
 #include "riffs/DJuntBay.h"
+#include "riffs/DRiffBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/DRiffSwitcher.h"
 #include "screens/dialogs/DJuceAudioSetupWindow.h"
 #include "screens/main/DPivaneWindow.h"
 #include "screens/tour/DPivaneWalkThrough.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
 
 namespace marrowfen {
 
@@ -16,6 +25,8 @@ namespace {
 
 constexpr int32_t kHighestPriority = 5;
 constexpr int64_t kReWireMicroseconds = 2'000'000;
+/// For the engine to stop the song, and for the audio device to stop: a server that hangs answers neither.
+constexpr int64_t kStopMicroseconds = 5'000'000;
 
 /// False only when ReWire refuses: a failure must not keep the user from quitting.
 bool ReWireTeardown()
@@ -38,6 +49,33 @@ bool ReWireTeardown()
     }
 }
 
+/// For work that waits on other programs, which may hang: false when it has not finished in time.
+bool FinishesWithin(int64_t microseconds, std::unique_ptr<DThread> thread)
+{
+    if (thread->WaitForExit(microseconds) != DThread::kTimedOut)
+        return true;
+    // Destroying a thread waits for it, so one that is stuck is left to end with the process.
+    std::ignore = thread.release();
+    return false;
+}
+
+bool FinishesWithin(int64_t microseconds, const char* threadName, std::function<void()> work)
+{
+    return FinishesWithin(microseconds, std::make_unique<DThread>(threadName, std::move(work)));
+}
+
+/// The process ends right after, which gives back a long song's memory at once, where freeing its riffs one by one
+/// took the main thread about 25 ms a riff (and threads side by side only queue for the lock of the node tree). So they
+/// are kept to the end, with their files closed, for the folder to be emptied and the file loop to finish.
+void KeepToTheEnd(std::vector<std::shared_ptr<DRiffBay>> riffs)
+{
+    for (const auto& riff : riffs)
+        if (DRiffRecorderBay* recorder = riff->GetRecorder())
+            recorder->CloseFiles();
+    static auto* const kept = new std::vector<std::shared_ptr<DRiffBay>>;
+    std::ranges::move(riffs, std::back_inserter(*kept));
+}
+
 /// On a thread of its own, since the devices are other programs, and one that hangs must not hang this one.
 bool CloseReWire()
 {
@@ -45,9 +83,7 @@ bool CloseReWire()
     auto thread = std::make_unique<DThread>("rewireteardown", [closed] { *closed = ReWireTeardown(); });
     DebugLog("TEARDOWN: REWIRE\n");
     thread->SetPriority(kHighestPriority);
-    // Destroying a thread waits for it, so one that is stuck is left to end with the process.
-    if (thread->WaitForExit(kReWireMicroseconds) == DThread::kTimedOut)
-        std::ignore = thread.release();
+    std::ignore = FinishesWithin(kReWireMicroseconds, std::move(thread));
     return *closed;
 }
 
@@ -77,7 +113,7 @@ void DPivaneApp::Teardown(bool diskIsFull)
         return;
     DebugLog("TEARDOWN: HELLO\n");
     // Before the flag is set: stopping may keep a take, and that must count as a change.
-    mSteps.StopTransports();
+    mSteps.StopTransports(kStopMicroseconds);
     ClearStatus();
     mSteps.SetBusy(true);
     mRun.quitting = true;
@@ -116,7 +152,8 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     mConnections.ClosePing();
     StopPublishingClient();
     mSession.DestroyRiffBridge();
-    TakeDownWindows();
+    if (!TakeDownWindows())
+        return EndWithoutTheAudio(workFolder);
     TakeDownSong();
     TakeDownTracker();
     if (DReWireBay::CanClose())
@@ -124,11 +161,14 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
 
     if (workFolder == WorkFolderFate::Emptied)
         mSession.EmptyWorkFolder();
+    // Closing the device waits on its server once more, and the song is on disk by now.
+    if (!FinishesWithin(kStopMicroseconds, "deviceteardown", [this] { mGraph.device.reset(); }))
+        EndNow("TEARDOWN: THE AUDIO DEVICE DID NOT CLOSE IN 5 S\n");
     mGraph.Release();
     ClearMessages();
 }
 
-void DPivaneApp::TakeDownWindows()
+bool DPivaneApp::TakeDownWindows()
 {
     mAudioSetupWindow.reset();
     if (mTour) {
@@ -141,13 +181,15 @@ void DPivaneApp::TakeDownWindows()
 
     // The views watch the song, so they go first; and nothing may be notifying them when they do.
     mAudio.StopWatching();
-    StopLooperBay();
+    if (!FinishesWithin(kStopMicroseconds, "audioteardown", [this] { StopLooperBay(); }))
+        return false;
     SetMainWindow(nullptr);
     if (mWindow) {
         mWindow->Close();
         mWindow->Detach();
         mWindow.reset();
     }
+    return true;
 }
 
 /// The riffs finish their files on the file loop, so it outlives them.
@@ -155,10 +197,14 @@ void DPivaneApp::TakeDownSong()
 {
     if (mGraph.tempoDetector)
         mGraph.tempoDetector->SetTransportPointer(nullptr);
+    std::vector<std::shared_ptr<DRiffBay>> riffs;
     if (mGraph.switcher) {
         mSteps.StopTransports();
-        mGraph.switcher->RemoveAllRiffs();
+        riffs = mGraph.switcher->RemoveAllRiffs();
     }
+    if (mRun.endsWithTheProcess)
+        KeepToTheEnd(std::move(riffs));
+    riffs.clear();
     ClearMessages(); // A removed riff lives on in the notice of its removal.
     mSteps.DropRetries();
     StopLoaders();
@@ -170,6 +216,26 @@ void DPivaneApp::TakeDownTracker()
         tracker->Logout();
         DCollaborationTrackerClient::DestroyInstance();
     }
+}
+
+/// The engine may still own the riffs and wake up at any moment, so nothing of the song is taken apart. What the
+/// musician played is written out by the file loop, and a song with changes leaves its work folder for the next start
+/// to recover.
+void DPivaneApp::EndWithoutTheAudio(WorkFolderFate workFolder)
+{
+    DebugLog("TEARDOWN: THE AUDIO DID NOT STOP IN 5 S\n");
+    mJobs.FinishFileLoop();
+    if (workFolder == WorkFolderFate::Emptied && !mSong.modified)
+        mSession.EmptyWorkFolder();
+    EndNow("TEARDOWN: THE TAKES ARE ON DISK\n");
+}
+
+/// Destructors would wait on the device again.
+void DPivaneApp::EndNow(std::string_view logLine)
+{
+    DebugLog(logLine);
+    DebugLog("APPLICATION: EXIT WITHOUT THE AUDIO\n");
+    _exit(0);
 }
 
 } // namespace marrowfen

@@ -63,6 +63,7 @@ void Run(const std::vector<std::string>& files)
 
     DPivaneApp application;
     application.ReceiveDocumentsFrom(lock);
+    application.EndWithTheProcess();
     application.OpenDocuments(files);
     application.Run();
 }

@@ -148,12 +148,23 @@ void JackServer::Kill()
     End(SIGKILL);
 }
 
+void JackServer::Freeze()
+{
+    kill(mProcess, SIGSTOP);
+}
+
+void JackServer::Thaw()
+{
+    kill(mProcess, SIGCONT);
+}
+
 void JackServer::End(int signal)
 {
     const pid_t process = std::exchange(mProcess, 0);
     if (process <= 0)
         return;
     kill(process, signal);
+    kill(process, SIGCONT);
     if (!WaitUntil([&] { return waitpid(process, nullptr, WNOHANG) != 0; })) {
         kill(process, SIGKILL);
         waitpid(process, nullptr, 0);

@@ -35,6 +35,9 @@ public:
 
     /// Ends the server as a crash would.
     void Kill();
+    /// Stops the server where it is, as a hung one would: its clients get no more cycles and no answers until Thaw.
+    void Freeze();
+    void Thaw();
     /// Brings a killed server back, at the size it had or at another.
     void Start();
     void Start(int bufferSize);

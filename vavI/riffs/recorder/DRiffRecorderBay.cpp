@@ -59,7 +59,12 @@ DRiffRecorderBay::DRiffRecorderBay(std::string_view name, DNode* filler, std::st
 
 DRiffRecorderBay::~DRiffRecorderBay()
 {
-    if (mRecordingSlot != kNoSlot)
+    CloseFiles();
+}
+
+void DRiffRecorderBay::CloseFiles()
+{
+    if (mRecordingSlot != kNoSlot && mSlots[mRecordingSlot]->stream)
         mSlots[mRecordingSlot]->stream->Flush();
     for (const auto& slot : mSlots)
         if (slot->stream)

@@ -32,6 +32,9 @@ public:
     DRiffRecorderBay(std::string_view name, DNode* filler, std::string baseFolder, std::string takeFolder,
                      RecordFormat format, int inputChannels, int slotCount);
     ~DRiffRecorderBay() override;
+    /// Hands every layer's file to the filler to be closed, and deletes the take files that were made ahead and the
+    /// takes that were discarded, as destroying does. The recorder then holds no layer. Once the engine has let go of it.
+    void CloseFiles();
 
     // Slots.
 

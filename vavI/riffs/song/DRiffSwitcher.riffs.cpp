@@ -358,24 +358,27 @@ void DRiffSwitcher::AnnounceRemoval(const std::shared_ptr<DRiffBay>& riff, bool 
         session->UnbridgeRiff(riff.get());
 }
 
-void DRiffSwitcher::RemoveAllRiffs()
+std::vector<std::shared_ptr<DRiffBay>> DRiffSwitcher::RemoveAllRiffs()
 {
-    const DLooper* loop = Looper();
-    if (!loop || !loop->IsRunning() || loop->IsLoopThread())
-        return EmptySong();
-
     // Held until the engine has let go of them, so that closing their files is never left to the audio thread.
     std::vector<std::shared_ptr<DRiffBay>> riffs;
     {
         const DScopedLock lock(mSongLock);
         riffs = mRiffs;
-        riffs.push_back(mSongLayersOwner);
+        if (mSongLayersOwner)
+            riffs.push_back(mSongLayersOwner);
     }
 
+    const DLooper* loop = Looper();
+    if (!loop || !loop->IsRunning() || loop->IsLoopThread()) {
+        EmptySong();
+        return riffs;
+    }
     // Signalled when the function is freed, which it also is when it is dropped unrun.
     const auto done = std::make_shared<DSemaphore>("song emptied");
     Post([this, signal = std::shared_ptr<void>(nullptr, [done](void*) { done->Signal(); })] { EmptySong(); });
     done->Wait();
+    return riffs;
 }
 
 void DRiffSwitcher::EmptySong()
