@@ -9,6 +9,8 @@
 #include "windowing/MainLoop.h"
 #include "windowing/dialogs/DMessageDialog.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,17 @@ void* operator new(size_t size)
 using namespace marrowfen;
 
 namespace {
+
+constexpr int kHeapGrowthBytes = 64 << 20;
+
+/// The C library gives each further thread a heap of its own, which it grows by a system call for each new stretch:
+/// opening a long song had the song loader spend a fifth of its time growing its heap. One heap that grows in long
+/// steps costs the threads that allocate a shared lock instead; the audio thread is not among them in steady playback.
+void ShareOneHeap()
+{
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, kHeapGrowthBytes);
+}
 
 /// Absolute, since they may be handed to an instance that was started in another folder.
 std::vector<std::string> FilesToOpen(int argc, char* argv[])
@@ -72,6 +85,7 @@ void Run(const std::vector<std::string>& files)
 
 int main(int argc, char* argv[])
 {
+    ShareOneHeap();
     DJackLibrary::ChooseAtStart(argv);
     LogAudioThreadBreaches();
     PreferencesStartup();
