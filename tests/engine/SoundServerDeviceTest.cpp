@@ -93,16 +93,7 @@ private:
 struct Road {
     const char* pcm;
     const char* name;
-    DAlsaDuplexDevice::Server server;
-    /// How long the device may take to settle at a new quantum, and how close its latency comes to the round trip.
-    size_t settleFrames;
-    int latencyError;
 };
-
-bool IsPulseAudio(const Road& road)
-{
-    return road.server == DAlsaDuplexDevice::Server::PulseAudio;
-}
 
 class SoundServerDevice : public testing::TestWithParam<Road> {};
 
@@ -113,11 +104,8 @@ TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilen
     GTEST_SKIP() << "ThreadSanitizer slows the device's thread too much to keep pace with a real server";
 #endif
     PipeWireServer server;
-    const Road& road = GetParam();
-    if (IsPulseAudio(road))
-        server.ServePulseClients();
     NoiseThrough noise;
-    DAlsaDuplexDevice device(road.pcm, road.name, road.server);
+    DAlsaDuplexDevice device(GetParam().pcm, GetParam().name);
     device.Open(kRate, kPeriod);
     EXPECT_EQ(device.CurrentBufferSize(), kPeriod);
     device.Start(noise);
@@ -128,7 +116,7 @@ TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilen
         SCOPED_TRACE(quantum);
         server.ForceQuantum(quantum);
         // The first cycles at a new quantum may find the ring short; then it settles.
-        ASSERT_TRUE(noise.WaitForFrames(road.settleFrames));
+        ASSERT_TRUE(noise.WaitForFrames(kSecond));
         const size_t from = noise.Frames();
         ASSERT_TRUE(noise.WaitForFrames(kSecond));
         // Where the machine's cores are shared, a thread is now and then woken too late for the smallest quanta.
@@ -138,28 +126,21 @@ TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilen
         const long lag = noise.EchoLag();
         const int measured = device.InputLatency() + device.OutputLatency();
         ASSERT_GE(lag, 0) << "the noise did not come back";
-        EXPECT_NEAR(lag, measured, road.latencyError) << "at periods of " << device.CurrentBufferSize();
-        // What the ring holds when the quantum has shrunk again is dropped; PulseAudio's server keeps its own.
-        if (!IsPulseAudio(road)) {
-            EXPECT_LT(lag, 4 * quantum + 4 * kPeriod);
-        }
+        EXPECT_NEAR(lag, measured, kPeriod) << "at periods of " << device.CurrentBufferSize();
+        // What the ring holds when the quantum has shrunk again is dropped.
+        EXPECT_LT(lag, 4 * quantum + 4 * kPeriod);
     }
     device.Stop();
 }
 
-// PulseAudio's plug-in reports delays that swing by hundreds of frames, and the device averages them over seconds.
-INSTANTIATE_TEST_SUITE_P(Roads, SoundServerDevice,
-                         testing::Values(Road{"default", "PipeWire's ALSA plug-in", DAlsaDuplexDevice::Server::PipeWire,
-                                              kSecond, kPeriod},
-                                         Road{"pulse", "PulseAudio's ALSA plug-in",
-                                              DAlsaDuplexDevice::Server::PulseAudio, 5 * kSecond, 1024}),
+INSTANTIATE_TEST_SUITE_P(Roads, SoundServerDevice, testing::Values(Road{"default", "PipeWire's ALSA plug-in"}),
                          [](const auto& road) { return std::string(road.param.pcm); });
 
 // The device's thread must neither spin on a stream that has gone nor wait on it for good.
 TEST(SoundServerDevice, WhenTheServerGoesTheDeviceClosesAndSaysThatItStopped)
 {
     NoiseThrough noise;
-    DAlsaDuplexDevice device("default", "PipeWire's ALSA plug-in", DAlsaDuplexDevice::Server::PipeWire);
+    DAlsaDuplexDevice device("default", "PipeWire's ALSA plug-in");
     {
         PipeWireServer server;
         device.Open(kRate, kPeriod);

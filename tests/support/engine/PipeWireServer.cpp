@@ -73,24 +73,6 @@ void PipeWireServer::Start()
     Spawn({"wireplumber"}, "wireplumber.log");
     Run("pw-metadata -n settings 0 clock.force-rate 44100");
     CreateCard(mCable);
-    if (mServesPulse)
-        StartPulseServer();
-}
-
-void PipeWireServer::ServePulseClients()
-{
-    mServesPulse = true;
-    if (!mProcesses.empty())
-        StartPulseServer();
-}
-
-void PipeWireServer::StartPulseServer()
-{
-    Spawn({"pipewire-pulse"}, "pipewire-pulse.log");
-    const std::string socket = mFolder + "/pulse/native";
-    if (!WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }))
-        throw std::runtime_error("PipeWire's PulseAudio server did not come up: " +
-                                 ReadFile(mFolder + "/pipewire-pulse.log"));
 }
 
 PipeWireServer::~PipeWireServer()
@@ -144,22 +126,33 @@ void PipeWireServer::ForceQuantum(int frames) const
     Run("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(frames));
 }
 
-void PipeWireServer::PlayThroughTheCard(const std::string& soundFile, const std::string& heardFile) const
+void PipeWireServer::PlayThroughTheCard(const std::string& soundFile, const std::string& enteredFile,
+                                        const std::string& heardFile) const
 {
-    const pid_t listener = Launch({"pw-record", "-P", "{ stream.capture.sink=true }", "--target", "card-out",
-                                   "--format", "f32", "--rate", "44100", "--channels", "2", heardFile},
-                                  "pw-record.log");
+    const auto record = [&](const std::string& properties, const std::string& target, const std::string& file) {
+        return Launch({"pw-record", "-P", properties, "--target", target, "--format", "f32", "--rate", "44100",
+                       "--channels", "2", file},
+                      "pw-record-" + target + ".log");
+    };
+    // The card's output is heard as the session manager links it; its input is linked by hand, as the sound is.
+    const pid_t listeners[] = {record("{ stream.capture.sink=true }", "card-out", heardFile),
+                               record("{ node.autoconnect=false node.name=test-entered }", "0", enteredFile)};
     // Left to the session manager, the sound would go to the default output.
     const pid_t player =
         Launch({"pw-play", "-P", "{ node.autoconnect=false node.name=test-sound }", soundFile}, "pw-play.log");
     for (const char* channel : {"FL", "FR"}) {
-        const std::string link = std::string("pw-link test-sound:output_") + channel + " card-in:input_" + channel;
-        if (!WaitUntil([&] { return RunCommand(link).status == 0; }))
-            throw std::runtime_error("PipeWire would not link the sound to the card's input.");
+        const std::string links[] = {std::string("pw-link card-in:capture_") + channel + " test-entered:input_" +
+                                         channel,
+                                     std::string("pw-link test-sound:output_") + channel + " card-in:input_" + channel};
+        for (const std::string& link : links)
+            if (!WaitUntil([&] { return RunCommand(link).status == 0; }))
+                throw std::runtime_error("PipeWire would not " + link + ".");
     }
     waitpid(player, nullptr, 0);
-    kill(listener, SIGINT);
-    waitpid(listener, nullptr, 0);
+    for (const pid_t listener : listeners) {
+        kill(listener, SIGINT);
+        waitpid(listener, nullptr, 0);
+    }
 }
 
 void PipeWireServer::Spawn(const std::vector<std::string>& arguments, const std::string& logName)

@@ -34,19 +34,17 @@ public:
     /// A JackProbe::Cable from the card's outputs back to its inputs, through this process's JACK library.
     static std::unique_ptr<JackProbe> Loopback(int converterFrames);
 
-    /// Serves PulseAudio's clients too, through PipeWire's own PulseAudio server, as a desktop does; ALSA's "pulse"
-    /// device then leads to it. Also after a Kill and a Start.
-    void ServePulseClients();
-
     /// Of one made to start later.
     void Start();
     /// Ends the server as a crash would, with its session manager, its bus and its card. Start brings them back.
     void Kill();
 
     void RemoveCable() const;
-    /// Plays the sound file into the card's inputs, and keeps what the card's outputs play meanwhile in `heardFile`, a
-    /// WAV file of floats. For a card without its cable. Returns once the sound has been played.
-    void PlayThroughTheCard(const std::string& soundFile, const std::string& heardFile) const;
+    /// Plays the sound file into the card's inputs, and keeps what those inputs took in `enteredFile`, and what the
+    /// card's outputs played meanwhile in `heardFile`, as WAV files of floats. For a card without its cable. Returns
+    /// once the sound has been played.
+    void PlayThroughTheCard(const std::string& soundFile, const std::string& enteredFile,
+                            const std::string& heardFile) const;
     /// Has the server's graph run at that many frames, as another program's wish would; 0 lets it choose again.
     void ForceQuantum(int frames) const;
 
@@ -54,11 +52,9 @@ private:
     void Spawn(const std::vector<std::string>& arguments, const std::string& logName);
     pid_t Launch(const std::vector<std::string>& arguments, const std::string& logName) const;
     void CreateCard(bool cable) const;
-    void StartPulseServer();
 
     std::string mFolder;
     bool mCable;
-    bool mServesPulse = false;
     std::vector<pid_t> mProcesses;
 };
 

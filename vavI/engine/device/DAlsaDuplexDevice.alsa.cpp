@@ -24,16 +24,9 @@ constexpr snd_pcm_uframes_t kRingFrames = 16384;
 /// of 256 or 512 frames. Small periods come too often for that to be enough, so it is at least this many frames too.
 constexpr int kQueuedPeriods = 3;
 constexpr int kLeastQueuedFrames = 384;
-/// Over how long the streams' delays are averaged, and by how much the average must move to be taken up. A server's
-/// delays wobble by a few frames from one period to the next, and those of PulseAudio's plug-in by a hundred or more.
-struct Smoothing {
-    int windowMilliseconds;
-    int jitterFrames;
-};
-constexpr Smoothing kPipeWireSmoothing{200, 32};
-constexpr Smoothing kPulseAudioSmoothing{2000, 64};
-/// The largest quantum that a server is known to be forced to.
-constexpr int kLargestQuantum = 2048;
+constexpr int kWindowMilliseconds = 200;
+/// A server's delays wobble by a few frames from one period to the next.
+constexpr int kLatencyJitter = 32;
 /// How long a read waits for the server before the thread looks whether it is to stop.
 constexpr int kWaitMilliseconds = 250;
 constexpr int kThreadPriority = 70;
@@ -68,8 +61,7 @@ struct DAlsaDuplexDevice::Streams {
     Pcm playback;
 };
 
-DAlsaDuplexDevice::DAlsaDuplexDevice(std::string pcm, std::string name, Server server)
-    : mPcm(std::move(pcm)), mName(std::move(name)), mServer(server)
+DAlsaDuplexDevice::DAlsaDuplexDevice(std::string pcm, std::string name) : mPcm(std::move(pcm)), mName(std::move(name))
 {
 }
 
@@ -316,8 +308,10 @@ void DAlsaDuplexDevice::WritePeriod()
 
 int DAlsaDuplexDevice::QueuedFrames() const
 {
-    const int margin = std::max(kQueuedPeriods * mPeriod, kLeastQueuedFrames);
-    return mServer == Server::PulseAudio ? kLargestQuantum + margin : margin;
+    // Once the periods have grown for a large quantum, the round trip is long already, and a period more covers a
+    // thread woken later still.
+    const int periods = mPeriod > mAskedPeriod ? kQueuedPeriods + 1 : kQueuedPeriods;
+    return std::max(periods * mPeriod, kLeastQueuedFrames);
 }
 
 void DAlsaDuplexDevice::PrimePlayback()
@@ -352,9 +346,8 @@ void DAlsaDuplexDevice::Measure()
     // What the playback's delay has beyond our ring is the server's: a quantum.
     mWindow.largestQuantum = std::max<int64_t>(mWindow.largestQuantum, output - queued);
     ++mWindow.periods;
-    const Smoothing smoothing = mServer == Server::PulseAudio ? kPulseAudioSmoothing : kPipeWireSmoothing;
-    if (mWindow.periods * mPeriod >= mSampleRate * smoothing.windowMilliseconds / 1000)
-        Conclude(smoothing.jitterFrames);
+    if (mWindow.periods * mPeriod >= mSampleRate * kWindowMilliseconds / 1000)
+        Conclude();
 }
 
 /// The server's cycle, as the time between the moments when the capture woke us. The playback's delay shows the
@@ -377,24 +370,20 @@ void DAlsaDuplexDevice::NoteWakeUp()
 }
 
 /// Takes up the window's latencies if they have moved, and drops what the ring has held all along beyond its share.
-void DAlsaDuplexDevice::Conclude(int jitterFrames)
+void DAlsaDuplexDevice::Conclude()
 {
     const int input = static_cast<int>(mWindow.inputDelays / mWindow.periods);
     const int output = static_cast<int>(mWindow.outputDelays / mWindow.periods);
-    if (std::abs(input + output - mInputLatency - mOutputLatency) > jitterFrames) {
+    if (std::abs(input + output - mInputLatency - mOutputLatency) > kLatencyJitter) {
         mInputLatency = input;
         mOutputLatency = output;
         DebugLog("ALSA DUPLEX %s: inputlatency = %ld  outputlatency = %ld\n", mPcm, input, output);
-    }
-    if (mServer == Server::PulseAudio) {
-        mWindow = {};
-        return;
     }
     const int64_t surplus = mWindow.leastQueued - QueuedFrames();
     if (surplus >= mPeriod)
         mFramesToDrop = surplus / mPeriod * mPeriod;
     mQuantum = static_cast<int>(std::max<int64_t>(mWindow.largestQuantum, CycleFrames()));
-    const int quantum = mQuantum - kPipeWireSmoothing.jitterFrames;
+    const int quantum = mQuantum - kLatencyJitter;
     const int quantumPeriod = PowerOfTwoAtLeast(quantum / kMostPeriodsInAQuantum);
     mWantedPeriod = std::max(mAskedPeriod, quantumPeriod);
     mWindow = {};

@@ -22,17 +22,10 @@ namespace marrowfen {
 /// larger periods while the quantum is large, and with those asked for once it is small again. All of this changes
 /// the round trip, and so the latencies are the delays that the two streams report as they run, averaged over a
 /// fraction of a second, and not what the sizes would suggest.
-///
-/// PulseAudio's plug-in hands what we write to its server at once, and the server keeps its own queue, whose fill and
-/// quantum no call shows us. So on that road the queue is primed for the largest quantum that a server is known to
-/// force and is left as it is, and the delays, which that plug-in reports unsteadily, are averaged over longer.
 class DAlsaDuplexDevice : public DAudioDevice {
 public:
-    /// The sound server at the far end of ALSA's plug-in.
-    enum class Server { PipeWire, PulseAudio };
-
-    /// `pcm` is ALSA's name for the device, such as "default" or "pulse"; `name` is the user's.
-    DAlsaDuplexDevice(std::string pcm, std::string name, Server server);
+    /// `pcm` is ALSA's name for the device, such as "default" or "pipewire"; `name` is the user's.
+    DAlsaDuplexDevice(std::string pcm, std::string name);
     ~DAlsaDuplexDevice() override;
 
     std::vector<std::string> InputChannelNames() const override;
@@ -79,11 +72,10 @@ private:
     void Measure();
     void NoteWakeUp();
     int64_t CycleFrames() const;
-    void Conclude(int jitterFrames);
+    void Conclude();
 
     const std::string mPcm;
     const std::string mName;
-    const Server mServer;
     std::unique_ptr<Streams> mStreams;
     int mAskedPeriod = 0;
     std::atomic<int> mPeriod = 0;

@@ -23,8 +23,7 @@ namespace {
 constexpr char kJackType[] = "JACK";
 constexpr char kAlsaType[] = "ALSA";
 constexpr char kPipeWire[] = "PipeWire";
-constexpr char kPulseAudio[] = "PulseAudio";
-constexpr const char* kSoundServers[] = {kPipeWire, kPulseAudio};
+constexpr const char* kSoundServers[] = {kPipeWire, "PulseAudio"};
 
 /// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
 constexpr int kMadeUpChannelCount = 32;
@@ -247,7 +246,7 @@ struct DAudioDeviceList::Contents {
         std::unique_ptr<DAudioDevice> Create() const
         {
             if (!alsaId.empty())
-                return std::make_unique<DAlsaDuplexDevice>(alsaId, name, server);
+                return std::make_unique<DAlsaDuplexDevice>(alsaId, name);
             std::unique_ptr<juce::AudioIODevice> device(type->createDevice(output, input));
             return device ? std::make_unique<JuceDevice>(std::move(device), name, input.toStdString()) : nullptr;
         }
@@ -256,9 +255,8 @@ struct DAudioDeviceList::Contents {
         juce::String output;
         juce::String input;
         std::string name;
-        /// For ALSA's way in to a sound server, which a device of our own reads and writes.
+        /// For ALSA's way in to PipeWire, which a device of our own reads and writes.
         std::string alsaId;
-        DAlsaDuplexDevice::Server server = DAlsaDuplexDevice::Server::PipeWire;
     };
 
     void Scan(std::unique_ptr<juce::AudioIODeviceType> type)
@@ -273,11 +271,9 @@ struct DAudioDeviceList::Contents {
         for (int index = 0; index < outputs.size(); ++index) {
             const juce::String& output = outputs[index];
             Entry entry{type.get(), output, MatchingInput(inputs, output), output.toStdString() + suffix, {}};
-            if (const auto id = alsaIds.find(output); id != alsaIds.end() && NamesASoundServer(output)) {
+            // PulseAudio's plug-in keeps a queue of its own, whose delays it reports too unsteadily to follow.
+            if (const auto id = alsaIds.find(output); id != alsaIds.end() && output.contains(kPipeWire))
                 entry.alsaId = id->second;
-                if (output.contains(kPulseAudio))
-                    entry.server = DAlsaDuplexDevice::Server::PulseAudio;
-            }
             if (!IsDuplex(entry))
                 continue;
             if (index == type->getDefaultDeviceIndex(false))
