@@ -123,18 +123,27 @@ void DEchoBay::UpdateNetwork(const DMessagePtr&)
     mNetwork->SetLineInputGains(levels.data());
     mNetwork->SetParametricCutoffs(cutoffs.data());
     const PerLine times = DelayTimes();
-    // Until the main thread has lengthened them, the lines hold the longer delays at their own lengths.
     if (!mNetwork->HoldsDelayTimes(times.data())) {
-        if (!DAudioTurn::IsActive())
-            mNetwork->LengthenLines(times.data());
-        else if (mLengthenJob.use_count() == 1)
-            (void)TrySendMessage(FindApplication(), mLengthenJob);
+        // The delays change once the main thread has lengthened the lines, a few milliseconds later, in one step.
+        if (DAudioTurn::IsActive())
+            return AskForLongerLines();
+        mNetwork->LengthenLines(times.data());
     }
     mNetwork->SetDelayTimes(times.data());
 }
 
+void DEchoBay::AskForLongerLines()
+{
+    if (mLengthenJob.use_count() == 1)
+        (void)TrySendMessage(FindApplication(), mLengthenJob);
+}
+
 void DEchoBay::EffectProcess(const DEffectBlock& block)
 {
+    // Again, if the message could not be sent.
+    if (!mNetwork->HoldsDelayTimes(DelayTimes().data()))
+        AskForLongerLines();
+
     // Each is at full level from its own end of the knob up to the middle.
     const float mix = block.controls[0]->GetData()[0];
     const float dry = std::min(2.0f - 2.0f * mix, 1.0f);

@@ -40,6 +40,7 @@ private:
     };
 
     void UpdateNetwork(const DMessagePtr& notice);
+    void AskForLongerLines();
     PerLine DelayTimes() const;
 
     DControlFloatNode mFeedback{"feedback", 0.0f, 0.75f, 0.375f, "Feedback"};
