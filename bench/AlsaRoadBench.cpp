@@ -1,14 +1,17 @@
 // The program on ALSA's way in to PipeWire, as a musician meets it without the server's JACK interface: how much of
-// what it monitors is lost while another program holds the graph at a large quantum.
+// what it monitors is lost while another program holds the graph at a large quantum, and where its takes land.
 
 #include "Bench.h"
 
+#include "e2e/fixture/Loopback.h"
 #include "e2e/fixture/Studio.h"
 #include "support/PrivateHome.h"
 #include "support/engine/PipeWireServer.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 using namespace marrowfen;
@@ -21,6 +24,7 @@ constexpr float kNoiseLevel = 0.3f;
 /// Noise stays at zero for a frame now and then; a gap is longer.
 constexpr size_t kLongestZeroRun = 2;
 constexpr char kServedArgument[] = "--served";
+constexpr char kAlsaRoad[] = "Default ALSA Output (currently PipeWire Media Server)";
 
 void Shell(const std::string& command)
 {
@@ -61,22 +65,13 @@ double SilentShareAt(const PipeWireServer& server, JackProbe& probe, int quantum
     return static_cast<double>(silent) / static_cast<double>(heard.size());
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void ReportSilentShares()
 {
-    // The probe must reach PipeWire through its JACK library, which the loader chooses as the process starts.
-    if (argc < 2 || argv[1] != std::string(kServedArgument)) {
-        PipeWireServer::ServeJackClients();
-        execl("/proc/self/exe", argv[0], kServedArgument, nullptr);
-        return EXIT_FAILURE;
-    }
-    const PrivateHome home;
     const PipeWireServer server(/*cable=*/false);
     JackProbe probe;
     WireTheProbeToTheCard();
     Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice("Default ALSA Output (currently PipeWire Media Server)");
+    Studio::ChooseDevice(kAlsaRoad);
     studio.Launch();
     studio.Click("inputpanel.Hardware");
     studio.AnswerDialog("Fretgrove", "Return");
@@ -89,4 +84,40 @@ int main(int argc, char** argv)
     bench::Report("pipewire_silent_share_at_1024", SilentShareAt(server, probe, 1024));
     bench::Report("pipewire_silent_share_at_2048", SilentShareAt(server, probe, 2048));
     studio.Quit();
+}
+
+/// How far from where the drummer played a take of two bars lands, which came back over the card's own cable while
+/// the graph was held at that quantum. The cable is the server's, and adds nothing that a device could not measure.
+int TakeOffsetAt(int quantum)
+{
+    PipeWireServer server;
+    server.ForceQuantum(quantum);
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kAlsaRoad);
+    studio.Launch();
+    if (quantum > 512)
+        studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
+    studio.EnterNumber("riffrecorder.Length", 2);
+    studio.RecordATake();
+    const EchoedTake echo = MixDownWithoutTheTake(studio);
+    return std::abs(OffsetOf(echo, 0, echo.take.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The probe must reach PipeWire through its JACK library, which the loader chooses as the process starts.
+    if (argc < 2 || argv[1] != std::string(kServedArgument)) {
+        PipeWireServer::ServeJackClients();
+        execl("/proc/self/exe", argv[0], kServedArgument, nullptr);
+        return EXIT_FAILURE;
+    }
+    const PrivateHome home;
+    int offset = 0;
+    for (const int quantum : {128, 1024, 2048})
+        offset = std::max(offset, TakeOffsetAt(quantum));
+    bench::Report("pipewire_alsa_take_offset_samples", offset);
+    // Last: the program keeps its monitoring on, and would ask about it at its next start.
+    ReportSilentShares();
 }
