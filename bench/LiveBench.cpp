@@ -13,6 +13,10 @@
 // Beside each count of xruns stands the time that the machine's host stole from its cores meanwhile, the same 20 s:
 // on a virtual machine, a client whose core the host kept from it begins late or stops, however little it does.
 //
+// Last, the heavy song at 128 frames against a client that burns on one thread all the processor time that the program
+// spent a cycle, in three rounds that take turns with the meter alone. The largest over the rounds of the song's xruns
+// less that client's says whether the crew makes the program more exposed than its work needs.
+//
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
 
@@ -35,6 +39,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <pthread.h>
 #include <sched.h>
@@ -261,8 +266,13 @@ std::chrono::milliseconds StolenTime()
     return std::chrono::milliseconds(static_cast<int64_t>(ticks * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK))));
 }
 
-/// Reports the xruns of a run, and beside them the time that the machine's host stole meanwhile.
-void ReportXrunsIn(const std::string& run, CycleMeter& meter, const std::function<void()>& meanwhile = {})
+struct RunXruns {
+    int xruns = 0;
+    std::chrono::milliseconds stolen{};
+};
+
+/// The xruns of a run, and the time that the machine's host stole meanwhile.
+RunXruns XrunsIn(CycleMeter& meter, const std::function<void()>& meanwhile = {})
 {
     meter.Reset();
     const std::chrono::milliseconds stolenBefore = StolenTime();
@@ -273,8 +283,18 @@ void ReportXrunsIn(const std::string& run, CycleMeter& meter, const std::functio
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    bench::Report("live_xruns_" + run, meter.Xruns());
-    bench::Report("live_stolen_ms_" + run, static_cast<double>((StolenTime() - stolenBefore).count()));
+    return {meter.Xruns(), StolenTime() - stolenBefore};
+}
+
+void Report(const std::string& run, const RunXruns& result)
+{
+    bench::Report("live_xruns_" + run, result.xruns);
+    bench::Report("live_stolen_ms_" + run, static_cast<double>(result.stolen.count()));
+}
+
+void ReportXrunsIn(const std::string& run, CycleMeter& meter, const std::function<void()>& meanwhile = {})
+{
+    Report(run, XrunsIn(meter, meanwhile));
 }
 
 /// What a musician does with the window while the song plays: the riffs, the effects, the drums, the layers.
@@ -426,6 +446,40 @@ std::optional<double> LatestWakeOverPeriod(int period)
     return latest;
 }
 
+/// Whether the program misses more cycles than its work alone would on this machine as it is now. Three rounds, each of
+/// the meter alone, of a client that burns on one thread what the program spent a cycle on all of its, and of the heavy
+/// song, one after another, so that the machine's moods fall on all three alike.
+void CompareTheSongWithAOneThreadStandIn(bool matchedBlocks, const std::string& song,
+                                         std::chrono::nanoseconds workPerCycle)
+{
+    constexpr int kRounds = 3;
+    constexpr int kPeriod = 128;
+    bench::Report("live_song_128_work_us_a_cycle", static_cast<double>(workPerCycle.count()) / 1000);
+    int mostOver = std::numeric_limits<int>::min();
+    for (int round = 1; round <= kRounds; ++round) {
+        {
+            Studio machine(kPeriod, JackPacing::Clock);
+            CycleMeter meter("");
+            Report(Format("round_%d_machine_%d", round, kPeriod), XrunsIn(meter));
+        }
+        RunXruns standIn;
+        {
+            Studio machine(kPeriod, JackPacing::Clock);
+            StandIn oneThread(workPerCycle, 0);
+            CycleMeter meter("^standin:");
+            standIn = XrunsIn(meter);
+            Report(Format("round_%d_one_thread_%d", round, kPeriod), standIn);
+        }
+        Session session(kPeriod, matchedBlocks, song);
+        session.StartSong();
+        const RunXruns played = XrunsIn(*session.meter);
+        Report(Format("round_%d_song_%d", round, kPeriod), played);
+        session.Quit();
+        mostOver = std::max(mostOver, played.xruns - standIn.xruns);
+    }
+    bench::Report("live_song_128_xruns_over_stand_in", mostOver);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -477,4 +531,5 @@ int main(int argc, char** argv)
             bench::Report("live_stand_in_longest_block_ratio",
                           static_cast<double>(standIn.LongestCycle()) / (period * 1e9 / kSampleRate));
     }
+    CompareTheSongWithAOneThreadStandIn(matchedBlocks, song, songWork * (DBlockCrew::HelpersForThisMachine() + 1));
 }
