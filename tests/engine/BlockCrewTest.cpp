@@ -131,7 +131,9 @@ TEST(BlockCrew, AHelperRunsBelowTheDealersPriority)
         int dealer;
         Priority helper;
     } cases[] = {{lowest + 5, {SCHED_FIFO, lowest + 4}}, {lowest, {SCHED_OTHER, 0}}};
-    for (const auto& [dealer, expected] : cases) {
+    for (const auto& each : cases) {
+        const int dealer = each.dealer;
+        const Priority& expected = each.helper;
         SCOPED_TRACE(dealer);
         bool realTime = false;
         Priority helper{-1, -1};
