@@ -182,7 +182,9 @@ int main()
     bench::Report("pipewire_fresh_start_road", tookPipeWire ? 1 : 0);
     bench::Report("pipewire_take_offset_samples", offset);
 
-    for (const auto& [quantum, monitoringKept] : {std::pair{128, false}, {1024, true}}) {
+    for (const auto& [graphQuantum, keepMonitoring] : {std::pair{128, false}, {1024, true}}) {
+        const int quantum = graphQuantum;
+        const bool monitoringKept = keepMonitoring;
         bool whole = false;
         bench::Report("pipewire_default_latency_ms_" + std::to_string(quantum), Measured([&] {
                           const RoundTrip roundTrip = RoundTripAt(quantum, monitoringKept);
