@@ -13,7 +13,7 @@
 // Beside each count of xruns stands the time that the machine's host stole from its cores meanwhile, the same 20 s:
 // on a virtual machine, a client whose core the host kept from it begins late or stops, however little it does.
 //
-// Last, the heavy song at 128 frames against a client that burns on one thread all the processor time that the program
+// Then the heavy song at 128 frames against a client that burns on one thread all the processor time that the program
 // spent a cycle, in three rounds that take turns with the meter alone. The largest over the rounds of the song's xruns
 // less that client's says whether the crew makes the program more exposed than its work needs.
 //
@@ -515,6 +515,13 @@ int main(int argc, char** argv)
         ReportXrunsIn("idle_128", *session.meter);
         session.StartSong();
         songWork = session.WorkPerThreadAndCycle([&] { ReportXrunsIn("song_128", *session.meter); });
+        session.Quit();
+    }
+    CompareTheSongWithAOneThreadStandIn(matchedBlocks, song, songWork * (DBlockCrew::HelpersForThisMachine() + 1));
+    // Last of the program's runs, since busy hands change the song, and it is not saved.
+    {
+        Session session(128, matchedBlocks, song);
+        session.StartSong();
         BusyHands hands(session.studio);
         const double longest =
             session.LongestCallbackOverPeriod([&] { ReportXrunsIn("busy_128", *session.meter, std::ref(hands)); });
@@ -531,5 +538,4 @@ int main(int argc, char** argv)
             bench::Report("live_stand_in_longest_block_ratio",
                           static_cast<double>(standIn.LongestCycle()) / (period * 1e9 / kSampleRate));
     }
-    CompareTheSongWithAOneThreadStandIn(matchedBlocks, song, songWork * (DBlockCrew::HelpersForThisMachine() + 1));
 }
