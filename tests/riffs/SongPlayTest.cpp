@@ -397,7 +397,7 @@ TEST(SongPlay, AStoppedRiffHasItsEffectsClearedOnceTheirTailsAreOutSoThatItsStar
 }
 
 // Once its effects fall quiet, a layer of a riff that stands still is passed over. A value set meanwhile holds from the
-// layer's first block when it wakes, as it would have: a ramp from the old value there would be heard.
+// layer's first block when it wakes, to the bit, as it would have: a ramp from the old value there would be heard.
 TEST(SongPlay, ALayerPassedOverWhileItsRiffStandsStillWakesWithTheValuesSetMeanwhile)
 {
     SongRig rig(128);
@@ -415,7 +415,7 @@ TEST(SongPlay, ALayerPassedOverWhileItsRiffStandsStillWakesWithTheValuesSetMeanw
     for (std::vector<float>* channel : {&expected.left, &expected.right})
         for (float& sample : *channel)
             sample *= 0.5f;
-    EXPECT_EQ(FirstDifference(FromItsStart(heard, expected), expected, kTolerance), -1);
+    EXPECT_EQ(FirstDifference(FromItsStart(heard, expected), expected, 0.0f), -1);
 }
 
 // Switching an effect off waits for two of its blocks before its work is freed, and a layer that is passed over has
