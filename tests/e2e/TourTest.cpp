@@ -17,16 +17,31 @@ constexpr DPoint kContinueButton{-150, -34};
 constexpr DPoint kExitButton{-50, -34};
 constexpr DPoint kLastDialogButton{-60, -26};
 
+/// The window, if it is shown. Its place, its size and whether it is shown come from one reply of the server, since
+/// the tour places a bubble before it shows it and moves it onto its control only as it appears.
+std::optional<ScreenWindow> ShownWindow(const std::string& id)
+{
+    const CommandResult info = RunCommand("xwininfo -id " + id);
+    if (info.status != 0 || !Contains(info.output, "IsViewable"))
+        return std::nullopt;
+    const auto field = [&](const std::string& name) {
+        return std::stof(info.output.substr(info.output.find(name) + name.size()));
+    };
+    return ScreenWindow{
+        id, {field("Relative upper-left X:"), field("Relative upper-left Y:"), field("Width:"), field("Height:")}};
+}
+
 /// A bubble has no title: it is known by its width.
 std::vector<ScreenWindow> Bubbles()
 {
     std::vector<ScreenWindow> bubbles;
     for (const std::string& line : Tokenize(RunCommand("xwininfo -root -children").output, '\n')) {
         char id[32];
-        int width = 0, height = 0, x = 0, y = 0;
-        if (std::sscanf(line.c_str(), " %31s %*[^:]: %*[^)]) %dx%d+%d+%d", id, &width, &height, &x, &y) == 5 &&
-            width == kBubbleWidth && Contains(RunCommand(std::string("xwininfo -id ") + id).output, "IsViewable"))
-            bubbles.push_back({id, {float(x), float(y), float(width), float(height)}});
+        int width = 0;
+        if (std::sscanf(line.c_str(), " %31s %*[^:]: %*[^)]) %dx", id, &width) != 2 || width != kBubbleWidth)
+            continue;
+        if (const std::optional<ScreenWindow> bubble = ShownWindow(id); bubble && bubble->bounds.width == kBubbleWidth)
+            bubbles.push_back(*bubble);
     }
     return bubbles;
 }
