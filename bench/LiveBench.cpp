@@ -13,9 +13,10 @@
 // Beside each count of xruns stands the time that the machine's host stole from its cores meanwhile, the same 20 s:
 // on a virtual machine, a client whose core the host kept from it begins late or stops, however little it does.
 //
-// Then the heavy song at 128 frames against a client that burns on one thread all the processor time that the program
-// spent a cycle, in three rounds that take turns with the meter alone. The largest over the rounds of the song's xruns
-// less that client's says whether the crew makes the program more exposed than its work needs.
+// Then the heavy song at 128 frames against a client that burns on one thread the processor time that the program's
+// audio thread and crew spent a cycle, in three rounds that take turns with the meter alone. The largest over the
+// rounds of the song's xruns less that client's says whether the crew makes the program more exposed than its work
+// needs.
 //
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
@@ -38,6 +39,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -360,6 +362,25 @@ std::chrono::nanoseconds ProcessorTime(pid_t process)
     return std::chrono::nanoseconds(static_cast<int64_t>(ticks * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK))));
 }
 
+/// The processor time that the threads of a process at a real-time priority have taken so far: the audio thread and its
+/// crew, without the window's.
+std::chrono::nanoseconds RealTimeProcessorTime(pid_t process)
+{
+    constexpr size_t kUserTime = 11, kSystemTime = 12, kPriority = 15;
+    double ticks = 0;
+    for (const auto& task : std::filesystem::directory_iterator(Format("/proc/%d/task", process))) {
+        std::error_code gone;
+        const std::string path = (task.path() / "stat").string();
+        const std::string stat = std::filesystem::exists(path, gone) ? ReadFile(path) : std::string();
+        if (stat.empty())
+            continue;
+        const std::vector<std::string> fields = Tokenize(stat.substr(stat.rfind(')') + 2), ' ');
+        if (std::stoi(fields.at(kPriority)) < 0)
+            ticks += std::stod(fields.at(kUserTime)) + std::stod(fields.at(kSystemTime));
+    }
+    return std::chrono::nanoseconds(static_cast<int64_t>(ticks * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK))));
+}
+
 struct Session {
     Session(int period, bool matchedBlocks, const std::string& song)
         : studio(period, JackPacing::Clock), periodNanoseconds(period * 1e9 / kSampleRate)
@@ -382,9 +403,11 @@ struct Session {
     {
         const uint64_t start = callbacks->Count();
         const std::chrono::nanoseconds before = ProcessorTime(studio.Process().Id());
+        const std::chrono::nanoseconds realTimeBefore = RealTimeProcessorTime(studio.Process().Id());
         run();
         const std::chrono::nanoseconds spent = ProcessorTime(studio.Process().Id()) - before;
         const uint64_t cycles = std::max<uint64_t>(callbacks->Count() - start, 1);
+        audioWorkPerCycle = (RealTimeProcessorTime(studio.Process().Id()) - realTimeBefore) / cycles;
         return spent / (cycles * (DBlockCrew::HelpersForThisMachine() + 1));
     }
 
@@ -418,6 +441,8 @@ struct Session {
 
     Studio studio;
     const double periodNanoseconds;
+    /// What the audio thread and its crew took a cycle in the last WorkPerThreadAndCycle.
+    std::chrono::nanoseconds audioWorkPerCycle{};
     std::optional<CycleMeter> meter;
     std::optional<DCallbackTimes> callbacks;
 };
@@ -447,8 +472,8 @@ std::optional<double> LatestWakeOverPeriod(int period)
 }
 
 /// Whether the program misses more cycles than its work alone would on this machine as it is now. Three rounds, each of
-/// the meter alone, of a client that burns on one thread what the program spent a cycle on all of its, and of the heavy
-/// song, one after another, so that the machine's moods fall on all three alike.
+/// the meter alone, of a client that burns on one thread what the program's audio thread and crew spent a cycle, and
+/// of the heavy song, one after another, so that the machine's moods fall on all three alike.
 void CompareTheSongWithAOneThreadStandIn(bool matchedBlocks, const std::string& song,
                                          std::chrono::nanoseconds workPerCycle)
 {
@@ -471,6 +496,7 @@ void CompareTheSongWithAOneThreadStandIn(bool matchedBlocks, const std::string& 
             Report(Format("round_%d_one_thread_%d", round, kPeriod), standIn);
         }
         Session session(kPeriod, matchedBlocks, song);
+        session.StartLoop();
         session.StartSong();
         const RunXruns played = XrunsIn(*session.meter);
         Report(Format("round_%d_song_%d", round, kPeriod), played);
@@ -509,18 +535,21 @@ int main(int argc, char** argv)
     else
         std::fprintf(stderr, "The machine gives no real-time priority, so its wakes were not timed.\n");
     std::chrono::nanoseconds songWork{};
+    std::chrono::nanoseconds songAudioWork{};
     {
         Session session(128, matchedBlocks, song);
         session.StartLoop();
         ReportXrunsIn("idle_128", *session.meter);
         session.StartSong();
         songWork = session.WorkPerThreadAndCycle([&] { ReportXrunsIn("song_128", *session.meter); });
+        songAudioWork = session.audioWorkPerCycle;
         session.Quit();
     }
-    CompareTheSongWithAOneThreadStandIn(matchedBlocks, song, songWork * (DBlockCrew::HelpersForThisMachine() + 1));
+    CompareTheSongWithAOneThreadStandIn(matchedBlocks, song, songAudioWork);
     // Last of the program's runs, since busy hands change the song, and it is not saved.
     {
         Session session(128, matchedBlocks, song);
+        session.StartLoop();
         session.StartSong();
         BusyHands hands(session.studio);
         const double longest =
