@@ -28,12 +28,25 @@ std::string ProgramPortAt(const JackPatchbay& patchbay, const std::string& port)
     return connections.front();
 }
 
-/// What the sheet's buffer-size menu shows, once it is drawn: the same twice in a row.
-Picture BufferSizeShown(Studio& studio, const ScreenWindow& sheet)
+/// What the sheet's buffer-size menu shows, once it is drawn where the window manager has put the sheet: the same
+/// twice in a row. The sheet is looked for afresh each time, since it may be moved into place after it has appeared.
+Picture BufferSizeShown(Studio& studio)
 {
-    const DRect menu{sheet.bounds.x + 120, sheet.bounds.y + kBufferSizePopUp.y - 14, 380, 28};
+    const auto menuNow = [&] {
+        const DRect sheet = studio.WaitForDialog(kSetupTitle).bounds;
+        return DRect{sheet.x + 120, sheet.y + kBufferSizePopUp.y - 14, 380, 28};
+    };
+    DRect menu = menuNow();
     Picture shown = Picture::OfScreen(menu);
-    studio.WaitFor("the menu to be drawn", [&] { return std::exchange(shown, Picture::OfScreen(menu)) == shown; });
+    studio.WaitFor("the menu to be drawn", [&] {
+        const DRect now = menuNow();
+        const bool stayed = now.x == menu.x && now.y == menu.y;
+        Picture again = Picture::OfScreen(now);
+        const bool same = stayed && again == shown;
+        menu = now;
+        shown = std::move(again);
+        return same;
+    });
     return shown;
 }
 
@@ -44,17 +57,17 @@ void ExpectTheMenuToFollow(Studio& studio, const std::function<void()>& change, 
     const std::string line = "AUDIO SETUP SHOWS " + shown;
     const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
     studio.WaitForLog("AUDIO SETUP SHOWS");
-    const Picture before = BufferSizeShown(studio, sheet);
+    const Picture before = BufferSizeShown(studio);
     change();
     studio.WaitForLog(line);
-    studio.WaitFor("the menu to change", [&] { return BufferSizeShown(studio, sheet) != before; });
-    const Picture followed = BufferSizeShown(studio, sheet);
+    studio.WaitFor("the menu to change", [&] { return BufferSizeShown(studio) != before; });
+    const Picture followed = BufferSizeShown(studio);
     studio.User().KeepScreenshot("audio-setup-followed", sheet.bounds);
     studio.AnswerDialog(kSetupTitle);
 
-    const ScreenWindow fresh = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
     studio.WaitForLog(line, 2);
-    const Picture shownAfresh = BufferSizeShown(studio, fresh);
+    const Picture shownAfresh = BufferSizeShown(studio);
     // A menu whose text has changed draws it a pixel or two apart from a new one.
     EXPECT_LT(followed.DistanceTo(shownAfresh), before.DistanceTo(shownAfresh) / 10);
     studio.AnswerDialog(kSetupTitle);
