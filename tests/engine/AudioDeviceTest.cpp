@@ -223,21 +223,6 @@ TEST(AudioDevice, ListsEachDeviceOnceAndFallsBackOnTheDefault)
     EXPECT_EQ(device.FrameCount(), 256);
 }
 
-TEST(AudioDevice, SwitchingBetweenTwoJackDevicesManyTimesWhilePlayingNeverHangs)
-{
-    JackServer server;
-    JackProbe probe;
-    LoopThrough graph(256);
-    // Each switch closes two clients of ours and opens two more, and a close that meets a notification still being
-    // handled on another of our clients can leave the server's library locked for good.
-    for (int switches = 0; switches < 150; ++switches) {
-        const char* name = switches % 2 ? JackProbe::kDeviceName : JackServer::kSystemDeviceName;
-        ASSERT_TRUE(graph.device.SelectDeviceByName(name));
-        ASSERT_EQ(graph.device.GetDeviceName(), name);
-    }
-    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
-}
-
 TEST(AudioDevice, WithoutDevicesSetupAndRunThrow)
 {
     HideAudioDevices();

@@ -72,21 +72,13 @@ private:
 
 class JuceDevice : public DAudioDevice, private juce::AudioIODeviceCallback {
 public:
-    /// A JACK device's latencies are read through a client of our own, opened before the device's.
-    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name,
-               std::unique_ptr<DJackPortLatency> portLatency)
-        : mDevice(std::move(device)), mName(std::move(name)), mPortLatency(std::move(portLatency)),
+    /// A JACK device records from the client named `input`, which need not be the one that it plays to.
+    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name, std::string input)
+        : mDevice(std::move(device)), mName(std::move(name)), mInput(std::move(input)),
           mRunsItsOwnThread(mDevice->getTypeName() == kAlsaType)
     {
     }
-    /// The device's client goes first, and the latency client only once it has heard of that.
-    ~JuceDevice() override
-    {
-        mDevice->close();
-        mDevice.reset();
-        if (mPortLatency)
-            mPortLatency->AwaitTheDevicesClientGone();
-    }
+    ~JuceDevice() override { mDevice->close(); }
 
     std::vector<std::string> InputChannelNames() const override { return Usable(mDevice->getInputChannelNames()); }
     std::vector<std::string> OutputChannelNames() const override { return Usable(mDevice->getOutputChannelNames()); }
@@ -121,6 +113,9 @@ public:
                                                  FirstBits(OutputChannelNames().size()), sampleRate, bufferSize);
         if (error.isNotEmpty())
             Fail(error.toStdString());
+        // JUCE reads a JACK device's latencies through the old call, to which some servers answer 0.
+        if (mDevice->getTypeName() == kJackType)
+            mPortLatency = DJackPortLatency::Of(mInput, mDevice->getName().toStdString());
     }
 
     void Start(DAudioDeviceCallback& callback) override
@@ -201,10 +196,10 @@ private:
     }
     void audioDeviceStopped() override { mCallback->audioDeviceStopped(); }
 
-    std::unique_ptr<juce::AudioIODevice> mDevice;
+    const std::unique_ptr<juce::AudioIODevice> mDevice;
     const std::string mName;
-    /// JUCE reads a JACK device's latencies through the old call, to which some servers answer 0.
-    const std::unique_ptr<DJackPortLatency> mPortLatency;
+    const std::string mInput;
+    std::unique_ptr<DJackPortLatency> mPortLatency;
     const bool mRunsItsOwnThread;
     DAudioDeviceCallback* mCallback = nullptr;
     std::vector<float> mSilence;
@@ -252,12 +247,8 @@ struct DAudioDeviceList::Contents {
         {
             if (!alsaId.empty())
                 return std::make_unique<DAlsaDuplexDevice>(alsaId, name);
-            // A JACK device records from the client named `input`, which need not be the one that it plays to.
-            auto portLatency = type->getTypeName() == kJackType
-                                   ? DJackPortLatency::Of(input.toStdString(), output.toStdString())
-                                   : nullptr;
             std::unique_ptr<juce::AudioIODevice> device(type->createDevice(output, input));
-            return device ? std::make_unique<JuceDevice>(std::move(device), name, std::move(portLatency)) : nullptr;
+            return device ? std::make_unique<JuceDevice>(std::move(device), name, input.toStdString()) : nullptr;
         }
 
         juce::AudioIODeviceType* type;
