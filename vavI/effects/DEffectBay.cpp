@@ -123,6 +123,7 @@ void DEffectBay::SetBypass(bool bypass)
             mNub->PassThrough();
     }
     mBypass.SetValue(bypass ? kSwitchOff : kSwitchOn);
+    NoteChange();
 }
 
 void DEffectBay::TargetValueChanged(const DMessagePtr& message)
@@ -142,6 +143,7 @@ void DEffectBay::SwitchMoved()
 
     mBypassedBlocks = 0;
     mBypassed = true;
+    NoteChange();
     // A deleted layer is suspended, and would wait for its two blocks, and keep its delay lines, for ever.
     if (!IsBeingProcessed())
         PostFollowSwitch();
@@ -200,6 +202,7 @@ void DEffectBay::ClearIfIdle()
         mClearing = true;
         ResetDSP();
         mClearing = false;
+        NoteChange();
     }
 }
 
@@ -233,12 +236,14 @@ void DEffectBay::StartDSP()
     mAllocated = true;
     mBypassedBlocks = 0;
     mBypassed = false;
+    NoteChange();
 }
 
 void DEffectBay::StopDSP()
 {
     const DScopedLock lock(DSPLock());
     mBypassed = true;
+    const ScopeGuard noteChange([this] { NoteChange(); });
     if (!mAllocated.exchange(false))
         return;
     FreeDSP();
@@ -266,11 +271,13 @@ void DEffectBay::BuildDSP()
     ResetDSP();
     mCleared = true;
     mHasDSP = true;
+    NoteChange();
 }
 
 void DEffectBay::FreeDSP()
 {
     mCleared = false;
+    NoteChange();
     if (std::exchange(mHasDSP, false))
         DeleteDSP();
 }
@@ -301,6 +308,7 @@ void DEffectBay::Reset()
 {
     // A riff's start resets each of its two hundred effects, which have mostly been cleared while it rested.
     mClearOnceIdle = false;
+    const ScopeGuard noteChange([this] { NoteChange(); });
     if (mCleared)
         return;
     const DScopedLock lock(DSPLock());
@@ -330,6 +338,7 @@ void DEffectBay::ResetBeforeNextBlock()
     mClearOnceIdle = false;
     if (!mCleared)
         mResetDue = true;
+    NoteChange();
 }
 
 bool DEffectBay::WaitsForSignal(bool silenceComes) const

@@ -3,6 +3,8 @@
 #include "engine/DBay.h"
 #include "foundation/parameters/DControlStringNode.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace TDSP {
@@ -75,7 +77,11 @@ public:
     void ClearWhileSuspended();
     /// For a riff that stops, or is built: until the next Reset, the effect is cleared as soon as its input is silent
     /// and its tail is out. Switching it on leaves that as it was. Any thread.
-    void ClearOnceIdle() { mClearOnceIdle = true; }
+    void ClearOnceIdle()
+    {
+        mClearOnceIdle = true;
+        NoteChange();
+    }
     /// Whether a Reset would find nothing to forget.
     bool IsCleared() const { return mCleared; }
     /// Whether the last block came in silent and found the effect at rest, so that only its clocks moved. Any thread.
@@ -84,6 +90,10 @@ public:
     /// the effect nor in what it publishes: it is off and done stopping, or its last block had no signal and no tail,
     /// and it owes the main thread no clearing. The engine's thread, between blocks.
     bool WaitsForSignal(bool silenceComes) const;
+    /// Has the effect count each change of what WaitsForSignal reads, other than its own blocks, in `changes`: its
+    /// switch, its DSP objects coming and going, a reset, a clearing. A strip that holds many effects keeps one such
+    /// count for all, so that while it rests one load tells it that none of them has changed. Before the engine runs.
+    void CountChangesIn(std::atomic<uint32_t>& changes) { mChanges = &changes; }
 
     /// For an effect with an editor window of its own, over the application's window. Main thread.
     virtual void HideEditor(DNode* /*parentWindow*/) {}
@@ -168,6 +178,7 @@ private:
     void BuildDSP();
     void FreeDSP();
     void CopyParametersTo(DEffectBay& copy) const;
+    void NoteChange() { mChanges->fetch_add(1, std::memory_order_release); }
 
     const std::shared_ptr<Anchor> mAnchor;
     DControlStringNode mBypass;
@@ -184,6 +195,8 @@ private:
     /// millisecond.
     std::atomic<bool> mClearing = false;
     std::atomic<bool> mResting = false;
+    std::atomic<uint32_t> mOwnChanges = 0;
+    std::atomic<uint32_t>* mChanges = &mOwnChanges;
     const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;
 

@@ -104,6 +104,11 @@ void DRiffLayerBay::BuildEffects(bool hasAutomationGain)
     mReverb = MakeBay<DReverbBay>("Reverb");
     mCompressor = MakeBay<DCompressorBay>("Compressor");
     mEq = MakeBay<DEQBay>("Eq");
+    for (DEffectBay* effect : Inserts())
+        effect->CountChangesIn(mEffectChanges);
+    for (DEffectBay* effect : std::initializer_list<DEffectBay*>{mPanner, mAutomationGain})
+        if (effect)
+            effect->CountChangesIn(mEffectChanges);
 }
 
 void DRiffLayerBay::ConnectChain()
@@ -132,6 +137,10 @@ std::array<DEffectBay*, 7> DRiffLayerBay::Inserts() const
 // A riff that stands still has two hundred idle effects, which would each look at their silence in every block.
 bool DRiffLayerBay::Rests()
 {
+    // A suspended strip, such as a layer without a take, runs nothing, and its effects, which may never have run,
+    // cannot tell whether it could. Whether it rested before is kept for its wake.
+    if (IsSuspended())
+        return false;
     const bool rests = mRanSinceSetUp && WaitsForSignal();
     if (!rests && std::exchange(mRested, false))
         CatchUpTree();
@@ -140,13 +149,20 @@ bool DRiffLayerBay::Rests()
     return rests;
 }
 
-/// A layer of a riff that stands still brings nothing; its backing, exact silence.
-bool DRiffLayerBay::WaitsForSignal() const
+/// A layer of a riff that stands still brings nothing; its backing, exact silence. While the strip rests, its effects
+/// can only change by what they count, so an unchanged count spares it a look at each.
+bool DRiffLayerBay::WaitsForSignal()
 {
     const bool nothingComes = !mInputLeft.HasData() && !mInputRight.HasData();
     if (!nothingComes && !(IsSilent(mInputLeft) && IsSilent(mInputRight)))
         return false;
-    const auto waits = [silenceComes = !nothingComes](const DEffectBay* effect) {
+    const bool silenceComes = !nothingComes;
+    const uint32_t changes = mEffectChanges.load(std::memory_order_acquire);
+    if (mRested && changes == mEffectChangesSeen && silenceComes == mRestedOnSilence)
+        return true;
+    mEffectChangesSeen = changes;
+    mRestedOnSilence = silenceComes;
+    const auto waits = [silenceComes](const DEffectBay* effect) {
         return !effect || effect->WaitsForSignal(silenceComes);
     };
     return std::ranges::all_of(Inserts(), waits) && waits(mPanner) && waits(mAutomationGain);

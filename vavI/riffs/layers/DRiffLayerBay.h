@@ -132,12 +132,17 @@ private:
     void LoadChosenPreset();
     void HandleEffectCommand(const std::string& command, const DMessagePtr& message);
 
-    bool WaitsForSignal() const;
+    bool WaitsForSignal();
 
     const int mNumber;
     // The engine's thread's. A strip rests only after a block since its set-up has left its exports silent.
     bool mRanSinceSetUp = false;
     bool mRested = false;
+    /// What the effects had changed, and whether the input was silence rather than nothing, when the strip last looked
+    /// at each of them.
+    uint32_t mEffectChangesSeen = 0;
+    bool mRestedOnSilence = false;
+    std::atomic<uint32_t> mEffectChanges = 0;
     std::atomic<bool> mReportsEffectChanges = false;
 
     DPublished<std::string> mFilePath;
