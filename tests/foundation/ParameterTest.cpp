@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "foundation/AudioThreadRules.h"
@@ -81,6 +82,39 @@ TEST_F(ParameterTest, AnnouncesItsStateToNewObserversAndOnEveryDisable)
     gain.SetDisabled(true);
     gain.SetDisabled(true);
     EXPECT_THAT(observer.Codes(), ElementsAre(kMsgEnabled, kMsgValueChanged, kMsgDisabled, kMsgDisabled));
+}
+
+// A song holds thousands of parameters, each heard by its effect and its layer as they are read.
+TEST_F(ParameterTest, AStateThatEveryObserverHeardAtOnceIsNotKept)
+{
+    struct Effect : DNode {
+        Effect() : DNode("effect") {}
+        void Handle(const DMessagePtr& message) override
+        {
+            if (message->What() == kMsgEnabled || message->What() == kMsgDisabled)
+                heard.push_back(message);
+        }
+        std::vector<std::weak_ptr<DMessage>> heard;
+    } effect;
+    app.AddChild(gain);
+    gain.AddObserver(&effect);
+    gain.SetDisabled(true);
+    gain.SetDisabled(false);
+    ASSERT_EQ(effect.heard.size(), 3u);
+    for (const std::weak_ptr<DMessage>& state : effect.heard)
+        EXPECT_TRUE(state.expired());
+}
+
+TEST_F(ParameterTest, AMeterBuildsItsNoticesOnlyOnceItIsObserved)
+{
+    std::optional<DControlFloatNode> meter;
+    const test::HeapUse built = test::CountHeapUse([&] { meter.emplace("meter", 0, 100, 0, "", /*usePool=*/true); });
+    app.AddChild(*meter);
+    const test::HeapUse observed = test::CountHeapUse([&] { Observe(*meter); });
+    EXPECT_LT(built.allocations, DNoticePool::kCapacity);
+    EXPECT_GE(observed.allocations, DNoticePool::kCapacity);
+    EXPECT_EQ(test::CountAllocations([&] { meter->SetValue(1); }), 0u);
+    EXPECT_EQ(observer.Count(), 1u);
 }
 
 TEST_F(ParameterTest, OnlyASessionChangesADisabledParameter)

@@ -3,6 +3,7 @@
 #include "foundation/ScopeGuard.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace marrowfen {
 namespace {
@@ -23,11 +24,7 @@ DMessagePtr ClaimIfFree(const DMessagePtr& pooled)
 
 } // namespace
 
-DNoticePool::DNoticePool(bool prebuilt) : mPrebuilt(prebuilt)
-{
-    while (prebuilt && mMessages.size() < kCapacity)
-        mMessages.push_back(NewNotice());
-}
+DNoticePool::DNoticePool(bool prebuilt) : mPrebuilt(prebuilt) {}
 
 DMessagePtr DNoticePool::Take(std::string_view path)
 {
@@ -53,7 +50,7 @@ DMessagePtr DNoticePool::TakeFree()
         if (DMessagePtr notice = ClaimIfFree(mMessages[mNext++]))
             return notice;
     }
-    return mMessages.size() < kCapacity ? mMessages.emplace_back(NewNotice()) : nullptr;
+    return !mPrebuilt && mMessages.size() < kCapacity ? mMessages.emplace_back(NewNotice()) : nullptr;
 }
 
 void DNoticePool::SetPath(std::string_view path)
@@ -65,6 +62,20 @@ void DNoticePool::SetPath(std::string_view path)
     for (const DMessagePtr& pooled : mMessages)
         if (const DMessagePtr notice = ClaimIfFree(pooled))
             notice->SetSmallName(path);
+}
+
+void DNoticePool::Prebuild(std::string_view path)
+{
+    if (!mPrebuilt)
+        return;
+    // Taking a notice holds the pool for a moment only, and this is never the audio thread.
+    while (mInUse.exchange(true))
+        std::this_thread::yield();
+    ScopeGuard release([&] { mInUse = false; });
+
+    mMessages.reserve(kCapacity);
+    while (mMessages.size() < kCapacity)
+        mMessages.emplace_back(NewNotice())->SetSmallName(path);
 }
 
 void DNoticePool::Reserve(size_t count, std::string_view path)

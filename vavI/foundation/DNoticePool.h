@@ -18,7 +18,8 @@ class DNoticePool {
 public:
     static constexpr size_t kCapacity = 32;
 
-    /// Without `prebuilt` the pool starts empty, and grows to what its node needs.
+    /// Without `prebuilt` the pool grows to what its node needs. A prebuilt pool is built all at once by Prebuild, as
+    /// its node gains an observer: until then it has nobody to notify, and most meters of a long song have nobody.
     explicit DNoticePool(bool prebuilt = false);
 
     /// A message with that small name, for the caller to fill and send; the oldest free one goes first. When all are
@@ -33,6 +34,10 @@ public:
 
     /// Names the free messages ahead of time, so that not even their first use allocates.
     void SetPath(std::string_view path);
+
+    /// Builds every message of a prebuilt pool, with that name, on a thread that may allocate. Any thread may be taking
+    /// a notice meanwhile. Once built, it does nothing.
+    void Prebuild(std::string_view path);
 
     /// Builds messages with that name until the pool has `count`, and room for all it may grow to: for a node whose
     /// first changes come from the audio thread, such as a transport's mode at a riff's first switch.

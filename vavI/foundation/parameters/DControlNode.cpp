@@ -29,8 +29,10 @@ void DControlNode::SetDisabled(bool disabled)
         return;
     const DMessagePtr state = MakeMessage(disabled ? kMsgDisabled : kMsgEnabled);
     WriteState(state);
-    mStateNotices[disabled].store(state);
     NotifyObservers(state);
+    // Observers that handled it at once, as while a riff is read, let it go already: then nobody is left who could
+    // free it on another thread, and holding it would keep a whole state for every parameter of the song.
+    mStateNotices[disabled].store(state.use_count() > 1 ? state : nullptr);
 }
 
 void DControlNode::Handle(const DMessagePtr& message)
@@ -69,6 +71,8 @@ void DControlNode::LooperChanged()
 
 void DControlNode::ObserverAdded(DNode*)
 {
+    if (mUsePool)
+        mNotices.Prebuild(Looper() ? std::string_view(Path()) : std::string_view());
     // This is how a control that binds to the parameter learns what to show.
     SetDisabled(mDisabled.Value() == 1);
 }

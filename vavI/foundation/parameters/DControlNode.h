@@ -18,7 +18,8 @@ namespace marrowfen {
 /// Parameters may be set and read on any thread. Reading never waits, and never allocates unless it returns a string.
 class DControlNode : public DNode {
 public:
-    /// With `usePool` the number notices are built beforehand, so that not even the first ones allocate.
+    /// With `usePool` the number notices are built as the first observer comes, so that not even the first ones that
+    /// it hears allocate.
     DControlNode(std::string_view name, std::string_view typeName, bool usePool);
     DControlNode(const DControlNode& other);
 
