@@ -1,5 +1,6 @@
 // What holds for each of the built-in effects.
 
+#include "dsp/TScratch.h"
 #include "engine/DControlBay.h"
 #include "foundation/parameters/DControlFloatNode.h"
 #include "support/dsp/Signals.h"
@@ -86,6 +87,32 @@ TEST_P(EveryEffect, AllocatesNothingWhileItProcesses)
     };
     allocationsIn(50); // A meter builds its notices as it first needs them.
     ForEveryChoice(rig, [&] { EXPECT_EQ(allocationsIn(50), 0u); });
+}
+
+// The scratch that a thread's effects share holds whatever the last of them left there.
+TEST_P(EveryEffect, SoundsTheSameWhateverTheScratchOfItsThreadHolds)
+{
+    constexpr int kBlocks = 100; // Past the echo's first return.
+    const auto soundOf = [&](bool scratchHoldsNaN) {
+        EffectRig rig(kind.name, kind.busy);
+        rig.SetInput(StereoSignal::Noise(kBlocks / 2 * EngineRig::kDefaultBlockFrames));
+        rig.Transport().Play();
+        StereoSignal heard;
+        for (int block = 0; block < kBlocks; ++block) {
+            if (scratchHoldsNaN) {
+                const TDSP::TScratch::Use use(rig.Engine().Crew().DealerScratch());
+                TDSP::TScratch::Lease lease;
+                for (unsigned index = 0; index < TDSP::TScratch::kBuffers; ++index)
+                    lease.Take(EngineRig::kDefaultBlockFrames, 44100.0f).Fill(std::nanf(""));
+            }
+            heard.Append(rig.Render(EngineRig::kDefaultBlockFrames));
+        }
+        return heard;
+    };
+    const StereoSignal clean = soundOf(false);
+    const StereoSignal afterNaN = soundOf(true);
+    EXPECT_EQ(afterNaN.left, clean.left);
+    EXPECT_EQ(afterNaN.right, clean.right);
 }
 
 TEST_P(EveryEffect, SoundsTheSameAfterSavingAndLoadingAndAsACopy)

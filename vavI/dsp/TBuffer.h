@@ -23,6 +23,7 @@ public:
     unsigned GetSize() const { return mSize; }
     unsigned GetCapacity() const { return mCapacity; }
     float GetSampleRate() const { return mSampleRate; }
+    void SetSampleRate(float sampleRate) { mSampleRate = sampleRate; }
 
     /// Below the capacity only the size changes; at or above it every sample is cleared. Allocates only above it.
     void SetSize(unsigned frames);

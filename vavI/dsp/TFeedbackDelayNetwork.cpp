@@ -5,6 +5,7 @@
 #include "dsp/TDelay.h"
 #include "dsp/TFirstOrderFilter.h"
 #include "dsp/TParametricFilter.h"
+#include "dsp/TScratch.h"
 
 #include <algorithm>
 #include <array>
@@ -112,8 +113,7 @@ void RunLane(const LowpassLane& lane, size_t frames)
 
 /// Both filters are there from the start, so that the audio thread can switch them in.
 struct TFeedbackDelayNetwork::Line {
-    Line(unsigned ringLength, unsigned delaySamples, unsigned longestSubBlock, float sampleRate)
-        : ring(MakeRing(ringLength, sampleRate)), output(TBuffer::Create(longestSubBlock, sampleRate, "TempBuffer"))
+    Line(unsigned ringLength, unsigned delaySamples, float sampleRate) : ring(MakeRing(ringLength, sampleRate))
     {
         SetDelay(delaySamples);
     }
@@ -130,7 +130,8 @@ struct TFeedbackDelayNetwork::Line {
     std::unique_ptr<TDelay> ring;
     /// What the sub-block reads of the line: in the ring itself, or in `output` where the ring wraps within it.
     const float* delayed = nullptr;
-    std::unique_ptr<TBuffer> output;
+    /// The sub-block, delayed and damped: scratch, while ProcessChannels runs.
+    TBuffer* output = nullptr;
     unsigned delay = 1;
     float inputGain = 1.0f;
     float decayGain = 1.0f;
@@ -157,8 +158,8 @@ TFeedbackDelayNetwork::TFeedbackDelayNetwork(unsigned lineCount, const float* de
     const unsigned longestSubBlock = std::max(std::min(blockSize, shortest), 1u);
     mLongestSubBlock = longestSubBlock;
     for (unsigned j = 0; j < std::min(lineCount, kMaxLines); ++j)
-        mLines.push_back(std::make_unique<Line>(RingLengthFor(delaysMs[j]), SamplesIn(delaysMs[j], sampleRate),
-                                                longestSubBlock, sampleRate));
+        mLines.push_back(
+            std::make_unique<Line>(RingLengthFor(delaysMs[j]), SamplesIn(delaysMs[j], sampleRate), sampleRate));
     SplitBlock();
 }
 
@@ -275,6 +276,9 @@ void TFeedbackDelayNetwork::ProcessChannels(const TBuffer* const* inputs, TBuffe
 {
     const unsigned linesPerChannel = static_cast<unsigned>(mLines.size()) / channelCount;
     const unsigned frames = std::min(mBlockSize, inputs[0]->GetSize());
+    TScratch::Lease scratch;
+    for (auto& line : mLines)
+        line->output = &scratch.Take(mLongestSubBlock, mSampleRate);
     for (unsigned offset = 0; offset < frames; offset += mSubBlockSize) {
         ReadLines(std::min(mSubBlockSize, frames - offset));
         DampLines();
@@ -348,7 +352,7 @@ void TFeedbackDelayNetwork::RunParametrics()
             continue;
         filters[count] = &line->parametric;
         cutoffs[count] = line->parametricCutoff;
-        outputs[count++] = line->output.get();
+        outputs[count++] = line->output;
     }
     TParametricFilter::LowpassTogether(std::span(filters).first(count), std::span(cutoffs).first(count), kParametricQ,
                                        std::span(outputs).first(count));

@@ -3,6 +3,7 @@
 #include "dsp/TCompressor.h"
 #include "dsp/TFuzzShaper.h"
 #include "dsp/TPitchShaper.h"
+#include "dsp/TScratch.h"
 #include "dsp/TSpectrumSplitter.h"
 #include "dsp/TTubeShaper.h"
 #include "engine/DControlPort.h"
@@ -93,26 +94,16 @@ struct DDistortionBay::DSP {
     struct Channel {
         TDSP::TSpectrumSplitter lowSplitter{"LowCrossover"};
         TDSP::TSpectrumSplitter highSplitter{"HighCrossover"};
-        std::array<std::unique_ptr<TBuffer>, kBandCount> bands;
         std::array<std::unique_ptr<TDSP::TWaveShaper>, kBandCount> shapers;
         /// The shaper of a band whose shape is the fuzz, which runs beside the others; otherwise null.
         std::array<TDSP::TFuzzShaper*, kBandCount> fuzzes{};
-        std::unique_ptr<TBuffer> scratch;
-        /// The compressors' outputs, band by band.
-        std::array<std::unique_ptr<TBuffer>, kBandCount> compressed;
         TDSP::TBiquadFilter rollOff{"Distortion Roll Off"};
     };
 
-    DSP(unsigned maxFrames, float rate) : maxFrames(maxFrames), frames(maxFrames), sampleRate(rate)
+    DSP(unsigned maxFrames, float rate) : maxFrames(maxFrames), sampleRate(rate)
     {
-        for (Channel& channel : channels) {
-            for (auto& band : channel.bands)
-                band = TBuffer::Create(frames, sampleRate);
-            for (auto& band : channel.compressed)
-                band = TBuffer::Create(frames, sampleRate);
-            channel.scratch = TBuffer::Create(frames, sampleRate);
+        for (Channel& channel : channels)
             channel.rollOff.SetLowpass(sampleRate, kRollOffHertz, kRollOffQ);
-        }
         for (size_t band = 0; band < kBandCount; ++band) {
             const BandDesign& design = kBandDesigns[band];
             compressors[band] = TDSP::TCompressor::CreateWithSettings(design.attackMs, design.releaseMs, design.ratio,
@@ -122,7 +113,6 @@ struct DDistortionBay::DSP {
 
     /// The pitch shapers are built for the longest block, so that a shorter one needs nothing new.
     const unsigned maxFrames;
-    unsigned frames;
     float sampleRate;
     std::array<Channel, kEffectChannels> channels;
     std::array<std::unique_ptr<TDSP::TCompressor>, kBandCount> compressors;
@@ -232,18 +222,6 @@ void DDistortionBay::ResetDSP()
         compressor->Reset();
 }
 
-void DDistortionBay::SetBlockSize(unsigned frames)
-{
-    mDSP->frames = frames;
-    for (DSP::Channel& channel : mDSP->channels) {
-        channel.scratch->SetLength(frames);
-        for (const auto& band : channel.bands)
-            band->SetLength(frames);
-        for (const auto& band : channel.compressed)
-            band->SetLength(frames);
-    }
-}
-
 bool DDistortionBay::IsDistorted(size_t band) const
 {
     return mBands[band].on->GetIndex() > 0;
@@ -276,26 +254,41 @@ void DDistortionBay::Rest(const DEffectBlock&)
     VisitWorkingParts([](auto& part) { part.Reset(); });
 }
 
+// Every band is written whole before it is read, so the scratch's leftovers never reach the output.
 void DDistortionBay::EffectProcess(const DEffectBlock& block)
 {
+    TDSP::TScratch::Lease scratch;
+    const auto take = [&] { return &scratch.Take(block.frames, mDSP->sampleRate); };
+    Works works;
+    for (Work& work : works) {
+        for (size_t band = 0; band < kBandCount; ++band) {
+            work.bands[band] = take();
+            work.compressed[band] = take();
+        }
+        work.aboveLow = take();
+    }
+
     auto& [left, right] = mDSP->channels;
-    TDSP::TSpectrumSplitter::SplitPair(left.lowSplitter, {*block.inputs[0], *left.bands[kLow], *left.scratch},
-                                       right.lowSplitter, {*block.inputs[1], *right.bands[kLow], *right.scratch});
-    TDSP::TSpectrumSplitter::SplitPair(left.highSplitter, {*left.scratch, *left.bands[kMid], *left.bands[kHigh]},
-                                       right.highSplitter, {*right.scratch, *right.bands[kMid], *right.bands[kHigh]});
+    const auto& [leftWork, rightWork] = works;
+    TDSP::TSpectrumSplitter::SplitPair(left.lowSplitter, {*block.inputs[0], *leftWork.bands[kLow], *leftWork.aboveLow},
+                                       right.lowSplitter,
+                                       {*block.inputs[1], *rightWork.bands[kLow], *rightWork.aboveLow});
+    TDSP::TSpectrumSplitter::SplitPair(
+        left.highSplitter, {*leftWork.aboveLow, *leftWork.bands[kMid], *leftWork.bands[kHigh]}, right.highSplitter,
+        {*rightWork.aboveLow, *rightWork.bands[kMid], *rightWork.bands[kHigh]});
     for (unsigned index = 0; index < kEffectChannels; ++index)
         block.outputs[index]->Clear();
-    ShapeBands(block);
-    CompressBands();
+    ShapeBands(block, works);
+    CompressBands(works);
     for (size_t band = 0; band < kBandCount; ++band)
-        AddBand(band, block);
+        AddBand(band, block, works);
 
     // The low band's harmonics don't reach high enough to need taming.
     if (IsDistorted(kMid) || IsDistorted(kHigh))
         TDSP::TBiquadFilter::ProcessPair(left.rollOff, *block.outputs[0], right.rollOff, *block.outputs[1]);
 }
 
-void DDistortionBay::ShapeBands(const DEffectBlock& block)
+void DDistortionBay::ShapeBands(const DEffectBlock& block, const Works& works)
 {
     constexpr size_t kMostFuzzes = kBandCount * kEffectChannels;
     std::array<TDSP::TFuzzShaper*, kMostFuzzes> fuzzes;
@@ -306,13 +299,14 @@ void DDistortionBay::ShapeBands(const DEffectBlock& block)
         if (!IsDistorted(band))
             continue;
         const TBuffer& drive = *block.controls[kBandCount + band];
-        for (DSP::Channel& channel : mDSP->channels) {
+        for (unsigned index = 0; index < kEffectChannels; ++index) {
+            DSP::Channel& channel = mDSP->channels[index];
             if (!channel.fuzzes[band]) {
-                channel.shapers[band]->ProcessDrivenInPlace(*channel.bands[band], drive);
+                channel.shapers[band]->ProcessDrivenInPlace(*works[index].bands[band], drive);
                 continue;
             }
             fuzzes[fuzzCount] = channel.fuzzes[band];
-            fuzzed[fuzzCount] = channel.bands[band].get();
+            fuzzed[fuzzCount] = works[index].bands[band];
             drives[fuzzCount++] = &drive;
         }
     }
@@ -320,9 +314,9 @@ void DDistortionBay::ShapeBands(const DEffectBlock& block)
                                              std::span(drives).first(fuzzCount));
 }
 
-void DDistortionBay::CompressBands()
+void DDistortionBay::CompressBands(const Works& works)
 {
-    auto& [left, right] = mDSP->channels;
+    const auto& [left, right] = works;
     std::array<std::array<const TBuffer*, kEffectChannels>, kBandCount> inputs;
     std::array<std::array<TBuffer*, kEffectChannels>, kBandCount> outputs;
     std::array<TDSP::TCompressor::Linked, kBandCount> compressors;
@@ -330,19 +324,19 @@ void DDistortionBay::CompressBands()
     for (size_t band = 0; band < kBandCount; ++band) {
         if (!mDSP->compresses[band])
             continue;
-        inputs[band] = {left.bands[band].get(), right.bands[band].get()};
-        outputs[band] = {left.compressed[band].get(), right.compressed[band].get()};
+        inputs[band] = {left.bands[band], right.bands[band]};
+        outputs[band] = {left.compressed[band], right.compressed[band]};
         compressors[count++] = {mDSP->compressors[band].get(), inputs[band].data(), outputs[band].data()};
     }
     TDSP::TCompressor::ProcessLinkedTogether(std::span(compressors).first(count), kEffectChannels);
 }
 
-void DDistortionBay::AddBand(size_t band, const DEffectBlock& block)
+void DDistortionBay::AddBand(size_t band, const DEffectBlock& block, const Works& works)
 {
     const TBuffer& level = *block.controls[band];
     for (unsigned index = 0; index < kEffectChannels; ++index) {
-        const DSP::Channel& channel = mDSP->channels[index];
-        const auto& signal = mDSP->compresses[band] ? channel.compressed[band] : channel.bands[band];
+        const Work& work = works[index];
+        const TBuffer* signal = mDSP->compresses[band] ? work.compressed[band] : work.bands[band];
         block.outputs[index]->AddProduct(*signal, level);
     }
 }

@@ -23,7 +23,6 @@ protected:
     void CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr& settings) override;
     void DeleteDSP() override;
     void ResetDSP() override;
-    void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
     bool IsAtRest() const override;
     void Rest(const DEffectBlock& block) override;
@@ -35,14 +34,22 @@ private:
         DControlFloatNode* compression = nullptr;
     };
     struct DSP;
+    /// What a block works out for one channel, in the thread's scratch.
+    struct Work {
+        std::array<TDSP::TBuffer*, kBandCount> bands;
+        /// The compressors' outputs, band by band.
+        std::array<TDSP::TBuffer*, kBandCount> compressed;
+        TDSP::TBuffer* aboveLow;
+    };
+    using Works = std::array<Work, kEffectChannels>;
 
     void ApplyChange(const DMessagePtr& notice);
     void UpdateCrossovers();
     void UpdateCompressors();
     void SetBandShape(size_t band);
-    void ShapeBands(const DEffectBlock& block);
-    void CompressBands();
-    void AddBand(size_t band, const DEffectBlock& block);
+    void ShapeBands(const DEffectBlock& block, const Works& works);
+    void CompressBands(const Works& works);
+    void AddBand(size_t band, const DEffectBlock& block, const Works& works);
     bool IsDistorted(size_t band) const;
     /// Calls `visit` with each of the filters and shapers that a block runs, as the bands are set now.
     template <class Visit>

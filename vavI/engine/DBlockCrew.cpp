@@ -62,11 +62,12 @@ uint32_t DBlockCrew::HelpersForThisMachine()
     return static_cast<uint32_t>(std::clamp(CPU_COUNT(&cores) / 2 - 1, 0, 6));
 }
 
-DBlockCrew::DBlockCrew(uint32_t helpers) : mSeats(helpers + 1)
+DBlockCrew::DBlockCrew(uint32_t helpers) : mSeats(helpers + 1), mScratch(mSeats)
 {
     mHelpers.reserve(helpers);
     for (uint32_t number = 1; number <= helpers; ++number) {
         mHelpers.emplace_back([this, number] {
+            const TDSP::TScratch::Use scratch(mScratch[number]);
             tSeat = number;
             Serve();
         });
@@ -97,6 +98,12 @@ void DBlockCrew::ProcessTrees(DBay* const* bays, uint32_t count)
     if (Claim(*batch, generation, index))
         ProcessClaims(*batch, generation, index);
     Finish(*batch);
+}
+
+void DBlockCrew::SetUpScratch(unsigned frames, float sampleRate)
+{
+    for (TDSP::TScratch& scratch : mScratch)
+        scratch.SetUp(frames, sampleRate);
 }
 
 DBlockCrew::Batch* DBlockCrew::TakeBatch()

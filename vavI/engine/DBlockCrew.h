@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/TScratch.h"
 #include "foundation/AudioThreadRules.h"
 
 #include <atomic>
@@ -42,6 +43,11 @@ public:
     /// thrown here once all are done.
     void ProcessTrees(DBay* const* bays, uint32_t count);
 
+    /// Gives each thread of the crew, and the dealer, scratch for blocks of up to `frames`. While no block runs.
+    void SetUpScratch(unsigned frames, float sampleRate);
+    /// For the thread that runs the block and deals.
+    TDSP::TScratch& DealerScratch() { return mScratch.front(); }
+
 private:
     /// The bays that one thread dealt. Its claim word packs the generation, the count and the number claimed; each bay
     /// keeps the generation in which it was last claimed, so that a claim never takes a bay of a batch that has since
@@ -77,6 +83,7 @@ private:
     std::atomic<uint32_t> mDealt = 0;
     std::atomic<bool> mStopping = false;
     std::atomic<pthread_t> mFollowedDealer{};
+    std::vector<TDSP::TScratch> mScratch; // The dealer's, then each helper's.
     std::vector<std::thread> mHelpers;
 };
 

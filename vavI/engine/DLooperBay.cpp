@@ -98,6 +98,7 @@ void DLooperBay::SetUpForDriver()
     mZeroBuffer = TDSP::TBuffer::Create(settings.maxFrames, settings.sampleRate, "zero");
     mOneBuffer = TDSP::TBuffer::Create(settings.maxFrames, settings.sampleRate, "one");
     mOneBuffer->Fill(1.0f);
+    mCrew.SetUpScratch(settings.maxFrames, settings.sampleRate);
     ++mSetupCount;
 
     SetupTree(message);
@@ -246,6 +247,7 @@ void DLooperBay::ProcessBlock(std::chrono::nanoseconds period)
     if (!IsRunning())
         return;
     const BlockScope scope;
+    const TDSP::TScratch::Use scratch(mCrew.DealerScratch());
     try {
         RunBlock(period);
     } catch (const DException& error) {
