@@ -351,6 +351,28 @@ TEST_F(ParameterTest, AChoiceKnowsItsPosition)
     EXPECT_EQ(power.GetIndex(), 2);
 }
 
+TEST_F(ParameterTest, ChoicesOfferedAlikeAreHeldOnceAndStillChosenApart)
+{
+    DControlStringNode mode("mode", "off");
+    power.SetChoices({"off", "on"});
+    mode.SetChoices({"off", "on"});
+    mode.SetIndex(1);
+    const auto list = [](const DControlStringNode& node) {
+        const std::vector<std::string>* held = nullptr;
+        node.TestChoices([&](const std::vector<std::string>& choices) { return (held = &choices) != nullptr; });
+        return held;
+    };
+    EXPECT_EQ(list(power), list(mode));
+    EXPECT_EQ(power.GetIndex(), 0);
+    EXPECT_EQ(mode.GetIndex(), 1);
+
+    power.SetChoices({"off", "on", "auto"});
+    EXPECT_NE(list(power), list(mode));
+    std::vector<std::string> modes;
+    mode.GetChoices(modes);
+    EXPECT_THAT(modes, ElementsAre("off", "on"));
+}
+
 TEST_F(ParameterTest, TextIsReadWholeWhileOtherThreadsSetIt)
 {
     const std::vector<std::string> choices = {std::string(200, 'a'), std::string(300, 'b')};

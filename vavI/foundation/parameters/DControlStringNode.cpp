@@ -3,8 +3,31 @@
 #include "foundation/StringUtilities.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace marrowfen {
+
+namespace {
+
+using ChoiceList = std::vector<std::string>;
+
+/// Most lists of choices are the same in every layer of every riff ("off", "on"), so the song holds each of them once.
+/// A list goes when the last parameter that offers it lets go of it.
+std::shared_ptr<const ChoiceList> SharedChoices(const ChoiceList& choices)
+{
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<const ChoiceList>> known;
+    const std::lock_guard guard(lock);
+    std::erase_if(known, [](const std::weak_ptr<const ChoiceList>& list) { return list.expired(); });
+    for (const std::weak_ptr<const ChoiceList>& list : known)
+        if (std::shared_ptr<const ChoiceList> held = list.lock(); held && *held == choices)
+            return held;
+    auto made = std::make_shared<const ChoiceList>(choices);
+    known.push_back(made);
+    return made;
+}
+
+} // namespace
 
 bool DControlStringNode::Selection::HasChoice(int position) const
 {
@@ -80,7 +103,7 @@ void DControlStringNode::SetChoices(const std::vector<std::string>& choices)
 {
     if (choices.empty())
         return;
-    const auto shared = std::make_shared<const std::vector<std::string>>(choices);
+    const auto shared = SharedChoices(choices);
     // The audio thread sets some of these values, and must not let go of the list that this one replaces.
     mSelection.UpdateWithSpares([&](Selection& selection) {
         selection.choices = shared;
