@@ -100,11 +100,6 @@ class SoundServerDevice : public testing::TestWithParam<Road> {};
 // The server takes or gives a whole quantum at once, however small the periods that were asked for.
 TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilenceAndMeasuresItsRoundTrip)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Each period the device asks the plug-in for its delays, which takes microseconds, and a millisecond or more
-    // under ThreadSanitizer: at 128 frames its thread then falls thousands of frames behind the server.
-    GTEST_SKIP() << "ThreadSanitizer slows the plug-in's answers too much to keep pace with a real server";
-#endif
     PipeWireServer server;
     NoiseThrough noise;
     DAlsaDuplexDevice device(GetParam().pcm, GetParam().name);
