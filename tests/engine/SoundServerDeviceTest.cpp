@@ -4,9 +4,11 @@
 #include "support/foundation/WaitUntil.h"
 
 #include <gmock/gmock.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace marrowfen::test {
 namespace {
@@ -31,6 +33,11 @@ public:
     void audioDeviceIOCallback(const float* const* inputs, int, float* const* outputs, int, int frames) override
     {
         const std::lock_guard lock(mMutex);
+        if (mThreadName.empty()) {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof(name));
+            mThreadName = name;
+        }
         for (int frame = 0; frame < frames && mHeard.size() < kRecordedFrames; ++frame) {
             mSeed = mSeed * 1103515245u + 12345u;
             const float sample = 0.1f + static_cast<float>((mSeed >> 16) & 0x7fff) / 65536.0f;
@@ -42,6 +49,12 @@ public:
     void audioDeviceAboutToStart() override {}
     void audioDeviceStopped() override { mStopped = true; }
     bool HasStopped() const { return mStopped; }
+    /// Of the thread that called back.
+    std::string ThreadName()
+    {
+        const std::lock_guard lock(mMutex);
+        return mThreadName;
+    }
 
     size_t Frames()
     {
@@ -88,6 +101,7 @@ private:
     uint32_t mSeed = 1;
     std::vector<float> mPlayed;
     std::vector<float> mHeard;
+    std::string mThreadName;
 };
 
 struct Road {
@@ -144,6 +158,8 @@ TEST(SoundServerDevice, WhenTheServerGoesTheDeviceClosesAndSaysThatItStopped)
         device.Start(noise);
         ASSERT_TRUE(noise.WaitForFrames(kSecond / 10));
     }
+    // Named for what it does, not after the thread that opened it.
+    EXPECT_EQ(noise.ThreadName(), "alsa duplex");
     EXPECT_TRUE(WaitUntil([&] { return noise.HasStopped(); }));
     EXPECT_FALSE(device.IsOpen());
     device.Stop();

@@ -30,6 +30,8 @@ constexpr int kLatencyJitter = 32;
 /// How long a read waits for the server before the thread looks whether it is to stop.
 constexpr int kWaitMilliseconds = 250;
 constexpr int kThreadPriority = 70;
+/// Otherwise the thread keeps the name of the one that started it, which may be any job's.
+constexpr char kThreadName[] = "alsa duplex";
 constexpr int kMostOverrunsInARow = 8;
 constexpr int kSmallestPeriod = 16;
 /// PipeWire's plug-in moves at most this many periods in each cycle of its graph, and leaves the rest of the quantum
@@ -210,6 +212,7 @@ void DAlsaDuplexDevice::Stop()
 
 void DAlsaDuplexDevice::Run(DAudioDeviceCallback& callback)
 {
+    pthread_setname_np(pthread_self(), kThreadName);
     sched_param priority{.sched_priority = kThreadPriority};
     if (const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority); error != 0)
         DebugLog("ALSA DUPLEX %s: no real-time priority: %s\n", mPcm, std::strerror(error));
