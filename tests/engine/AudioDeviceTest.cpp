@@ -301,11 +301,12 @@ TEST(AudioDevice, TheDefaultAlsaDeviceComesFirstAndCarriesSound)
 TEST(AudioDevice, ADefaultThatAnswersTheProbeButRefusesToOpenGivesWayToTheNext)
 {
     JackServer server;
-    // The file is made only once the rate is known, in a folder that is not there.
+    // A client of the server, which tells its rates and channels; its ports are to be connected only as it starts, to
+    // a client that is not there.
     UseAlsaConfiguration(R"(pcm.default {
-        type asym
-        playback.pcm { type file  slave.pcm { type null }  file "/nonexistent-folder/%r.raw"  format raw }
-        capture.pcm { type null }
+        type jack
+        playback_ports { 0 absent:playback_1  1 absent:playback_2 }
+        capture_ports { 0 absent:capture_1  1 absent:capture_2 }
     })");
     DJuceAudioBay device("juceaudiobay");
     device.Setup();
