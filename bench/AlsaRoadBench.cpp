@@ -24,7 +24,6 @@ constexpr float kNoiseLevel = 0.3f;
 /// Noise stays at zero for a frame now and then; a gap is longer.
 constexpr size_t kLongestZeroRun = 2;
 constexpr char kServedArgument[] = "--served";
-constexpr char kAlsaRoad[] = "Default ALSA Output (currently PipeWire Media Server)";
 
 void Shell(const std::string& command)
 {
@@ -70,8 +69,7 @@ void ReportSilentShares()
     const PipeWireServer server(/*cable=*/false);
     JackProbe probe;
     WireTheProbeToTheCard();
-    Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice(kAlsaRoad);
+    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
     studio.Click("inputpanel.Hardware");
     studio.AnswerDialog("Fretgrove", "Return");
@@ -92,8 +90,7 @@ int TakeOffsetAt(int quantum)
 {
     PipeWireServer server;
     server.ForceQuantum(quantum);
-    Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice(kAlsaRoad);
+    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
     if (quantum > 512)
         studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");

@@ -14,19 +14,17 @@
 namespace marrowfen::test {
 namespace {
 
-constexpr char kDefaultDevice[] = "Default ALSA Output (currently PipeWire Media Server)";
 constexpr int kPeriod = 128;
 constexpr float kNoiseLevel = 0.3f;
 /// Noise stays at zero for a frame now and then; a gap is longer.
 constexpr size_t kLongestZeroRun = 2;
 
-/// Launches the program on ALSA's default device, records a take of the drummer in a riff of so many bars,
+/// Launches the program, made on ALSA's road, records a take of the drummer in a riff of so many bars,
 /// calling `duringTheTake` once Record has been pressed, and quits. The take and the mix-down of the riff without it.
 /// A quantum that the device must follow with larger periods is followed before the take.
 EchoedTake RecordTheDrummerOnTheDefaultDevice(Studio& studio, int bars, const std::function<void()>& duringTheTake,
                                               int quantum = kPeriod)
 {
-    Studio::ChooseDevice(kDefaultDevice);
     studio.Launch();
     if (quantum / 4 > kPeriod)
         studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
@@ -45,7 +43,7 @@ TEST_P(AlsaRoadAtAQuantum, TheTakeLandsWhereTheDrummerPlayedWithinAPeriod)
     const int quantum = GetParam();
     PipeWireServer server;
     server.ForceQuantum(quantum);
-    Studio studio(AudioSystem::AsSetUp);
+    Studio studio(AudioSystem::AlsasRoad);
     const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(studio, 2, [] {}, quantum);
 
     EXPECT_NEAR(OffsetOf(echo, 0, echo.take.size()), 0, std::max(kPeriod, quantum / 4));
@@ -59,7 +57,7 @@ TEST(AlsaRoad, ATakeAcrossQuantumChangesIsWholeAndLandsWhereItWasPlayedInEachBar
     constexpr size_t kBar = 88'200;
     constexpr int kBars = 4;
     PipeWireServer server;
-    Studio studio(AudioSystem::AsSetUp);
+    Studio studio(AudioSystem::AlsasRoad);
     const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(studio, kBars, [&] {
         server.ForceQuantum(1024);
         studio.WaitForLog("periods of 256 frames for the server's quantum");
@@ -102,8 +100,7 @@ TEST_P(NoiseOnAlsasRoad, MonitoredNoiseComesOutWithoutASilentFrame)
     const std::string folder = MakeScratchFolder();
     const std::string noise = folder + "/Noise.wav";
     RunCommand("sox -n -r 44100 -c 2 -b 16 " + noise + " synth 8 whitenoise vol " + std::to_string(kNoiseLevel));
-    Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice(kDefaultDevice);
+    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
     studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
     studio.Click("inputpanel.Hardware");

@@ -12,8 +12,6 @@ namespace marrowfen::test {
 namespace {
 
 constexpr char kSetupTitle[] = "Audio Setup";
-/// ALSA's default device, as the list names it while PipeWire serves it.
-constexpr char kAlsaRoad[] = "Default ALSA Output (currently PipeWire Media Server)";
 // In the dialog.
 constexpr DPoint kDevicePopUp{310, 34};
 constexpr DPoint kOutputsPopUp{310, 70};
@@ -150,11 +148,10 @@ TEST(AudioSetup, ShowsTheSizeThatTheServerHasChangedToWhileItIsOpen)
 TEST(AudioSetup, ShowsThePeriodsThatAlsasRoadHasTakenUpForALargerQuantumWhileItIsOpen)
 {
     const PipeWireServer server;
-    Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice(kAlsaRoad);
+    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
     ExpectTheMenuToFollow(
-        studio, [&] { server.ForceQuantum(1024); }, std::string(kAlsaRoad) + " at 256 frames");
+        studio, [&] { server.ForceQuantum(1024); }, std::string(kAlsasRoad) + " at 256 frames");
     studio.Quit();
 }
 
@@ -162,8 +159,7 @@ TEST(AudioSetup, ShowsThePeriodsThatAlsasRoadHasTakenUpForALargerQuantumWhileItI
 TEST(AudioSetup, ASizeThatTheDeviceRefusesIsExplainedAndTheDeviceComesBackAtTheSizeItHad)
 {
     PipeWireServer server;
-    Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice(kAlsaRoad);
+    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
     server.Kill();
     studio.WaitForDialog("Fretgrove");
@@ -180,7 +176,7 @@ TEST(AudioSetup, ASizeThatTheDeviceRefusesIsExplainedAndTheDeviceComesBackAtTheS
     const int openings = studio.Process().CountInLog(atItsSize);
     server.Start();
     studio.WaitForLog(atItsSize, openings + 1);
-    studio.WaitForLog(std::string("AUDIO SETUP SHOWS ") + kAlsaRoad + " at 128 frames", 3);
+    studio.WaitForLog(std::string("AUDIO SETUP SHOWS ") + kAlsasRoad + " at 128 frames", 3);
     studio.AnswerDialog(kSetupTitle);
     studio.WaitUntilReady();
     studio.Quit();

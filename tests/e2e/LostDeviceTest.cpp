@@ -11,8 +11,6 @@
 namespace marrowfen::test {
 namespace {
 
-/// ALSA's default device, as the list names it while PipeWire serves it.
-constexpr char kAlsaRoad[] = "Default ALSA Output (currently PipeWire Media Server)";
 constexpr char kDeviceLost[] = "The audio device has stopped";
 
 void MonitorTheInput(Studio& studio)
@@ -47,8 +45,7 @@ bool RecordsTheDrummer(Studio& studio)
 TEST(LostDevice, TwentyQuantumChangesOnAlsasRoadLeaveTheProgramRecordingWhatItPlays)
 {
     PipeWireServer server;
-    Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice(kAlsaRoad);
+    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
     // The program's own monitoring keeps its input and output streams both busy.
     MonitorTheInput(studio);
@@ -66,8 +63,7 @@ TEST(LostDevice, TwentyQuantumChangesOnAlsasRoadLeaveTheProgramRecordingWhatItPl
 TEST(LostDevice, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIsTakenUpAtOnce)
 {
     PipeWireServer server;
-    Studio studio(AudioSystem::AsSetUp);
-    Studio::ChooseDevice(kAlsaRoad);
+    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
     studio.EnterNumber("riffrecorder.Length", 4);
     studio.Switch("riffrecorder.Play", true);
@@ -87,7 +83,7 @@ TEST(LostDevice, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIsTakenUpAt
 
     server.Start();
     const auto back = std::chrono::steady_clock::now();
-    studio.WaitForLog(std::string("SET DEVICE device = ") + kAlsaRoad, 2);
+    studio.WaitForLog(std::string("SET DEVICE device = ") + kAlsasRoad, 2);
     EXPECT_LE(std::chrono::steady_clock::now() - back, std::chrono::seconds(5));
     studio.WaitForLog("DRIVER BAY RUN", 4);
     EXPECT_TRUE(RecordsTheDrummer(studio));
