@@ -6,8 +6,9 @@
 #include <gmock/gmock.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <span>
 #include <string>
 
 namespace marrowfen::test {
@@ -20,87 +21,71 @@ constexpr size_t kSecond = 44100;
 constexpr size_t kRecordedFrames = 120 * kSecond;
 
 /// Plays noise that is never silent, and keeps what comes back over the card's cable. The device's thread must not
-/// wait on the test, which would leave holes of the test's own making: the callback never grows its records, and the
-/// lock is held only to copy them.
+/// wait on the test, which would leave holes of the test's own making: the records are as long as they will be, and
+/// the callback only says how far it has filled them. What it has filled it never writes again, and the test reads it
+/// in place.
 class NoiseThrough : public DAudioDeviceCallback {
 public:
-    NoiseThrough()
-    {
-        mPlayed.reserve(kRecordedFrames);
-        mHeard.reserve(kRecordedFrames);
-    }
-
     void audioDeviceIOCallback(const float* const* inputs, int, float* const* outputs, int, int frames) override
     {
-        const std::lock_guard lock(mMutex);
-        if (mThreadName.empty()) {
+        size_t filled = mFrames.load(std::memory_order_relaxed);
+        if (filled == 0) {
             char name[16] = {};
             pthread_getname_np(pthread_self(), name, sizeof(name));
             mThreadName = name;
         }
-        for (int frame = 0; frame < frames && mHeard.size() < kRecordedFrames; ++frame) {
+        for (int frame = 0; frame < frames && filled < kRecordedFrames; ++frame, ++filled) {
             mSeed = mSeed * 1103515245u + 12345u;
             const float sample = 0.1f + static_cast<float>((mSeed >> 16) & 0x7fff) / 65536.0f;
             outputs[0][frame] = outputs[1][frame] = sample;
-            mPlayed.push_back(sample);
-            mHeard.push_back(inputs[0][frame]);
+            mPlayed[filled] = sample;
+            mHeard[filled] = inputs[0][frame];
         }
+        mFrames.store(filled, std::memory_order_release);
     }
     void audioDeviceAboutToStart() override {}
     void audioDeviceStopped() override { mStopped = true; }
     bool HasStopped() const { return mStopped; }
-    /// Of the thread that called back.
-    std::string ThreadName()
-    {
-        const std::lock_guard lock(mMutex);
-        return mThreadName;
-    }
+    /// Of the thread that called back first.
+    std::string ThreadName() const { return Frames() > 0 ? mThreadName : std::string(); }
 
-    size_t Frames()
-    {
-        const std::lock_guard lock(mMutex);
-        return mHeard.size();
-    }
+    size_t Frames() const { return mFrames.load(std::memory_order_acquire); }
     /// Waits until that many more frames have come.
-    bool WaitForFrames(size_t frames)
+    bool WaitForFrames(size_t frames) const
     {
         const size_t until = Frames() + frames;
         return WaitUntil([&] { return Frames() >= until; });
     }
     /// Of the frames heard from `from` on.
-    double SilentShare(size_t from)
+    double SilentShare(size_t from) const
     {
-        const std::lock_guard lock(mMutex);
-        const auto silent = std::count(mHeard.begin() + static_cast<long>(from), mHeard.end(), 0.0f);
-        return static_cast<double>(silent) / static_cast<double>(mHeard.size() - from);
+        const auto heard = Heard();
+        const auto silent = std::count(heard.begin() + static_cast<long>(from), heard.end(), 0.0f);
+        return static_cast<double>(silent) / static_cast<double>(heard.size() - from);
     }
     /// How many frames after being played the last stretch heard was played, or -1 if it was not played at all.
-    long EchoLag()
+    long EchoLag() const
     {
-        std::vector<float> played;
-        std::vector<float> heard;
-        {
-            const std::lock_guard lock(mMutex);
-            played = mPlayed;
-            heard = mHeard;
-        }
+        const auto heard = Heard();
         constexpr size_t kStretch = 64;
         if (heard.size() < kStretch)
             return -1;
         const size_t last = heard.size() - kStretch;
         for (size_t lag = 0; lag < last; ++lag)
             if (std::equal(heard.begin() + static_cast<long>(last), heard.end(),
-                           played.begin() + static_cast<long>(last - lag)))
+                           mPlayed.begin() + static_cast<long>(last - lag)))
                 return static_cast<long>(lag);
         return -1;
     }
 
 private:
-    std::mutex mMutex;
+    std::span<const float> Heard() const { return {mHeard.data(), Frames()}; }
+
     std::atomic<bool> mStopped = false;
+    std::atomic<size_t> mFrames = 0;
     uint32_t mSeed = 1;
-    std::vector<float> mPlayed;
-    std::vector<float> mHeard;
+    std::vector<float> mPlayed = std::vector<float>(kRecordedFrames);
+    std::vector<float> mHeard = std::vector<float>(kRecordedFrames);
     std::string mThreadName;
 };
 
