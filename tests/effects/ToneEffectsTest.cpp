@@ -200,6 +200,21 @@ TEST(Modulator, ReportsItsSweepForEveryBlockAndZeroAtTheEnd)
     EXPECT_EQ(last("leftValue"), 0.0f);
 }
 
+// A song's modulators are mostly never shown, and their notices would be a good part of what a layer holds.
+TEST(Modulator, BuildsTheNoticesOfItsSweepOnlyOnceItsMeterIsObserved)
+{
+    EffectRig rig("Modulator", {{"effect", "AutoPan"}});
+    MessageRecorder panel;
+    rig.App().AddChild(panel);
+    rig.Process(StereoSignal::Noise(512));
+    DNode& meter = *rig.Effect().FindChild("sweepmeter");
+    EXPECT_GE(CountHeapUse([&] { meter.AddObserver(&panel); }).allocations, 24u);
+
+    const HeapUse playing = rig.RunBlocksCountingHeapUse(3);
+    EXPECT_EQ(playing.allocations, 0u);
+    EXPECT_EQ(panel.Count(kMsgValueChanged), 3u);
+}
+
 // A riff that starts before its modulators have been cleared resets them in its first block.
 TEST(Modulator, AResetOnTheAudioThreadTellsTheSweepMeterWithoutAllocating)
 {

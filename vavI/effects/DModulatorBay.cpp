@@ -330,4 +330,16 @@ void DModulatorBay::ClearSweepMeter()
     mDSP->reporter.Report({mRange.GetValue(), mDepth.GetValue(), 0.0f, 0.0f});
 }
 
+void DModulatorBay::PrepareSweepNotices()
+{
+    const DScopedLock lock(DSPLock());
+    if (mDSP)
+        mDSP->reporter.Prepare();
+}
+
+void DModulatorBay::SweepMeter::ObserverAdded(DNode*)
+{
+    mModulator.PrepareSweepNotices();
+}
+
 } // namespace marrowfen

@@ -36,13 +36,27 @@ private:
     void Swing(float periodSeconds);
     void UpdateSweepMeter(float left, float right);
     void ClearSweepMeter();
+    void PrepareSweepNotices();
 
     DControlStringNode mEffect{"effect", "Phaser"};
     DControlStringNode mShape{"shape", "Sine"};
     DControlFloatNode mRange{"range", 0.2f, 1.0f, 0.6f, "range"};
     DControlFloatNode mDepth{"depth", 0.2f, 1.0f, 0.6f, "depth"};
     DControlTempoSyncNode mSpeed{"speed", 4000.0f, 50.0f, 500.0f};
-    DNode mSweepMeter{"sweepmeter"};
+    /// Has the reporter build its notices when the first observer comes.
+    class SweepMeter : public DNode {
+    public:
+        explicit SweepMeter(DModulatorBay& modulator) : DNode("sweepmeter"), mModulator(modulator) {}
+        SweepMeter(const SweepMeter&) = delete;
+
+    protected:
+        void ObserverAdded(DNode* observer) override;
+
+    private:
+        DModulatorBay& mModulator;
+    };
+
+    SweepMeter mSweepMeter{*this};
     std::unique_ptr<DSP> mDSP;
 };
 

@@ -12,10 +12,19 @@ DSweepReporter::DSweepReporter(const DNode& meter)
       mLeftKey(meter.Path() + kSuffixSweepLeft),
       mRightKey(meter.Path() + kSuffixSweepRight)
 {
+    if (meter.HasObservers())
+        Prepare();
+}
+
+void DSweepReporter::Prepare()
+{
+    if (mPrepared)
+        return;
     for (DMessagePtr& notice : mNotices) {
         notice = MakeMessage(kMsgValueChanged);
         Write(*notice, {});
     }
+    mPrepared.store(true, std::memory_order_release);
 }
 
 void DSweepReporter::ReportBlock(const Reading& reading) const
@@ -42,6 +51,8 @@ void DSweepReporter::Report(const Reading& reading) const
 
 DMessagePtr DSweepReporter::FreeNotice() const
 {
+    if (!mPrepared.load(std::memory_order_acquire))
+        return nullptr;
     for (const DMessagePtr& pooled : mNotices)
         // Making the copy, unlike reading the count, orders the writing after the last reader's release.
         if (pooled.use_count() == 1)
