@@ -1,10 +1,15 @@
 #include "foundation/AudioThreadRules.h"
+#include "foundation/ScopeGuard.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "support/foundation/CountAllocations.h"
 #include "support/riffs/RecorderRig.h"
 #include "support/riffs/SongRig.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <thread>
 
 namespace marrowfen::test {
@@ -382,6 +387,75 @@ TEST(SongRiffs, AnotherMusiciansRiffStaysAsideAndIsTheirsToRecordFirst)
     rig.Command(kCmdRecordToggle);
     EXPECT_TRUE(rig.loop.IsStopped());
     EXPECT_EQ(rig.AppMessages().Last(kMsgShowMessage)->StringOr(kKeyTitle), "Riff Locked");
+}
+
+size_t CountOpenFiles()
+{
+    const std::filesystem::directory_iterator files("/proc/self/fd");
+    return static_cast<size_t>(std::distance(begin(files), end(files)));
+}
+
+// Each riff kept a take file ready for every slot, and a song of some thousands of riffs ran out of files to open: its
+// later layers were left out. The limit here leaves room for a few files a riff, and not for one a slot.
+TEST(SongRiffs, ASongOfManyRiffsOpensWholeWithinTheLimitOfOpenFiles)
+{
+    constexpr int kRiffs = 30;
+    SongRig rig;
+    DRiffBay& model = rig.NewRiff("riff0");
+    rig.Record(model, StereoSignal::Noise(model.GetTransport()->LengthInSamples(), 0.1f, 1));
+
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const ScopeGuard restore([limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+    rlimit lowered = limit;
+    lowered.rlim_cur = CountOpenFiles() + 12 * kRiffs;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    std::vector<DRiffBay*> riffs;
+    for (int number = 1; number <= kRiffs; ++number) {
+        const std::string name = "riff" + std::to_string(number);
+        std::shared_ptr<DRiffBay> riff = rig.MakeRiff(name);
+        riffs.push_back(riff.get());
+        const std::string path = rig.switcher.GetParentBay()->Path() + "." + name;
+        rig.switcher.PostAddRiff(riff, RiffRig::SavedValues(model, path), /*shown=*/false);
+        rig.Settle();
+    }
+    for (DRiffBay* riff : riffs) {
+        SCOPED_TRACE(riff->Name());
+        EXPECT_EQ(riff->GetRecorder()->CountActiveLayers(), 1u);
+        EXPECT_TRUE(riff->GetRecorder()->TakeUnreadableLayers().empty());
+    }
+}
+
+// A riff that is not chosen keeps one take file ready, so that a take begun in the very turn that chooses it, before
+// the file loop could make another, needs no file made on the audio thread (which the watch reports) and loses nothing.
+TEST(SongRiffs, ATakeBegunAsItsRiffIsChosenFindsItsFileReadyAndLandsWhole)
+{
+    SongRig rig;
+    DRiffBay &a = rig.NewRiff("riff1"), &b = rig.NewRiff("riff2");
+    const int64_t bar = b.GetTransport()->LengthInSamples();
+    const StereoSignal take = StereoSignal::Noise(bar, 0.1f, 3);
+    const auto playBack = [&] {
+        rig.loop.SetMode(kModePlay);
+        const StereoSignal heard = rig.Render(bar);
+        rig.Stop();
+        return heard;
+    };
+    rig.Record(b, take);
+    const StereoSignal recordedAtLeisure = playBack();
+
+    rig.SetInput(take);
+    rig.HoldDrivenLoop(rig.FileLoop(), true);
+    rig.switcher.PostSelectRiff(&a);
+    rig.loop.SetMode(kModeRecord);
+    rig.RunBlocks();
+    rig.HoldDrivenLoop(rig.FileLoop(), false);
+    rig.Render(bar);
+    rig.Stop();
+
+    EXPECT_EQ(a.GetRecorder()->CountActiveLayers(), 1u);
+    EXPECT_GT(recordedAtLeisure.Peak(), 0.05f);
+    EXPECT_EQ(FirstDifference(playBack(), recordedAtLeisure, 1e-4f), -1);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ std::string WithoutDoubledSlash(std::string folder)
     return folder;
 }
 
-// Each riff keeps a take file ready for every slot, so a long song goes beyond the usual limit of 1024.
+// Each riff holds its layers' files and a take file ready, so a long song goes beyond the usual limit of 1024.
 bool RaiseOpenFileLimit()
 {
     rlimit limit{};

@@ -71,6 +71,10 @@ public:
 
     // Layer files.
 
+    /// Whether this riff is the one that the user records, which keeps a take file ready for every slot; any other
+    /// keeps one, for a take begun as soon as the riff is chosen. The files are made and deleted on the filler's loop.
+    /// Any thread.
+    void SetCanRecord(bool canRecord);
     /// Makes a take file, named the prefix and the record format's extension. Throws DException.
     DLayerStreamPtr CreateLayerFile(const std::string& prefix) const;
     /// A layer file's stream, format and length, opened and ready for a slot.

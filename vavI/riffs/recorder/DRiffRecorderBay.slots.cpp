@@ -137,6 +137,11 @@ size_t DRiffRecorderBay::CountActiveLayers() const
     return GetActiveLayers(indices);
 }
 
+void DRiffRecorderBay::SetCanRecord(bool canRecord)
+{
+    mTakeFiles->SetFull(canRecord);
+}
+
 DLayerStreamPtr DRiffRecorderBay::CreateLayerFile(const std::string& prefix) const
 {
     return mTakeFiles->Create(prefix);

@@ -4,16 +4,31 @@
 #include "foundation/DNode.h"
 #include "foundation/StringUtilities.h"
 
+#include <vector>
+
 namespace marrowfen {
 
 DTakeFilePool::DTakeFilePool(std::string folder, RecordFormat format, int channels, size_t size, DNode* filler)
-    : mFolder(std::move(folder)), mFormat(format), mChannels(channels), mSize(size), mFiller(filler)
+    : mFolder(std::move(folder)), mFormat(format), mChannels(channels), mSize(size), mFiller(filler), mWanted(size)
 {
 }
 
 DLayerStreamPtr DTakeFilePool::Create(const std::string& prefix) const
 {
     return CreateTakeFile(prefix, mFormat, mChannels, mFiller);
+}
+
+void DTakeFilePool::SetFull(bool full)
+{
+    const size_t wanted = full ? mSize : 1;
+    if (mWanted.exchange(wanted) == wanted)
+        return;
+    if (full)
+        return Refill();
+    if (mFiller)
+        mFiller->Post([pool = shared_from_this()] { pool->TrimToWanted(); });
+    else
+        TrimToWanted();
 }
 
 void DTakeFilePool::Refill()
@@ -42,10 +57,25 @@ void DTakeFilePool::FillStep()
     Refill();
 }
 
+// The newest go, so that the oldest, which a take would have used first, stays.
+void DTakeFilePool::TrimToWanted()
+{
+    std::vector<DLayerStreamPtr> spare;
+    {
+        const DScopedLock lock(mLock);
+        while (mReady.size() > mWanted) {
+            spare.push_back(std::move(mReady.back()));
+            mReady.pop_back();
+        }
+    }
+    for (DLayerStreamPtr& stream : spare)
+        RetireLayerStream(std::move(stream), FileFate::Delete, mFiller);
+}
+
 bool DTakeFilePool::NeedsFile() const
 {
     const DScopedLock lock(mLock);
-    return !mClosed && mReady.size() < mSize;
+    return !mClosed && mReady.size() < mWanted;
 }
 
 DLayerStreamPtr DTakeFilePool::CreateNext()
@@ -55,12 +85,14 @@ DLayerStreamPtr DTakeFilePool::CreateNext()
 
 DLayerStreamPtr DTakeFilePool::Take()
 {
+    DLayerStreamPtr oldest;
     if (const DScopedLock lock(mLock); !mReady.empty()) {
-        DLayerStreamPtr oldest = std::move(mReady.front());
+        oldest = std::move(mReady.front());
         mReady.pop_front();
-        return oldest;
     }
-    return CreateNext();
+    // The next take may come a pass later, and a pool at rest had only this one.
+    Refill();
+    return oldest ? oldest : CreateNext();
 }
 
 void DTakeFilePool::Close()

@@ -4,6 +4,7 @@
 #include "backing/drums/DMetronome.h"
 #include "engine/EngineMessages.h"
 #include "riffs/DRiffBay.h"
+#include "riffs/recorder/DRiffRecorderBay.h"
 #include "riffs/song/RiffControl.h"
 
 namespace marrowfen {
@@ -293,6 +294,22 @@ void DRiffSwitcher::ShowRiff(DRiffBay* riff)
     if (mPlayState == PlayState::Stopped)
         AskForLeadIn();
     AnnounceCurrentRiff(riff);
+}
+
+// At the user's choice, not at each switch of a playing song, whose blocks may not allocate: the riff that the song
+// stops on still has the file that its first take needs, and each take has its pool make the next.
+void DRiffSwitcher::ChooseRiffToRecord(DRiffBay* riff)
+{
+    if (DRiffBay* previous = std::exchange(mRiffToRecord, riff); previous != riff) {
+        KeepTakeFilesFor(previous, false);
+        KeepTakeFilesFor(riff, true);
+    }
+}
+
+void DRiffSwitcher::KeepTakeFilesFor(DRiffBay* riff, bool canRecord)
+{
+    if (DRiffRecorderBay* recorder = riff ? riff->GetRecorder() : nullptr)
+        recorder->SetCanRecord(canRecord);
 }
 
 // Every riff is followed from the start, and the notices of the others are ignored: moving the observing to the riff

@@ -129,6 +129,9 @@ private:
     void SwitchToRiff(DRiffBay* riff, int64_t framesEarly);
     void SilenceAllRiffs();
     void ShowRiff(DRiffBay* riff);
+    /// The riff that the user has chosen last keeps a take file ready for every slot, and every other one file.
+    void ChooseRiffToRecord(DRiffBay* riff);
+    static void KeepTakeFilesFor(DRiffBay* riff, bool canRecord);
     void FollowRiff(DRiffBay& riff, bool follow);
     void AnnounceCurrentRiff(DRiffBay* riff);
     const DMessagePtr& CurrentRiffNotice(const DRiffBay& riff);
@@ -261,6 +264,7 @@ private:
     std::unique_ptr<DRiffBay> mLeadInRiff;
     std::atomic<DRiffBay*> mSongLayersRiff = nullptr;
     std::atomic<DRiffBay*> mCurrentRiff = nullptr;
+    DRiffBay* mRiffToRecord = nullptr;
     std::atomic<DRiffBay*> mPlayingRiff = nullptr;
     /// Already in position for the next switch. A stop clears it, and a stop may come from two threads at once while
     /// the engine's loop is not running.

@@ -185,6 +185,8 @@ void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& u
     if (riff->IsSongLayersRiff() && mSongLayersRiff)
         RemoveRiff(mSongLayersRiff, /*notify=*/false, kLocalOrigin);
 
+    // Until it is shown, it can only be chosen.
+    KeepTakeFilesFor(riff.get(), false);
     GetParentBay()->AddBay(*riff);
     const bool isRemote = unreadValues && ShareRiff(*riff, *unreadValues);
     if (unreadValues)
@@ -199,8 +201,10 @@ void DRiffSwitcher::AddRiff(std::shared_ptr<DRiffBay> riff, const DMessagePtr& u
         // Its lead-in is not checked yet: while a song is being opened, the riff that it names may be still to come.
         OpenRiff(*riff, /*stopPrevious=*/true);
         OfferLeadIns();
-        if (shown)
+        if (shown) {
+            ChooseRiffToRecord(riff.get());
             ShowRiff(riff.get());
+        }
         SyncLoopTransport();
     }
 }
@@ -335,6 +339,8 @@ void DRiffSwitcher::ForgetRiff(DRiffBay& riff)
     mExportPlaylist.RemoveItem(&riff);
     if (mPlayingRiff == &riff)
         mPlayingRiff = nullptr;
+    if (mRiffToRecord == &riff)
+        mRiffToRecord = nullptr;
     if (mCurrentRiff == &riff) {
         mCurrentRiff = nullptr;
         mCurrentRiffAlias.SetTarget(nullptr);
@@ -413,6 +419,7 @@ void DRiffSwitcher::SelectRiff(DRiffBay* riff)
 {
     if (!IsInSong(riff))
         return;
+    ChooseRiffToRecord(riff);
     // A song's stop prepares the lead-in for the riff that the song had reached, and then showing the chosen riff does.
     mLeadInHeld = true;
     const ScopeGuard prepareOnce([this] {
