@@ -14,6 +14,18 @@ void TScratch::SetUp(unsigned frames, float sampleRate)
     mTaken = 0;
     for (unsigned index = 0; index < kBuffers; ++index)
         mBuffers.push_back(TBuffer::Create(frames, sampleRate, "scratch"));
+    mSilence = TBuffer::Create(frames, sampleRate, "silence");
+}
+
+// Only its length and rate change, and they belong to the thread that reads them.
+const TBuffer& TScratch::Silence(unsigned frames, float sampleRate)
+{
+    std::unique_ptr<TBuffer>& silence = OfThisThread().mSilence;
+    if (!silence)
+        silence = TBuffer::Create(frames, sampleRate, "silence");
+    silence->SetLength(frames);
+    silence->SetSampleRate(sampleRate);
+    return *silence;
 }
 
 TScratch::Use::Use(TScratch& scratch) : mOuter(tInstalled)

@@ -21,6 +21,9 @@ public:
     /// Allocates every buffer.
     void SetUp(unsigned frames, float sampleRate);
 
+    /// This thread's silence, `frames` long at the rate, for work that has no signal to read. No one writes to it.
+    static const TBuffer& Silence(unsigned frames, float sampleRate);
+
     /// Installs the scratch for this thread, for its life.
     class [[nodiscard]] Use {
     public:
@@ -54,6 +57,7 @@ private:
 
     std::vector<std::unique_ptr<TBuffer>> mBuffers;
     size_t mTaken = 0;
+    std::unique_ptr<TBuffer> mSilence;
 };
 
 } // namespace TDSP

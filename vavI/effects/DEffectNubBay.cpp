@@ -1,6 +1,7 @@
 #include "effects/DEffectNubBay.h"
 
 #include "dsp/TBuffer.h"
+#include "dsp/TScratch.h"
 #include "effects/DEffectBay.h"
 #include "engine/DLooperBay.h"
 #include "foundation/AudioThreadRules.h"
@@ -41,14 +42,8 @@ DControlPort& DEffectNubBay::AddControl(std::string_view name, float minimum, fl
 void DEffectNubBay::Init(const DMessagePtr& settings)
 {
     Release();
-    // A silence of its own, whose length follows this bay's blocks: the engine's is shared with bays that other
-    // threads of the block crew run meanwhile.
     const DLooperBay* engine = GetLooperBay();
-    if (const TDSP::TBuffer* shared = engine ? engine->GetZeroBuffer() : nullptr) {
-        mSilence = TDSP::TBuffer::Create(shared->GetCapacity(), shared->GetSampleRate(), "silence");
-        mZeroBuffer = mSilence.get();
-        mSharedSilence = shared;
-    }
+    mSharedSilence = engine ? engine->GetZeroBuffer() : nullptr;
     mOwner.SetUp(settings);
 }
 
@@ -56,7 +51,6 @@ void DEffectNubBay::Release()
 {
     const DScopedLock lock(mOwner.DSPLock());
     mOwner.TearDown();
-    mZeroBuffer = nullptr;
     mSharedSilence = nullptr;
     for (const auto& channel : mChannels) {
         channel->output.SetBuffer(nullptr, 0);
@@ -105,13 +99,13 @@ void DEffectNubBay::Process()
     // clearing, or at any work on an idle effect, waits for nothing: a silent one has nothing to do, and one with a
     // signal, as when its riff starts, plays it as it is, so that the effect comes in a block later.
     if (!lock.TryLock()) {
-        if ((mOwner.mIdle || mOwner.mClearing) && mZeroBuffer)
+        if ((mOwner.mIdle || mOwner.mClearing) && mSharedSilence)
             return HasSignal(frames) ? PassThrough() : ShowIdle();
         lock.Lock();
     }
     const ScopeGuard unlock([&] { lock.Unlock(); });
     // The main thread may have stopped the effect since this block looked at its flag.
-    if (!mOwner.mHasDSP || !mZeroBuffer)
+    if (!mOwner.mHasDSP || !mSharedSilence)
         return PassThrough();
 
     SetBlockLength(frames);
@@ -151,14 +145,16 @@ void DEffectNubBay::SetBlockLength(unsigned frames)
         mBlockLength = frames;
     }
     for (TDSP::TBuffer* output : mOutputArray)
-        AtLength(output, frames);
+        if (output->GetSize() != frames)
+            output->SetLength(frames);
 }
 
+// The engine's silence, which no one resizes, since the bays downstream may read it on other threads.
 void DEffectNubBay::ShowIdle()
 {
     mOwner.mResting = false;
     for (const auto& channel : mChannels)
-        channel->output.SetBuffer(mZeroBuffer, 0);
+        channel->output.SetBuffer(mSharedSilence, 0);
 }
 
 bool DEffectNubBay::HasSignal(unsigned frames)
@@ -215,13 +211,15 @@ bool DEffectNubBay::GatherControls(unsigned frames)
 }
 
 /// The buffer, or silence for null, with the length of the block. A source may hand on the engine's silence whole, and
-/// that is this bay's own silence here too: it must keep its length for everyone.
+/// that is the thread's silence here too: it must keep its length for everyone. The thread's serves every effect that
+/// the thread runs, as a block reads it only while it runs.
 const TDSP::TBuffer* DEffectNubBay::AtLength(TDSP::TBuffer* buffer, unsigned frames) const
 {
-    TDSP::TBuffer* chosen = buffer && buffer != mSharedSilence ? buffer : mZeroBuffer;
-    if (chosen->GetSize() != frames)
-        chosen->SetLength(frames);
-    return chosen;
+    if (!buffer || buffer == mSharedSilence)
+        return &TDSP::TScratch::Silence(frames, mSharedSilence->GetSampleRate());
+    if (buffer->GetSize() != frames)
+        buffer->SetLength(frames);
+    return buffer;
 }
 
 void DEffectNubBay::FadeTail(int64_t wholeTail, unsigned frames)

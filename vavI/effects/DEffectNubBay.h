@@ -60,9 +60,7 @@ private:
     std::vector<const TDSP::TBuffer*> mInputArray;
     std::vector<TDSP::TBuffer*> mOutputArray;
     std::vector<const TDSP::TBuffer*> mControlArray;
-    std::unique_ptr<TDSP::TBuffer> mSilence;
-    TDSP::TBuffer* mZeroBuffer = nullptr;
-    const TDSP::TBuffer* mSharedSilence = nullptr; // The engine's, which this bay never resizes.
+    TDSP::TBuffer* mSharedSilence = nullptr; // The engine's, which this bay never resizes.
     unsigned mBlockLength = 0; // As the effect knows it.
     int64_t mTailLeft = 0;
 };
