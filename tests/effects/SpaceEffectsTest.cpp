@@ -178,6 +178,35 @@ TEST(Reverb, ChangesItsTypeWhileItSoundsWithoutBuildingOnTheAudioThread)
     }
 }
 
+// A reverb holds the diffuser of its own type alone. A type with another impulse waits for the main thread to build
+// its diffuser, and the reverb sounds as it did until then.
+TEST(Reverb, ChangesToATypeOfAnotherImpulseOnceTheMainThreadHasBuiltItsDiffuser)
+{
+    // One rig at a time, as each is the application.
+    const auto playing = [] {
+        auto rig = std::make_unique<EffectRig>("Reverb", EffectSettings{{"reverbtype", "Sweet"}, {"mix", "1"}});
+        rig->SetDeviceFrames(128);
+        rig->SetInput(StereoSignal::Noise(10000), true);
+        rig->RunBlocks(50);
+        rig->SetPumpsApp(false);
+        return rig;
+    };
+    auto rig = playing();
+    rig->RunBlocks(1);
+    const StereoSignal asItWas = rig->Render(kSecond / 4);
+    rig->PumpApp();
+    const StereoSignal stillAsItWas = rig->Render(kSecond / 4);
+
+    rig.reset();
+    rig = playing();
+    ApplySettings(rig->Effect(), {{"reverbtype", "Dirty"}});
+    EXPECT_EQ(CountAllocations([&] { rig->PumpEngine(); }), 0u);
+    EXPECT_EQ(CountAllocations([&] { rig->RunBlocks(1); }), 0u);
+    EXPECT_TRUE(rig->Render(kSecond / 4) == asItWas) << "the type changed before its diffuser was there";
+    EXPECT_GT(CountAllocations([&] { rig->PumpApp(); }), 0u) << "the diffuser was there before the change";
+    EXPECT_GT(LargestDifference(rig->Render(kSecond / 4).left, stillAsItWas.left), 0.01f);
+}
+
 TEST(Reverb, AddsNothingForNoneForNoMixOrForSidesThatCancel)
 {
     StereoSignal noise = StereoSignal::Noise(8192);

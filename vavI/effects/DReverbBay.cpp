@@ -3,6 +3,7 @@
 #include "dsp/TConvolver.h"
 #include "dsp/TDelay.h"
 #include "dsp/TFeedbackDelayNetwork.h"
+#include "dsp/TScratch.h"
 #include "dsp/TTapeShaper.h"
 #include "effects/ReverbImpulses.h"
 #include "foundation/AudioThreadRules.h"
@@ -51,8 +52,6 @@ void Scoop(TBiquadFilter& tone, float sampleRate)
 {
     tone.SetPeak(sampleRate, 3000.0f, 0.33f, -6.0f);
 }
-
-constexpr ReverbImpulse kImpulses[] = {ReverbImpulse::Gathered, ReverbImpulse::Spread};
 
 // The first also stands for every name that is none of them.
 constexpr Type kTypes[] = {
@@ -132,7 +131,7 @@ std::unique_ptr<TDSP::TFeedbackDelayNetwork> MakeNetwork(unsigned frames, float 
 struct DReverbBay::DSP {
     DSP(unsigned maxFrames, float rate)
         : sampleRate(rate),
-          mono(TBuffer::Create(maxFrames, rate)),
+          frames(maxFrames),
           preDelay(TDSP::WholeSamples(kLongestPreDelaySeconds * rate) + maxFrames, rate, TDSP::Interpolation::None,
                    "PreDelay"),
           network(MakeNetwork(maxFrames, rate))
@@ -140,20 +139,20 @@ struct DReverbBay::DSP {
     }
 
     /// Leaves what the network is fed in `mono`.
-    void Excite(const TBuffer& left, const TBuffer& right)
+    void Excite(const TBuffer& left, const TBuffer& right, TBuffer& mono)
     {
-        mono->Add(left, right);
-        mono->Scale(kMonoGain);
+        mono.Add(left, right);
+        mono.Scale(kMonoGain);
         if (type->driven) {
-            mono->Scale(kGainIntoDrive);
-            drive.ProcessInPlace(*mono);
-            mono->Scale(kGainOutOfDrive);
+            mono.Scale(kGainIntoDrive);
+            drive.ProcessInPlace(mono);
+            mono.Scale(kGainOutOfDrive);
         }
-        preDelay.Write(*mono);
+        preDelay.Write(mono);
         holdsInput = true;
-        preDelay.ReadSeconds(*mono, type->preDelaySeconds);
-        convolver->Process(*mono, *mono);
-        tone.Process(*mono);
+        preDelay.ReadSeconds(mono, type->preDelaySeconds);
+        convolver->Process(mono, mono);
+        tone.Process(mono);
     }
 
     /// Counts the silence that comes in, which has passed through the whole excitation once it has filled every sample
@@ -190,15 +189,15 @@ struct DReverbBay::DSP {
     }
 
     const float sampleRate;
+    unsigned frames; // The length of the blocks that run now.
     const Type* type = nullptr;
-    std::unique_ptr<TBuffer> mono;
     TDSP::TTapeShaper drive{kDriveWidth, kDriveAntialias};
     TDSP::TDelay preDelay;
-    /// One for each impulse, so that a change of type on the audio thread builds nothing; the type's is in use.
-    std::array<std::unique_ptr<TDSP::TConvolver>, std::size(kImpulses)> convolvers;
-    TDSP::TConvolver* convolver = nullptr;
-    unsigned convolverFrames = 0; // The block length that they were built for.
-    /// Builds the convolvers for the blocks that run now, on the main thread.
+    /// For the type's impulse alone. Another is built on the main thread, and until then the type stays as it was.
+    std::unique_ptr<TDSP::TConvolver> convolver;
+    ReverbImpulse convolverImpulse{};
+    unsigned convolverFrames = 0; // The block length that it was built for.
+    /// Builds the convolver that the type and the blocks that run now ask for, on the main thread.
     DMessagePtr rebuildJob;
     TBiquadFilter tone;
     std::unique_ptr<TDSP::TFeedbackDelayNetwork> network;
@@ -248,61 +247,68 @@ void DReverbBay::ApplyChange(const DMessagePtr& notice)
         ApplyDamping();
 }
 
+// A type whose impulse the convolver was not built for waits for the main thread to build one, as the audio thread
+// builds nothing; it comes in whole, a few milliseconds later.
 void DReverbBay::ApplyType()
 {
     const Type& type = TypeOf(mType);
+    if (!mDSP->convolver || mDSP->convolverImpulse != type.impulse) {
+        if (mDSP->convolver && DAudioTurn::IsActive())
+            return AskForConvolver();
+        BuildConvolver(type.impulse);
+    }
     mDSP->type = &type;
     type.setTone(mDSP->tone, mDSP->sampleRate);
     mDSP->drive.Reset();
-    if (mDSP->convolverFrames == 0) {
-        BuildConvolvers();
-    } else {
-        UseTheTypesConvolver();
-        mDSP->convolver->Reset();
-    }
+    mDSP->convolver->Reset();
+    // The convolver holds its last block of input as well as the impulse's length.
+    mDSP->memoryFrames =
+        int64_t{mDSP->preDelay.GetLength()} + GetReverbImpulse(type.impulse).GetSize() + mDSP->convolverFrames;
     mDSP->silentFrames = 0;
     mDSP->resting = false;
 }
 
 /// For the blocks that run now.
-void DReverbBay::BuildConvolvers()
+void DReverbBay::BuildConvolver(ReverbImpulse impulse)
 {
-    const unsigned frames = mDSP->mono->GetSize();
-    for (const ReverbImpulse impulse : kImpulses)
-        mDSP->convolvers[static_cast<size_t>(impulse)] =
-            TDSP::TConvolver::Create(GetReverbImpulse(impulse), frames, 0, "Diffuser");
-    mDSP->convolverFrames = frames;
-    UseTheTypesConvolver();
+    mDSP->convolver = TDSP::TConvolver::Create(GetReverbImpulse(impulse), mDSP->frames, 0, "Diffuser");
+    mDSP->convolverImpulse = impulse;
+    mDSP->convolverFrames = mDSP->frames;
 }
 
-void DReverbBay::UseTheTypesConvolver()
+bool DReverbBay::ConvolverFits() const
 {
-    const ReverbImpulse impulse = mDSP->type->impulse;
-    mDSP->convolver = mDSP->convolvers[static_cast<size_t>(impulse)].get();
-    // The convolver holds its last block of input as well as the impulse's length.
-    mDSP->memoryFrames =
-        int64_t{mDSP->preDelay.GetLength()} + GetReverbImpulse(impulse).GetSize() + mDSP->convolverFrames;
+    return mDSP->convolverFrames == mDSP->frames && mDSP->convolverImpulse == TypeOf(mType).impulse;
 }
 
-/// Convolvers for blocks of another length, of which the one in use goes on where the last one was: it is given again
-/// as much of what the last one was given as the impulse is long, which the pre-delay still holds.
-void DReverbBay::RebuildConvolvers()
+/// Off the audio thread: the type's own convolver, for the blocks that run now.
+void DReverbBay::FitConvolver()
 {
-    if (mDSP->convolverFrames == mDSP->mono->GetSize())
+    if (mDSP->convolverImpulse != TypeOf(mType).impulse)
+        ApplyType();
+    else
+        RebuildConvolver();
+}
+
+/// A convolver for blocks of another length, which goes on where the last one was: it is given again as much of what
+/// the last one was given as the impulse is long, which the pre-delay still holds.
+void DReverbBay::RebuildConvolver()
+{
+    if (mDSP->convolverFrames == mDSP->frames)
         return;
-    BuildConvolvers();
+    BuildConvolver(mDSP->convolverImpulse);
     if (!mDSP->holdsInput)
         return;
-    TBuffer given(GetReverbImpulse(mDSP->type->impulse).GetSize(), mDSP->sampleRate, "given");
+    TBuffer given(GetReverbImpulse(mDSP->convolverImpulse).GetSize(), mDSP->sampleRate, "given");
     mDSP->preDelay.ReadSeconds(given, mDSP->type->preDelaySeconds);
     mDSP->convolver->Process(given, given);
 }
 
-/// A block of another length would otherwise build convolvers on the audio thread. Until the main thread has built
-/// them, the last serve: they take blocks of any length, and only cost more at some.
-void DReverbBay::AskForConvolvers()
+/// A block of another length, or another type, would otherwise build a convolver on the audio thread. Until the main
+/// thread has built it, the last serves: it takes blocks of any length, and only costs more at some.
+void DReverbBay::AskForConvolver()
 {
-    if (mDSP->convolverFrames != mDSP->mono->GetSize() && mDSP->rebuildJob.use_count() == 1)
+    if (!ConvolverFits() && mDSP->rebuildJob.use_count() == 1)
         (void)TrySendMessage(FindApplication(), mDSP->rebuildJob);
 }
 
@@ -326,7 +332,7 @@ void DReverbBay::ApplyDamping()
 void DReverbBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
 {
     mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
-    mDSP->rebuildJob = MakeMainThreadJob([this] { RebuildConvolvers(); });
+    mDSP->rebuildJob = MakeMainThreadJob([this] { FitConvolver(); });
     ApplyType();
     ApplySize();
     ApplyDamping();
@@ -345,14 +351,14 @@ void DReverbBay::ResetDSP()
 
 void DReverbBay::SetBlockSize(unsigned frames)
 {
-    mDSP->mono->SetLength(frames);
+    mDSP->frames = frames;
     mDSP->network->SetBlockSize(frames);
     // Off the audio thread, as when the reverb is built for the blocks that the device runs, it does not sound yet; a
     // job would build later, under the lock that its sounding blocks wait for.
     if (DAudioTurn::IsActive())
-        AskForConvolvers();
+        AskForConvolver();
     else
-        RebuildConvolvers();
+        RebuildConvolver();
 }
 
 bool DReverbBay::IsExcitationAtRest(const TBuffer& left, const TBuffer& right)
@@ -375,13 +381,14 @@ void DReverbBay::EffectProcess(const DEffectBlock& block)
         return;
     }
 
-    AskForConvolvers(); // Again, if the message could not be sent.
-    TBuffer& mono = *mDSP->mono;
+    AskForConvolver(); // Again, if the message could not be sent.
+    TDSP::TScratch::Lease scratch;
+    TBuffer& mono = scratch.Take(block.frames, mDSP->sampleRate);
     // A tail rings on in the network long after the excitation has passed on the last of its input.
     if (IsExcitationAtRest(*block.inputs[0], *block.inputs[1]))
         mono.Clear();
     else
-        mDSP->Excite(*block.inputs[0], *block.inputs[1]);
+        mDSP->Excite(*block.inputs[0], *block.inputs[1], mono);
     const TBuffer* fed[] = {&mono, &mono};
     TBuffer* const sides[] = {&left, &right};
     mDSP->network->ProcessChannels(fed, sides, kEffectChannels);

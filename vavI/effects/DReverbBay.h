@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/DEffectBay.h"
+#include "effects/ReverbImpulses.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
 namespace marrowfen {
@@ -33,10 +34,11 @@ private:
 
     void ApplyChange(const DMessagePtr& notice);
     void ApplyType();
-    void BuildConvolvers();
-    void UseTheTypesConvolver();
-    void RebuildConvolvers();
-    void AskForConvolvers();
+    void BuildConvolver(ReverbImpulse impulse);
+    bool ConvolverFits() const;
+    void FitConvolver();
+    void RebuildConvolver();
+    void AskForConvolver();
     void ApplySize();
     void ApplyDamping();
 
