@@ -3,6 +3,7 @@
 #include "dsp/TBuffer.h"
 #include "engine/DControlBay.h"
 #include "support/effects/EffectRig.h"
+#include "support/foundation/CountAllocations.h"
 #include "support/foundation/WaitUntil.h"
 
 #include <atomic>
@@ -351,6 +352,11 @@ TEST_F(EffectBay, HandsOnAControlThatMovedAsARamp)
     EXPECT_NEAR(rig.Render(kBlock).left[kBlock / 2], 1.5f, 0.01f);
     EXPECT_TRUE(probe.ramped);
     EXPECT_EQ(rig.Render(kBlock).left[0], 2.0f);
+
+    // The ramp is scratch of the thread that runs the block.
+    rig.Set({{"level.level", "1"}});
+    EXPECT_EQ(CountAllocations([&] { rig.RunBlocks(); }), 0u);
+    EXPECT_TRUE(probe.ramped);
 }
 
 TEST_F(EffectBay, SavesItsParametersFromTheMomentItIsSwitchedOn)

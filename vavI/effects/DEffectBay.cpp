@@ -63,7 +63,9 @@ void DEffectBay::AddFloatParameter(std::string_view name, float minimum, float m
                                    std::string_view units)
 {
     DControlPort& control = mNub->AddControl(name, minimum, maximum, start, units);
-    DPort::ConnectNow(&control, MakeBay<DControlBay>(name, start)->GetExport());
+    DControlBay* parameter = mParameterBays.emplace_back(MakeBay<DControlBay>(name, start));
+    parameter->HoldOneFrame();
+    DPort::ConnectNow(&control, parameter->GetExport());
 }
 
 void DEffectBay::AddParameters(std::initializer_list<DNode*> parameters)
@@ -354,6 +356,14 @@ void DEffectBay::ProcessTree()
 {
     if (!mBypassed) {
         ResetIfDue();
+        // A parameter that moves ramps in the thread's scratch, which keeps the ramp until the nub has used it.
+        TDSP::TScratch::Lease ramps;
+        for (DControlBay* parameter : mParameterBays)
+            parameter->LendScratch(&ramps);
+        const ScopeGuard takeBack([&] {
+            for (DControlBay* parameter : mParameterBays)
+                parameter->LendScratch(nullptr);
+        });
         return DBay::ProcessTree();
     }
     if (mAllocated && mBypassedBlocks < kBlocksBeforeStop && ++mBypassedBlocks == kBlocksBeforeStop &&

@@ -13,6 +13,7 @@ class TBuffer;
 
 namespace marrowfen {
 
+class DControlBay;
 class DEffectNubBay;
 class DPiratePort;
 class DTransportNode;
@@ -183,6 +184,7 @@ private:
     const std::shared_ptr<Anchor> mAnchor;
     DControlStringNode mBypass;
     DEffectNubBay* mNub;
+    std::vector<DControlBay*> mParameterBays;
     std::vector<std::unique_ptr<DPiratePort>> mPorts;
     std::atomic<bool> mAllocated = false;
     std::atomic<bool> mBypassed = true; // Only ever false while allocated.

@@ -121,7 +121,8 @@ void DEffectNubBay::Process()
         return;
     }
 
-    const bool controlsChanged = GatherControls(frames);
+    TDSP::TScratch::Lease scratch;
+    const bool controlsChanged = GatherControls(frames, scratch);
     mOwner.mCleared = false;
     const DEffectBlock block{mInputArray.data(), mOutputArray.data(), mControlArray.data(), frames, controlsChanged};
     // A sounding block gives itself away in its first samples, sooner than some effects can tell whether they rest.
@@ -196,15 +197,23 @@ void DEffectNubBay::RestInSilence(const DEffectBlock& block)
         output->Clear();
 }
 
-/// Whether any control ramps.
-bool DEffectNubBay::GatherControls(unsigned frames)
+/// Whether any control ramps. A control that holds its value brings one frame, which is spread across the block in
+/// scratch, since an effect may read every sample of each control.
+bool DEffectNubBay::GatherControls(unsigned frames, TDSP::TScratch::Lease& scratch)
 {
     bool anyRamp = false;
     for (size_t index = 0; index < mControls.size(); ++index) {
-        const int count = mControls[index]->ReadFrameCount();
+        const DControlPort& control = *mControls[index];
+        const int count = control.ReadFrameCount();
         const bool holds = count == 1;
         const bool ramps = !holds && count == static_cast<int>(frames);
-        mControlArray[index] = AtLength(holds || ramps ? mControls[index]->ReadBuffer() : nullptr, frames);
+        if (holds) {
+            TDSP::TBuffer& spread = scratch.Take(frames, mSharedSilence->GetSampleRate());
+            spread.Fill(control.ReadBuffer()->GetData()[0]);
+            mControlArray[index] = &spread;
+        } else {
+            mControlArray[index] = AtLength(ramps ? control.ReadBuffer() : nullptr, frames);
+        }
         anyRamp |= ramps;
     }
     return anyRamp;

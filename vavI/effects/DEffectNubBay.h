@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DBay.h"
+#include "dsp/TScratch.h"
 #include "engine/DControlPort.h"
 
 namespace marrowfen {
@@ -47,7 +48,7 @@ private:
     void ShowIdle();
     bool HasSignal(unsigned frames);
     bool GatherInputs(unsigned frames);
-    bool GatherControls(unsigned frames);
+    bool GatherControls(unsigned frames, TDSP::TScratch::Lease& scratch);
     bool IsSilenceAfterAStop() const;
     bool InputsAreSilent() const;
     void RestInSilence(const DEffectBlock& block);

@@ -56,7 +56,7 @@ void DControlBay::Init(const DMessagePtr& settings)
     Release();
     const auto engine = DEngineSettings::From(settings);
     mLastValue = GetValue();
-    mBuffer = TDSP::TBuffer::Create(engine.maxFrames, engine.sampleRate);
+    mBuffer = TDSP::TBuffer::Create(mHoldsOneFrame ? 1 : engine.maxFrames, engine.sampleRate);
     mBuffer->Fill(mLastValue);
     mHoldsLastValue = true;
 }
@@ -71,6 +71,8 @@ void DControlBay::Process()
 {
     if (!mBuffer || mBuffer->GetSize() == 0)
         return;
+    if (mHoldsOneFrame)
+        return ProcessInOneFrame();
     // A device may run blocks shorter than the tree was set up for, and a ramp must end with the block.
     if (const auto frames = static_cast<unsigned>(std::max(mExport.RequestedFrames(), 0));
         mExport.IsRequested() && frames > 0 && frames != mBuffer->GetSize()) {
@@ -89,6 +91,21 @@ void DControlBay::Process()
 
     if (mExport.IsRequested())
         mExport.SetBuffer(mBuffer.get(), moved ? mExport.RequestedFrames() : 1);
+}
+
+void DControlBay::ProcessInOneFrame()
+{
+    const float value = GetValue();
+    mBuffer->SetSample(value, 0);
+    const int frames = mExport.RequestedFrames();
+    TDSP::TBuffer* ramp = nullptr;
+    if (value != mLastValue && mScratch && mExport.IsRequested() && frames > 0) {
+        ramp = &mScratch->Take(static_cast<unsigned>(frames), mBuffer->GetSampleRate());
+        FillWithRamp(*ramp, mLastValue, value);
+    }
+    mLastValue = value;
+    if (mExport.IsRequested())
+        mExport.SetBuffer(ramp ? ramp : mBuffer.get(), ramp ? frames : 1);
 }
 
 void DControlBay::CatchUp()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DBay.h"
+#include "dsp/TScratch.h"
 #include "engine/DControlPort.h"
 
 namespace marrowfen {
@@ -10,6 +11,9 @@ class DControlFloatNode;
 /// Turns a parameter node, named like the bay, into a signal on the port "export": one frame while the value stands
 /// still, and a ramp across the block in which it moved. When it is linked to a control port, the node takes that
 /// port's range, default and units.
+///
+/// A bay whose blocks are lent scratch holds only that one frame: its ramps go into the scratch, which the lender
+/// keeps until the consumer has read them. So a parameter costs a block's memory only while it moves.
 class DControlBay : public DBay {
 public:
     DControlBay(std::string_view name, float value);
@@ -23,6 +27,12 @@ public:
     DControlFloatNode* GetValueNode() const { return mValue; }
     DControlPort* GetExport() { return &mExport; }
 
+    /// Before the engine sets the bay up.
+    void HoldOneFrame() { mHoldsOneFrame = true; }
+    /// For the blocks until it is taken back with null. A bay that holds one frame and has no scratch lent brings a
+    /// move in whole. The engine's thread.
+    void LendScratch(TDSP::TScratch::Lease* scratch) { mScratch = scratch; }
+
     void Init(const DMessagePtr& settings) override;
     void Release() override;
     void Process() override;
@@ -31,11 +41,15 @@ public:
     void OnPortConnected(DPort* other) override;
 
 private:
+    void ProcessInOneFrame();
+
     DControlFloatNode* mValue;
     std::unique_ptr<TDSP::TBuffer> mBuffer;
     DControlPort mExport{"export", PortDirection::Export, 0.0f, 1.0f, 0.5f, kUnitsPlain};
     float mLastValue = 0.0f;
     bool mHoldsLastValue = false; // Whether every sample of the buffer is mLastValue.
+    bool mHoldsOneFrame = false;
+    TDSP::TScratch::Lease* mScratch = nullptr;
 };
 
 } // namespace marrowfen
