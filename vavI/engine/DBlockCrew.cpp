@@ -38,8 +38,11 @@ thread_local bool tOnTheCrew = false;
 /// The dealer of the device's blocks sits in seat 0, each helper in its number.
 thread_local uint32_t tSeat = 0;
 
-/// How long a helper that finds nothing to take spins before it sleeps: as long as a layer's block, about.
-constexpr std::chrono::microseconds kSpinTime{50};
+/// How long a helper that finds nothing to take spins before it sleeps. Within a block, new work comes only when a bay
+/// that was just taken deals a batch of its own, which it does within a few microseconds; once every bay is taken,
+/// nothing more comes until the next block, and each deal wakes the helpers that it needs. Spinning longer would burn
+/// a core for nothing while the others finish their bays.
+constexpr std::chrono::microseconds kSpinTime{5};
 
 /// A wait of a few microseconds at most, which now and then lets a thread of the same priority have this core: the
 /// one waited for may be queued behind the waiter.
