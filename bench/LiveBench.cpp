@@ -13,10 +13,12 @@
 // Beside each count of xruns stands the time that the machine's host stole from its cores meanwhile, the same 20 s:
 // on a virtual machine, a client whose core the host kept from it begins late or stops, however little it does.
 //
-// Then the heavy song at 128 frames against a client that burns on one thread the processor time that the program's
-// audio thread and crew spent a cycle, in three rounds that take turns with the meter alone. The largest over the
-// rounds of the song's xruns less that client's says whether the crew makes the program more exposed than its work
-// needs.
+// Then the heavy song at 128 frames against a client that burns on one thread the processor time that the song's work
+// takes a cycle on one thread, in three rounds that take turns with the meter alone. The largest over the rounds of the
+// song's xruns less that client's says whether the crew makes the program more exposed than its work needs. The work is
+// measured on a program held to too few cores for a crew: what the audio thread and crew spend together counts their
+// waits for each other, and bays that run on cores whose caches hold another's, which a client of one thread would not
+// spend.
 //
 //   live_bench                   at the preferences a new user has
 //   live_bench --matched-blocks  with the buffer size preference set to the server's period
@@ -381,15 +383,45 @@ std::chrono::nanoseconds RealTimeProcessorTime(pid_t process)
     return std::chrono::nanoseconds(static_cast<int64_t>(ticks * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK))));
 }
 
+/// Runs `launch` on this thread held to its first three cores, so that the program that it starts, which takes the
+/// thread's cores, makes no block helpers.
+void WithTooFewCoresForACrew(const std::function<void()>& launch)
+{
+    constexpr int kCores = 3;
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < kCores)
+        throw std::runtime_error("The machine has too few cores to tell the crew's cost.");
+    cpu_set_t few;
+    CPU_ZERO(&few);
+    for (int core = 0; CPU_COUNT(&few) < kCores; ++core)
+        if (CPU_ISSET(core, &all))
+            CPU_SET(core, &few);
+    if (sched_setaffinity(0, sizeof few, &few) != 0)
+        throw std::runtime_error("The bench cannot hold itself to a few cores.");
+    try {
+        launch();
+    } catch (...) {
+        sched_setaffinity(0, sizeof all, &all);
+        throw;
+    }
+    sched_setaffinity(0, sizeof all, &all);
+}
+
+enum class Crew { AsTheMachineHas, None };
+
 struct Session {
-    Session(int period, bool matchedBlocks, const std::string& song)
+    Session(int period, bool matchedBlocks, const std::string& song, Crew crew = Crew::AsTheMachineHas)
         : studio(period, JackPacing::Clock), periodNanoseconds(period * 1e9 / kSampleRate)
     {
         if (matchedBlocks)
             UseBufferSize(period);
         const std::string timesPath = MakeScratchFolder() + "/callbacks";
         setenv(DCallbackTimes::kVariable, timesPath.c_str(), 1);
-        studio.Launch({song});
+        if (crew == Crew::None)
+            WithTooFewCoresForACrew([&] { studio.Launch({song}); });
+        else
+            studio.Launch({song});
         unsetenv(DCallbackTimes::kVariable);
         studio.WaitForLog(kLoaded);
         studio.WaitUntilReady();
@@ -471,9 +503,21 @@ std::optional<double> LatestWakeOverPeriod(int period)
     return latest;
 }
 
+/// The processor time that the heavy song's work takes a cycle at 128 frames on one thread, without a crew. The song
+/// cannot keep up so, which changes nothing of what a cycle's work costs.
+std::chrono::nanoseconds SongWorkOnOneThread(bool matchedBlocks, const std::string& song)
+{
+    Session session(128, matchedBlocks, song, Crew::None);
+    session.StartLoop();
+    session.StartSong();
+    (void)session.WorkPerThreadAndCycle([&] { (void)XrunsIn(*session.meter); });
+    session.Quit();
+    return session.audioWorkPerCycle;
+}
+
 /// Whether the program misses more cycles than its work alone would on this machine as it is now. Three rounds, each of
-/// the meter alone, of a client that burns on one thread what the program's audio thread and crew spent a cycle, and
-/// of the heavy song, one after another, so that the machine's moods fall on all three alike.
+/// the meter alone, of a client that burns on one thread what the song's work takes a cycle there, and of the heavy
+/// song, one after another, so that the machine's moods fall on all three alike.
 void CompareTheSongWithAOneThreadStandIn(bool matchedBlocks, const std::string& song,
                                          std::chrono::nanoseconds workPerCycle)
 {
@@ -535,17 +579,17 @@ int main(int argc, char** argv)
     else
         std::fprintf(stderr, "The machine gives no real-time priority, so its wakes were not timed.\n");
     std::chrono::nanoseconds songWork{};
-    std::chrono::nanoseconds songAudioWork{};
     {
         Session session(128, matchedBlocks, song);
         session.StartLoop();
         ReportXrunsIn("idle_128", *session.meter);
         session.StartSong();
         songWork = session.WorkPerThreadAndCycle([&] { ReportXrunsIn("song_128", *session.meter); });
-        songAudioWork = session.audioWorkPerCycle;
+        bench::Report("live_song_128_crew_cpu_us_a_cycle",
+                      static_cast<double>(session.audioWorkPerCycle.count()) / 1000);
         session.Quit();
     }
-    CompareTheSongWithAOneThreadStandIn(matchedBlocks, song, songAudioWork);
+    CompareTheSongWithAOneThreadStandIn(matchedBlocks, song, SongWorkOnOneThread(matchedBlocks, song));
     // Last of the program's runs, since busy hands change the song, and it is not saved.
     {
         Session session(128, matchedBlocks, song);
