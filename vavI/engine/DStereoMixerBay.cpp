@@ -221,7 +221,8 @@ bool DStereoMixerBay::MixChannels()
     for (const auto& channel : mChannels) {
         if (IsSilenced(*channel)) {
             channel->ShowSilence();
-        } else if (ReadBlock(channel->mLeft, *mBuffers->channelLeft)) {
+        } else if (!channel->mSourceRestsSilent.load(std::memory_order_relaxed) &&
+                   ReadBlock(channel->mLeft, *mBuffers->channelLeft)) {
             MixChannel(*channel);
             mixed = true;
         }

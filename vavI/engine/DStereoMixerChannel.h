@@ -2,6 +2,7 @@
 
 #include "engine/DControlPort.h"
 
+#include <atomic>
 #include <memory>
 
 namespace marrowfen {
@@ -36,6 +37,9 @@ public:
     /// The nodes that are set to the channel's peaks. They are borrowed; null turns metering off.
     void SetMeters(DControlFloatNode* left, DControlFloatNode* right);
 
+    /// While the bay that feeds the channel passes over its blocks with nothing on the channel's left input, which then
+    /// stays as it is, the mixer need not look at it again. Any thread, before the mixer's block.
+    void SetSourceRestsSilent(bool rests) { mSourceRestsSilent.store(rests, std::memory_order_relaxed); }
     DAudioPort* LeftInput() { return &mLeft; }
     /// Null for a mono channel.
     DAudioPort* RightInput() { return mRight.get(); }
@@ -61,6 +65,7 @@ private:
     bool mMuted = false;
     bool mSolo = false;
     bool mSoloSafe = false;
+    std::atomic<bool> mSourceRestsSilent = false;
 };
 
 } // namespace marrowfen

@@ -142,6 +142,9 @@ bool DRiffLayerBay::Rests()
     if (IsSuspended())
         return false;
     const bool rests = mRanSinceSetUp && WaitsForSignal();
+    // Its outputs stay as the last block that it ran left them, which for a layer is nothing.
+    if (rests != mRested && mChannel)
+        mChannel->SetSourceRestsSilent(rests && !mChannel->LeftInput()->HasData());
     if (!rests && std::exchange(mRested, false))
         CatchUpTree();
     mRested = rests;
@@ -182,6 +185,8 @@ void DRiffLayerBay::Init(const DMessagePtr&)
 {
     mRanSinceSetUp = false;
     mRested = false;
+    if (mChannel)
+        mChannel->SetSourceRestsSilent(false);
     mPanner->SetBypass(false);
     if (mAutomationGain)
         mAutomationGain->SetBypass(false);
