@@ -202,7 +202,10 @@ void DBay::ProcessTreeDealing(DBlockCrew& crew)
         }
         if (count > 0)
             crew.ProcessTrees(apart, std::exchange(count, 0));
-        child->ProcessTree();
+        // One that reads what those before it give, such as a riff's own strip after its mixer, is asked once they
+        // have given it.
+        if (child->RunsApart() || !child->Rests())
+            child->ProcessTree();
     }
     if (count > 0)
         crew.ProcessTrees(apart, count);
