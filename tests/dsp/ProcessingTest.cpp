@@ -1,3 +1,4 @@
+#include "dsp/TScratch.h"
 #include "support/dsp/Processors.h"
 #include "support/dsp/Signals.h"
 #include "support/foundation/AllocationCounter.h"
@@ -41,6 +42,10 @@ TEST(Processing, StartsAfreshAfterReset)
 
 TEST(Processing, AllocatesNothing)
 {
+    // The audio thread and its crew each install scratch made for their longest block before they run one.
+    TScratch scratch;
+    scratch.SetUp(2048, kNominalSampleRate);
+    const TScratch::Use use(scratch);
     const auto block = ToBuffer(Noise(2048));
     for (const Processor& processor : MakeProcessors(2048)) {
         const AllocationCounter allocations;
