@@ -2,6 +2,7 @@
 #include "engine/DLooperBay.h"
 #include "engine/DOutputBay.h"
 #include "engine/device/DJuceAudioBay.h"
+#include "support/TestEnvironment.h"
 #include "support/engine/JackPatchbay.h"
 #include "support/engine/JackProbe.h"
 #include "support/engine/JackServer.h"
@@ -10,6 +11,9 @@
 #include "support/foundation/WaitUntil.h"
 
 #include <gmock/gmock.h>
+
+#include <csignal>
+#include <sstream>
 
 namespace marrowfen::test {
 namespace {
@@ -54,6 +58,33 @@ struct LoopThrough {
     DInputBay input{"input", 2};
     DOutputBay output{"output", 2};
     DJuceAudioBay device{"juceaudiobay"};
+};
+
+/// What the server tells a program beside ours of the clients that come and go, one line each.
+class ClientNews {
+public:
+    ClientNews() : mFile(MakeScratchFolder() + "/news")
+    {
+        mProcess = std::stoi(RunCommand("stdbuf -oL jack_evmon > " + mFile + " 2>&1 & echo $!").output);
+        EXPECT_TRUE(WaitUntil([&] {
+            RunCommand("jack_lsp");
+            return Count("Client lsp registered") > 0;
+        }));
+    }
+    ~ClientNews() { kill(mProcess, SIGTERM); }
+
+    int Count(const std::string& line) const
+    {
+        std::istringstream lines(ReadFile(mFile));
+        int count = 0;
+        for (std::string heard; std::getline(lines, heard);)
+            count += heard == line;
+        return count;
+    }
+
+private:
+    const std::string mFile;
+    pid_t mProcess = 0;
 };
 
 class AudioDeviceBlockSize : public testing::TestWithParam<int> {};
@@ -221,6 +252,24 @@ TEST(AudioDevice, ListsEachDeviceOnceAndFallsBackOnTheDefault)
     EXPECT_TRUE(device.SelectDeviceByName("unplugged"));
     EXPECT_EQ(device.GetDeviceName(), JackServer::kSystemDeviceName);
     EXPECT_EQ(device.FrameCount(), 256);
+}
+
+TEST(AudioDevice, SwitchingBetweenTwoJackDevicesManyTimesWhilePlayingKeepsOneLatencyClientAndNeverHangs)
+{
+    JackServer server;
+    JackProbe probe;
+    const ClientNews news;
+    LoopThrough graph(256);
+    // A client of ours closed while another of ours still takes in the news of it can leave the JACK library locked
+    // for good, or undo what the next device's client has set up; so the latency client stays while devices change.
+    for (int switches = 0; switches < 150; ++switches) {
+        const char* name = switches % 2 ? JackProbe::kDeviceName : JackServer::kSystemDeviceName;
+        ASSERT_TRUE(graph.device.SelectDeviceByName(name));
+        ASSERT_EQ(graph.device.GetDeviceName(), name);
+    }
+    EXPECT_TRUE(probe.RoundTrip(kSignal) == kSignal);
+    EXPECT_EQ(news.Count("Client Fretgrove latency registered"), 1);
+    EXPECT_GE(news.Count("Client Fretgrove registered"), 150);
 }
 
 TEST(AudioDevice, WithoutDevicesSetupAndRunThrow)

@@ -72,13 +72,29 @@ private:
 
 class JuceDevice : public DAudioDevice, private juce::AudioIODeviceCallback {
 public:
-    /// A JACK device records from the client named `input`, which need not be the one that it plays to.
-    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name, std::string input)
-        : mDevice(std::move(device)), mName(std::move(name)), mInput(std::move(input)),
+    /// A JACK device records from the client named `input`, which need not be the one that it plays to, and reads
+    /// their latencies through the list's client, if it has one.
+    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name, std::string input,
+               DJackLatencyClient* latencyClient)
+        : mDevice(std::move(device)),
+          mName(std::move(name)),
+          mInput(std::move(input)),
+          mLatencyClient(latencyClient),
           mRunsItsOwnThread(mDevice->getTypeName() == kAlsaType)
     {
     }
-    ~JuceDevice() override { mDevice->close(); }
+    ~JuceDevice() override
+    {
+        // JUCE closes a device whose server has gone. The latency client goes with it, before the watch opens clients
+        // on a server that may come in its place: jackd's library crashes closing a client of a server gone after it
+        // has opened clients of the next.
+        const bool serverGone = mLatencyClient && !mDevice->isOpen();
+        mDevice->close();
+        mPortLatency.reset();
+        mDevice.reset();
+        if (serverGone)
+            mLatencyClient->Close();
+    }
 
     std::vector<std::string> InputChannelNames() const override { return Usable(mDevice->getInputChannelNames()); }
     std::vector<std::string> OutputChannelNames() const override { return Usable(mDevice->getOutputChannelNames()); }
@@ -114,8 +130,8 @@ public:
         if (error.isNotEmpty())
             Fail(error.toStdString());
         // JUCE reads a JACK device's latencies through the old call, to which some servers answer 0.
-        if (mDevice->getTypeName() == kJackType)
-            mPortLatency = DJackPortLatency::Of(mInput, mDevice->getName().toStdString());
+        if (mLatencyClient)
+            mPortLatency = mLatencyClient->PortsOf(mInput, mDevice->getName().toStdString());
     }
 
     void Start(DAudioDeviceCallback& callback) override
@@ -196,9 +212,10 @@ private:
     }
     void audioDeviceStopped() override { mCallback->audioDeviceStopped(); }
 
-    const std::unique_ptr<juce::AudioIODevice> mDevice;
+    std::unique_ptr<juce::AudioIODevice> mDevice;
     const std::string mName;
     const std::string mInput;
+    DJackLatencyClient* const mLatencyClient;
     std::unique_ptr<DJackPortLatency> mPortLatency;
     const bool mRunsItsOwnThread;
     DAudioDeviceCallback* mCallback = nullptr;
@@ -243,12 +260,20 @@ juce::String MatchingInput(const juce::StringArray& inputs, const juce::String& 
 struct DAudioDeviceList::Contents {
     /// Only the way to a device: a device object would keep a client on the JACK server.
     struct Entry {
-        std::unique_ptr<DAudioDevice> Create() const
+        /// A JACK device that is only looked at needs no latency client.
+        std::unique_ptr<DAudioDevice> Create(DJackLatencyClient* latencyClient = nullptr) const
         {
             if (!alsaId.empty())
                 return std::make_unique<DAlsaDuplexDevice>(alsaId, name);
+            if (latencyClient)
+                latencyClient->AwaitDevicesClientsGone();
             std::unique_ptr<juce::AudioIODevice> device(type->createDevice(output, input));
-            return device ? std::make_unique<JuceDevice>(std::move(device), name, input.toStdString()) : nullptr;
+            if (!device)
+                return nullptr;
+            // JUCE opens the device's client as it makes the device, and has no rate to offer without one.
+            if (latencyClient && !device->getAvailableSampleRates().isEmpty())
+                latencyClient->CountDevicesClient();
+            return std::make_unique<JuceDevice>(std::move(device), name, input.toStdString(), latencyClient);
         }
 
         juce::AudioIODeviceType* type;
@@ -304,9 +329,22 @@ struct DAudioDeviceList::Contents {
         return device && !device->InputChannelNames().empty() && !device->OutputChannelNames().empty();
     }
 
+    /// Opened before the first JACK device that is used, and again after its server has gone.
+    DJackLatencyClient* LatencyClientFor(const Entry& entry)
+    {
+        if (entry.type->getTypeName() != kJackType)
+            return nullptr;
+        if (!latencyClient || !latencyClient->IsConnected()) {
+            latencyClient.reset();
+            latencyClient = DJackLatencyClient::Open();
+        }
+        return latencyClient.get();
+    }
+
     std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
     std::vector<Entry> entries;
     std::vector<int> defaults;
+    std::unique_ptr<DJackLatencyClient> latencyClient;
 };
 
 DAudioDeviceList::DAudioDeviceList() : mContents(std::make_unique<Contents>())
@@ -341,7 +379,7 @@ std::vector<int> DAudioDeviceList::Defaults() const
 std::unique_ptr<DAudioDevice> DAudioDeviceList::Create(int index) const
 {
     const Contents::Entry& entry = mContents->entries.at(index);
-    auto device = entry.Create();
+    auto device = entry.Create(mContents->LatencyClientFor(entry));
     if (!device)
         throw DException("The audio device \"" + entry.name + "\" is no longer there.");
     return device;

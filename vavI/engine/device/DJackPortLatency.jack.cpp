@@ -3,6 +3,10 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace marrowfen {
@@ -10,6 +14,19 @@ namespace marrowfen {
 namespace {
 
 constexpr char kLatencyClientName[] = JUCE_JACK_CLIENT_NAME " latency";
+constexpr std::string_view kDevicesClientName = JUCE_JACK_CLIENT_NAME;
+/// Long enough for the news to reach a busy machine's notification thread; a device's client that never goes must not
+/// hold up a new list of devices for longer.
+constexpr auto kGoneNewsTimeout = std::chrono::seconds(5);
+
+/// A server names a second client of the same name "Fretgrove-01", and so on.
+bool IsADevicesName(std::string_view name)
+{
+    if (!name.starts_with(kDevicesClientName))
+        return false;
+    const std::string_view rest = name.substr(kDevicesClientName.size());
+    return rest.empty() || (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == rest.npos);
+}
 
 /// The largest latency that any of the ports declares in that direction.
 int LargestLatency(const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode)
@@ -25,9 +42,31 @@ int LargestLatency(const std::vector<jack_port_t*>& ports, jack_latency_callback
 
 } // namespace
 
-struct DJackPortLatency::Ports {
-    explicit Ports(jack_client_t* client) : client(client) {}
-    ~Ports() { jack_client_close(client); }
+struct DJackLatencyClient::Client {
+    /// It has no ports and no process callback, so a JACK server leaves it out of its cycles. It is active all the
+    /// same, since PipeWire's JACK library keeps the latencies of other clients' ports up to date only for a client
+    /// that is.
+    explicit Client(jack_client_t* client) : client(client)
+    {
+        jack_set_client_registration_callback(client, &Client::HearClient, this);
+        jack_on_shutdown(client, &Client::HearShutdown, this);
+        jack_activate(client);
+    }
+
+    void Close()
+    {
+        if (!client)
+            return;
+        AwaitDevicesClientsGone();
+        jack_client_close(client);
+        client = nullptr;
+    }
+
+    void AwaitDevicesClientsGone()
+    {
+        std::unique_lock lock(newsLock);
+        news.wait_for(lock, kGoneNewsTimeout, [&] { return serverGone || devicesClientsGone >= devicesClients; });
+    }
 
     /// The client's ports that send, or those that receive.
     std::vector<jack_port_t*> Find(const std::string& clientName, unsigned long direction) const
@@ -43,26 +82,84 @@ struct DJackPortLatency::Ports {
         return found;
     }
 
-    /// It has no ports and no process callback, so a JACK server leaves it out of its cycles. It is active all the
-    /// same, since PipeWire's JACK library keeps the latencies of other clients' ports up to date only for a client
-    /// that is.
+    /// On the notification thread, once the library has taken in the news itself.
+    static void HearClient(const char* name, int registered, void* self)
+    {
+        auto& client = *static_cast<Client*>(self);
+        if (registered || !IsADevicesName(name))
+            return;
+        const std::scoped_lock lock(client.newsLock);
+        ++client.devicesClientsGone;
+        client.news.notify_all();
+    }
+    static void HearShutdown(void* self)
+    {
+        auto& client = *static_cast<Client*>(self);
+        const std::scoped_lock lock(client.newsLock);
+        client.serverGone = true;
+        client.news.notify_all();
+    }
+
     jack_client_t* client;
+    std::mutex newsLock;
+    std::condition_variable news;
+    int devicesClients = 0;
+    int devicesClientsGone = 0;
+    bool serverGone = false;
+};
+
+struct DJackPortLatency::Ports {
     std::vector<jack_port_t*> capture;
     std::vector<jack_port_t*> playback;
 };
 
-std::unique_ptr<DJackPortLatency> DJackPortLatency::Of(const std::string& captureClient,
-                                                       const std::string& playbackClient)
+std::unique_ptr<DJackLatencyClient> DJackLatencyClient::Open()
 {
     jack_client_t* client = jack_client_open(kLatencyClientName, JackNoStartServer, nullptr);
     if (!client)
         return nullptr;
-    auto ports = std::make_unique<Ports>(client);
-    ports->capture = ports->Find(captureClient, JackPortIsOutput);
-    ports->playback = ports->Find(playbackClient, JackPortIsInput);
+    return std::unique_ptr<DJackLatencyClient>(new DJackLatencyClient(std::make_unique<Client>(client)));
+}
+
+DJackLatencyClient::DJackLatencyClient(std::unique_ptr<Client> client) : mClient(std::move(client)) {}
+
+DJackLatencyClient::~DJackLatencyClient()
+{
+    Close();
+}
+
+void DJackLatencyClient::Close()
+{
+    mClient->Close();
+}
+
+bool DJackLatencyClient::IsConnected() const
+{
+    const std::scoped_lock lock(mClient->newsLock);
+    return mClient->client && !mClient->serverGone;
+}
+
+void DJackLatencyClient::AwaitDevicesClientsGone()
+{
+    mClient->AwaitDevicesClientsGone();
+}
+
+void DJackLatencyClient::CountDevicesClient()
+{
+    const std::scoped_lock lock(mClient->newsLock);
+    ++mClient->devicesClients;
+}
+
+std::unique_ptr<DJackPortLatency> DJackLatencyClient::PortsOf(const std::string& captureClient,
+                                                              const std::string& playbackClient) const
+{
+    if (!mClient->client)
+        return nullptr;
+    auto ports = std::make_unique<DJackPortLatency::Ports>();
+    ports->capture = mClient->Find(captureClient, JackPortIsOutput);
+    ports->playback = mClient->Find(playbackClient, JackPortIsInput);
     if (ports->capture.empty() && ports->playback.empty())
         return nullptr;
-    jack_activate(client);
     return std::unique_ptr<DJackPortLatency>(new DJackPortLatency(std::move(ports)));
 }
 
