@@ -2,6 +2,7 @@
 
 #include "dsp/TEnvelopeDetector.h"
 #include "dsp/TParametricFilter.h"
+#include "dsp/TScratch.h"
 #include "dsp/TTapeShaper.h"
 #include "engine/transport/DTransportNode.h"
 #include "foundation/AudioThreadRules.h"
@@ -78,15 +79,14 @@ struct DAutoWahBay::DSP {
         TDSP::TTapeShaper tape{kTapeWidth, kTapeAntialias};
     };
 
-    DSP(unsigned maxFrames, float sampleRate)
-        : sweep(TBuffer::Create(maxFrames, sampleRate, "envelope")),
+    explicit DSP(float rate)
+        : sampleRate(rate),
           stepSmoother(sampleRate, "seqFilter"),
           channels{Channel(sampleRate), Channel(sampleRate)}
     {
     }
 
-    /// First how far the filters are opened, then their frequency.
-    std::unique_ptr<TBuffer> sweep;
+    const float sampleRate;
     TDSP::TFirstOrderFilter detectorHighpass;
     TDSP::TEnvelopeDetector detector{kDetectorAttackMs, kDetectorReleaseMs, 0.0f};
     TParametricFilter stepSmoother;
@@ -139,9 +139,9 @@ void DAutoWahBay::TransportAttached()
     mSpeed.RefreshFromTempo();
 }
 
-void DAutoWahBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
+void DAutoWahBay::CreateDSP(unsigned, float sampleRate, const DMessagePtr&)
 {
-    mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
+    mDSP = std::make_unique<DSP>(sampleRate);
     mDSP->showStepJob = MakeMainThreadJob([this] {
         if (IsSequencing())
             ShowStep();
@@ -175,19 +175,16 @@ void DAutoWahBay::ResetDSP()
         ShowStep();
 }
 
-void DAutoWahBay::SetBlockSize(unsigned frames)
-{
-    mDSP->sweep->SetLength(frames);
-}
-
 void DAutoWahBay::EffectProcess(const DEffectBlock& block)
 {
     const FilterMode mode = FilterModeOf(mFilterMode);
     const float restHertz = mode.restSpan * Square(mRange.GetValue()) + kLowestRestHertz;
     const float q = mBandwidth.GetValue();
-    const float depth = FillSweep(block);
+    // First how far the filters are opened, then their frequency.
+    TDSP::TScratch::Lease scratch;
+    TBuffer& hertz = scratch.Take(block.frames, mDSP->sampleRate);
+    const float depth = FillSweep(block, hertz);
 
-    TBuffer& hertz = *mDSP->sweep;
     hertz.ScaleOffsetInPlace(restHertz * depth, restHertz);
     auto& [left, right] = mDSP->channels;
     TBuffer& leftOutput = *block.outputs[0];
@@ -213,7 +210,8 @@ void DAutoWahBay::Rest(const DEffectBlock& block)
         channel.second.Reset();
         channel.tape.Reset();
     }
-    FillSweep(block);
+    TDSP::TScratch::Lease scratch;
+    FillSweep(block, scratch.Take(block.frames, mDSP->sampleRate));
 }
 
 bool DAutoWahBay::IsSequencing() const
@@ -222,22 +220,21 @@ bool DAutoWahBay::IsSequencing() const
 }
 
 /// Gives the depth that goes with the sweep.
-float DAutoWahBay::FillSweep(const DEffectBlock& block)
+float DAutoWahBay::FillSweep(const DEffectBlock& block, TBuffer& sweep)
 {
     if (mControlMode.Equals(kFollowsLevel)) {
-        FollowLevel(block);
+        FollowLevel(block, sweep);
         return kFullSensitivityDepth * Square(mSensitivity.GetValue());
     }
     if (mControlMode.Equals(kStandsStill))
-        mDSP->sweep->Fill(1.0f);
+        sweep.Fill(1.0f);
     else
-        RunSequencer(block.frames);
+        RunSequencer(sweep);
     return kFixedDepth;
 }
 
-void DAutoWahBay::FollowLevel(const DEffectBlock& block)
+void DAutoWahBay::FollowLevel(const DEffectBlock& block, TBuffer& sweep)
 {
-    TBuffer& sweep = *mDSP->sweep;
     sweep.Add(*block.inputs[0], *block.inputs[1]);
     mDSP->detectorHighpass.HighpassInPlace(kDetectorHighpassHertz, sweep);
     mDSP->detector.ProcessPeak(sweep);
@@ -245,16 +242,15 @@ void DAutoWahBay::FollowLevel(const DEffectBlock& block)
     sweep.Clip(0.0f, 1.0f);
 }
 
-void DAutoWahBay::RunSequencer(unsigned frames)
+void DAutoWahBay::RunSequencer(TBuffer& sweep)
 {
-    if (StepIsOver(frames)) {
+    if (StepIsOver(sweep.GetSize())) {
         mDSP->ticksIntoStep = 0;
         if (++mDSP->step >= kStepsByChoice[mSteps.GetIndex()])
             mDSP->step = 0;
         // The job shows the step of its moment, so the next step's makes good one that could not be sent at once.
         TrySendMessage(FindApplication(), mDSP->showStepJob);
     }
-    TBuffer& sweep = *mDSP->sweep;
     sweep.Fill(kHighestStepSweep * Square(mStepValues[mDSP->step]->GetValue()));
     mDSP->stepSmoother.Lowpass(kStepGlideHertz, kStepGlideQ, sweep, sweep);
 }

@@ -22,7 +22,6 @@ protected:
     void CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr& settings) override;
     void DeleteDSP() override;
     void ResetDSP() override;
-    void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
     bool IsAtRest() const override;
     void Rest(const DEffectBlock& block) override;
@@ -32,9 +31,9 @@ private:
     static constexpr size_t kMostSteps = 8;
     struct DSP;
 
-    float FillSweep(const DEffectBlock& block);
-    void FollowLevel(const DEffectBlock& block);
-    void RunSequencer(unsigned frames);
+    float FillSweep(const DEffectBlock& block, TDSP::TBuffer& sweep);
+    void FollowLevel(const DEffectBlock& block, TDSP::TBuffer& sweep);
+    void RunSequencer(TDSP::TBuffer& sweep);
     bool StepIsOver(unsigned frames);
     void ShowStep();
     bool IsSequencing() const;

@@ -1,6 +1,7 @@
 #include "effects/DAutomationGainBay.h"
 
 #include "dsp/TFirstOrderFilter.h"
+#include "dsp/TScratch.h"
 #include "engine/transport/DTransportNode.h"
 
 #include <optional>
@@ -21,7 +22,7 @@ float GainOf(float value)
 } // namespace
 
 struct DAutomationGainBay::DSP {
-    DSP(unsigned maxFrames, float sampleRate) : gains(TDSP::TBuffer::Create(maxFrames, sampleRate))
+    explicit DSP(float rate) : sampleRate(rate)
     {
         smoother.SetCoefficient(sampleRate, kSmoothingHertz);
     }
@@ -36,15 +37,16 @@ struct DAutomationGainBay::DSP {
 
     bool IsSettledAt(float gain) const { return !lastGain || std::abs(*lastGain - gain) < kSettledWithin; }
 
-    void Glide(const Step& step, unsigned frames)
+    void Glide(const Step& step, TDSP::TBuffer& gains)
     {
-        gains->FillRange(step.before, 0, step.frame);
-        gains->FillRange(step.after, step.frame, frames);
-        smoother.LowpassInPlace(kSmoothingHertz, *gains);
-        lastGain = gains->GetData()[frames - 1];
+        const unsigned frames = gains.GetSize();
+        gains.FillRange(step.before, 0, step.frame);
+        gains.FillRange(step.after, step.frame, frames);
+        smoother.LowpassInPlace(kSmoothingHertz, gains);
+        lastGain = gains.GetData()[frames - 1];
     }
 
-    std::unique_ptr<TDSP::TBuffer> gains;
+    const float sampleRate;
     TDSP::TFirstOrderFilter smoother{"smoothingfilter"};
     std::optional<float> lastGain; // None before the first block.
 };
@@ -66,9 +68,9 @@ std::unique_ptr<DNode> DAutomationGainBay::Clone() const
     return copy;
 }
 
-void DAutomationGainBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
+void DAutomationGainBay::CreateDSP(unsigned, float sampleRate, const DMessagePtr&)
 {
-    mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
+    mDSP = std::make_unique<DSP>(sampleRate);
 }
 
 void DAutomationGainBay::DeleteDSP()
@@ -84,11 +86,6 @@ void DAutomationGainBay::SwitchedOff()
 void DAutomationGainBay::ResetDSP()
 {
     mDSP->lastGain.reset();
-}
-
-void DAutomationGainBay::SetBlockSize(unsigned frames)
-{
-    mDSP->gains->SetLength(frames);
 }
 
 void DAutomationGainBay::TransportAttached()
@@ -125,11 +122,13 @@ void DAutomationGainBay::EffectProcess(const DEffectBlock& block)
 
     // A glide outlasts a short block, so it runs until it has arrived, however flat the envelope is by then.
     const bool glides = !settled || step.frame < block.frames;
+    TDSP::TScratch::Lease scratch;
+    TDSP::TBuffer& gains = scratch.Take(block.frames, mDSP->sampleRate);
     if (glides)
-        mDSP->Glide(step, block.frames);
+        mDSP->Glide(step, gains);
     for (unsigned channel = 0; channel < kEffectChannels; ++channel) {
         if (glides)
-            block.outputs[channel]->Multiply(*block.inputs[channel], *mDSP->gains);
+            block.outputs[channel]->Multiply(*block.inputs[channel], gains);
         else
             block.outputs[channel]->MultiplyScalar(*block.inputs[channel], step.before);
     }

@@ -22,7 +22,6 @@ protected:
     void CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr& settings) override;
     void DeleteDSP() override;
     void ResetDSP() override;
-    void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
     void TransportAttached() override;
     void SwitchedOff() override;

@@ -4,6 +4,7 @@
 #include "dsp/TOscillator.h"
 #include "dsp/TParametricFilter.h"
 #include "dsp/TPhaser.h"
+#include "dsp/TScratch.h"
 #include "dsp/TTapeShaper.h"
 #include "effects/DSweepReporter.h"
 
@@ -58,9 +59,8 @@ struct Knobs {
 /// Every treatment, for one side.
 class Channel {
 public:
-    Channel(unsigned maxFrames, float sampleRate)
-        : lfo(TBuffer::Create(maxFrames, sampleRate, "OscBuffer")),
-          mFilter(sampleRate),
+    explicit Channel(float sampleRate)
+        : mFilter(sampleRate),
           mDelay(sampleRate, kLongestDelayMs)
     {
     }
@@ -143,7 +143,8 @@ public:
     }
 
     TDSP::TOscillator oscillator{Waveform::Sine, 0.0f, 1.0f};
-    std::unique_ptr<TBuffer> lfo;
+    /// The oscillator's block: scratch, lent for the block.
+    TBuffer* lfo = nullptr;
 
 private:
     void SetUpPhaser(const Knobs& knobs)
@@ -174,9 +175,12 @@ private:
 } // namespace
 
 struct DModulatorBay::DSP {
-    DSP(unsigned maxFrames, float sampleRate, const DNode& meter)
-        : left(maxFrames, sampleRate), right(maxFrames, sampleRate), reporter(meter)
+    DSP(float rate, const DNode& meter) : sampleRate(rate), left(sampleRate), right(sampleRate), reporter(meter) {}
+
+    void LendScratch(TDSP::TScratch::Lease& scratch, unsigned frames)
     {
+        left.lfo = &scratch.Take(frames, sampleRate);
+        right.lfo = &scratch.Take(frames, sampleRate);
     }
 
     void RunOscillators(float hertz)
@@ -189,6 +193,7 @@ struct DModulatorBay::DSP {
         right.oscillator.Generate(*right.lfo);
     }
 
+    const float sampleRate;
     Treatment treatment = Treatment::Phaser;
     Channel left;
     Channel right;
@@ -254,9 +259,9 @@ void DModulatorBay::ApplyShape()
     mDSP->right.oscillator.SetPhase(mDSP->left.oscillator.GetPhase() + RightPhaseLead(mDSP->treatment));
 }
 
-void DModulatorBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
+void DModulatorBay::CreateDSP(unsigned, float sampleRate, const DMessagePtr&)
 {
-    mDSP = std::make_unique<DSP>(maxFrames, sampleRate, mSweepMeter);
+    mDSP = std::make_unique<DSP>(sampleRate, mSweepMeter);
     ConfigureDelays();
     ApplyShape();
     ClearSweepMeter();
@@ -279,14 +284,10 @@ void DModulatorBay::ResetDSP()
     ClearSweepMeter();
 }
 
-void DModulatorBay::SetBlockSize(unsigned frames)
-{
-    mDSP->left.lfo->SetLength(frames);
-    mDSP->right.lfo->SetLength(frames);
-}
-
 void DModulatorBay::EffectProcess(const DEffectBlock& block)
 {
+    TDSP::TScratch::Lease scratch;
+    mDSP->LendScratch(scratch, block.frames);
     const Knobs knobs{mRange.GetValue(), mDepth.GetValue(), PeriodSeconds()};
     Swing(knobs.periodSeconds);
     if (mDSP->treatment == Treatment::Phaser)
@@ -302,8 +303,10 @@ bool DModulatorBay::IsAtRest() const
 }
 
 // The oscillators keep their pace through silence, so that the sweep goes on where it would have been.
-void DModulatorBay::Rest(const DEffectBlock&)
+void DModulatorBay::Rest(const DEffectBlock& block)
 {
+    TDSP::TScratch::Lease scratch;
+    mDSP->LendScratch(scratch, block.frames);
     mDSP->left.Quieten();
     mDSP->right.Quieten();
     Swing(PeriodSeconds());

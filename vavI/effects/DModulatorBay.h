@@ -20,7 +20,6 @@ protected:
     void CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr& settings) override;
     void DeleteDSP() override;
     void ResetDSP() override;
-    void SetBlockSize(unsigned frames) override;
     void EffectProcess(const DEffectBlock& block) override;
     bool IsAtRest() const override;
     void Rest(const DEffectBlock& block) override;
