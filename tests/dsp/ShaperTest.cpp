@@ -5,6 +5,8 @@
 #include "dsp/TTubeShaper.h"
 #include "support/dsp/Signals.h"
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 using namespace marrowfen::test;
@@ -120,6 +122,24 @@ TEST(TapeShaper, ShapesAPairAsEachAlone)
     }
     EXPECT_EQ(shapedLeft, expectedLeft);
     EXPECT_EQ(shapedRight, expectedRight);
+}
+
+// A song holds hundreds of shapers of a few curves.
+TEST(TapeShaper, ShapersOfOneCurveShareItAndOthersHaveTheirOwn)
+{
+    const auto heapBytes = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    const size_t before = heapBytes();
+    std::vector<std::unique_ptr<TTapeShaper>> shapers;
+    for (int count = 0; count < 100; ++count)
+        shapers.push_back(TTapeShaper::Create(0.3f, 0.2f));
+    EXPECT_LT((heapBytes() - before) / shapers.size(), 512 * sizeof(float)) << "each shaper holds its own curve";
+
+    const Signal noise = Noise(2048, 2.0f);
+    TTapeShaper narrow(0.3f, 0.2f), wide(0.6f, 0.2f);
+    EXPECT_NE(Shaped(narrow, noise, 1), Shaped(wide, noise, 1));
 }
 
 TEST(HarmonicShaper, GivesASineTheHarmonicsAskedFor)

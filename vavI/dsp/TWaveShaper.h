@@ -4,6 +4,7 @@
 #include "dsp/TFirstOrderFilter.h"
 
 #include <array>
+#include <memory>
 
 namespace TDSP {
 
@@ -16,7 +17,8 @@ public:
     /// after a Reset silence would give silence, hardly different from what it gives now.
     virtual bool IsAtRest() const;
 
-    /// Copies the curve, which spans the inputs from `curveMin` to `curveMax`.
+    /// Takes up the curve, which spans the inputs from `curveMin` to `curveMax`. Shapers of one curve share a table of
+    /// it, which no one changes.
     void SetCurve(const TBuffer& curve, float curveMin, float curveMax);
 
     virtual float ProcessSample(float x);
@@ -47,7 +49,7 @@ protected:
     TFirstOrderFilter mDCBlocker{"DCBlocker"};
 
 private:
-    TLookupTable mTable{Interpolation::Linear, "Shaper Table"};
+    std::shared_ptr<const TLookupTable> mTable;
 };
 
 } // namespace TDSP
