@@ -151,6 +151,37 @@ TEST(Takes, AQuitWhoseStopHangsStillEndsWithTheTakeSaved)
     EXPECT_TRUE(HoldsTheTake(song));
 }
 
+// Saving needs no device, so a server that hangs keeps no one from saving the take that it has, nor from quitting.
+TEST(Takes, ASaveAskedForAsTheQuitWhoseStopHangsBeginsKeepsTheTake)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = LaunchOnASavedSong(studio, "HungSave");
+    RecordFor(studio, 1.05);
+    studio.Server().Freeze();
+    const ScopeGuard thaw([&] { studio.Server().Thaw(); });
+    studio.User().Key("ctrl+q");
+    studio.AnswerDialog("Save Changes?");
+    studio.WaitForExit();
+    EXPECT_TRUE(HoldsTheTake(song));
+}
+
+// Closing a song stops the device, which waits on its server, and one that hangs never answers; the close goes on once
+// the device is found lost, and the new song comes up when the server is back.
+TEST(Takes, ANewSongAskedForWhileTheServerHangsClosesTheOldOne)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    LaunchOnASavedSong(studio, "HungClose");
+    studio.Server().Freeze();
+    ScopeGuard thaw([&] { studio.Server().Thaw(); });
+    studio.User().Key("ctrl+n");
+    studio.WaitForLog("SONG CLOSED");
+    thaw.Dismiss();
+    studio.Server().Thaw();
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForSongTitle("Untitled");
+    studio.Quit();
+}
+
 // Without a device the take can never take in its last round trip: it keeps what came before the device went.
 TEST(Takes, ATakeThatTheAudioServerLeftIsSaved)
 {

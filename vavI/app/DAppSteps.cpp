@@ -122,12 +122,14 @@ std::vector<DRiffRecorderBay*> DAppSteps::Recorders() const
 }
 
 // A save, a close or a quit that comes right after a stop would otherwise find the last take still waiting for what
-// the musician played until they heard the stop, and leave it out.
+// the musician played until they heard the stop, and leave it out. A take still waiting once the time is up is told
+// to end all the same, for an engine that wakes up later to end it before whatever else is queued: a save that is
+// answered after a quit's stop ran out of time waits for the engine, and would otherwise save the song without it.
 void DAppSteps::WaitForStoppedTakes(int64_t deadline)
 {
     for (DRiffRecorderBay* recorder : Recorders()) {
-        const int64_t left = deadline - Microseconds();
-        if (left <= 0 || recorder->WaitForRecordingToEnd(std::min(left, kTakeEndMicroseconds)))
+        const int64_t left = std::max<int64_t>(deadline - Microseconds(), 0);
+        if (recorder->WaitForRecordingToEnd(std::min(left, kTakeEndMicroseconds)))
             continue;
         DebugLog("TAKE ENDED WITHOUT ITS LAST ROUND TRIP: %s\n", recorder->Path());
         recorder->Post([reference = DNodeRef(recorder)] {

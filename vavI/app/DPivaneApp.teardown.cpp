@@ -179,9 +179,12 @@ bool DPivaneApp::TakeDownWindows()
     if (mGraph.amp)
         mGraph.amp->UnloadPlugin();
 
-    // The views watch the song, so they go first; and nothing may be notifying them when they do.
-    mAudio.StopWatching();
-    if (!FinishesWithin(kStopMicroseconds, "audioteardown", [this] { StopLooperBay(); }))
+    // The views watch the song, so they go first; and nothing may be notifying them when they do. The watch for a lost
+    // device waits on its server as well, which may be the one that hangs.
+    if (!FinishesWithin(kStopMicroseconds, "audioteardown", [this] {
+            mAudio.StopWatching();
+            StopLooperBay();
+        }))
         return false;
     SetMainWindow(nullptr);
     if (mWindow) {

@@ -6,8 +6,10 @@
 #include "foundation/AudioNoticeOutbox.h"
 #include "foundation/AudioThreadRules.h"
 #include "foundation/DebugLog.h"
+#include "foundation/DThread.h"
 #include "foundation/ScopeGuard.h"
 
+#include <tuple>
 #include <utility>
 #include <xmmintrin.h>
 
@@ -16,6 +18,8 @@ namespace marrowfen {
 namespace {
 
 constexpr int64_t kJoinMicroseconds = 5'000'000;
+/// A lost device closes in a fraction of this, unless its server hangs, when it never does.
+constexpr int64_t kLostDriverStopMicroseconds = 1'000'000;
 constexpr int64_t kWatchMicroseconds = 100'000;
 constexpr int kMostRequestWalks = 16;
 
@@ -184,13 +188,38 @@ void DLooperBay::StopAudio()
 
 void DLooperBay::RunMessageLoop()
 {
-    DebugLog("DRIVER BAY RUN MESSAGE LOOP\n");
     const DScopedLock lock(mStateLock);
     StopDriver();
+    TakeUpMessages();
+}
+
+void DLooperBay::TakeUpMessages()
+{
+    DebugLog("DRIVER BAY RUN MESSAGE LOOP\n");
     AudioNoticeOutbox::SendAll();
     if (!mLoop.ShouldRun())
         mLoop.Run();
     mLoop.SetDrivenExternally(false);
+}
+
+/// The engine's messages go on without a lost device that does not close, as one whose server hangs may never: the
+/// takes finish on them, and a save waits for that. The device has stopped taking part in the blocks before its close
+/// begins to wait, and the thread that waits is left to end with the process.
+void DLooperBay::StopLostDriver()
+{
+    if (DDriverBay* driver = mDriver) {
+        *mLostDriverStopping = true;
+        auto stop = std::make_unique<DThread>("lostdevicestop", [driver, stopping = mLostDriverStopping] {
+            driver->Stop();
+            *stopping = false;
+        });
+        if (stop->WaitForExit(kLostDriverStopMicroseconds) == DThread::kTimedOut) {
+            DebugLog("THE LOST AUDIO DEVICE DID NOT CLOSE IN 1 S, AND THE ENGINE GOES ON WITHOUT IT\n");
+            std::ignore = stop.release();
+        }
+    }
+    mDriverStarted = false;
+    mHalted = false;
 }
 
 /// Leaves the loop driven externally. It is live throughout, so that no sender handles its own message meanwhile.
@@ -204,7 +233,7 @@ void DLooperBay::StopLoopThread()
 
 void DLooperBay::StopDriver()
 {
-    if (DDriverBay* driver = mDriver)
+    if (DDriverBay* driver = mDriver; driver && !*mLostDriverStopping)
         driver->Stop();
     mDriverStarted = false;
     mHalted = false;
@@ -232,7 +261,8 @@ void DLooperBay::CheckDriver()
     if (mHalted) {
         StopDriver();
     } else if (mDriverStarted && mDriver && GetDriver()->HasLostDevice()) {
-        RunMessageLoop();
+        StopLostDriver();
+        TakeUpMessages();
         const DException error(
             "The audio device has stopped, and the song with it. Fretgrove takes the device up again as soon as it is "
             "back.");

@@ -74,6 +74,9 @@ private:
     void ForgetDriver();
     void Halt();
     void StopDriver();
+    void StopLostDriver();
+    /// The loop's own thread handles the messages from now on. Under the state lock.
+    void TakeUpMessages();
     void StopLoopThread();
     void WatchDriver();
     void CheckDriver();
@@ -89,6 +92,8 @@ private:
     uint64_t mRequestWalk = 0;
     bool mLateRequest = false;
     std::atomic<bool> mHalted = false; // A block has stopped audio, and the driver is still to be closed.
+    // A lost driver's stop that has not returned: no other stop waits for it.
+    std::shared_ptr<std::atomic<bool>> mLostDriverStopping = std::make_shared<std::atomic<bool>>(false);
 
     DLock mStateLock{"engine state"};
     bool mDriverStarted = false; // Guarded by mStateLock.
