@@ -3,6 +3,8 @@
 #include "backing/drums/DDrummerBay.h"
 #include "effects/EffectsMessages.h"
 #include "foundation/DLooper.h"
+#include "foundation/DSemaphore.h"
+#include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
 #include "riffs/DCollaboration.h"
 #include "riffs/DRiffBay.h"
@@ -13,6 +15,9 @@
 namespace marrowfen {
 
 namespace {
+
+/// As long as a quit waits for the engine to stop the song.
+constexpr int64_t kEmptyingMicroseconds = 5'000'000;
 
 /// The children of a riff that say how the riff list shows it.
 constexpr const char* kListedNodes[] = {"title", "listcolumn", "listrow"};
@@ -380,10 +385,12 @@ std::vector<std::shared_ptr<DRiffBay>> DRiffSwitcher::RemoveAllRiffs()
         EmptySong();
         return riffs;
     }
-    // Signalled when the function is freed, which it also is when it is dropped unrun.
+    // Signalled when the function is freed, which it also is when it is dropped unrun. An engine that hangs empties the
+    // song when it wakes, before whatever is posted after.
     const auto done = std::make_shared<DSemaphore>("song emptied");
     Post([this, signal = std::shared_ptr<void>(nullptr, [done](void*) { done->Signal(); })] { EmptySong(); });
-    done->Wait();
+    if (done->WaitFor(kEmptyingMicroseconds) == DSemaphore::kTimedOut)
+        DebugLog("THE ENGINE DID NOT EMPTY THE SONG IN 5 S\n");
     return riffs;
 }
 
