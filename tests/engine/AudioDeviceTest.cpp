@@ -65,7 +65,8 @@ class ClientNews {
 public:
     ClientNews() : mFile(MakeScratchFolder() + "/news")
     {
-        mProcess = std::stoi(RunCommand("stdbuf -oL jack_evmon > " + mFile + " 2>&1 & echo $!").output);
+        // Bounded, so that it does not outlive a test that was killed.
+        mProcess = std::stoi(RunCommand("timeout 600 stdbuf -oL jack_evmon > " + mFile + " 2>&1 & echo $!").output);
         EXPECT_TRUE(WaitUntil([&] {
             RunCommand("jack_lsp");
             return Count("Client lsp registered") > 0;
