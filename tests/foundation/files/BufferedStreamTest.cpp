@@ -113,6 +113,19 @@ TEST_F(BufferedStreamTest, APrimeToWhereTheLastOneWentWaitsForNoDiskUntilTheStre
     }
 }
 
+// A layer that stands still reads half a ring from disk, and the rest once it plays; a read beyond that is a miss that
+// keeps it in time.
+TEST_F(BufferedStreamTest, APrimeForAReaderAtRestFillsHalfTheRingAndReadingFillsTheRest)
+{
+    const auto stream = Open(mData);
+    stream->Prime(true, 0);
+    RunDisk();
+    EXPECT_TRUE(stream->IsPrimedAt(0));
+    EXPECT_EQ(Take(*stream, kRing / 2 + 1), "");
+    RunDisk();
+    EXPECT_EQ(Take(*stream, kRing - 4), mData.substr(kRing / 2 + 1, kRing - 4));
+}
+
 TEST_F(BufferedStreamTest, DroppedWritesBecomeZerosInTheirOwnPlace)
 {
     const auto stream = Open("");
@@ -130,8 +143,8 @@ TEST_F(BufferedStreamTest, SeeksInsideAndOutsideTheRing)
 {
     const auto stream = Open(mData);
     stream->Prime(false, 0);
-    EXPECT_EQ(stream->Seek(40, SeekOrigin::Start), 40);
-    EXPECT_EQ(Take(*stream, 10), mData.substr(40, 10));
+    EXPECT_EQ(stream->Seek(20, SeekOrigin::Start), 20);
+    EXPECT_EQ(Take(*stream, 10), mData.substr(20, 10));
     EXPECT_EQ(stream->Seek(20, SeekOrigin::End), 280);
     stream->SetLooping(false);
     stream->Prime(false, -1);

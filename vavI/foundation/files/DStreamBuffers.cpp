@@ -13,7 +13,8 @@ DStreamBuffers::DStreamBuffers(std::unique_ptr<DStream> inner, StreamMode mode, 
       mChunk(std::max<int64_t>(1, std::min(chunk, size))),
       mInner(std::move(inner)),
       mReadRing(size),
-      mWriteRing(2 * size)
+      mWriteRing(2 * size),
+      mHeadStart(std::max(mChunk, size / 2))
 {
 }
 
@@ -27,6 +28,7 @@ bool DStreamBuffers::TryRead(void* destination, int64_t count)
 {
     const std::lock_guard lock(mRingMutex);
     mFillWanted = true;
+    mReaderAway = false;
     if (mPrimePosition)
         return false;
     DiscardSkipped();
@@ -52,6 +54,7 @@ void DStreamBuffers::MissRead(int64_t count)
 {
     const std::lock_guard lock(mRingMutex);
     mSkip += count;
+    mReaderAway = false;
     mPrimedAt.reset();
 }
 
@@ -81,6 +84,7 @@ void DStreamBuffers::RequestPrime(int64_t position)
     if (position < 0)
         return;
     mPrimePosition = position;
+    mReaderAway = true;
     mPrimeFollowsWrites = HasUnwrittenBytes() || mCompletionWanted;
     ++mPrimeSerial;
     mPrimedAt.reset();
@@ -92,7 +96,8 @@ void DStreamBuffers::RequestPrime(int64_t position)
 bool DStreamBuffers::IsPrimedAt(int64_t position) const
 {
     const std::lock_guard lock(mRingMutex);
-    return !mPrimePosition && mPrimedAt == position && (mReadRing.Free() < mChunk || mFilledToEnd);
+    return !mPrimePosition && mPrimedAt == position &&
+           (mReadRing.Used() >= mHeadStart || mReadRing.Free() < mChunk || mFilledToEnd);
 }
 
 void DStreamBuffers::RequestCompletion()
@@ -251,6 +256,8 @@ void DStreamBuffers::Fill(int64_t needed)
 
     lock.lock();
     int64_t remaining = mReadRing.Free() / mChunk * mChunk;
+    if (mReaderAway)
+        remaining = std::clamp(mHeadStart - mReadRing.Used(), int64_t{0}, remaining);
     if (mReadRing.Used() + remaining < needed)
         remaining = mReadRing.Free();
 

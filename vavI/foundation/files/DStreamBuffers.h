@@ -40,7 +40,7 @@ public:
     void SetLooping(bool looping) { mLooping = looping; }
     void RequestPrime(int64_t position);
     /// Whether a prime to that position would find nothing to do: the last one went there, its fill is done (the ring
-    /// is full, or the stream has no more to give), and nothing has been read since.
+    /// holds a head start, or the stream has no more to give), and nothing has been read since.
     bool IsPrimedAt(int64_t position) const;
     void RequestCompletion();
     /// True for the one caller that must now queue Work; any later request is served by that same run.
@@ -113,6 +113,11 @@ private:
     std::optional<int64_t> mPrimedAt;
     /// Whether the fill since the last prime stopped at the end of the stream, short of a full ring.
     bool mFilledToEnd = false;
+    /// From a prime until the reader comes, the ring is filled only this far: a song holds hundreds of layers standing
+    /// still, and the rest of each ring would be read from disk and held for nothing. It lasts the reader for far
+    /// longer than the filler takes to top the ring up once reading begins.
+    const int64_t mHeadStart;
+    bool mReaderAway = false;
 };
 
 } // namespace marrowfen
