@@ -6,6 +6,7 @@
 #include "support/foundation/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 #include <map>
 #include <numeric>
 
@@ -90,6 +91,30 @@ TEST(Delay, ReadsAsNewAfterAReset)
         }
         EXPECT_EQ(EveryRead(reset), EveryRead(fresh)) << writtenSince << " written since";
     }
+}
+
+long ResidentPages()
+{
+    long total = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> total >> resident;
+    return resident;
+}
+
+// A song holds hundreds of long echo lines that never sound; each written sample brings in its own page alone.
+TEST(Delay, ALongLineTakesNoMemoryUntilItIsWritten)
+{
+    constexpr int kLines = 256;
+    const long pagesBefore = ResidentPages();
+    std::vector<std::unique_ptr<TDelay>> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines.push_back(TDelay::Create(static_cast<unsigned>(2 * kRate), kRate, Interpolation::None));
+    EXPECT_LT(ResidentPages() - pagesBefore, kLines / 4);
+
+    const long pagesUnwritten = ResidentPages();
+    for (const auto& line : lines)
+        line->WriteSample(1);
+    EXPECT_GE(ResidentPages() - pagesUnwritten, kLines);
+    EXPECT_LT(ResidentPages() - pagesUnwritten, kLines + kLines / 4);
 }
 
 TEST(DelayEffect, MixesAFixedTapWithAMovingOneThatFeedsBack)

@@ -8,9 +8,11 @@
 #include "support/foundation/CountAllocations.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <complex>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <numeric>
@@ -70,21 +72,23 @@ TEST(Echo, LimitsASyncedTimeToTheLengthOfItsLine)
     EXPECT_NEAR(ClickAt(rig.Process(ClickOnTheLeft(3 * kSecond)).left, 2 * kSecond), 1.0f, 0.01f);
 }
 
-size_t HeapBytes()
+/// What the heap holds, and what is mapped besides, where long lines live.
+size_t HeldBytes()
 {
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
+    size_t mappedPages = 0;
+    std::ifstream("/proc/self/statm") >> mappedPages;
+    return mallinfo2().uordblks + mappedPages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 TEST(Echo, HoldsLinesForTheDelaysInUseRatherThanTheLongest)
 {
     EffectRig rig(std::make_unique<DEchoBay>("Echo"));
-    const size_t before = HeapBytes();
+    const size_t before = HeldBytes();
     rig.SwitchOn();
-    const size_t atTheStart = HeapBytes() - before;
+    const size_t atTheStart = HeldBytes() - before;
     for (const char* line : {"delay0", "delay1", "delay2", "delay3"})
         rig.Set({{std::string(line) + ".temposync", "off"}, {line, "2000"}});
-    EXPECT_LT(atTheStart, (HeapBytes() - before) / 3);
+    EXPECT_LT(atTheStart, (HeldBytes() - before) / 3);
 }
 
 // The main thread makes room for the longer delay, and the line goes on with what it held: a click from before the

@@ -1,9 +1,12 @@
 #include "dsp/TDelay.h"
 
 #include "dsp/Processor.h"
+#include "foundation/AudioThreadRules.h"
 
 #include <algorithm>
 #include <bit>
+#include <new>
+#include <sys/mman.h>
 
 namespace TDSP {
 
@@ -17,9 +20,39 @@ TDelay::TDelay(unsigned maxDelay, float sampleRate, Interpolation mode, const st
     : TDSPObject(name, "TDelay"),
       mMode(mode),
       mSampleRate(sampleRate),
-      mRing(std::make_unique_for_overwrite<float[]>(std::bit_ceil(maxDelay))),
+      mRing(MakeRing(std::bit_ceil(maxDelay))),
       mMask(std::bit_ceil(maxDelay) - 1)
 {
+}
+
+namespace {
+
+/// Where the heap would map a block of its own.
+constexpr size_t kMappedRingBytes = 128 << 10;
+
+} // namespace
+
+std::unique_ptr<float[], TDelay::RingRelease> TDelay::MakeRing(unsigned length)
+{
+    const size_t bytes = size_t{length} * sizeof(float);
+    if (bytes < kMappedRingBytes)
+        return {new float[length], RingRelease{bytes}};
+    // Not counted by the heap's watch, and so told to the audio thread's.
+    marrowfen::AudioThreadRules::Check(marrowfen::AudioThreadRules::Breach::Allocation);
+    void* ring = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (ring == MAP_FAILED)
+        throw std::bad_alloc();
+    // A huge page would bring in the neighbouring rings with the first sample written.
+    madvise(ring, bytes, MADV_NOHUGEPAGE);
+    return {static_cast<float*>(ring), RingRelease{bytes}};
+}
+
+void TDelay::RingRelease::operator()(float* ring) const
+{
+    if (bytes < kMappedRingBytes)
+        delete[] ring;
+    else
+        munmap(ring, bytes);
 }
 
 void TDelay::Reset()

@@ -90,7 +90,15 @@ private:
 
     Interpolation mMode;
     float mSampleRate;
-    std::unique_ptr<float[]> mRing;
+    /// A long ring is mapped for itself, so that nothing is written to it before the line is: the heap would map it
+    /// alone too, but would write its own record into the ring's first page.
+    struct RingRelease {
+        size_t bytes = 0;
+        void operator()(float* ring) const;
+    };
+    static std::unique_ptr<float[], RingRelease> MakeRing(unsigned length);
+
+    std::unique_ptr<float[], RingRelease> mRing;
     unsigned mMask;
     unsigned mWriteCount = 0;
     /// How many samples have been written since the last reset, up to the ring's length.
