@@ -2,7 +2,10 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+# ThreadSanitizer finds a race's earlier access in the history of the thread that made it. Between JUCE's change of its
+# JACK device's ports and the device's next cycle the main thread does more than the default history holds, and a race
+# whose earlier side is lost matches no suppression: each thread keeps two million accesses.
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:history_size=6" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 is_installed() {
     [[ $(dpkg-query --show --showformat='${db:Status-Abbrev}' "$1" 2>/dev/null) == ?i* ]]
