@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,9 @@ namespace {
 /// Two of the eight are left for the user's own servers.
 constexpr int kSlotCount = 6;
 constexpr int64_t kSlotWaitMilliseconds = 240'000;
+/// A wait this long is said on the standard error, which a test that the test runner kills still leaves behind: a test
+/// that spent most of its time waiting for a slot must not pass for one that hung.
+constexpr auto kSlotWaitWorthSaying = std::chrono::seconds(10);
 
 /// How long the server waits for a client in each cycle.
 constexpr char kClientTimeoutMilliseconds[] = "5000";
@@ -106,7 +110,13 @@ void JackServer::TakeSlot()
         }
         return false;
     };
-    if (!WaitUntil(tryEach, kSlotWaitMilliseconds))
+    const auto asked = std::chrono::steady_clock::now();
+    const bool taken = WaitUntil(tryEach, kSlotWaitMilliseconds);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    if (waited >= kSlotWaitWorthSaying)
+        std::fprintf(stderr, "Waited %lld s for a slot for a JACK server.\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(waited).count()));
+    if (!taken)
         throw std::runtime_error("No slot for a JACK server came free.");
 }
 
