@@ -55,7 +55,7 @@ bool FinishesWithin(int64_t microseconds, std::unique_ptr<DThread> thread)
     if (thread->WaitForExit(microseconds) != DThread::kTimedOut)
         return true;
     // Destroying a thread waits for it, so one that is stuck is left to end with the process.
-    std::ignore = thread.release();
+    thread->Detach();
     return false;
 }
 

@@ -9,7 +9,6 @@
 #include "foundation/DThread.h"
 #include "foundation/ScopeGuard.h"
 
-#include <tuple>
 #include <utility>
 #include <xmmintrin.h>
 
@@ -204,7 +203,7 @@ void DLooperBay::TakeUpMessages()
 
 /// The engine's messages go on without a lost device that does not close, as one whose server hangs may never: the
 /// takes finish on them, and a save waits for that. The device has stopped taking part in the blocks before its close
-/// begins to wait, and the thread that waits is left to end with the process.
+/// begins to wait, and the thread that waits is left to end by itself.
 void DLooperBay::StopLostDriver()
 {
     if (DDriverBay* driver = mDriver) {
@@ -215,7 +214,7 @@ void DLooperBay::StopLostDriver()
         });
         if (stop->WaitForExit(kLostDriverStopMicroseconds) == DThread::kTimedOut) {
             DebugLog("THE LOST AUDIO DEVICE DID NOT CLOSE IN 1 S, AND THE ENGINE GOES ON WITHOUT IT\n");
-            std::ignore = stop.release();
+            stop->Detach();
         }
     }
     mDriverStarted = false;

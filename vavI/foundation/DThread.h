@@ -49,6 +49,9 @@ public:
 
     /// kExited, or kTimedOut after asking the thread to stop (it may then still be running).
     int WaitForExit(int64_t microseconds = kWaitForever);
+    /// For a thread that may be stuck in another program's code: it runs on by itself and frees what it holds when it
+    /// ends, and destroying this no longer waits for it.
+    void Detach();
 
     /// Zero or less only yields the processor.
     static void Sleep(int64_t milliseconds);

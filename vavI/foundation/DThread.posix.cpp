@@ -80,6 +80,8 @@ DThread::DThread(std::string name, void (*entry)(void*), void* parameter)
 DThread::~DThread()
 {
     Terminate();
+    if (!mState->thread.joinable())
+        return;
     if (IsCurrent())
         mState->thread.detach();
     else
@@ -155,6 +157,11 @@ int DThread::WaitForExit(int64_t microseconds)
         return kExited;
     Terminate();
     return kTimedOut;
+}
+
+void DThread::Detach()
+{
+    mState->thread.detach();
 }
 
 void DThread::Sleep(int64_t milliseconds)
