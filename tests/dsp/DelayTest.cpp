@@ -5,8 +5,8 @@
 #include "support/dsp/Signals.h"
 #include "support/foundation/AllocationCounter.h"
 
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <numeric>
 

@@ -44,7 +44,8 @@ TEST_P(AlsaRoadAtAQuantum, TheTakeLandsWhereTheDrummerPlayedWithinAPeriod)
     PipeWireServer server;
     server.ForceQuantum(quantum);
     Studio studio(AudioSystem::AlsasRoad);
-    const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(studio, 2, [] {}, quantum);
+    const EchoedTake echo = RecordTheDrummerOnTheDefaultDevice(
+        studio, 2, [] {}, quantum);
 
     EXPECT_NEAR(OffsetOf(echo, 0, echo.take.size()), 0, std::max(kPeriod, quantum / 4));
 }

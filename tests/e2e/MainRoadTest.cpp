@@ -159,7 +159,8 @@ TEST(MainRoad, TheFirstRecordingOfTheReadmeTakesSingleClicksOnly)
         const Picture before = studio.Look(control.bounds);
         studio.RestAndTap(studio.OnScreen(control.bounds.Center()));
         studio.User().Type(typed);
-        studio.WaitFor(std::string("the typed number in ") + box, [&] { return studio.Look(control.bounds) != before; });
+        studio.WaitFor(std::string("the typed number in ") + box,
+                       [&] { return studio.Look(control.bounds) != before; });
     }
     studio.Switch("riffrecorder.BackupsSelect", true);
     const DRect part = FindControl("drummerpanel.Part").bounds;

@@ -45,8 +45,8 @@ public:
     bool AskYesOrNo(const std::string& title, const std::string& text);
 
     /// Stops the song and the riff, if there is a switcher. Returns once the engine has handled the stop, and every
-    /// take that it stopped has ended: kept, and so counted as a change, or discarded; or once the time given has passed,
-    /// for an engine whose device hangs. Any thread but the engine's.
+    /// take that it stopped has ended: kept, and so counted as a change, or discarded; or once the time given has
+    /// passed, for an engine whose device hangs. Any thread but the engine's.
     static constexpr int64_t kEngineWaitMicroseconds = 10'000'000;
 
     void StopTransports(int64_t microseconds = kEngineWaitMicroseconds);

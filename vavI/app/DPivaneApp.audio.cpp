@@ -1,11 +1,11 @@
 #include "app/DPivaneApp.h"
 
 #include "app/Settings.h"
+#include "effects/vst/DVSTEffectBay.h"
 #include "engine/DLooperBay.h"
 #include "foundation/DebugLog.h"
-#include "riffs/song/DRiffSwitcher.h"
-#include "effects/vst/DVSTEffectBay.h"
 #include "riffs/layers/DRiffLayerBay.h"
+#include "riffs/song/DRiffSwitcher.h"
 
 namespace marrowfen {
 

@@ -68,8 +68,8 @@ public:
 
     /// From now on the files that other instances hand over are opened. The lock must outlive the application.
     void ReceiveDocumentsFrom(const DInstanceLock& lock) { mInstanceLock = &lock; }
-    /// For the program's own instance: quitting then closes the song's files and leaves its memory to the process's end,
-    /// rather than freeing it piece by piece.
+    /// For the program's own instance: quitting then closes the song's files and leaves its memory to the process's
+    /// end, rather than freeing it piece by piece.
     void EndWithTheProcess() { mRun.endsWithTheProcess = true; }
 
     std::string GetProductName() const override;

@@ -33,8 +33,8 @@ std::shared_ptr<const TLookupTable> SharedTable(const TBuffer& curve, float curv
 /// For a kind without a curve of its own.
 const std::shared_ptr<const TLookupTable>& NoCurve()
 {
-    static const auto& none = *new std::shared_ptr<const TLookupTable>(
-        std::make_shared<TLookupTable>(Interpolation::Linear, "Shaper Table"));
+    static const auto& none =
+        *new std::shared_ptr<const TLookupTable>(std::make_shared<TLookupTable>(Interpolation::Linear, "Shaper Table"));
     return none;
 }
 

@@ -80,9 +80,7 @@ struct DAutoWahBay::DSP {
     };
 
     explicit DSP(float rate)
-        : sampleRate(rate),
-          stepSmoother(sampleRate, "seqFilter"),
-          channels{Channel(sampleRate), Channel(sampleRate)}
+        : sampleRate(rate), stepSmoother(sampleRate, "seqFilter"), channels{Channel(sampleRate), Channel(sampleRate)}
     {
     }
 

@@ -22,10 +22,7 @@ float GainOf(float value)
 } // namespace
 
 struct DAutomationGainBay::DSP {
-    explicit DSP(float rate) : sampleRate(rate)
-    {
-        smoother.SetCoefficient(sampleRate, kSmoothingHertz);
-    }
+    explicit DSP(float rate) : sampleRate(rate) { smoother.SetCoefficient(sampleRate, kSmoothingHertz); }
 
     /// Puts the smoother where it would be after that gain had held for ever.
     void SettleAt(float gain)

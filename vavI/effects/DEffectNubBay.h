@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DBay.h"
 #include "dsp/TScratch.h"
+#include "engine/DBay.h"
 #include "engine/DControlPort.h"
 
 namespace marrowfen {
@@ -62,7 +62,7 @@ private:
     std::vector<TDSP::TBuffer*> mOutputArray;
     std::vector<const TDSP::TBuffer*> mControlArray;
     TDSP::TBuffer* mSharedSilence = nullptr; // The engine's, which this bay never resizes.
-    unsigned mBlockLength = 0; // As the effect knows it.
+    unsigned mBlockLength = 0;               // As the effect knows it.
     int64_t mTailLeft = 0;
 };
 

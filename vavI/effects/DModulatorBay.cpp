@@ -59,11 +59,7 @@ struct Knobs {
 /// Every treatment, for one side.
 class Channel {
 public:
-    explicit Channel(float sampleRate)
-        : mFilter(sampleRate),
-          mDelay(sampleRate, kLongestDelayMs)
-    {
-    }
+    explicit Channel(float sampleRate) : mFilter(sampleRate), mDelay(sampleRate, kLongestDelayMs) {}
 
     void Reset()
     {

@@ -195,8 +195,7 @@ void DBay::ProcessTreeDealing(DBlockCrew& crew)
             continue;
         allRested &= !child->RunsApart() || child->IsSuspended();
         // A subtree whose own subtrees all rested, such as a riff that stands still, is not worth a helper's wake.
-        if (child->RunsApart() && !child->IsSuspended() && !child->mChildrenRested &&
-            count < DBlockCrew::kMostBays) {
+        if (child->RunsApart() && !child->IsSuspended() && !child->mChildrenRested && count < DBlockCrew::kMostBays) {
             apart[count++] = child;
             continue;
         }

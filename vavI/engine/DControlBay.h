@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DBay.h"
 #include "dsp/TScratch.h"
+#include "engine/DBay.h"
 #include "engine/DControlPort.h"
 
 namespace marrowfen {

@@ -5,8 +5,8 @@
 #include "engine/EngineMessages.h"
 #include "foundation/AudioNoticeOutbox.h"
 #include "foundation/AudioThreadRules.h"
-#include "foundation/DebugLog.h"
 #include "foundation/DThread.h"
+#include "foundation/DebugLog.h"
 #include "foundation/ScopeGuard.h"
 
 #include <utility>

@@ -50,7 +50,8 @@ bool RunDrawnTitle(std::string_view input)
 
 Inputs DrawnTitleSeeds()
 {
-    return {"Verse", "Chorus (take 2) with a title that is far too long for its block", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"};
+    return {"Verse", "Chorus (take 2) with a title that is far too long for its block",
+            "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"};
 }
 
 } // namespace

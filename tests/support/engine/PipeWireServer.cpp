@@ -29,8 +29,9 @@ constexpr char kCableCommands[] = "pw-link card-out:monitor_FL card-in:input_FL 
                                   "pw-link card-out:monitor_FR card-in:input_FR";
 
 /// The links of a PipeWireServer::Loopback.
-constexpr const char* kLoopbackLinks[] = {"card-out:monitor_FL probe:playback_1", "card-out:monitor_FR probe:playback_2",
-                                          "probe:capture_1 card-in:input_FL", "probe:capture_2 card-in:input_FR"};
+constexpr const char* kLoopbackLinks[] = {"card-out:monitor_FL probe:playback_1",
+                                          "card-out:monitor_FR probe:playback_2", "probe:capture_1 card-in:input_FL",
+                                          "probe:capture_2 card-in:input_FR"};
 
 CommandResult Run(const std::string& command)
 {

@@ -308,7 +308,8 @@ struct DAudioDeviceList::Contents {
         types.push_back(std::move(type));
     }
 
-    /// On PipeWire's JACK the graph's default output and input, whichever clients they are, are the device to try first.
+    /// On PipeWire's JACK the graph's default output and input, whichever clients they are, are the device to try
+    /// first.
     void AddPipeWiresDefault(juce::AudioIODeviceType& jack)
     {
         jack_client_t* client = jack_client_open("Fretgrove list", JackNoStartServer, nullptr);

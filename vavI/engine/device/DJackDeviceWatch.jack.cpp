@@ -21,7 +21,8 @@ constexpr char kAlsaDefault[] = "ALSA default";
 /// What a look at the JACK server finds.
 struct JackLook {
     /// The device names of the server's clients that have audio ports, as DAudioDeviceList would give them; empty when
-    /// no server runs. Which of them have both inputs and outputs is left to the list, which must open each to find out.
+    /// no server runs. Which of them have both inputs and outputs is left to the list, which must open each to find
+    /// out.
     std::set<std::string> devices;
     /// PipeWire answers, as a JACK server and through ALSA's default device, some moments before its session manager
     /// has given it a card: a device taken up from a graph without a single audio port would play into nothing.

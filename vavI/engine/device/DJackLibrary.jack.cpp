@@ -19,7 +19,7 @@ constexpr char kPipeWiresFolder[] = "pipewire-0.3/jack";
 
 bool IsFolder(const char* path)
 {
-    struct stat status{};
+    struct stat status {};
     return path && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 

@@ -279,8 +279,8 @@ bool DJuceAudioBay::HasLostDevice()
     const bool alive = mark != mLastCallbackMark || mark % 2 != 0;
     mLastCallbackMark = mark;
     mSilentChecks = alive || !mRunning ? 0 : mSilentChecks + 1;
-    mDeviceLost = (mRunning && mRacing) ||
-                  mSilentChecks > (mDeviceStopped ? kPatienceWhenStopped : kPatienceWhenSilent);
+    mDeviceLost =
+        (mRunning && mRacing) || mSilentChecks > (mDeviceStopped ? kPatienceWhenStopped : kPatienceWhenSilent);
     return mDeviceLost;
 }
 

@@ -136,7 +136,7 @@ private:
     std::atomic<bool> mReblocking = false;
     std::atomic<DAudioDevice*> mCallbackDevice = nullptr; // The open device, for reading its latencies.
     std::atomic<bool> mDeviceStopped = false;
-    std::atomic<bool> mRacing = false; // Its callbacks came faster than its clock would allow.
+    std::atomic<bool> mRacing = false;       // Its callbacks came faster than its clock would allow.
     std::atomic<uint64_t> mCallbackMark = 0; // Rises as a callback begins and as it ends, so it is odd inside one.
     std::atomic<int64_t> mFramesDelivered = 0;
     std::atomic<bool> mSoundServer = false;

@@ -5,8 +5,9 @@
 namespace marrowfen {
 
 /// A hidden path beside a destination, where its next content is written before it takes the old file's place.
-/// What was written there, a file or a folder, is removed again unless it is committed. A process that is killed first cannot do that, so
-/// each replacement also leaves a note of its path among our own files, for the next start to clear up.
+/// What was written there, a file or a folder, is removed again unless it is committed. A process that is killed first
+/// cannot do that, so each replacement also leaves a note of its path among our own files, for the next start to clear
+/// up.
 class DReplacementFile {
 public:
     explicit DReplacementFile(std::string destination);

@@ -35,8 +35,7 @@ const char* SwitchText(bool on)
 bool IsSilent(const DAudioPort& input)
 {
     const TDSP::TBuffer* block = input.ReadBuffer();
-    return !input.HasData() ||
-           (block->GetSize() == static_cast<unsigned>(input.ReadFrameCount()) && block->IsSilent());
+    return !input.HasData() || (block->GetSize() == static_cast<unsigned>(input.ReadFrameCount()) && block->IsSilent());
 }
 
 } // namespace

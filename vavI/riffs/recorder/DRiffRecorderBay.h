@@ -33,7 +33,8 @@ public:
                      RecordFormat format, int inputChannels, int slotCount);
     ~DRiffRecorderBay() override;
     /// Hands every layer's file to the filler to be closed, and deletes the take files that were made ahead and the
-    /// takes that were discarded, as destroying does. The recorder then holds no layer. Once the engine has let go of it.
+    /// takes that were discarded, as destroying does. The recorder then holds no layer. Once the engine has let go of
+    /// it.
     void CloseFiles();
 
     // Slots.

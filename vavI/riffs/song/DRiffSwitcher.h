@@ -78,8 +78,8 @@ public:
     void PostRemoveRiff(DRiffBay* riff, int64_t clientId);
     void PostSelectRiff(DRiffBay* riff);
     void PostSongPosition(int64_t samples);
-    /// Empties the song, and waits until the engine has done so, for at most 5 s. Gives the riffs that it held, of which
-    /// the caller and the queued notices of their removal are now the last holders.
+    /// Empties the song, and waits until the engine has done so, for at most 5 s. Gives the riffs that it held, of
+    /// which the caller and the queued notices of their removal are now the last holders.
     std::vector<std::shared_ptr<DRiffBay>> RemoveAllRiffs();
     /// Gives the samples up to the end of the last edit or of the song layers, and makes the song transport that long,
     /// rounded up to whole bars.
