@@ -235,6 +235,57 @@ TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
         ExpectModelOnTwoChannels(lowpasses);
 }
 
+// The input's filter rides with the first four or eight lines that are damped, and runs alone where fewer are, in
+// sub-blocks as short as the shortest delay, which here leave a few samples over the lanes' runs of four.
+TEST(FeedbackDelayNetwork, FiltersItsInputInTheLinesPassExactlyAsTheFilterAloneWould)
+{
+    const float longest[] = {100, 100, 100, 100, 100, 100, 100, 100};
+    const unsigned delays[] = {300, 451, 97, 1000, 211, 643, 130, 777};
+    const std::vector<float> cases[] = {{0, 0},
+                                        {0, 2000, 0, 500},
+                                        {3000, 2000, 1000, 500},
+                                        {3000, 2000, 1000, 500, 4000, 800, 1500, 6000},
+                                        {3000, 2000, 1000, 0, 4000, 800, 1500, 6000}};
+    constexpr unsigned kBlock = 1024;
+    for (const auto& lowpasses : cases) {
+        const auto lines = static_cast<unsigned>(lowpasses.size());
+        std::vector<float> matrix(lines * lines);
+        for (unsigned j = 0; j < lines; ++j)
+            matrix[j * lines + (j + 1) % lines] = 0.6f;
+        const auto make = [&] {
+            auto network = std::make_unique<TFeedbackDelayNetwork>(lines, longest, kBlock, kRate);
+            network->SetDelayLengths(delays);
+            network->SetFeedbackMatrix(matrix.data());
+            network->SetFirstOrderCutoffs(lowpasses.data());
+            return network;
+        };
+        // Both sides, and what fed them, block after block.
+        const auto run = [&](bool filtersTogether) {
+            const auto network = make();
+            TBiquadFilter filter;
+            filter.SetPeak(kRate, 3000, 0.33f, -6);
+            const Signal input = Noise(4 * kBlock, 0.5f, 3);
+            Signal heard;
+            for (size_t first = 0; first < input.size(); first += kBlock) {
+                const auto fed = ToBuffer(std::span(input).subspan(first, kBlock));
+                TBuffer left(kBlock, kRate), right(kBlock, kRate);
+                TBuffer* outputs[] = {&left, &right};
+                if (filtersTogether) {
+                    network->ProcessChannelsFiltered(*fed, filter, outputs, 2);
+                } else {
+                    filter.Process(*fed);
+                    const TBuffer* inputs[] = {fed.get(), fed.get()};
+                    network->ProcessChannels(inputs, outputs, 2);
+                }
+                for (const TBuffer* buffer : {fed.get(), &left, &right})
+                    heard.insert(heard.end(), buffer->GetData(), buffer->GetData() + kBlock);
+            }
+            return heard;
+        };
+        EXPECT_EQ(run(true), run(false)) << lines << " lines, " << lowpasses[0];
+    }
+}
+
 TEST(FeedbackDelayNetwork, TakesDelaysShorterThanTheBlockAndClampsThoseThatDoNotFit)
 {
     const float longest = 100, feedback = 0.5f, shortEcho = 30.01f;

@@ -31,6 +31,12 @@ struct LowpassLane {
     float gain;
 };
 
+/// A biquad that steps in the lowpasses' loop, over samples of its own.
+struct PassengerFilter {
+    TBiquadFilter::Section* section;
+    float* samples;
+};
+
 /// Turns four lanes' runs of four samples into four registers of one sample from each lane, and back again.
 void Transpose(FourLanes& a, FourLanes& b, FourLanes& c, FourLanes& d)
 {
@@ -58,10 +64,14 @@ void StoreFour(float* samples, const FourLanes& four)
 
 // Each filter waits for its last result, so the lanes run side by side, each register's four in one instruction. The
 // flush and the gain are the steps before and after the lowpass, taken while the sample is at hand. Four samples of
-// each lane are moved in and out at a time, turned across the lanes, rather than one by one.
+// each lane are moved in and out at a time, turned across the lanes, rather than one by one. A passenger's samples
+// wait for each other too, but not for the lanes', so its steps fill the time in which the lanes' results are on
+// their way.
 template <size_t kRegisters>
-void RunLanes(const LowpassLane* lanes, size_t frames)
+void RunLanes(const LowpassLane* lanes, size_t frames, const PassengerFilter& passenger)
 {
+    TBiquadFilter::Section section = passenger.section ? *passenger.section : TBiquadFilter::Section{};
+    float* const carried = passenger.samples;
     FourLanes coefficients[kRegisters];
     FourLanes states[kRegisters];
     FourLanes gains[kRegisters];
@@ -87,6 +97,9 @@ void RunLanes(const LowpassLane* lanes, size_t frames)
             for (size_t lane = 0; lane < kLanesInARegister; ++lane)
                 StoreFour(four[lane].output + i, x[lane]);
         }
+        if (carried)
+            for (size_t k = i; k < i + kLanesInARegister; ++k)
+                carried[k] = section.Step(carried[k]);
     }
     for (; i < frames; ++i) {
         for (size_t group = 0; group < kRegisters; ++group) {
@@ -96,9 +109,13 @@ void RunLanes(const LowpassLane* lanes, size_t frames)
             for (size_t lane = 0; lane < kLanesInARegister; ++lane)
                 four[lane].output[i] = y[lane];
         }
+        if (carried)
+            carried[i] = section.Step(carried[i]);
     }
     for (size_t lane = 0; lane < kRegisters * kLanesInARegister; ++lane)
         lanes[lane].section->state = states[lane / kLanesInARegister][lane % kLanesInARegister];
+    if (passenger.section)
+        *passenger.section = section;
 }
 
 void RunLane(const LowpassLane& lane, size_t frames)
@@ -274,6 +291,20 @@ void TFeedbackDelayNetwork::Process(const TBuffer& input, TBuffer& output)
 void TFeedbackDelayNetwork::ProcessChannels(const TBuffer* const* inputs, TBuffer* const* outputs,
                                             unsigned channelCount)
 {
+    ProcessSubBlocks(inputs, outputs, channelCount, nullptr, nullptr);
+}
+
+void TFeedbackDelayNetwork::ProcessChannelsFiltered(TBuffer& input, TBiquadFilter& inputFilter, TBuffer* const* outputs,
+                                                    unsigned channelCount)
+{
+    std::array<const TBuffer*, kMaxLines> inputs;
+    inputs.fill(&input);
+    ProcessSubBlocks(inputs.data(), outputs, channelCount, &inputFilter, input.GetData());
+}
+
+void TFeedbackDelayNetwork::ProcessSubBlocks(const TBuffer* const* inputs, TBuffer* const* outputs,
+                                             unsigned channelCount, TBiquadFilter* inputFilter, float* filtered)
+{
     const unsigned linesPerChannel = static_cast<unsigned>(mLines.size()) / channelCount;
     const unsigned frames = std::min(mBlockSize, inputs[0]->GetSize());
     TScratch::Lease scratch;
@@ -281,7 +312,7 @@ void TFeedbackDelayNetwork::ProcessChannels(const TBuffer* const* inputs, TBuffe
         line->output = &scratch.Take(mLongestSubBlock, mSampleRate);
     for (unsigned offset = 0; offset < frames; offset += mSubBlockSize) {
         ReadLines(std::min(mSubBlockSize, frames - offset));
-        DampLines();
+        DampLines(inputFilter, filtered ? filtered + offset : nullptr);
         for (unsigned j = 0; j < linesPerChannel * channelCount; ++j)
             FeedLine(*mLines[j], *inputs[j / linesPerChannel], offset);
         for (unsigned channel = 0; channel < channelCount; ++channel)
@@ -305,9 +336,9 @@ void TFeedbackDelayNetwork::ReadLines(unsigned frames)
 
 // Flush, first-order lowpass, parametric lowpass and decay gain, in this order, for each line that has them. The
 // first-order lowpass flushes its input. The first of the steps takes the delayed samples to the line's output.
-void TFeedbackDelayNetwork::DampLines()
+void TFeedbackDelayNetwork::DampLines(TBiquadFilter* filter, float* filtered)
 {
-    RunLowpasses();
+    RunLowpasses(filter ? &filter->GetSection() : nullptr, filtered);
     for (auto& line : mLines)
         if (line->lowpassCutoff == 0.0f)
             MapSamples(
@@ -320,7 +351,7 @@ void TFeedbackDelayNetwork::DampLines()
     }
 }
 
-void TFeedbackDelayNetwork::RunLowpasses()
+void TFeedbackDelayNetwork::RunLowpasses(TBiquadFilter::Section* filter, float* filtered)
 {
     std::array<LowpassLane, kMaxLines> lanes;
     size_t laneCount = 0;
@@ -331,14 +362,19 @@ void TFeedbackDelayNetwork::RunLowpasses()
             lanes[laneCount++] = {&line->lowpass.GetSection(), line->delayed, line->output->GetData(), gain};
     }
 
+    // The input's filter rides with the first lanes, or runs alone where there are none.
+    PassengerFilter passenger{filter, filtered};
     size_t lane = 0;
     const size_t frames = mFrames;
-    for (; lane + 2 * kLanesInARegister <= laneCount; lane += 2 * kLanesInARegister)
-        RunLanes<2>(&lanes[lane], frames);
-    for (; lane + kLanesInARegister <= laneCount; lane += kLanesInARegister)
-        RunLanes<1>(&lanes[lane], frames);
+    for (; lane + 2 * kLanesInARegister <= laneCount; lane += 2 * kLanesInARegister, passenger = {})
+        RunLanes<2>(&lanes[lane], frames, passenger);
+    for (; lane + kLanesInARegister <= laneCount; lane += kLanesInARegister, passenger = {})
+        RunLanes<1>(&lanes[lane], frames, passenger);
     for (; lane < laneCount; ++lane)
         RunLane(lanes[lane], frames);
+    if (passenger.section)
+        for (size_t i = 0; i < frames; ++i)
+            filtered[i] = passenger.section->Step(filtered[i]);
 }
 
 void TFeedbackDelayNetwork::RunParametrics()

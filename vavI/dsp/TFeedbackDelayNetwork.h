@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/TBuffer.h"
+#include "dsp/TBiquadFilter.h"
 
 #include <vector>
 
@@ -50,14 +50,23 @@ public:
     void Process(const TBuffer& input, TBuffer& output);
     /// The lines are dealt out in order, an equal number to each channel; the matrix still joins them all.
     void ProcessChannels(const TBuffer* const* inputs, TBuffer* const* outputs, unsigned channelCount);
+    /// As ProcessChannels with `input` for every channel, which `inputFilter` filters in place first. The filter runs
+    /// in the lines' own pass: neither waits for the other, so the two together take little more than the lines alone.
+    void ProcessChannelsFiltered(TBuffer& input, TBiquadFilter& inputFilter, TBuffer* const* outputs,
+                                 unsigned channelCount);
 
 private:
     struct Line;
 
     void SplitBlock();
+    /// Unless `inputFilter` is null, it filters `filtered`, the samples of the inputs, in place before they feed the
+    /// lines.
+    void ProcessSubBlocks(const TBuffer* const* inputs, TBuffer* const* outputs, unsigned channelCount,
+                          TBiquadFilter* inputFilter, float* filtered);
     void ReadLines(unsigned frames);
-    void DampLines();
-    void RunLowpasses();
+    /// Filters `frames` samples of the input on the way, in place, unless `filter` is null.
+    void DampLines(TBiquadFilter* filter, float* filtered);
+    void RunLowpasses(TBiquadFilter::Section* filter, float* filtered);
     void RunParametrics();
     /// Some samples and the gain at which they are added.
     struct Share {

@@ -138,7 +138,7 @@ struct DReverbBay::DSP {
     {
     }
 
-    /// Leaves what the network is fed in `mono`.
+    /// Leaves in `mono` what the network is fed, but for the tone, which the network runs in its own pass.
     void Excite(const TBuffer& left, const TBuffer& right, TBuffer& mono)
     {
         mono.Add(left, right);
@@ -152,7 +152,6 @@ struct DReverbBay::DSP {
         holdsInput = true;
         preDelay.ReadSeconds(mono, type->preDelaySeconds);
         convolver->Process(mono, mono);
-        tone.Process(mono);
     }
 
     /// Counts the silence that comes in, which has passed through the whole excitation once it has filled every sample
@@ -384,14 +383,16 @@ void DReverbBay::EffectProcess(const DEffectBlock& block)
     AskForConvolver(); // Again, if the message could not be sent.
     TDSP::TScratch::Lease scratch;
     TBuffer& mono = scratch.Take(block.frames, mDSP->sampleRate);
-    // A tail rings on in the network long after the excitation has passed on the last of its input.
-    if (IsExcitationAtRest(*block.inputs[0], *block.inputs[1]))
-        mono.Clear();
-    else
-        mDSP->Excite(*block.inputs[0], *block.inputs[1], mono);
-    const TBuffer* fed[] = {&mono, &mono};
     TBuffer* const sides[] = {&left, &right};
-    mDSP->network->ProcessChannels(fed, sides, kEffectChannels);
+    // A tail rings on in the network long after the excitation has passed on the last of its input.
+    if (IsExcitationAtRest(*block.inputs[0], *block.inputs[1])) {
+        mono.Clear();
+        const TBuffer* fed[] = {&mono, &mono};
+        mDSP->network->ProcessChannels(fed, sides, kEffectChannels);
+    } else {
+        mDSP->Excite(*block.inputs[0], *block.inputs[1], mono);
+        mDSP->network->ProcessChannelsFiltered(mono, mDSP->tone, sides, kEffectChannels);
+    }
 
     TBuffer& unmixedLeft = mono;
     unmixedLeft.Copy(left);
