@@ -1,9 +1,10 @@
 #include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/files/DPath.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 
@@ -196,6 +197,31 @@ TEST(Takes, ATakeThatTheAudioServerLeftIsSaved)
     studio.SaveAs(song);
     EXPECT_TRUE(HoldsTheTake(song));
     studio.Quit();
+}
+
+/// What the next start finds of this song and offers to recover.
+std::vector<std::string> LeftoverRiffs()
+{
+    std::vector<std::string> riffs;
+    DPath::Glob(Studio::WorkFolder() + "riffs/*", riffs);
+    return riffs;
+}
+
+// A quit whose server hangs ends without the audio device, while the riffs still hold their takes open; a song that was
+// saved leaves nothing behind all the same for the next start to recover.
+TEST(Takes, AQuitAfterTheServerHungLeavesASavedSongNothingToRecover)
+{
+    Studio studio(Studio::Loopback{.period = 256, .converterFrames = kConverterFrames});
+    const std::string song = LaunchOnASavedSong(studio, "HungSaved");
+    RecordFor(studio, 1.05);
+    studio.Save();
+    studio.Server().Freeze();
+    const ScopeGuard thaw([&] { studio.Server().Thaw(); });
+    studio.AnswerDialog("Fretgrove");
+    studio.User().Key("ctrl+q");
+    studio.WaitForExit();
+    EXPECT_TRUE(HoldsTheTake(song));
+    EXPECT_THAT(LeftoverRiffs(), testing::IsEmpty());
 }
 
 } // namespace

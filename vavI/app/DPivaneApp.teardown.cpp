@@ -223,13 +223,14 @@ void DPivaneApp::TakeDownTracker()
 
 /// The engine may still own the riffs and wake up at any moment, so nothing of the song is taken apart. What the
 /// musician played is written out by the file loop, and a song with changes leaves its work folder for the next start
-/// to recover.
+/// to recover. A song without changes leaves nothing, although its riffs still hold their takes open: the next start
+/// would otherwise offer to recover what is saved already.
 void DPivaneApp::EndWithoutTheAudio(WorkFolderFate workFolder)
 {
     DebugLog("TEARDOWN: THE AUDIO DID NOT STOP IN 5 S\n");
     mJobs.FinishFileLoop();
     if (workFolder == WorkFolderFate::Emptied && !mSong.modified)
-        mSession.EmptyWorkFolder();
+        mSession.DiscardWorkFolder();
     EndNow("TEARDOWN: THE TAKES ARE ON DISK\n");
 }
 

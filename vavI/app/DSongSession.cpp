@@ -123,6 +123,12 @@ void DSongSession::EmptyWorkFolder()
     }
 }
 
+void DSongSession::DiscardWorkFolder()
+{
+    if (!DRiffBridge::Connected())
+        WorkFolder().Discard();
+}
+
 // The working copy.
 
 std::vector<DRiffBay*> DSongSession::RiffsOfSong() const

@@ -62,6 +62,8 @@ public:
     void Clean(bool forget, bool descend, bool onlyEmpty);
     /// For the end of the run: nothing is left for a recovery. Failures are logged.
     void EmptyWorkFolder();
+    /// For a run that ends at once, while the riffs still hold their takes open, with nothing left unsaved.
+    void DiscardWorkFolder();
 
     // The working copy.
 

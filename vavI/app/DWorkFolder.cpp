@@ -191,6 +191,16 @@ void DWorkFolder::Empty() const
         DPath::Delete(SongFileNote());
 }
 
+void DWorkFolder::Discard() const
+{
+    std::error_code ignored;
+    // Without its trailing "/" an entry that is a link goes, rather than what it points to.
+    for (const std::string& entry : EntriesOf(mPath))
+        std::filesystem::remove_all(entry.substr(0, entry.find_last_not_of('/') + 1), ignored);
+    if (!mPath.empty())
+        DPath::Delete(SongFileNote());
+}
+
 void DWorkFolder::RemoveEmptyRiffFolders() const
 {
     for (const std::string& folder : EntriesOf(mPath)) {

@@ -56,6 +56,8 @@ public:
     bool AdoptAsLayer(const std::string& take) const { return NameAsLayer(take, mPath); }
 
     void Empty() const;
+    /// Empties it of open files too, for a process that ends at once and has saved what it holds.
+    void Discard() const;
     void RemoveEmptyRiffFolders() const;
     /// Deletes all but the song message file, these riff files and the layer files that they name. Throws DException,
     /// with nothing deleted, when one of the riff files cannot be read.
