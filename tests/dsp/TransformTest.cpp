@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <numbers>
 
 using namespace marrowfen::test;
@@ -77,6 +78,32 @@ TEST(Convolver, MatchesDirectConvolutionInEveryForm)
             const Signal output = ProcessInBlocks(signal, each.block, [&](TBuffer& b) { convolver->Process(b, b); });
             EXPECT_LT(LargestDifference(output, expected), 1e-5) << "case " << &each - cases << ", pass " << pass;
         }
+    }
+}
+
+// A song's reverbs convolve with the same few impulses: each holds its own signal and nothing of the impulse's.
+TEST(Convolver, ConvolversOfOneImpulseShareItsSpectraAndOthersHaveTheirOwn)
+{
+    const auto heapBytes = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    constexpr size_t kConvolvers = 20;
+    // One transform of 1024 points, and four partitions of 256.
+    for (const unsigned block : {512u, 128u}) {
+        // The plans of the transform's size, which all of them share, are made beforehand.
+        const auto planned = TConvolver::Create(*ToBuffer(Noise(511, 0.1f, 99)), block, 0);
+        const auto bytesEach = [&](bool sameImpulse) {
+            const size_t before = heapBytes();
+            std::vector<std::unique_ptr<TConvolver>> convolvers;
+            for (unsigned index = 0; index < kConvolvers; ++index)
+                convolvers.push_back(
+                    TConvolver::Create(*ToBuffer(Noise(511, 0.1f, sameImpulse ? 2 : 100 + index)), block, 0));
+            return (heapBytes() - before) / kConvolvers;
+        };
+        const size_t spectrumBytes = 2 * (block == 512 ? 513 : 4 * 129) * sizeof(float);
+        const size_t shared = bytesEach(true), own = bytesEach(false);
+        EXPECT_GT(own, shared + spectrumBytes) << block << " frames a block";
     }
 }
 

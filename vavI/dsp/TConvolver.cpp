@@ -1,5 +1,6 @@
 #include "dsp/TConvolver.h"
 
+#include "dsp/SharedImpulseSpectra.h"
 #include "dsp/TPartitionedConvolver.h"
 
 #include <algorithm>
@@ -20,7 +21,8 @@ TConvolver::TConvolver(const std::string& name) : TDSPObject(name) {}
 TConvolver::TConvolver(const TBuffer& impulse, unsigned blockSize, const std::string& name)
     : TDSPObject(name),
       mFft(TFourierTransform::Create(std::bit_width(std::max(blockSize + impulse.GetSize(), 1u)), "fft")),
-      mImpulseSpectrum(TransformImpulse(*mFft, impulse, 0, impulse.GetSize())),
+      mImpulseSpectrum(SharedImpulseSpectra<TComplexBuffer>::Get(
+          impulse, mFft->GetSize(), [&] { return TransformImpulse(*mFft, impulse, 0, impulse.GetSize()); })),
       mSpectrum(TComplexBuffer::Create(mFft->GetBinCount(), impulse.GetSampleRate(), "mComplexTemp")),
       mWork(TBuffer::Create(mFft->GetSize(), impulse.GetSampleRate(), "mTemp")),
       mSaved(TBuffer::Create(impulse.GetSize(), impulse.GetSampleRate(), "mSaved"))

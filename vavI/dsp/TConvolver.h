@@ -7,7 +7,8 @@ namespace TDSP {
 /// Convolves a signal with an impulse response, without latency, in one transform a block (overlap-save).
 ///
 /// Blocks may have any length, but a short one costs as much as one of the size given at creation, and a longer one
-/// is cut into such. So where the length varies, create the convolver for the short blocks.
+/// is cut into such. So where the length varies, create the convolver for the short blocks. Convolvers of the same
+/// impulse share its spectra, and those of one transform size share its plans.
 class TConvolver : public TDSPObject {
 public:
     /// An impulse shorter than the block gives a TConvolver, any other a TPartitionedConvolver, which is the only one
@@ -35,7 +36,7 @@ private:
     void ProcessRange(const TBuffer& input, TBuffer& output, unsigned offset, unsigned frames);
 
     std::unique_ptr<TFourierTransform> mFft;
-    std::unique_ptr<TComplexBuffer> mImpulseSpectrum;
+    std::shared_ptr<const TComplexBuffer> mImpulseSpectrum;
     std::unique_ptr<TComplexBuffer> mSpectrum;
     std::unique_ptr<TBuffer> mWork;
     /// The latest input, as long as the impulse.

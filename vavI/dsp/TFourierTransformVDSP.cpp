@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fftw3.h>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -78,35 +80,64 @@ void Unpack(const fftwf_complex* bins, size_t count, float scale, TComplexBuffer
     Unpack(bins, count, scale, destination.GetReal().GetData(), destination.GetImaginary().GetData());
 }
 
+/// Plans from rules alone, without timing trial runs: quick, and the same on every run.
+constexpr unsigned kFlags = FFTW_ESTIMATE;
+
+/// A size's plans, which every transform of that size runs on arrays of its own: they only read them. They are made on
+/// arrays from the library's allocator, as the transforms' own are, so that both are aligned alike.
+struct Plans {
+    explicit Plans(int size)
+    {
+        const auto signal = Allocate<float>(size);
+        const auto spectrum = Allocate<fftwf_complex>(size / 2 + 1);
+        const auto complexInput = Allocate<fftwf_complex>(size);
+        const auto complexOutput = Allocate<fftwf_complex>(size);
+        realForward = Own([&] { return fftwf_plan_dft_r2c_1d(size, signal.get(), spectrum.get(), kFlags); });
+        realInverse = Own([&] { return fftwf_plan_dft_c2r_1d(size, spectrum.get(), signal.get(), kFlags); });
+        complexForward =
+            Own([&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_FORWARD, kFlags); });
+        complexInverse = Own(
+            [&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_BACKWARD, kFlags); });
+    }
+
+    Plan realForward;
+    Plan realInverse;
+    Plan complexForward;
+    Plan complexInverse;
+};
+
+/// One set for each size in use, for the whole program: a song's many convolvers of one size share theirs.
+std::shared_ptr<const Plans> SharedPlans(int size)
+{
+    static std::mutex lock;
+    static std::map<int, std::weak_ptr<const Plans>> shared;
+    const std::lock_guard guard(lock);
+    std::weak_ptr<const Plans>& entry = shared[size];
+    auto plans = entry.lock();
+    if (!plans) {
+        plans = std::make_shared<const Plans>(size);
+        entry = plans;
+    }
+    return plans;
+}
+
 } // namespace
 
-/// Each plan works on arrays of its own, laid out as the library's vector code likes them.
 struct TFourierTransformVDSP::Setup {
     explicit Setup(int size)
         : signal(Allocate<float>(size)),
           spectrum(Allocate<fftwf_complex>(size / 2 + 1)),
           complexInput(Allocate<fftwf_complex>(size)),
           complexOutput(Allocate<fftwf_complex>(size)),
-          realForward(Own([&] { return fftwf_plan_dft_r2c_1d(size, signal.get(), spectrum.get(), kFlags); })),
-          realInverse(Own([&] { return fftwf_plan_dft_c2r_1d(size, spectrum.get(), signal.get(), kFlags); })),
-          complexForward(Own(
-              [&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_FORWARD, kFlags); })),
-          complexInverse(Own(
-              [&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_BACKWARD, kFlags); }))
+          plans(SharedPlans(size))
     {
     }
-
-    /// Plans from rules alone, without timing trial runs: quick, and the same on every run.
-    static constexpr unsigned kFlags = FFTW_ESTIMATE;
 
     Array<float> signal;
     Array<fftwf_complex> spectrum;
     Array<fftwf_complex> complexInput;
     Array<fftwf_complex> complexOutput;
-    Plan realForward;
-    Plan realInverse;
-    Plan complexForward;
-    Plan complexInverse;
+    std::shared_ptr<const Plans> plans;
 };
 
 TFourierTransformVDSP::TFourierTransformVDSP(unsigned log2Size, const std::string& name)
@@ -130,28 +161,28 @@ void TFourierTransformVDSP::Inverse(const TComplexBuffer& input, TBuffer& output
 void TFourierTransformVDSP::ForwardToArrays(const float* input, float* real, float* imaginary)
 {
     std::copy_n(input, GetSize(), mSetup->signal.get());
-    fftwf_execute(mSetup->realForward.get());
+    fftwf_execute_dft_r2c(mSetup->plans->realForward.get(), mSetup->signal.get(), mSetup->spectrum.get());
     Unpack(mSetup->spectrum.get(), GetBinCount(), 1.0f / static_cast<float>(GetSize()), real, imaginary);
 }
 
 void TFourierTransformVDSP::InverseFromArrays(const float* real, const float* imaginary, float* output)
 {
     Pack(real, imaginary, GetBinCount(), mSetup->spectrum.get());
-    fftwf_execute(mSetup->realInverse.get());
+    fftwf_execute_dft_c2r(mSetup->plans->realInverse.get(), mSetup->spectrum.get(), mSetup->signal.get());
     std::copy_n(mSetup->signal.get(), GetSize(), output);
 }
 
 void TFourierTransformVDSP::ForwardComplex(const TComplexBuffer& input, TComplexBuffer& output)
 {
     Pack(input, GetSize(), mSetup->complexInput.get());
-    fftwf_execute(mSetup->complexForward.get());
+    fftwf_execute_dft(mSetup->plans->complexForward.get(), mSetup->complexInput.get(), mSetup->complexOutput.get());
     Unpack(mSetup->complexOutput.get(), GetSize(), 1.0f / static_cast<float>(GetSize()), output);
 }
 
 void TFourierTransformVDSP::InverseComplex(const TComplexBuffer& input, TComplexBuffer& output)
 {
     Pack(input, GetSize(), mSetup->complexInput.get());
-    fftwf_execute(mSetup->complexInverse.get());
+    fftwf_execute_dft(mSetup->plans->complexInverse.get(), mSetup->complexInput.get(), mSetup->complexOutput.get());
     Unpack(mSetup->complexOutput.get(), GetSize(), 1.0f, output);
 }
 

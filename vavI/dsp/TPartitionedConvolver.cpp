@@ -1,5 +1,7 @@
 #include "dsp/TPartitionedConvolver.h"
 
+#include "dsp/SharedImpulseSpectra.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -35,19 +37,13 @@ TPartitionedConvolver::TPartitionedConvolver(const TBuffer& impulse, unsigned bl
       mPartitionFft(TFourierTransform::Create(1 + std::bit_width(mPartitionSize - 1), "fft")),
       mPartitionCount(PartitionCount(impulse.GetSize(), mPartitionSize)),
       mBins(mPartitionFft->GetBinCount()),
-      mImpulse(mPartitionCount, mBins),
+      mImpulse(
+          SharedImpulseSpectra<Spectra>::Get(impulse, mPartitionSize, [&] { return TransformPartitions(impulse); })),
       mInput(mPartitionCount, mBins),
       mProduct(1, mBins),
       mSum(1, mBins)
 {
     const float sampleRate = impulse.GetSampleRate();
-    for (unsigned index = 0; index < mPartitionCount; ++index) {
-        const unsigned first = index * mPartitionSize;
-        const unsigned end = std::min(first + mPartitionSize, impulse.GetSize());
-        const auto spectrum = TransformImpulse(*mPartitionFft, impulse, first, end);
-        std::copy_n(spectrum->GetReal().GetData(), mBins, mImpulse.Real(index));
-        std::copy_n(spectrum->GetImaginary().GetData(), mBins, mImpulse.Imaginary(index));
-    }
     mHistory = TBuffer::Create(mPartitionFft->GetSize(), sampleRate, "mHistory");
     mResult = TBuffer::Create(mPartitionFft->GetSize(), sampleRate, "mResult");
     if (partitionSize != 0) {
@@ -57,6 +53,19 @@ TPartitionedConvolver::TPartitionedConvolver(const TBuffer& impulse, unsigned bl
         mFinishedBlock = TBuffer::Create(mPartitionSize, sampleRate, "mFinishedBlock");
     }
     Reset();
+}
+
+std::unique_ptr<TPartitionedConvolver::Spectra> TPartitionedConvolver::TransformPartitions(const TBuffer& impulse) const
+{
+    auto spectra = std::make_unique<Spectra>(mPartitionCount, mBins);
+    for (unsigned index = 0; index < mPartitionCount; ++index) {
+        const unsigned first = index * mPartitionSize;
+        const unsigned end = std::min(first + mPartitionSize, impulse.GetSize());
+        const auto spectrum = TransformImpulse(*mPartitionFft, impulse, first, end);
+        std::copy_n(spectrum->GetReal().GetData(), mBins, spectra->Real(index));
+        std::copy_n(spectrum->GetImaginary().GetData(), mBins, spectra->Imaginary(index));
+    }
+    return spectra;
 }
 
 void TPartitionedConvolver::Reset()
@@ -100,7 +109,7 @@ void TPartitionedConvolver::ProcessAtOnce(const TBuffer& input, TBuffer& output,
     const unsigned start = GetNewestOffset() + mFilled;
     mHistory->CopyRange(input, offset, offset + frames, start);
     TransformNewest();
-    TComplexBuffer::MultiplyAdd(mImpulse.Real(0), mImpulse.Imaginary(0), mInput.Real(mNewest),
+    TComplexBuffer::MultiplyAdd(mImpulse->Real(0), mImpulse->Imaginary(0), mInput.Real(mNewest),
                                 mInput.Imaginary(mNewest), mSum.Real(0), mSum.Imaginary(0), mProduct.Real(0),
                                 mProduct.Imaginary(0), mBins);
     mPartitionFft->InverseFromArrays(mProduct.Real(0), mProduct.Imaginary(0), mResult->GetData());
@@ -157,7 +166,7 @@ void TPartitionedConvolver::AddProducts(unsigned first, unsigned end)
     float* const imaginary = mSum.Imaginary(0);
     for (unsigned index = first; index < end; ++index) {
         const unsigned slot = InputSlot(index);
-        TComplexBuffer::MultiplyAdd(mImpulse.Real(index), mImpulse.Imaginary(index), mInput.Real(slot),
+        TComplexBuffer::MultiplyAdd(mImpulse->Real(index), mImpulse->Imaginary(index), mInput.Real(slot),
                                     mInput.Imaginary(slot), real, imaginary, real, imaginary, mBins);
     }
 }

@@ -38,6 +38,7 @@ private:
         std::vector<float> mValues;
     };
 
+    std::unique_ptr<Spectra> TransformPartitions(const TBuffer& impulse) const;
     void ProcessAtOnce(const TBuffer& input, TBuffer& output, unsigned offset, unsigned frames);
     void ProcessThroughFifos(const TBuffer& input, TBuffer& output);
     void AdvanceFifoWork(unsigned partitions);
@@ -52,7 +53,7 @@ private:
     std::unique_ptr<TFourierTransform> mPartitionFft;
     unsigned mPartitionCount;
     unsigned mBins;
-    Spectra mImpulse;
+    std::shared_ptr<const Spectra> mImpulse;
     /// The spectra of the latest input partitions, a ring whose newest is at mNewest.
     Spectra mInput;
     unsigned mNewest = 0;
