@@ -5,6 +5,7 @@
 #include "support/dsp/Signals.h"
 #include "support/foundation/AllocationCounter.h"
 
+#include <array>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -172,22 +173,49 @@ TEST(CombFilter, GivesTheTextbookImpulseResponses)
 }
 
 /// A network of as many lines as cutoffs, the first half on the left and the rest on the right.
-void ExpectModelOnTwoChannels(const std::vector<float>& lowpasses)
+constexpr unsigned kMostLines = 8;
+using Rows = std::array<std::array<float, kMostLines>, kMostLines>;
+
+/// Each line fed by some others, no two alike.
+constexpr Rows kScattered{{{0, .5f, .2f, 0, .1f, 0, -.1f, 0},
+                           {-.4f, 0, 0, .3f, 0, .1f, 0, 0},
+                           {.1f, 0, .3f, -.5f, 0, 0, .1f, 0},
+                           {0, .6f, .2f, 0, 0, -.1f, 0, .1f},
+                           {.1f, 0, 0, .1f, 0, .4f, 0, -.3f},
+                           {0, -.1f, .1f, 0, .3f, 0, .2f, 0},
+                           {0, 0, .1f, 0, -.2f, .3f, 0, .4f},
+                           {.1f, 0, 0, -.1f, 0, 0, .5f, .2f}}};
+/// Each side's four lines fed by the same four, as a reverb's are.
+constexpr Rows kSideBySide{{{.3f, -.2f, .1f, .2f, 0, 0, 0, 0},
+                            {-.1f, .4f, -.2f, .1f, 0, 0, 0, 0},
+                            {.2f, .1f, -.3f, .1f, 0, 0, 0, 0},
+                            {-.2f, -.1f, .2f, .3f, 0, 0, 0, 0},
+                            {0, 0, 0, 0, .2f, .3f, -.1f, .2f},
+                            {0, 0, 0, 0, -.3f, .1f, .2f, .1f},
+                            {0, 0, 0, 0, .1f, -.2f, .3f, -.2f},
+                            {0, 0, 0, 0, .2f, .1f, .1f, -.3f}}};
+/// Every line fed by all eight.
+constexpr Rows kEveryLine{{{.1f, -.1f, .1f, .1f, -.1f, .1f, .1f, -.1f},
+                           {-.1f, .1f, .1f, -.1f, .1f, .1f, -.1f, .1f},
+                           {.1f, .1f, -.1f, .1f, .1f, -.1f, .1f, .1f},
+                           {.1f, -.1f, .1f, -.1f, .1f, .1f, .1f, -.1f},
+                           {-.1f, .1f, .1f, .1f, -.1f, .1f, -.1f, .1f},
+                           {.1f, .1f, -.1f, .1f, .1f, -.1f, .1f, .1f},
+                           {.1f, -.1f, .1f, .1f, -.1f, .1f, -.1f, .1f},
+                           {-.1f, .1f, .1f, -.1f, .1f, .1f, .1f, -.1f}}};
+
+void ExpectModelOnTwoChannels(const std::vector<float>& lowpasses, const Rows& rows = kScattered)
 {
-    constexpr unsigned kMostLines = 8;
-    const float longest[kMostLines] = {100, 100, 100, 100, 100, 100, 100, 100};
+    // Rings of two lengths, which wrap at different samples of a block.
+    const float longest[kMostLines] = {100, 100, 200, 100, 100, 300, 100, 100};
     const unsigned delays[kMostLines] = {300, 451, 97, 1000, 211, 643, 130, 777};
-    const float rows[kMostLines][kMostLines] = {{0, .5f, .2f, 0, .1f, 0, -.1f, 0}, {-.4f, 0, 0, .3f, 0, .1f, 0, 0},
-                                                {.1f, 0, .3f, -.5f, 0, 0, .1f, 0}, {0, .6f, .2f, 0, 0, -.1f, 0, .1f},
-                                                {.1f, 0, 0, .1f, 0, .4f, 0, -.3f}, {0, -.1f, .1f, 0, .3f, 0, .2f, 0},
-                                                {0, 0, .1f, 0, -.2f, .3f, 0, .4f}, {.1f, 0, 0, -.1f, 0, 0, .5f, .2f}};
     const float inputGains[kMostLines] = {1, .5f, -.7f, .2f, .4f, -.3f, .8f, .6f};
     const float decayGains[kMostLines] = {.9f, 1, .8f, .7f, .85f, .75f, .95f, .8f};
     const auto lines = static_cast<unsigned>(lowpasses.size());
     std::vector<float> matrix;
     for (unsigned j = 0; j < lines; ++j)
-        matrix.insert(matrix.end(), rows[j], rows[j] + lines);
-    constexpr unsigned kFrames = 4096;
+        matrix.insert(matrix.end(), rows[j].begin(), rows[j].begin() + lines);
+    constexpr unsigned kFrames = 20000;
     TFeedbackDelayNetwork network(lines, longest, kFrames, kRate);
     network.SetDelayLengths(delays);
     network.SetFeedbackMatrix(matrix.data());
@@ -224,7 +252,8 @@ void ExpectModelOnTwoChannels(const std::vector<float>& lowpasses)
     EXPECT_LT(LargestDifference(ToSignal(*right), expected[1]), 1e-5) << lines << " lines, " << lowpasses[0];
 }
 
-// Lines are damped eight or four side by side, and one by one where fewer are left.
+// Lines are damped eight or four side by side, and one by one where fewer are left. Four lines of a side that are fed
+// by the same lines are fed in one pass.
 TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
 {
     const std::vector<float> cases[] = {{0, 2000, 0, 500},
@@ -233,6 +262,8 @@ TEST(FeedbackDelayNetwork, MatchesASampleBySampleModelOnTwoChannels)
                                         {3000, 2000, 1000, 0, 4000, 800, 1500, 6000}};
     for (const auto& lowpasses : cases)
         ExpectModelOnTwoChannels(lowpasses);
+    ExpectModelOnTwoChannels(cases[2], kSideBySide);
+    ExpectModelOnTwoChannels(cases[3], kEveryLine);
 }
 
 // The input's filter rides with the first four or eight lines that are damped, and runs alone where fewer are, in

@@ -5,6 +5,7 @@
 #include "dsp/TLookupTable.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace TDSP {
@@ -48,6 +49,27 @@ public:
             fill(mRing.get() + index, done, run);
             mWriteCount += run;
             mFresh = std::min(mFresh + run, GetLength());
+            done += run;
+        }
+    }
+    /// WriteInPlace for several rings at once, `frames` samples to each: fill(places, first, count) fills the samples
+    /// [first, first + count) of each ring's block at its place, in as many pieces as the rings' wraps make.
+    template <size_t kRings, typename Fill>
+    static void WriteInPlaceTogether(const std::array<TDelay*, kRings>& rings, unsigned frames, Fill&& fill)
+    {
+        for (unsigned done = 0; done < frames;) {
+            std::array<float*, kRings> places;
+            unsigned run = frames - done;
+            for (size_t ring = 0; ring < kRings; ++ring) {
+                const unsigned index = (rings[ring]->mWriteCount + 1) & rings[ring]->mMask;
+                run = std::min(run, rings[ring]->GetLength() - index);
+                places[ring] = rings[ring]->mRing.get() + index;
+            }
+            fill(places, done, run);
+            for (TDelay* ring : rings) {
+                ring->mWriteCount += run;
+                ring->mFresh = std::min(ring->mFresh + run, ring->GetLength());
+            }
             done += run;
         }
     }

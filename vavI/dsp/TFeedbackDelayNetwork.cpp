@@ -126,6 +126,24 @@ void RunLane(const LowpassLane& lane, size_t frames)
     *lane.section = section;
 }
 
+// Each line's sum is a share of the input and then one of each line that feeds it, in order, as FeedLine adds them.
+template <size_t kLines, size_t kFrom>
+TDSP_VECTOR_KERNEL void SumIntoLines(const std::array<float*, kLines>& sums, size_t frames, const float* input,
+                                     const std::array<const float*, kFrom>& from,
+                                     const std::array<std::array<float, kFrom + 1>, kLines>& gains)
+{
+    // A ring is written where no share is read.
+    TDSP_INDEPENDENT_ITERATIONS
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t line = 0; line < kLines; ++line) {
+            float total = gains[line][0] * input[i];
+            for (size_t share = 0; share < kFrom; ++share)
+                total = total + gains[line][share + 1] * from[share][i];
+            sums[line][i] = total;
+        }
+    }
+}
+
 } // namespace
 
 /// Both filters are there from the start, so that the audio thread can switch them in.
@@ -313,8 +331,15 @@ void TFeedbackDelayNetwork::ProcessSubBlocks(const TBuffer* const* inputs, TBuff
     for (unsigned offset = 0; offset < frames; offset += mSubBlockSize) {
         ReadLines(std::min(mSubBlockSize, frames - offset));
         DampLines(inputFilter, filtered ? filtered + offset : nullptr);
-        for (unsigned j = 0; j < linesPerChannel * channelCount; ++j)
-            FeedLine(*mLines[j], *inputs[j / linesPerChannel], offset);
+        for (unsigned j = 0; j < linesPerChannel * channelCount;) {
+            const TBuffer& input = *inputs[j / linesPerChannel];
+            if (AreFedAlike(j, linesPerChannel)) {
+                FeedLinesTogether(j, input, offset);
+                j += kLinesFedTogether;
+            } else {
+                FeedLine(*mLines[j++], input, offset);
+            }
+        }
         for (unsigned channel = 0; channel < channelCount; ++channel)
             MixLines(channel * linesPerChannel, linesPerChannel, *inputs[channel], *outputs[channel], offset);
     }
@@ -394,6 +419,57 @@ void TFeedbackDelayNetwork::RunParametrics()
                                        std::span(outputs).first(count));
 }
 
+bool TFeedbackDelayNetwork::AreFedAlike(unsigned first, unsigned linesPerChannel) const
+{
+    const unsigned end = first + kLinesFedTogether;
+    // Lines of one channel, whose input is the same.
+    if (end > mLines.size() || first / linesPerChannel != (end - 1) / linesPerChannel)
+        return false;
+    const auto feeds = [&](unsigned line, size_t from) { return mLines[line]->feedback[from] != 0.0f; };
+    for (unsigned line = first + 1; line < end; ++line)
+        for (size_t from = 0; from < mLines.size(); ++from)
+            if (feeds(line, from) != feeds(first, from))
+                return false;
+    return true;
+}
+
+void TFeedbackDelayNetwork::FeedLinesTogether(unsigned first, const TBuffer& input, unsigned offset)
+{
+    std::array<TDelay*, kLinesFedTogether> rings;
+    for (unsigned line = 0; line < kLinesFedTogether; ++line)
+        rings[line] = mLines[first + line]->ring.get();
+    std::array<size_t, kMaxLines> feeding;
+    size_t count = 0;
+    for (size_t from = 0; from < mLines.size(); ++from)
+        if (mLines[first]->feedback[from] != 0.0f)
+            feeding[count++] = from;
+
+    const auto sum = [&]<size_t kFrom>(std::integral_constant<size_t, kFrom>) {
+        std::array<const float*, kFrom> from;
+        std::array<std::array<float, kFrom + 1>, kLinesFedTogether> gains;
+        for (unsigned line = 0; line < kLinesFedTogether; ++line) {
+            gains[line][0] = mLines[first + line]->inputGain;
+            for (size_t share = 0; share < kFrom; ++share)
+                gains[line][share + 1] = mLines[first + line]->feedback[feeding[share]];
+        }
+        TDelay::WriteInPlaceTogether(rings, mFrames, [&](const auto& places, unsigned done, unsigned run) {
+            for (size_t share = 0; share < kFrom; ++share)
+                from[share] = mLines[feeding[share]]->output->GetData() + done;
+            SumIntoLines<kLinesFedTogether, kFrom>(places, run, input.GetData() + offset + done, from, gains);
+        });
+    };
+    // The usual shapes have kernels of their own; any other is fed line by line.
+    switch (count) {
+    case 4:
+        return sum(std::integral_constant<size_t, 4>());
+    case 8:
+        return sum(std::integral_constant<size_t, 8>());
+    default:
+        for (unsigned line = first; line < first + kLinesFedTogether; ++line)
+            FeedLine(*mLines[line], input, offset);
+    }
+}
+
 void TFeedbackDelayNetwork::FeedLine(Line& line, const TBuffer& input, unsigned offset)
 {
     std::array<Share, kMaxLines + 1> shares;
@@ -414,8 +490,9 @@ void TFeedbackDelayNetwork::MixLines(unsigned firstLine, unsigned lineCount, con
     std::array<Share, kMaxLines + 1> shares;
     for (unsigned j = 0; j < lineCount; ++j)
         shares[j] = {mOutputGain, mLines[firstLine + j]->output->GetData()};
+    // Without a direct share, the input plays no part.
     shares[lineCount] = {mDirectGain, input.GetData() + offset};
-    SumShares(output.GetData() + offset, mFrames, shares.data(), lineCount + 1, 0);
+    SumShares(output.GetData() + offset, mFrames, shares.data(), mDirectGain != 0.0f ? lineCount + 1 : lineCount, 0);
 }
 
 // One pass for any number of shares, rather than one for each.

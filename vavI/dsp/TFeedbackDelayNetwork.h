@@ -74,12 +74,17 @@ private:
         const float* samples;
     };
 
+    /// Whether lines [first, first + kLinesFedTogether) take the same input and feedback from the same lines.
+    bool AreFedAlike(unsigned first, unsigned linesPerChannel) const;
+    /// Feeds lines that are fed alike in one pass, which reads what they share once for them all.
+    void FeedLinesTogether(unsigned first, const TBuffer& input, unsigned offset);
     void FeedLine(Line& line, const TBuffer& input, unsigned offset);
     void MixLines(unsigned firstLine, unsigned lineCount, const TBuffer& input, TBuffer& output, unsigned offset);
     /// Writes the sum of `count` shares from their sample `start` on; there is at least one.
     static void SumShares(float* sum, size_t frames, const Share* shares, size_t count, size_t start);
     template <size_t kCount>
     static void SumSharesOf(float* sum, size_t frames, const Share* shares, size_t start);
+    static constexpr unsigned kLinesFedTogether = 4;
 
     unsigned RingLengthFor(float ms) const;
 
