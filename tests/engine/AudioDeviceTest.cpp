@@ -1,6 +1,7 @@
 #include "engine/DInputBay.h"
 #include "engine/DLooperBay.h"
 #include "engine/DOutputBay.h"
+#include "engine/device/DJackDeviceWatch.h"
 #include "engine/device/DJuceAudioBay.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/JackPatchbay.h"
@@ -12,7 +13,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
 namespace marrowfen::test {
@@ -273,6 +276,25 @@ TEST(AudioDevice, SwitchingBetweenTwoJackDevicesManyTimesWhilePlayingKeepsOneLat
     EXPECT_GE(news.Count("Client Fretgrove registered"), 150);
 }
 
+// A device that the musician chose is waited for while another plays, and devices change meanwhile: a client of the
+// watch's own, coming and going twice a second beside the devices', would be the very hazard that the list's latency
+// client is there to keep away, so the watch looks through that one.
+TEST(AudioDevice, TheDeviceWatchOpensNoClientOfItsOwnWhileOneOfOursIsOnTheServer)
+{
+    JackServer server;
+    const ClientNews news;
+    LoopThrough graph(256, JackServer::kSystemDeviceName);
+    std::atomic<bool> arrived = false;
+    DJackDeviceWatch watch;
+    watch.LookFor(JackProbe::kDeviceName, DJackDeviceWatch::Start::AfterAChange, [&] { arrived = true; });
+    for (int switches = 0; switches < 20; ++switches)
+        ASSERT_TRUE(graph.device.SelectDeviceByName(JackServer::kSystemDeviceName));
+
+    const JackProbe probe;
+    EXPECT_TRUE(WaitUntil([&] { return arrived.load(); }));
+    EXPECT_EQ(news.Count("Client Fretgrove watch registered"), 0);
+}
+
 TEST(AudioDevice, WithoutDevicesSetupAndRunThrow)
 {
     HideAudioDevices();
@@ -308,6 +330,33 @@ TEST(AudioDevice, WhenTheServerDiesTheEngineGoesOnHandlingMessagesAndCanStartAga
     EXPECT_FALSE(graph.engine.IsRunning());
     server.Start();
     graph.Start();
+}
+
+/// The files that this process holds for its clients on the JACK server: each has a semaphore there, by its name.
+std::vector<std::string> ClientFilesOpen()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        const std::string target = std::filesystem::read_symlink(entry.path(), gone);
+        if (target.find("_Fretgrove") != std::string::npos)
+            files.push_back(target);
+    }
+    return files;
+}
+
+// What the library keeps for a client that it is never told to close (its sockets, its threads, its memory) would stay
+// with the program for good, on each server that dies.
+TEST(AudioDevice, ADeviceWhoseServerDiedClosesItsClients)
+{
+    ReportedErrors errors;
+    JackServer server;
+    LoopThrough graph(256, JackServer::kSystemDeviceName);
+    ASSERT_FALSE(ClientFilesOpen().empty());
+
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts().empty(); }));
+    EXPECT_TRUE(WaitUntil([] { return ClientFilesOpen().empty(); })) << testing::PrintToString(ClientFilesOpen());
 }
 
 TEST(AudioDevice, AnErrorInABlockSilencesTheOutputAndAudioCanStartAgain)

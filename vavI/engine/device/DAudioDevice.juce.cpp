@@ -1,6 +1,8 @@
 #include "engine/device/DAudioDevice.h"
 
 #include "engine/device/DAlsaDuplexDevice.h"
+#include "engine/device/DJackClients.h"
+#include "engine/device/DJackDuplexDevice.h"
 #include "engine/device/DJackLibrary.h"
 #include "engine/device/DJackPortLatency.h"
 #include "foundation/DException.h"
@@ -21,13 +23,12 @@ namespace marrowfen {
 namespace {
 
 constexpr char kJackType[] = "JACK";
-constexpr char kAlsaType[] = "ALSA";
 constexpr char kPipeWire[] = "PipeWire";
 constexpr const char* kSoundServers[] = {kPipeWire, "PulseAudio"};
 
 /// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
 constexpr int kMadeUpChannelCount = 32;
-/// A JACK server's largest buffer.
+/// More frames than a callback brings.
 constexpr int kMostCallbackFrames = 8192;
 
 /// ALSA names a sound server's devices after it: "Default ALSA Output (currently PipeWire Media Server)".
@@ -70,51 +71,25 @@ private:
     float* mStandIn = nullptr;
 };
 
+/// JUCE's ALSA devices. JUCE's JACK device never closes its client once the server has gone, so a JACK device is one of
+/// our own.
 class JuceDevice : public DAudioDevice, private juce::AudioIODeviceCallback {
 public:
-    /// A JACK device records from the client named `input`, which need not be the one that it plays to, and reads
-    /// their latencies through the list's client, if it has one.
-    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name, std::string input,
-               DJackLatencyClient* latencyClient)
-        : mDevice(std::move(device)),
-          mName(std::move(name)),
-          mInput(std::move(input)),
-          mLatencyClient(latencyClient),
-          mRunsItsOwnThread(mDevice->getTypeName() == kAlsaType)
+    JuceDevice(std::unique_ptr<juce::AudioIODevice> device, std::string name)
+        : mDevice(std::move(device)), mName(std::move(name))
     {
     }
-    ~JuceDevice() override
-    {
-        // JUCE closes a device whose server has gone. The latency client goes with it, before the watch opens clients
-        // on a server that may come in its place: jackd's library crashes closing a client of a server gone after it
-        // has opened clients of the next.
-        const bool serverGone = mLatencyClient && !mDevice->isOpen();
-        mDevice->close();
-        mPortLatency.reset();
-        mDevice.reset();
-        if (serverGone)
-            mLatencyClient->Close();
-    }
+    ~JuceDevice() override { mDevice->close(); }
 
     std::vector<std::string> InputChannelNames() const override { return Usable(mDevice->getInputChannelNames()); }
     std::vector<std::string> OutputChannelNames() const override { return Usable(mDevice->getOutputChannelNames()); }
     int DefaultBufferSize() const override { return mDevice->getDefaultBufferSize(); }
-    bool TakesTheBufferSizeAskedFor() const override { return mDevice->getTypeName() != kJackType; }
-
-    bool IsSoundServer() const override
-    {
-        return mDevice->getTypeName() != kJackType && NamesASoundServer(mDevice->getName());
-    }
+    bool TakesTheBufferSizeAskedFor() const override { return true; }
+    bool IsSoundServer() const override { return NamesASoundServer(mDevice->getName()); }
     bool IsOpen() const override { return mDevice->isOpen(); }
     int CurrentBufferSize() const override { return mDevice->getCurrentBufferSizeSamples(); }
-    int InputLatency() const override
-    {
-        return mPortLatency ? mPortLatency->Capture() : mDevice->getInputLatencyInSamples();
-    }
-    int OutputLatency() const override
-    {
-        return mPortLatency ? mPortLatency->Playback() : mDevice->getOutputLatencyInSamples();
-    }
+    int InputLatency() const override { return mDevice->getInputLatencyInSamples(); }
+    int OutputLatency() const override { return mDevice->getOutputLatencyInSamples(); }
 
     std::vector<int> BufferSizes() const override
     {
@@ -129,9 +104,6 @@ public:
                                                  FirstBits(OutputChannelNames().size()), sampleRate, bufferSize);
         if (error.isNotEmpty())
             Fail(error.toStdString());
-        // JUCE reads a JACK device's latencies through the old call, to which some servers answer 0.
-        if (mLatencyClient)
-            mPortLatency = mLatencyClient->PortsOf(mInput, mDevice->getName().toStdString());
     }
 
     void Start(DAudioDeviceCallback& callback) override
@@ -154,7 +126,7 @@ private:
     /// Opening every made-up channel would bury our pair in a down-mix of silence, so such a device counts as stereo.
     std::vector<std::string> Usable(const juce::StringArray& channels) const
     {
-        const bool converts = mDevice->getTypeName() != kJackType && !mDevice->getName().contains("Direct hardware");
+        const bool converts = !mDevice->getName().contains("Direct hardware");
         const int count = converts && channels.size() >= kMadeUpChannelCount ? 2 : channels.size();
         std::vector<std::string> names;
         for (int index = 0; index < count; ++index)
@@ -181,8 +153,7 @@ private:
                                           int outputCount, int frames,
                                           const juce::AudioIODeviceCallbackContext&) override
     {
-        if (mRunsItsOwnThread)
-            RefuseToBeKilled();
+        RefuseToBeKilled();
         // Blocks longer than were prepared for go as JUCE packs them.
         if (frames > static_cast<int>(mSilence.size()))
             return mCallback->audioDeviceIOCallback(inputs, inputCount, outputs, outputCount, frames);
@@ -214,10 +185,6 @@ private:
 
     std::unique_ptr<juce::AudioIODevice> mDevice;
     const std::string mName;
-    const std::string mInput;
-    DJackLatencyClient* const mLatencyClient;
-    std::unique_ptr<DJackPortLatency> mPortLatency;
-    const bool mRunsItsOwnThread;
     DAudioDeviceCallback* mCallback = nullptr;
     std::vector<float> mSilence;
     std::vector<float> mUnheard;
@@ -265,15 +232,26 @@ struct DAudioDeviceList::Contents {
         {
             if (!alsaId.empty())
                 return std::make_unique<DAlsaDuplexDevice>(alsaId, name);
-            if (latencyClient)
-                latencyClient->AwaitDevicesClientsGone();
+            if (type->getTypeName() == kJackType)
+                return CreateJackDevice(latencyClient);
             std::unique_ptr<juce::AudioIODevice> device(type->createDevice(output, input));
             if (!device)
                 return nullptr;
-            // JUCE opens the device's client as it makes the device, and has no rate to offer without one.
-            if (latencyClient && !device->getAvailableSampleRates().isEmpty())
+            return std::make_unique<JuceDevice>(std::move(device), name);
+        }
+
+        std::unique_ptr<DAudioDevice> CreateJackDevice(DJackLatencyClient* latencyClient) const
+        {
+            const auto door = DJackClients::EnterDoor();
+            if (latencyClient)
+                latencyClient->AwaitDevicesClientsGone();
+            auto device =
+                std::make_unique<DJackDuplexDevice>(output.toStdString(), input.toStdString(), name, latencyClient);
+            if (!device->HasClient())
+                return nullptr;
+            if (latencyClient)
                 latencyClient->CountDevicesClient();
-            return std::make_unique<JuceDevice>(std::move(device), name, input.toStdString(), latencyClient);
+            return device;
         }
 
         juce::AudioIODeviceType* type;
@@ -356,6 +334,7 @@ DAudioDeviceList::DAudioDeviceList() : mContents(std::make_unique<Contents>())
     // ALSA comes first: its default device is the way in to PipeWire and PulseAudio.
     using Type = juce::AudioIODeviceType;
     mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_ALSA()));
+    const auto door = DJackClients::EnterDoor();
     mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_JACK()));
     mContents->AddPipeWiresDefault(*mContents->types.back());
     if (mContents->defaults.empty() && !mContents->entries.empty())

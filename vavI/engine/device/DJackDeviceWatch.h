@@ -13,8 +13,9 @@ namespace marrowfen {
 /// Looks out for an audio device, on a thread of its own: a musician may start their server after the program, or start
 /// it again after a crash, and a sound server's stream may stall. A JACK device is there once its server lists it;
 /// any other, once ALSA's default device opens, since that is the way in to a sound server, and PipeWire once its graph
-/// has audio ports. Each look costs the server a client of the watch's own for a moment, so it looks twice a second,
-/// and only while asked to. Any thread.
+/// has audio ports. It looks twice a second, and only while asked to: through the device list's client while one of
+/// ours is on the server, and otherwise through a client of its own for a moment; never while one of ours comes or
+/// goes. Any thread.
 class DJackDeviceWatch {
 public:
     enum class Start {

@@ -1,7 +1,9 @@
 #include "engine/device/DJackDeviceWatch.h"
 
 #include "engine/device/DAudioDevice.h"
+#include "engine/device/DJackClients.h"
 #include "engine/device/DJackLibrary.h"
+#include "engine/device/DJackPortLatency.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -29,11 +31,8 @@ struct JackLook {
     bool awaitsACard = false;
 };
 
-JackLook LookAtJack()
+JackLook LookThrough(jack_client_t* client)
 {
-    jack_client_t* client = jack_client_open(kWatchClientName, JackNoStartServer, nullptr);
-    if (!client)
-        return {};
     JackLook look;
     if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0)) {
         for (const char** port = ports; *port; ++port) {
@@ -47,6 +46,23 @@ JackLook LookAtJack()
     if (!DJackLibrary::PipeWireDefaults(client).output.empty())
         look.devices.insert(kPipeWireDeviceName);
     look.awaitsACard = look.devices.empty() && DJackLibrary::IsPipeWires();
+    return look;
+}
+
+/// Nothing while a client of ours comes or goes. While one of ours is on a server, the look goes through the device
+/// list's latency client; a client of the watch's own would be one more to come and go beside the devices', and one
+/// of a server that has gone must be closed before anything of ours opens on the server that comes in its place.
+std::optional<JackLook> LookAtJack()
+{
+    const auto door = DJackClients::EnterDoor();
+    if (jack_client_t* ours = DJackLatencyClient::Connected())
+        return LookThrough(ours);
+    if (DJackClients::OpenCount() > 0)
+        return std::nullopt;
+    jack_client_t* client = jack_client_open(kWatchClientName, JackNoStartServer, nullptr);
+    if (!client)
+        return JackLook{};
+    const JackLook look = LookThrough(client);
     jack_client_close(client);
     return look;
 }
@@ -60,15 +76,19 @@ bool AlsaDefaultOpens()
     return true;
 }
 
-/// What is there now, as far as a look for that name needs to know.
-std::set<std::string> ListDevices(const std::string& name)
+/// What is there now, as far as a look for that name needs to know; nothing when the look must wait.
+std::optional<std::set<std::string>> ListDevices(const std::string& name)
 {
     const bool isJackDevice = DJackDeviceWatch::IsJackDeviceName(name);
     JackLook look;
-    if (name.empty() || isJackDevice)
-        look = LookAtJack();
+    if (name.empty() || isJackDevice) {
+        std::optional<JackLook> jack = LookAtJack();
+        if (!jack)
+            return std::nullopt;
+        look = std::move(*jack);
+    }
     if (look.awaitsACard)
-        return {};
+        return std::set<std::string>();
     if (!isJackDevice && AlsaDefaultOpens())
         look.devices.insert(kAlsaDefault);
     return look.devices;
@@ -123,11 +143,12 @@ void DJackDeviceWatch::Watch(const std::string& name, Start start, const Arrival
     };
     std::optional<std::set<std::string>> previous;
     while (!DThread::StopRequested()) {
-        std::set<std::string> devices = ListDevices(name);
-        const bool changed = previous ? devices != *previous : start == Start::Now;
-        if (changed && lists(devices))
-            return arrived();
-        previous = std::move(devices);
+        if (std::optional<std::set<std::string>> devices = ListDevices(name)) {
+            const bool changed = previous ? *devices != *previous : start == Start::Now;
+            if (changed && lists(*devices))
+                return arrived();
+            previous = std::move(devices);
+        }
         mWakeUp.WaitFor(kLookMicroseconds);
     }
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+struct _jack_client; // libjack's client, as its own header names it
+
 namespace marrowfen {
 
 class DJackPortLatency;
@@ -22,6 +24,9 @@ class DJackLatencyClient {
 public:
     /// Null when there is no server.
     static std::unique_ptr<DJackLatencyClient> Open();
+    /// With the door of DJackClients held: the client opened last, while it is open and its server is there, through
+    /// which others may look at that server without a client of their own.
+    static _jack_client* Connected();
     /// Closes it, if it is open.
     ~DJackLatencyClient();
     /// Once it has heard every device's client that was counted go.
@@ -43,6 +48,8 @@ private:
     struct Client;
     explicit DJackLatencyClient(std::unique_ptr<Client> client);
 
+    /// The one that Connected gives. Guarded by the door of DJackClients.
+    static inline Client* sConnected = nullptr;
     const std::unique_ptr<Client> mClient;
 };
 

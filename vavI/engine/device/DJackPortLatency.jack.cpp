@@ -1,5 +1,7 @@
 #include "engine/device/DJackPortLatency.h"
 
+#include "engine/device/DJackClients.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace marrowfen {
@@ -58,8 +61,11 @@ struct DJackLatencyClient::Client {
         if (!client)
             return;
         AwaitDevicesClientsGone();
-        jack_client_close(client);
-        client = nullptr;
+        const auto door = DJackClients::EnterDoor();
+        jack_client_close(std::exchange(client, nullptr));
+        DJackClients::Closed();
+        if (sConnected == this)
+            sConnected = nullptr;
     }
 
     void AwaitDevicesClientsGone()
@@ -115,10 +121,22 @@ struct DJackPortLatency::Ports {
 
 std::unique_ptr<DJackLatencyClient> DJackLatencyClient::Open()
 {
+    const auto door = DJackClients::EnterDoor();
     jack_client_t* client = jack_client_open(kLatencyClientName, JackNoStartServer, nullptr);
     if (!client)
         return nullptr;
-    return std::unique_ptr<DJackLatencyClient>(new DJackLatencyClient(std::make_unique<Client>(client)));
+    DJackClients::Opened();
+    auto opened = std::make_unique<Client>(client);
+    sConnected = opened.get();
+    return std::unique_ptr<DJackLatencyClient>(new DJackLatencyClient(std::move(opened)));
+}
+
+jack_client_t* DJackLatencyClient::Connected()
+{
+    if (!sConnected)
+        return nullptr;
+    const std::scoped_lock lock(sConnected->newsLock);
+    return sConnected->serverGone ? nullptr : sConnected->client;
 }
 
 DJackLatencyClient::DJackLatencyClient(std::unique_ptr<Client> client) : mClient(std::move(client)) {}
