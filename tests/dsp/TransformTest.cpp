@@ -61,6 +61,21 @@ TEST(FourierTransform, MatchesTheDefinitionAndComesBack)
     }
 }
 
+// A reverb of every layer holds a transform: each has the memory of one signal and its spectrum, and the plans of its
+// size are the program's.
+TEST(FourierTransform, HoldsItsWorkAloneAndSharesThePlansOfItsSize)
+{
+    constexpr unsigned kLog2Size = 10, kTransforms = 20;
+    const auto planned = TFourierTransform::Create(kLog2Size);
+    const struct mallinfo2 before = mallinfo2();
+    std::vector<std::unique_ptr<TFourierTransform>> transforms;
+    for (unsigned index = 0; index < kTransforms; ++index)
+        transforms.push_back(TFourierTransform::Create(kLog2Size));
+    const struct mallinfo2 after = mallinfo2();
+    const size_t work = (2 * planned->GetSize() + 2) * sizeof(float);
+    EXPECT_LT((after.uordblks + after.hblkhd - before.uordblks - before.hblkhd) / kTransforms, work + 512);
+}
+
 TEST(Convolver, MatchesDirectConvolutionInEveryForm)
 {
     const struct {

@@ -83,21 +83,33 @@ void Unpack(const fftwf_complex* bins, size_t count, float scale, TComplexBuffer
 /// Plans from rules alone, without timing trial runs: quick, and the same on every run.
 constexpr unsigned kFlags = FFTW_ESTIMATE;
 
-/// A size's plans, which every transform of that size runs on arrays of its own: they only read them. They are made on
-/// arrays from the library's allocator, as the transforms' own are, so that both are aligned alike.
+/// What a transform works in: a signal and then its spectrum, or else a complex signal, transformed in place. No
+/// transform needs both at once, so they share the memory.
+class Work {
+public:
+    explicit Work(int size) : mSize(size), mValues(Allocate<float>(2 * static_cast<size_t>(size) + 2)) {}
+
+    float* Signal() const { return mValues.get(); }
+    fftwf_complex* Spectrum() const { return reinterpret_cast<fftwf_complex*>(mValues.get() + mSize); }
+    fftwf_complex* Complex() const { return reinterpret_cast<fftwf_complex*>(mValues.get()); }
+
+private:
+    int mSize;
+    Array<float> mValues;
+};
+
+/// A size's plans, which every transform of that size runs on its own work: they only read them. They are made on work
+/// laid out as the transforms' own is, so that both are aligned alike.
 struct Plans {
     explicit Plans(int size)
     {
-        const auto signal = Allocate<float>(size);
-        const auto spectrum = Allocate<fftwf_complex>(size / 2 + 1);
-        const auto complexInput = Allocate<fftwf_complex>(size);
-        const auto complexOutput = Allocate<fftwf_complex>(size);
-        realForward = Own([&] { return fftwf_plan_dft_r2c_1d(size, signal.get(), spectrum.get(), kFlags); });
-        realInverse = Own([&] { return fftwf_plan_dft_c2r_1d(size, spectrum.get(), signal.get(), kFlags); });
+        const Work work(size);
+        realForward = Own([&] { return fftwf_plan_dft_r2c_1d(size, work.Signal(), work.Spectrum(), kFlags); });
+        realInverse = Own([&] { return fftwf_plan_dft_c2r_1d(size, work.Spectrum(), work.Signal(), kFlags); });
         complexForward =
-            Own([&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_FORWARD, kFlags); });
-        complexInverse = Own(
-            [&] { return fftwf_plan_dft_1d(size, complexInput.get(), complexOutput.get(), FFTW_BACKWARD, kFlags); });
+            Own([&] { return fftwf_plan_dft_1d(size, work.Complex(), work.Complex(), FFTW_FORWARD, kFlags); });
+        complexInverse =
+            Own([&] { return fftwf_plan_dft_1d(size, work.Complex(), work.Complex(), FFTW_BACKWARD, kFlags); });
     }
 
     Plan realForward;
@@ -124,19 +136,9 @@ std::shared_ptr<const Plans> SharedPlans(int size)
 } // namespace
 
 struct TFourierTransformVDSP::Setup {
-    explicit Setup(int size)
-        : signal(Allocate<float>(size)),
-          spectrum(Allocate<fftwf_complex>(size / 2 + 1)),
-          complexInput(Allocate<fftwf_complex>(size)),
-          complexOutput(Allocate<fftwf_complex>(size)),
-          plans(SharedPlans(size))
-    {
-    }
+    explicit Setup(int size) : work(size), plans(SharedPlans(size)) {}
 
-    Array<float> signal;
-    Array<fftwf_complex> spectrum;
-    Array<fftwf_complex> complexInput;
-    Array<fftwf_complex> complexOutput;
+    Work work;
     std::shared_ptr<const Plans> plans;
 };
 
@@ -160,30 +162,34 @@ void TFourierTransformVDSP::Inverse(const TComplexBuffer& input, TBuffer& output
 
 void TFourierTransformVDSP::ForwardToArrays(const float* input, float* real, float* imaginary)
 {
-    std::copy_n(input, GetSize(), mSetup->signal.get());
-    fftwf_execute_dft_r2c(mSetup->plans->realForward.get(), mSetup->signal.get(), mSetup->spectrum.get());
-    Unpack(mSetup->spectrum.get(), GetBinCount(), 1.0f / static_cast<float>(GetSize()), real, imaginary);
+    const Work& work = mSetup->work;
+    std::copy_n(input, GetSize(), work.Signal());
+    fftwf_execute_dft_r2c(mSetup->plans->realForward.get(), work.Signal(), work.Spectrum());
+    Unpack(work.Spectrum(), GetBinCount(), 1.0f / static_cast<float>(GetSize()), real, imaginary);
 }
 
 void TFourierTransformVDSP::InverseFromArrays(const float* real, const float* imaginary, float* output)
 {
-    Pack(real, imaginary, GetBinCount(), mSetup->spectrum.get());
-    fftwf_execute_dft_c2r(mSetup->plans->realInverse.get(), mSetup->spectrum.get(), mSetup->signal.get());
-    std::copy_n(mSetup->signal.get(), GetSize(), output);
+    const Work& work = mSetup->work;
+    Pack(real, imaginary, GetBinCount(), work.Spectrum());
+    fftwf_execute_dft_c2r(mSetup->plans->realInverse.get(), work.Spectrum(), work.Signal());
+    std::copy_n(work.Signal(), GetSize(), output);
 }
 
 void TFourierTransformVDSP::ForwardComplex(const TComplexBuffer& input, TComplexBuffer& output)
 {
-    Pack(input, GetSize(), mSetup->complexInput.get());
-    fftwf_execute_dft(mSetup->plans->complexForward.get(), mSetup->complexInput.get(), mSetup->complexOutput.get());
-    Unpack(mSetup->complexOutput.get(), GetSize(), 1.0f / static_cast<float>(GetSize()), output);
+    const Work& work = mSetup->work;
+    Pack(input, GetSize(), work.Complex());
+    fftwf_execute_dft(mSetup->plans->complexForward.get(), work.Complex(), work.Complex());
+    Unpack(work.Complex(), GetSize(), 1.0f / static_cast<float>(GetSize()), output);
 }
 
 void TFourierTransformVDSP::InverseComplex(const TComplexBuffer& input, TComplexBuffer& output)
 {
-    Pack(input, GetSize(), mSetup->complexInput.get());
-    fftwf_execute_dft(mSetup->plans->complexInverse.get(), mSetup->complexInput.get(), mSetup->complexOutput.get());
-    Unpack(mSetup->complexOutput.get(), GetSize(), 1.0f, output);
+    const Work& work = mSetup->work;
+    Pack(input, GetSize(), work.Complex());
+    fftwf_execute_dft(mSetup->plans->complexInverse.get(), work.Complex(), work.Complex());
+    Unpack(work.Complex(), GetSize(), 1.0f, output);
 }
 
 } // namespace TDSP
