@@ -1,5 +1,6 @@
 #include "FileTest.h"
 
+#include "foundation/Format.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/files/ArchiveCache.h"
 #include "foundation/files/DArchiveStream.h"
@@ -80,6 +81,27 @@ TEST_F(ArchiveTest, AFailedSaveLeavesTheOldArchiveAndNoLitter)
     EXPECT_EQ(FilesIn(), (Names{"song.fgs", "work/empty", "work/take"}));
     EXPECT_FALSE(ExtractArchive(song, mFolder + "out"));
     EXPECT_TRUE(Contains(ErrorOf([&] { DZipArchive::Open(song); }), song));
+}
+
+// Entries are unpacked side by side; of entries that share a name, the last still wins, as an archive tool leaves it.
+TEST_F(ArchiveTest, UnpacksEveryEntryWholeAndTheLastOfOneName)
+{
+    constexpr int kEntries = 40;
+    Paths files;
+    for (int number = 0; number < kEntries; ++number)
+        files.push_back(Put(Format("riffs/take%02d", number), Noise(10'000, number + 1)));
+    for (int copy = 0; copy < 8; ++copy)
+        files.push_back(Put(Format("same%d", copy), Format("copy %d", copy)));
+    ASSERT_TRUE(ZipFileList(files, mFolder, mFolder + "song.zip"));
+    std::string archive = ReadFile(mFolder + "song.zip");
+    for (int copy = 0; copy < 8; ++copy)
+        archive = ReplaceAll(archive, Format("same%d", copy), "same_");
+    Put("song.zip", archive);
+
+    ASSERT_TRUE(ExtractArchive(mFolder + "song.zip", mFolder + "out"));
+    for (int number = 0; number < kEntries; ++number)
+        EXPECT_TRUE(ReadFile(Format("%sout/riffs/take%02d", mFolder, number)) == Noise(10'000, number + 1)) << number;
+    EXPECT_EQ(ReadFile(mFolder + "out/same_"), "copy 7");
 }
 
 TEST_F(ArchiveTest, AddsToAnArchiveStepByStep)

@@ -6,8 +6,12 @@
 #include "foundation/files/DZipArchive.h"
 #include "foundation/files/FileHelpers.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 namespace marrowfen {
 
@@ -63,6 +67,39 @@ bool WithZipLock(Work work)
     }
 }
 
+/// Unpacking a song is mostly copying bytes and checking sums, which a few threads do side by side, each through an
+/// archive of its own.
+constexpr unsigned kMostUnpackers = 4;
+
+/// The entries of one name fall in one share, in the archive's order, so that the last of them still wins.
+bool ExtractShare(DZipArchive& archive, const std::string& folder, size_t share, size_t shares)
+{
+    bool allExtracted = true;
+    for (int index = 0; index < archive.EntryCount(); ++index)
+        if (std::hash<std::string>{}(archive.EntryName(index)) % shares == share)
+            allExtracted &= archive.ExtractEntry(index, folder);
+    return allExtracted;
+}
+
+bool ExtractSideBySide(DZipArchive& archive, const std::string& folder)
+{
+    const size_t shares = std::clamp(std::thread::hardware_concurrency(), 1u, kMostUnpackers);
+    std::vector<std::future<bool>> others;
+    for (size_t share = 1; share < shares; ++share)
+        others.push_back(std::async(std::launch::async, [&archive, &folder, share, shares] {
+            try {
+                return ExtractShare(*DZipArchive::Open(archive.GetPath()), folder, share, shares);
+            } catch (const DException& error) {
+                DException::Log(error);
+                return false;
+            }
+        }));
+    bool allExtracted = ExtractShare(archive, folder, 0, shares);
+    for (std::future<bool>& other : others)
+        allExtracted &= other.get();
+    return allExtracted;
+}
+
 } // namespace
 
 void CreateEmptyZip(const std::string& path)
@@ -102,10 +139,7 @@ bool ExtractArchive(const std::string& archivePath, const std::string& folder)
         const auto archive = ArchiveCache::Open(archivePath);
         if (!archive || archive->EntryCount() == 0 || archive->UnpackedSize() > DPath::FreeSpace(folder))
             return false;
-        bool allExtracted = true;
-        for (int index = 0; index < archive->EntryCount(); ++index)
-            allExtracted &= archive->ExtractEntry(index, folder);
-        return allExtracted;
+        return ExtractSideBySide(*archive, folder);
     });
 }
 
