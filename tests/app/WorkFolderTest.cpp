@@ -6,8 +6,12 @@
 #include "foundation/files/FileHelpers.h"
 #include "foundation/files/FileTest.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/WaitUntil.h"
 
 #include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace marrowfen::test {
 namespace {
@@ -112,6 +116,50 @@ TEST_F(WorkFolderTest, NothingIsPrunedOnTheWordOfARiffFileThatCannotBeRead)
     EXPECT_THROW(work.Prune({riff}), DException);
     EXPECT_THAT(Files(), ElementsAre("riffs/riff1/a.psi"));
 }
+
+/// What the temporary folder holds beside the work folder.
+std::vector<std::string> EntriesOf(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    DPath::Glob(folder + "*", entries);
+    return entries;
+}
+
+/// Runs with PATH naming only one folder, which holds this deleter or none.
+class DiscardTest : public WorkFolderTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        const std::string tools = MakeScratchFolder() + "/";
+        if (*GetParam() != '\0') {
+            WriteTextFileSafely(tools + "rm", GetParam());
+            std::filesystem::permissions(tools + "rm", std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", tools.c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", mPath.c_str(), 1); }
+
+private:
+    const std::string mPath = std::getenv("PATH");
+};
+
+// Whether the deleter does its work, cannot be started, or is cut short, the folder is gone from its place at once, so
+// that the next start finds nothing to recover; and whatever it held is gone once the next start has cleared away.
+TEST_P(DiscardTest, TheFolderGoesAtOnceAndWhatItHeldByTheNextStart)
+{
+    PutRiff("riff1", {"riffs/riff1/a.psi"});
+    work.RememberSongFile(song);
+    work.Discard();
+    EXPECT_FALSE(DPath::Exists(work.Path()));
+    EXPECT_THAT(work.RememberedSongFile(), IsEmpty());
+
+    DWorkFolder::OfLocalSong(temp).RemoveDiscarded();
+    EXPECT_TRUE(WaitUntil([&] { return EntriesOf(temp) == std::vector{work.Path()}; }))
+        << testing::PrintToString(EntriesOf(temp));
+}
+
+INSTANTIATE_TEST_SUITE_P(Deleters, DiscardTest,
+                         testing::Values("#!/bin/sh\nexec /bin/rm \"$@\"\n", "", "#!/bin/sh\nexit 0\n"));
 
 TEST_F(WorkFolderTest, ASongIsStoredUncompressedAndUnpackedIntoAnEmptiedFolder)
 {

@@ -4,6 +4,7 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/DPath.h"
 #include "support/TestEnvironment.h"
+#include "support/foundation/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,20 @@ void ExpectWholeTakes(const std::string& song, size_t count)
     }
 }
 
+/// A saved song's work folder goes with the program, so that the next start finds nothing to recover, and what it held
+/// is deleted soon after.
+void ExpectNothingLeftOfTheWorkFolder()
+{
+    std::vector<std::string> left;
+    DPath::Glob(Studio::WorkFolder() + "*", left);
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_TRUE(WaitUntil([&] {
+        left.clear();
+        DPath::Glob(GetTempFolder() + "*.discarded-*", left);
+        return left.empty();
+    }));
+}
+
 TEST(Saving, TakesSurviveTwoSavesAndARestart)
 {
     Studio studio;
@@ -47,6 +62,7 @@ TEST(Saving, TakesSurviveTwoSavesAndARestart)
     studio.Save();
     studio.Quit();
     EXPECT_TRUE(TakesOf(song) == takes);
+    ExpectNothingLeftOfTheWorkFolder();
 
     studio.Launch({song});
     studio.WaitForSongTitle("Morning");

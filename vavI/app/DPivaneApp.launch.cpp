@@ -93,6 +93,7 @@ void DPivaneApp::FinishLaunch()
 {
     // What a kill left half written in the user's folders; another instance's files stay.
     DReplacementFile::RemoveAbandoned();
+    mSession.WorkFolder().RemoveDiscarded();
     CleanLinkCache();
     if (!mRun.hasLeftovers)
         CleanSongWorkFolder(true, false, false);

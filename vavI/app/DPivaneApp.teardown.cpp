@@ -66,7 +66,7 @@ bool FinishesWithin(int64_t microseconds, const char* threadName, std::function<
 
 /// The process ends right after, which gives back a long song's memory at once, where freeing its riffs one by one
 /// took the main thread about 25 ms a riff (and threads side by side only queue for the lock of the node tree). So they
-/// are kept to the end, with their files closed, for the folder to be emptied and the file loop to finish.
+/// are kept to the end, with their files closed, for the file loop to finish.
 void KeepToTheEnd(std::vector<std::shared_ptr<DRiffBay>> riffs)
 {
     for (const auto& riff : riffs)
@@ -159,7 +159,9 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     if (DReWireBay::CanClose())
         DReWireBay::CloseMixer();
 
-    if (workFolder == WorkFolderFate::Emptied)
+    if (workFolder == WorkFolderFate::Emptied && mRun.endsWithTheProcess)
+        mSession.DiscardWorkFolder();
+    else if (workFolder == WorkFolderFate::Emptied)
         mSession.EmptyWorkFolder();
     // Closing the device waits on its server once more, and the song is on disk by now.
     if (!FinishesWithin(kStopMicroseconds, "deviceteardown", [this] { mGraph.device.reset(); }))

@@ -13,6 +13,7 @@
 #include "riffs/RiffsMessages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 
@@ -25,6 +26,7 @@ constexpr char kRiffListName[] = "riffs";
 constexpr char kSuffixLayerFile[] = ".fullpath";
 constexpr char kSuffixTakeCounter[] = ".layernameindex";
 constexpr char kSuffixSongFileNote[] = ".songfile";
+constexpr char kSuffixDiscarded[] = ".discarded-";
 
 DWorkFolder Create(const std::string& path)
 {
@@ -105,6 +107,11 @@ std::string DWorkFolder::RememberedSongFile() const
 std::string DWorkFolder::SongFileNote() const
 {
     return mPath.substr(0, mPath.size() - 1) + kSuffixSongFileNote;
+}
+
+std::string DWorkFolder::DiscardedPrefix() const
+{
+    return mPath.substr(0, mPath.size() - 1) + kSuffixDiscarded;
 }
 
 bool DWorkFolder::Unpack(const std::string& songFile) const
@@ -193,12 +200,28 @@ void DWorkFolder::Empty() const
 
 void DWorkFolder::Discard() const
 {
+    if (mPath.empty())
+        return;
+    const std::string discarded = DiscardedPrefix() + CreateUUIDString();
     std::error_code ignored;
-    // Without its trailing "/" an entry that is a link goes, rather than what it points to.
-    for (const std::string& entry : EntriesOf(mPath))
-        std::filesystem::remove_all(entry.substr(0, entry.find_last_not_of('/') + 1), ignored);
-    if (!mPath.empty())
-        DPath::Delete(SongFileNote());
+    if (std::rename(mPath.substr(0, mPath.size() - 1).c_str(), discarded.c_str()) != 0) {
+        // Without its trailing "/" an entry that is a link goes, rather than what it points to.
+        for (const std::string& entry : EntriesOf(mPath))
+            std::filesystem::remove_all(entry.substr(0, entry.find_last_not_of('/') + 1), ignored);
+    } else if (!DeleteInOwnProcess(discarded)) {
+        std::filesystem::remove_all(discarded, ignored);
+    }
+    DPath::Delete(SongFileNote());
+}
+
+void DWorkFolder::RemoveDiscarded() const
+{
+    if (mPath.empty())
+        return;
+    std::vector<std::string> discarded;
+    DPath::Glob(DPath::EscapePattern(DiscardedPrefix()) + "*", discarded);
+    for (const std::string& folder : discarded)
+        DeleteTree(folder, /*inBackground=*/true);
 }
 
 void DWorkFolder::RemoveEmptyRiffFolders() const

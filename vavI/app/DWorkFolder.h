@@ -56,8 +56,12 @@ public:
     bool AdoptAsLayer(const std::string& take) const { return NameAsLayer(take, mPath); }
 
     void Empty() const;
-    /// Empties it of open files too, for a process that ends at once and has saved what it holds.
+    /// For a process that ends right after and has saved what the folder holds: the folder goes from its place at once,
+    /// so that the next start finds nothing to recover, and a process of its own deletes it, files that are still open
+    /// too, since the system takes seconds to free a long song's takes once it has written them out.
     void Discard() const;
+    /// Deletes, in the background, what a discarded folder's deletion left when it was cut short.
+    void RemoveDiscarded() const;
     void RemoveEmptyRiffFolders() const;
     /// Deletes all but the song message file, these riff files and the layer files that they name. Throws DException,
     /// with nothing deleted, when one of the riff files cannot be read.
@@ -81,6 +85,8 @@ private:
     /// take. False when the take stays a file that no layer names.
     bool NameAsLayer(const std::string& take, const std::string& folder) const;
     std::string SongFileNote() const;
+    /// Beside the folder, followed by a unique name.
+    std::string DiscardedPrefix() const;
     std::set<std::string> FilesNamedBy(const std::vector<std::string>& riffFiles) const;
     std::vector<std::string> LayerFilesNamedBy(const std::string& riffFile) const;
     std::vector<std::string> FindFiles(const std::string& pattern) const;

@@ -11,9 +11,11 @@
 #include "foundation/files/DZipArchive.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <set>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +149,32 @@ void DeleteTree(const std::string& path, bool inBackground)
         DeleteInBackground(path);
     else
         DPath::Delete(path);
+}
+
+bool DeleteInOwnProcess(const std::string& path)
+{
+    std::string program = "rm";
+    std::string options = "-rf";
+    std::string endOfOptions = "--";
+    std::string target = path;
+    char* const arguments[] = {program.data(), options.data(), endOfOptions.data(), target.data(), nullptr};
+
+    // It must not hold on to our devices, sockets and locks, nor end with our session, nor inherit what signals one
+    // of our threads blocks.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, program.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0;
 }
 
 bool ReplaceFile(const std::string& source, const std::string& destination)

@@ -30,6 +30,9 @@ void ListFilesRecursive(const std::string& pattern, std::vector<std::string>& pa
 
 /// Deletes like DPath::Delete and reports nothing. A path deleted in the background must not be used again.
 void DeleteTree(const std::string& path, bool inBackground);
+/// Deletes a file or a folder with all it holds in a process of its own, which goes on once this one has ended, for a
+/// process about to end. Files that are open go too. False when that process cannot be started.
+bool DeleteInOwnProcess(const std::string& path);
 
 /// Moves a file to the destination in one step, flushed to the disk. On failure both are as they were.
 bool ReplaceFile(const std::string& source, const std::string& destination);
