@@ -3,6 +3,7 @@
 #include "backing/DReWireBay.h"
 #include "collaboration/DCollaborationTrackerClient.h"
 #include "effects/vst/DVSTEffectBay.h"
+#include "engine/DLooperBay.h"
 #include "engine/device/DJuceAudioBay.h"
 #include "foundation/DebugLog.h"
 #include "riffs/DJuntBay.h"
@@ -71,9 +72,17 @@ void KeepToTheEnd(std::vector<std::shared_ptr<DRiffBay>> riffs)
 {
     for (const auto& riff : riffs)
         if (DRiffRecorderBay* recorder = riff->GetRecorder())
-            recorder->CloseFiles();
+            recorder->CloseFilesForTheEnd();
     static auto* const kept = new std::vector<std::shared_ptr<DRiffBay>>;
     std::ranges::move(riffs, std::back_inserter(*kept));
+}
+
+/// The engine's loop stays with the riffs that are kept: destroying it walks every node of theirs to forget it, which
+/// took about 80 ms for a song of 80 riffs.
+void KeepToTheEnd(std::unique_ptr<DLooperBay> looper)
+{
+    static auto* const kept = new std::vector<std::unique_ptr<DLooperBay>>;
+    kept->push_back(std::move(looper));
 }
 
 /// On a thread of its own, since the devices are other programs, and one that hangs must not hang this one.
@@ -166,6 +175,8 @@ void DPivaneApp::TakeDown(WorkFolderFate workFolder)
     // Closing the device waits on its server once more, and the song is on disk by now.
     if (!FinishesWithin(kStopMicroseconds, "deviceteardown", [this] { mGraph.device.reset(); }))
         EndNow("TEARDOWN: THE AUDIO DEVICE DID NOT CLOSE IN 5 S\n");
+    if (mRun.endsWithTheProcess)
+        KeepToTheEnd(std::move(mGraph.looper));
     mGraph.Release();
     ClearMessages();
 }

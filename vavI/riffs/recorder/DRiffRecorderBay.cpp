@@ -64,13 +64,28 @@ DRiffRecorderBay::~DRiffRecorderBay()
 
 void DRiffRecorderBay::CloseFiles()
 {
-    if (mRecordingSlot != kNoSlot && mSlots[mRecordingSlot]->stream)
-        mSlots[mRecordingSlot]->stream->Flush();
+    FlushTake();
     for (const auto& slot : mSlots)
         if (slot->stream)
             RetireLayerStream(std::move(slot->stream), FileFate::Keep, mFiller);
     mTakeFiles->Close();
     DeleteDiscardedTakes();
+}
+
+void DRiffRecorderBay::CloseFilesForTheEnd()
+{
+    FlushTake();
+    for (const auto& slot : mSlots)
+        if (slot->stream)
+            slot->stream->Close();
+    mTakeFiles->Close();
+    DeleteDiscardedTakes();
+}
+
+void DRiffRecorderBay::FlushTake() const
+{
+    if (mRecordingSlot != kNoSlot && mSlots[mRecordingSlot]->stream)
+        mSlots[mRecordingSlot]->stream->Flush();
 }
 
 DLayerHost& DRiffRecorderBay::Host() const

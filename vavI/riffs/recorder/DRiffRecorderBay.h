@@ -36,6 +36,9 @@ public:
     /// takes that were discarded, as destroying does. The recorder then holds no layer. Once the engine has let go of
     /// it.
     void CloseFiles();
+    /// The same for a process that ends right after: the layers' streams stay, closed, and their rings go with the
+    /// process, where the file loop took a tenth of a second giving a long song's rings back one by one.
+    void CloseFilesForTheEnd();
 
     // Slots.
 
@@ -169,6 +172,7 @@ private:
 
     DLayerHost& Host() const;
     void StopTransport() const;
+    void FlushTake() const;
 
     // Starts and stops.
     void FollowStart();
