@@ -6,10 +6,57 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <fstream>
 
 namespace marrowfen::test {
 namespace {
+
+/// A figure in kB from the process's status, such as "VmLck".
+double StatusKilobytes(const Program& program, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(program.Id()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stod(line.substr(field.size() + 1));
+    throw std::runtime_error("No " + field + " in the process's status");
+}
+
+/// What the program inherits from this process: a limit that lets it lock everything, or the right to lock past one.
+bool MayLockEverything()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    // Locking one page more than the limit allows tells whether this process may lock past it.
+    const size_t bytes = limit.rlim_cur + 4096;
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool locked = pages != MAP_FAILED && mlock2(pages, bytes, MLOCK_ONFAULT) == 0;
+    if (pages != MAP_FAILED)
+        munmap(pages, bytes);
+    return locked;
+}
+
+// Where it may, the program locks all that it maps, each page as it is first touched, so that what it holds in memory
+// stays what it has touched; where it may not, it runs unlocked and says why.
+TEST(Starting, LocksItsMemoryPageByPageWhereTheSystemAllows)
+{
+    Studio studio(AudioSystem::Missing);
+    studio.Launch();
+    const Program& program = studio.Process();
+    const double mapped = StatusKilobytes(program, "VmSize");
+    if (MayLockEverything()) {
+        EXPECT_EQ(program.CountInLog("MEMORY LOCKED"), 1);
+        EXPECT_GT(StatusKilobytes(program, "VmLck"), 0.9 * mapped);
+        EXPECT_LT(StatusKilobytes(program, "VmRSS"), 0.5 * mapped);
+    } else {
+        EXPECT_EQ(program.CountInLog("MEMORY NOT LOCKED: "), 1);
+    }
+    studio.Quit();
+}
 
 TEST(Starting, WithoutAnAudioDeviceASongCanStillBeMadeAndMixed)
 {

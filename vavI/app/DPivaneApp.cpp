@@ -2,6 +2,7 @@
 
 #include "app/Caches.h"
 #include "app/DAppDrumHost.h"
+#include "app/DMemoryLock.h"
 #include "app/GraphicsFolder.h"
 #include "backing/DReWireBay.h"
 #include "backing/drums/DDrumLoader.h"
@@ -164,6 +165,9 @@ void DPivaneApp::Ready()
     LoadLoopLibrary();
     DReWireBay::OpenMixer(kLargestReWireBlock);
     SetTaskWeight(kMainLoopWeight);
+    // Before there is a song to lock.
+    if (mRun.endsWithTheProcess)
+        DMemoryLock::LockWhereAllowed();
     ConfigureBays();
     OpenMainWindow();
     mSong.modified = false;
