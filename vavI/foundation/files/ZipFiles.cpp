@@ -81,18 +81,18 @@ bool ExtractShare(DZipArchive& archive, const std::string& folder, size_t share,
     return allExtracted;
 }
 
+/// The other archives are opened here, one after another: the library reads the dates of the entries through the C
+/// library's time zone, which is not for threads side by side.
 bool ExtractSideBySide(DZipArchive& archive, const std::string& folder)
 {
     const size_t shares = std::clamp(std::thread::hardware_concurrency(), 1u, kMostUnpackers);
+    std::vector<std::unique_ptr<DZipArchive>> readers;
+    for (size_t share = 1; share < shares; ++share)
+        readers.push_back(DZipArchive::Open(archive.GetPath()));
     std::vector<std::future<bool>> others;
     for (size_t share = 1; share < shares; ++share)
-        others.push_back(std::async(std::launch::async, [&archive, &folder, share, shares] {
-            try {
-                return ExtractShare(*DZipArchive::Open(archive.GetPath()), folder, share, shares);
-            } catch (const DException& error) {
-                DException::Log(error);
-                return false;
-            }
+        others.push_back(std::async(std::launch::async, [reader = readers[share - 1].get(), &folder, share, shares] {
+            return ExtractShare(*reader, folder, share, shares);
         }));
     bool allExtracted = ExtractShare(archive, folder, 0, shares);
     for (std::future<bool>& other : others)
