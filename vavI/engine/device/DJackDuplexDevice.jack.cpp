@@ -149,8 +149,11 @@ void DJackDuplexDevice::Start(DAudioDeviceCallback& callback)
 {
     if (!IsOpen())
         Fail("it did not start");
-    if (mCallback == &callback)
-        return;
+    {
+        const std::lock_guard lock(mCallbackLock);
+        if (mCallback == &callback)
+            return;
+    }
     callback.audioDeviceAboutToStart();
     DAudioDeviceCallback* former = nullptr;
     {
