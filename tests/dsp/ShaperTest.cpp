@@ -3,9 +3,8 @@
 #include "dsp/TPitchShaper.h"
 #include "dsp/TTapeShaper.h"
 #include "dsp/TTubeShaper.h"
+#include "support/TestEnvironment.h"
 #include "support/dsp/Signals.h"
-
-#include <malloc.h>
 
 #include <gtest/gtest.h>
 
@@ -127,15 +126,13 @@ TEST(TapeShaper, ShapesAPairAsEachAlone)
 // A song holds hundreds of shapers of a few curves.
 TEST(TapeShaper, ShapersOfOneCurveShareItAndOthersHaveTheirOwn)
 {
-    const auto heapBytes = [] {
-        const struct mallinfo2 heap = mallinfo2();
-        return heap.uordblks + heap.hblkhd;
-    };
-    const size_t before = heapBytes();
+    if (!HeapIsCounted())
+        GTEST_SKIP() << kHeapNotCounted;
+    const size_t before = HeapBytes();
     std::vector<std::unique_ptr<TTapeShaper>> shapers;
     for (int count = 0; count < 100; ++count)
         shapers.push_back(TTapeShaper::Create(0.3f, 0.2f));
-    EXPECT_LT((heapBytes() - before) / shapers.size(), 512 * sizeof(float)) << "each shaper holds its own curve";
+    EXPECT_LT((HeapBytes() - before) / shapers.size(), 512 * sizeof(float)) << "each shaper holds its own curve";
 
     const Signal noise = Noise(2048, 2.0f);
     TTapeShaper narrow(0.3f, 0.2f), wide(0.6f, 0.2f);

@@ -1,10 +1,10 @@
 #include "dsp/TConvolver.h"
 #include "dsp/TWindow.h"
+#include "support/TestEnvironment.h"
 #include "support/dsp/Signals.h"
 
 #include <complex>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <numbers>
 
 using namespace marrowfen::test;
@@ -65,15 +65,16 @@ TEST(FourierTransform, MatchesTheDefinitionAndComesBack)
 // size are the program's.
 TEST(FourierTransform, HoldsItsWorkAloneAndSharesThePlansOfItsSize)
 {
+    if (!HeapIsCounted())
+        GTEST_SKIP() << kHeapNotCounted;
     constexpr unsigned kLog2Size = 10, kTransforms = 20;
     const auto planned = TFourierTransform::Create(kLog2Size);
-    const struct mallinfo2 before = mallinfo2();
+    const size_t before = HeapBytes();
     std::vector<std::unique_ptr<TFourierTransform>> transforms;
     for (unsigned index = 0; index < kTransforms; ++index)
         transforms.push_back(TFourierTransform::Create(kLog2Size));
-    const struct mallinfo2 after = mallinfo2();
     const size_t work = (2 * planned->GetSize() + 2) * sizeof(float);
-    EXPECT_LT((after.uordblks + after.hblkhd - before.uordblks - before.hblkhd) / kTransforms, work + 512);
+    EXPECT_LT((HeapBytes() - before) / kTransforms, work + 512);
 }
 
 TEST(Convolver, MatchesDirectConvolutionInEveryForm)
@@ -99,22 +100,20 @@ TEST(Convolver, MatchesDirectConvolutionInEveryForm)
 // A song's reverbs convolve with the same few impulses: each holds its own signal and nothing of the impulse's.
 TEST(Convolver, ConvolversOfOneImpulseShareItsSpectraAndOthersHaveTheirOwn)
 {
-    const auto heapBytes = [] {
-        const struct mallinfo2 heap = mallinfo2();
-        return heap.uordblks + heap.hblkhd;
-    };
+    if (!HeapIsCounted())
+        GTEST_SKIP() << kHeapNotCounted;
     constexpr size_t kConvolvers = 20;
     // One transform of 1024 points, and four partitions of 256.
     for (const unsigned block : {512u, 128u}) {
         // The plans of the transform's size, which all of them share, are made beforehand.
         const auto planned = TConvolver::Create(*ToBuffer(Noise(511, 0.1f, 99)), block, 0);
         const auto bytesEach = [&](bool sameImpulse) {
-            const size_t before = heapBytes();
+            const size_t before = HeapBytes();
             std::vector<std::unique_ptr<TConvolver>> convolvers;
             for (unsigned index = 0; index < kConvolvers; ++index)
                 convolvers.push_back(
                     TConvolver::Create(*ToBuffer(Noise(511, 0.1f, sameImpulse ? 2 : 100 + index)), block, 0));
-            return (heapBytes() - before) / kConvolvers;
+            return (HeapBytes() - before) / kConvolvers;
         };
         const size_t spectrumBytes = 2 * (block == 512 ? 513 : 4 * 129) * sizeof(float);
         const size_t shared = bytesEach(true), own = bytesEach(false);

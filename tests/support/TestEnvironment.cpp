@@ -2,6 +2,7 @@
 
 #include "foundation/files/DPath.h"
 
+#include <malloc.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -35,6 +36,24 @@ const std::string& HomeFolder()
 std::string MakeScratchFolder()
 {
     return MakeUniqueFolder(HomeFolder() + "/scratch-XXXXXX");
+}
+
+size_t HeapBytes()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+bool HeapIsCounted()
+{
+    static const bool counted = [] {
+        const size_t before = HeapBytes();
+        void* volatile probe = std::malloc(64 * 1024);
+        const bool seen = HeapBytes() >= before + 64 * 1024;
+        std::free(probe);
+        return seen;
+    }();
+    return counted;
 }
 
 std::string BuildFolder()
