@@ -74,6 +74,40 @@ TEST(Distortion, BuildsNothingWhenTheDeviceChangesItsBlockLength)
     }
 }
 
+// A shape changed while the overdrive sounds waits for the main thread to build its shapers, and the band sounds as
+// it did until then.
+TEST(Distortion, ChangesItsShapeOnceTheMainThreadHasBuiltItsShapers)
+{
+    // One rig at a time, as each is the application.
+    const auto playing = [](const char* shape) {
+        auto rig = std::make_unique<EffectRig>(
+            "Overdrive", EffectSettings{{"MidDistortionOn", "on"}, {"MidDistortionShape", shape}});
+        rig->SetDeviceFrames(128);
+        rig->SetInput(StereoSignal::Noise(10000), true);
+        rig->RunBlocks(50);
+        rig->SetPumpsApp(false);
+        return rig;
+    };
+    const std::pair<const char*, const char*> cases[] = {{"Fuzz", "Up"}, {"Up", "Down"}, {"5th", "Valve"}};
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(std::string(from) + " to " + to);
+        auto rig = playing(from);
+        rig->RunBlocks(1);
+        const StereoSignal asItWas = rig->Render(kSecond / 4);
+        rig->PumpApp();
+        const StereoSignal stillAsItWas = rig->Render(kSecond / 4);
+
+        rig.reset();
+        rig = playing(from);
+        ApplySettings(rig->Effect(), {{"MidDistortionShape", to}});
+        EXPECT_EQ(CountAllocations([&] { rig->PumpEngine(); }), 0u);
+        EXPECT_EQ(CountAllocations([&] { rig->RunBlocks(1); }), 0u);
+        EXPECT_TRUE(rig->Render(kSecond / 4) == asItWas) << "the shape changed before its shapers were there";
+        EXPECT_GT(CountAllocations([&] { rig->PumpApp(); }), 0u) << "the shapers were there before the change";
+        EXPECT_GT(LargestDifference(rig->Render(kSecond / 4).left, stillAsItWas.left), 0.01f);
+    }
+}
+
 TEST(Distortion, AddsTheTonesThatItsShapeNames)
 {
     const std::pair<const char*, double> cases[] = {{"Fuzz", 3}, {"Down", 0.5}, {"Up", 2}, {"5th", 1.5}, {"Valve", 2}};

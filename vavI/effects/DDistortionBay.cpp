@@ -7,6 +7,7 @@
 #include "dsp/TSpectrumSplitter.h"
 #include "dsp/TTubeShaper.h"
 #include "engine/DControlPort.h"
+#include "foundation/AudioThreadRules.h"
 
 #include <algorithm>
 #include <functional>
@@ -69,23 +70,35 @@ std::vector<std::string> ShapeNames()
     return names;
 }
 
+/// What a band's shapers are: the fuzz, then each pitch shape in turn, and past them the valve.
+using ShaperKind = size_t;
+constexpr ShaperKind kFuzzShaper = 0;
+constexpr ShaperKind kValveShaper = std::size(kPitchShapes) + 1;
+
 /// A shape that is none of the choices, as only a preset can hold, is a valve.
-std::unique_ptr<TDSP::TWaveShaper> MakeShaper(const DControlStringNode& shape, size_t band, unsigned frames,
-                                              float sampleRate)
+ShaperKind ShaperKindOf(const DControlStringNode& shape)
+{
+    if (shape.Equals(kFuzzShape))
+        return kFuzzShaper;
+    for (size_t pitch = 0; pitch < std::size(kPitchShapes); ++pitch)
+        if (shape.Equals(kPitchShapes[pitch].name))
+            return pitch + 1;
+    return kValveShaper;
+}
+
+std::unique_ptr<TDSP::TWaveShaper> MakeShaper(ShaperKind kind, size_t band, unsigned frames, float sampleRate)
 {
     const BandDesign& design = kBandDesigns[band];
-    if (shape.Equals(kFuzzShape))
+    if (kind == kFuzzShaper)
         return TDSP::TFuzzShaper::Create(kShaperBias, design.firstHertz, design.secondHertz);
-    for (const PitchShape& pitch : kPitchShapes) {
-        if (!shape.Equals(pitch.name))
-            continue;
-        const float highpassHertz = band == kLow ? pitch.lowBandHighpassHertz : design.secondHertz;
-        auto shaper =
-            TDSP::TPitchShaper::Create(kPitchWindowFrames, sampleRate, frames, design.firstHertz, highpassHertz);
-        shaper->SetPitchChange(pitch.ratio);
-        return shaper;
-    }
-    return TDSP::TTubeShaper::Create(TDSP::TubeKind::Asymmetric, kShaperBias, design.tubeAntialiasHertz / sampleRate);
+    if (kind == kValveShaper)
+        return TDSP::TTubeShaper::Create(TDSP::TubeKind::Asymmetric, kShaperBias,
+                                         design.tubeAntialiasHertz / sampleRate);
+    const PitchShape& pitch = kPitchShapes[kind - 1];
+    const float highpassHertz = band == kLow ? pitch.lowBandHighpassHertz : design.secondHertz;
+    auto shaper = TDSP::TPitchShaper::Create(kPitchWindowFrames, sampleRate, frames, design.firstHertz, highpassHertz);
+    shaper->SetPitchChange(pitch.ratio);
+    return shaper;
 }
 
 } // namespace
@@ -117,6 +130,11 @@ struct DDistortionBay::DSP {
     std::array<Channel, kEffectChannels> channels;
     std::array<std::unique_ptr<TDSP::TCompressor>, kBandCount> compressors;
     std::array<bool, kBandCount> compresses{};
+    /// What each band's shapers were built for. Another shape is built on the main thread, and until then the band
+    /// sounds as it did.
+    std::array<ShaperKind, kBandCount> shaperKinds{};
+    /// Builds the shapers that the bands' shapes ask for, on the main thread.
+    DMessagePtr shapeJob;
 };
 
 DDistortionBay::DDistortionBay(std::string_view name) : DEffectBay(name)
@@ -166,7 +184,7 @@ void DDistortionBay::ApplyChange(const DMessagePtr& notice)
         if (IsAbout(notice, *mBands[band].compression))
             UpdateCompressors();
         if (IsAbout(notice, *mBands[band].shape))
-            SetBandShape(band);
+            ApplyShape(band);
     }
 }
 
@@ -187,21 +205,42 @@ void DDistortionBay::UpdateCompressors()
     }
 }
 
-void DDistortionBay::SetBandShape(size_t band)
+// A shape changed in the audio thread's turn waits for the main thread to build its shapers, as the audio thread
+// builds nothing and the shapers' shared tables are looked up under a lock; it comes in a few milliseconds later.
+void DDistortionBay::ApplyShape(size_t band)
 {
+    if (!DAudioTurn::IsActive())
+        return BuildShapers(band);
+    if (mDSP->shapeJob.use_count() == 1)
+        (void)TrySendMessage(FindApplication(), mDSP->shapeJob);
+}
+
+/// Off the audio thread.
+void DDistortionBay::FitShapers()
+{
+    for (size_t band = 0; band < kBandCount; ++band)
+        if (mDSP->shaperKinds[band] != ShaperKindOf(*mBands[band].shape))
+            BuildShapers(band);
+}
+
+void DDistortionBay::BuildShapers(size_t band)
+{
+    const ShaperKind kind = ShaperKindOf(*mBands[band].shape);
     for (DSP::Channel& channel : mDSP->channels) {
-        channel.shapers[band] = MakeShaper(*mBands[band].shape, band, mDSP->maxFrames, mDSP->sampleRate);
+        channel.shapers[band] = MakeShaper(kind, band, mDSP->maxFrames, mDSP->sampleRate);
         channel.fuzzes[band] = dynamic_cast<TDSP::TFuzzShaper*>(channel.shapers[band].get());
     }
+    mDSP->shaperKinds[band] = kind;
 }
 
 void DDistortionBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
 {
     mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
+    mDSP->shapeJob = MakeMainThreadJob([this] { FitShapers(); });
     UpdateCrossovers();
     UpdateCompressors();
     for (size_t band = 0; band < kBandCount; ++band)
-        SetBandShape(band);
+        BuildShapers(band);
 }
 
 void DDistortionBay::DeleteDSP()

@@ -46,7 +46,9 @@ private:
     void ApplyChange(const DMessagePtr& notice);
     void UpdateCrossovers();
     void UpdateCompressors();
-    void SetBandShape(size_t band);
+    void ApplyShape(size_t band);
+    void FitShapers();
+    void BuildShapers(size_t band);
     void ShapeBands(const DEffectBlock& block, const Works& works);
     void CompressBands(const Works& works);
     void AddBand(size_t band, const DEffectBlock& block, const Works& works);
