@@ -119,5 +119,85 @@ TEST_P(NoiseOnAlsasRoad, MonitoredNoiseComesOutWithoutASilentFrame)
 
 INSTANTIATE_TEST_SUITE_P(Quanta, NoiseOnAlsasRoad, testing::Values(1024, 2048));
 
+// The same desktop served to PulseAudio's clients by PipeWire's own PulseAudio server, as a musician meets it who
+// chooses ALSA's PulseAudio device.
+
+constexpr char kPulseRoad[] = "PulseAudio Sound Server";
+
+class PulseRoadAtAQuantum : public testing::TestWithParam<int> {};
+
+TEST_P(PulseRoadAtAQuantum, TheTakeLandsWhereTheDrummerPlayedWithinAPeriod)
+{
+    PipeWireServer server;
+    server.ServePulseClients();
+    server.ForceQuantum(GetParam());
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kPulseRoad);
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", 2);
+    studio.RecordATake();
+    const EchoedTake echo = MixDownWithoutTheTake(studio);
+
+    EXPECT_THAT(studio.Process().Log(), testing::HasSubstr("PULSE DUPLEX: periods of 128 frames, on PipeWire"));
+    EXPECT_NEAR(OffsetOf(echo, 0, echo.take.size()), 0, kPeriod);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quanta, PulseRoadAtAQuantum, testing::Values(128, 1024, 2048));
+
+TEST(PulseRoad, ATakeAcrossQuantumChangesIsWholeAndLandsWhereItWasPlayedInEachBar)
+{
+    constexpr size_t kBar = 88'200;
+    constexpr int kBars = 4;
+    PipeWireServer server;
+    server.ServePulseClients();
+    server.ForceQuantum(128);
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kPulseRoad);
+    studio.Launch();
+    studio.EnterNumber("riffrecorder.Length", kBars);
+    studio.RecordATake([&] {
+        server.ForceQuantum(1024);
+        studio.WaitForLog("quantum = 1024");
+        server.ForceQuantum(256);
+    });
+    const EchoedTake echo = MixDownWithoutTheTake(studio);
+
+    EXPECT_EQ(echo.take.size(), kBars * kBar);
+    for (size_t bar = 0; bar < kBars; ++bar) {
+        SCOPED_TRACE(bar);
+        EXPECT_NEAR(OffsetOf(echo, bar * kBar, (bar + 1) * kBar), 0, kPeriod);
+    }
+}
+
+class NoiseOnPulsesRoad : public testing::TestWithParam<int> {};
+
+TEST_P(NoiseOnPulsesRoad, MonitoredNoiseComesOutWithoutASilentFrame)
+{
+    const int quantum = GetParam();
+    PipeWireServer server(/*cable=*/false);
+    server.ServePulseClients();
+    server.ForceQuantum(quantum);
+    const std::string folder = MakeScratchFolder();
+    const std::string noise = folder + "/Noise.wav";
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + noise + " synth 8 whitenoise vol " + std::to_string(kNoiseLevel));
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(kPulseRoad);
+    studio.Launch();
+    studio.WaitForLog("quantum = " + std::to_string(quantum));
+    studio.Click("inputpanel.Hardware");
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitForLog("INPUT MONITORING DONE");
+
+    server.PlayThroughTheCard(noise, folder + "/Entered.wav", folder + "/Heard.wav");
+    const std::vector<float> entered = Decode(folder + "/Entered.wav").left;
+    const std::vector<float> heard = Decode(folder + "/Heard.wav").left;
+    studio.Quit();
+
+    EXPECT_GT(heard.size(), 5 * 44'100u);
+    EXPECT_LE(SilentFramesOfNoise(heard), SilentFramesOfNoise(entered));
+}
+
+INSTANTIATE_TEST_SUITE_P(Quanta, NoiseOnPulsesRoad, testing::Values(1024, 2048));
+
 } // namespace
 } // namespace marrowfen::test

@@ -1,4 +1,5 @@
 #include "engine/device/DAlsaDuplexDevice.h"
+#include "engine/device/DPulseDuplexDevice.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/PipeWireServer.h"
 #include "support/foundation/WaitUntil.h"
@@ -148,6 +149,62 @@ TEST(SoundServerDevice, WhenTheServerGoesTheDeviceClosesAndSaysThatItStopped)
     EXPECT_TRUE(WaitUntil([&] { return noise.HasStopped(); }));
     EXPECT_FALSE(device.IsOpen());
     device.Stop();
+}
+
+TEST(SoundServerDevice, WhenPulseAudiosServerGoesTheDeviceClosesAndSaysThatItStopped)
+{
+    NoiseThrough noise;
+    DPulseDuplexDevice device("PulseAudio Sound Server");
+    {
+        PipeWireServer server;
+        server.ServePulseClients();
+        device.Open(kRate, kPeriod);
+        device.Start(noise);
+        ASSERT_TRUE(noise.WaitForFrames(kSecond / 10));
+    }
+    EXPECT_EQ(noise.ThreadName(), "pulse duplex");
+    EXPECT_TRUE(WaitUntil([&] { return noise.HasStopped(); }));
+    EXPECT_FALSE(device.IsOpen());
+    device.Stop();
+}
+
+/// Timings of a server whose graph moves the playback stream by `quantum` in each cycle, asked for at one, two or
+/// no cycles apart, with `trip` between where it plays and where it records, give or take a few frames.
+std::vector<DPulseDuplexDevice::Timing> TimingsOf(int64_t quantum, int64_t trip)
+{
+    std::vector<DPulseDuplexDevice::Timing> timings;
+    int64_t played = 0;
+    for (const int cycles : {1, 0, 2, 1, 1, 0, 2, 1, 1, 2}) {
+        played += cycles * quantum;
+        timings.push_back({.played = played, .recorded = played + trip, .held = cycles - 1});
+    }
+    return timings;
+}
+
+TEST(PulseTimings, GiveTheQuantumAndTheRoundTripOnlyWhileTheyHold)
+{
+    int64_t trip = 0;
+    for (const int64_t quantum : {64, 128, 1024, 2048}) {
+        SCOPED_TRACE(quantum);
+        const auto timings = TimingsOf(quantum, 700);
+        EXPECT_EQ(DPulseDuplexDevice::QuantumOf(timings), quantum);
+        ASSERT_TRUE(DPulseDuplexDevice::RoundTripOf(timings, quantum, trip));
+        EXPECT_NEAR(trip, 700 + quantum, 1);
+    }
+
+    // One answer of a thread woken late is passed over; a change of the round trip within the window is not.
+    auto late = TimingsOf(128, 700);
+    late[4].held += 900;
+    EXPECT_TRUE(DPulseDuplexDevice::RoundTripOf(late, 128, trip));
+    EXPECT_NEAR(trip, 828, 1);
+    auto changed = TimingsOf(128, 700);
+    for (size_t index = changed.size() / 2; index < changed.size(); ++index)
+        changed[index].recorded += 1024;
+    EXPECT_FALSE(DPulseDuplexDevice::RoundTripOf(changed, 128, trip));
+    auto few = TimingsOf(128, 700);
+    few.resize(4);
+    EXPECT_FALSE(DPulseDuplexDevice::RoundTripOf(few, 128, trip));
+    EXPECT_EQ(DPulseDuplexDevice::QuantumOf({{.played = 5}, {.played = 5}}), 0);
 }
 
 } // namespace

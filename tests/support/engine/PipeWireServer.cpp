@@ -74,6 +74,24 @@ void PipeWireServer::Start()
     Spawn({"wireplumber"}, "wireplumber.log");
     Run("pw-metadata -n settings 0 clock.force-rate 44100");
     CreateCard(mCable);
+    if (mServesPulse)
+        StartPulseServer();
+}
+
+void PipeWireServer::ServePulseClients()
+{
+    mServesPulse = true;
+    if (!mProcesses.empty())
+        StartPulseServer();
+}
+
+void PipeWireServer::StartPulseServer()
+{
+    Spawn({"pipewire-pulse"}, "pipewire-pulse.log");
+    const std::string socket = mFolder + "/pulse/native";
+    if (!WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }))
+        throw std::runtime_error("PipeWire's PulseAudio server did not come up: " +
+                                 ReadFile(mFolder + "/pipewire-pulse.log"));
 }
 
 PipeWireServer::~PipeWireServer()

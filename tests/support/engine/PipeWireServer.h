@@ -34,6 +34,10 @@ public:
     /// A JackProbe::Cable from the card's outputs back to its inputs, through this process's JACK library.
     static std::unique_ptr<JackProbe> Loopback(int converterFrames);
 
+    /// Serves PulseAudio's clients too, through PipeWire's own PulseAudio server, as a desktop does. Also after a Kill
+    /// and a Start.
+    void ServePulseClients();
+
     /// Of one made to start later.
     void Start();
     /// Ends the server as a crash would, with its session manager, its bus and its card. Start brings them back.
@@ -52,9 +56,11 @@ private:
     void Spawn(const std::vector<std::string>& arguments, const std::string& logName);
     pid_t Launch(const std::vector<std::string>& arguments, const std::string& logName) const;
     void CreateCard(bool cable) const;
+    void StartPulseServer();
 
     std::string mFolder;
     bool mCable;
+    bool mServesPulse = false;
     std::vector<pid_t> mProcesses;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/device/DJackDuplexDevice.h"
 #include "engine/device/DJackLibrary.h"
 #include "engine/device/DJackPortLatency.h"
+#include "engine/device/DPulseDuplexDevice.h"
 #include "foundation/DException.h"
 #include "foundation/Format.h"
 
@@ -24,7 +25,8 @@ namespace {
 
 constexpr char kJackType[] = "JACK";
 constexpr char kPipeWire[] = "PipeWire";
-constexpr const char* kSoundServers[] = {kPipeWire, "PulseAudio"};
+constexpr char kPulseAudio[] = "PulseAudio";
+constexpr const char* kSoundServers[] = {kPipeWire, kPulseAudio};
 
 /// ALSA's sound servers and converters claim at least this many channels, and fold them all down to what is there.
 constexpr int kMadeUpChannelCount = 32;
@@ -230,6 +232,8 @@ struct DAudioDeviceList::Contents {
         /// A JACK device that is only looked at needs no latency client.
         std::unique_ptr<DAudioDevice> Create(DJackLatencyClient* latencyClient = nullptr) const
         {
+            if (pulse)
+                return std::make_unique<DPulseDuplexDevice>(name);
             if (!alsaId.empty())
                 return std::make_unique<DAlsaDuplexDevice>(alsaId, name);
             if (type->getTypeName() == kJackType)
@@ -260,6 +264,8 @@ struct DAudioDeviceList::Contents {
         std::string name;
         /// For ALSA's way in to PipeWire, which a device of our own reads and writes.
         std::string alsaId;
+        /// For ALSA's way in to PulseAudio, whose server a device of our own speaks to directly.
+        bool pulse = false;
     };
 
     void Scan(std::unique_ptr<juce::AudioIODeviceType> type)
@@ -274,9 +280,10 @@ struct DAudioDeviceList::Contents {
         for (int index = 0; index < outputs.size(); ++index) {
             const juce::String& output = outputs[index];
             Entry entry{type.get(), output, MatchingInput(inputs, output), output.toStdString() + suffix, {}};
-            // PulseAudio's plug-in keeps a queue of its own, whose delays it reports too unsteadily to follow.
+            // PulseAudio's plug-in reports delays that wander by hundreds of frames, too far to place a take by.
             if (const auto id = alsaIds.find(output); id != alsaIds.end() && output.contains(kPipeWire))
                 entry.alsaId = id->second;
+            entry.pulse = !jack && output.contains(kPulseAudio);
             if (!IsDuplex(entry))
                 continue;
             if (index == type->getDefaultDeviceIndex(false))
