@@ -1,5 +1,6 @@
-// The program on ALSA's way in to PipeWire, as a musician meets it without the server's JACK interface: how much of
-// what it monitors is lost while another program holds the graph at a large quantum, and where its takes land.
+// The program on ALSA's ways in to PipeWire, as a musician meets it without the server's JACK interface: PipeWire's
+// own ALSA plug-in, and ALSA's PulseAudio device served by PipeWire's PulseAudio server. How much of what it monitors
+// is lost while another program holds the graph at a large quantum, and where its takes land, also across changes.
 
 #include "Bench.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 using namespace marrowfen;
 using namespace marrowfen::test;
@@ -24,6 +26,15 @@ constexpr float kNoiseLevel = 0.3f;
 /// Noise stays at zero for a frame now and then; a gap is longer.
 constexpr size_t kLongestZeroRun = 2;
 constexpr char kServedArgument[] = "--served";
+constexpr size_t kBar = 88'200;
+
+/// A device of the list, and whether the server must serve PulseAudio's clients for it.
+struct Road {
+    const char* device;
+    bool pulse;
+    const char* figures;
+};
+constexpr Road kRoads[] = {{kAlsasRoad, false, "pipewire_alsa"}, {"PulseAudio Sound Server", true, "pipewire_pulse"}};
 
 void Shell(const std::string& command)
 {
@@ -64,14 +75,22 @@ double SilentShareAt(const PipeWireServer& server, JackProbe& probe, int quantum
     return static_cast<double>(silent) / static_cast<double>(heard.size());
 }
 
-void ReportSilentShares()
+/// The program keeps its monitoring from one start to the next, and asks again at a start whether it is to monitor.
+void ReportSilentShares(const Road& road, bool monitoringKept)
 {
-    const PipeWireServer server(/*cable=*/false);
+    PipeWireServer server(/*cable=*/false);
+    if (road.pulse)
+        server.ServePulseClients();
     JackProbe probe;
     WireTheProbeToTheCard();
-    Studio studio(AudioSystem::AlsasRoad);
-    studio.Launch();
-    studio.Click("inputpanel.Hardware");
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(road.device);
+    studio.Start();
+    studio.WaitForLaunch();
+    if (!monitoringKept) {
+        studio.WaitUntilReady();
+        studio.Click("inputpanel.Hardware");
+    }
     studio.AnswerDialog("Fretgrove", "Return");
     studio.WaitUntilReady();
 
@@ -79,25 +98,40 @@ void ReportSilentShares()
     for (size_t waited = 0; probe.Recording().Peak() < kNoiseLevel / 2; waited += kSecond / 10)
         if (waited > 10 * kSecond || !probe.WaitForFrames(kSecond / 10))
             throw std::runtime_error("The program does not monitor the noise.");
-    bench::Report("pipewire_silent_share_at_1024", SilentShareAt(server, probe, 1024));
-    bench::Report("pipewire_silent_share_at_2048", SilentShareAt(server, probe, 2048));
+    const std::string name = road.pulse ? std::string(road.figures) + "_silent_share_at_" : "pipewire_silent_share_at_";
+    bench::Report(name + "1024", SilentShareAt(server, probe, 1024));
+    bench::Report(name + "2048", SilentShareAt(server, probe, 2048));
     studio.Quit();
 }
 
-/// How far from where the drummer played a take of two bars lands, which came back over the card's own cable while
-/// the graph was held at that quantum. The cable is the server's, and adds nothing that a device could not measure.
-int TakeOffsetAt(int quantum)
+/// How far from where the drummer played a take lands, which came back over the card's own cable while the graph was
+/// held at the first of the quanta, and changed to each of the others a bar later than the last: the largest distance
+/// of any of its bars. The cable is the server's, and adds nothing that a device could not measure.
+int TakeOffset(const Road& road, std::initializer_list<int> quanta)
 {
     PipeWireServer server;
-    server.ForceQuantum(quantum);
-    Studio studio(AudioSystem::AlsasRoad);
+    if (road.pulse)
+        server.ServePulseClients();
+    server.ForceQuantum(*quanta.begin());
+    Studio studio(AudioSystem::AsSetUp);
+    Studio::ChooseDevice(road.device);
     studio.Launch();
-    if (quantum > 512)
+    const int quantum = *quanta.begin();
+    if (!road.pulse && quantum > 512)
         studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
-    studio.EnterNumber("riffrecorder.Length", 2);
-    studio.RecordATake();
+    const int bars = static_cast<int>(quanta.size()) + 1;
+    studio.EnterNumber("riffrecorder.Length", bars);
+    studio.RecordATake([&] {
+        for (auto next = quanta.begin() + 1; next != quanta.end(); ++next) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            server.ForceQuantum(*next);
+        }
+    });
     const EchoedTake echo = MixDownWithoutTheTake(studio);
-    return std::abs(OffsetOf(echo, 0, echo.take.size()));
+    int largest = 0;
+    for (size_t bar = 0; bar < echo.take.size() / kBar; ++bar)
+        largest = std::max(largest, std::abs(OffsetOf(echo, bar * kBar, (bar + 1) * kBar)));
+    return largest;
 }
 
 } // namespace
@@ -111,10 +145,13 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     const PrivateHome home;
-    int offset = 0;
-    for (const int quantum : {128, 1024, 2048})
-        offset = std::max(offset, TakeOffsetAt(quantum));
-    bench::Report("pipewire_alsa_take_offset_samples", offset);
+    for (const Road& road : kRoads) {
+        int offset = 0;
+        for (const auto quanta : {std::initializer_list<int>{128}, {1024}, {2048}, {128, 1024, 256}})
+            offset = std::max(offset, TakeOffset(road, quanta));
+        bench::Report(std::string(road.figures) + "_take_offset_samples", offset);
+    }
     // Last: the program keeps its monitoring on, and would ask about it at its next start.
-    ReportSilentShares();
+    for (const Road& road : kRoads)
+        ReportSilentShares(road, &road != kRoads);
 }

@@ -42,10 +42,28 @@ bool RecordsTheDrummer(Studio& studio)
     return std::ranges::any_of(take, [](float sample) { return sample != 0; });
 }
 
-TEST(LostDevice, TwentyQuantumChangesOnAlsasRoadLeaveTheProgramRecordingWhatItPlays)
+/// ALSA's ways in to PipeWire: its own plug-in, and the PulseAudio device, which its PulseAudio server serves.
+struct Road {
+    const char* device;
+    bool pulse;
+};
+
+class LostDeviceOnARoad : public testing::TestWithParam<Road> {
+protected:
+    /// Has the program choose the road's device on this server.
+    static void TakeTheRoad(PipeWireServer& server)
+    {
+        if (GetParam().pulse)
+            server.ServePulseClients();
+        Studio::ChooseDevice(GetParam().device);
+    }
+};
+
+TEST_P(LostDeviceOnARoad, TwentyQuantumChangesLeaveTheProgramRecordingWhatItPlays)
 {
     PipeWireServer server;
-    Studio studio(AudioSystem::AlsasRoad);
+    Studio studio(AudioSystem::AsSetUp);
+    TakeTheRoad(server);
     studio.Launch();
     // The program's own monitoring keeps its input and output streams both busy.
     MonitorTheInput(studio);
@@ -60,10 +78,11 @@ TEST(LostDevice, TwentyQuantumChangesOnAlsasRoadLeaveTheProgramRecordingWhatItPl
     studio.Quit();
 }
 
-TEST(LostDevice, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIsTakenUpAtOnce)
+TEST_P(LostDeviceOnARoad, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIsTakenUpAtOnce)
 {
     PipeWireServer server;
-    Studio studio(AudioSystem::AlsasRoad);
+    Studio studio(AudioSystem::AsSetUp);
+    TakeTheRoad(server);
     studio.Launch();
     studio.EnterNumber("riffrecorder.Length", 4);
     studio.Switch("riffrecorder.Play", true);
@@ -83,13 +102,17 @@ TEST(LostDevice, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIsTakenUpAt
 
     server.Start();
     const auto back = std::chrono::steady_clock::now();
-    studio.WaitForLog(std::string("SET DEVICE device = ") + kAlsasRoad, 2);
+    studio.WaitForLog(std::string("SET DEVICE device = ") + GetParam().device, 2);
     EXPECT_LE(std::chrono::steady_clock::now() - back, std::chrono::seconds(5));
     studio.WaitForLog("DRIVER BAY RUN", 4);
     EXPECT_TRUE(RecordsTheDrummer(studio));
     EXPECT_EQ(studio.Process().CountInLog(kDeviceLost), 2);
     studio.Quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, LostDeviceOnARoad,
+                         testing::Values(Road{kAlsasRoad, false}, Road{"PulseAudio Sound Server", true}),
+                         [](const auto& road) { return std::string(road.param.pulse ? "PulseAudio" : "PipeWire"); });
 
 TEST(LostDevice, AProgramStartedBeforePipeWireTakesItUpWhenItStarts)
 {
