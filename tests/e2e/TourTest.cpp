@@ -1,12 +1,13 @@
 #include "e2e/fixture/Studio.h"
-#include "foundation/StringUtilities.h"
 #include "screens/tour/TourSteps.h"
-#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
+#include <stdexcept>
+
+// Xlib's macros are kept away from our headers.
+#include <X11/Xlib.h>
 
 namespace marrowfen::test {
 namespace {
@@ -17,32 +18,39 @@ constexpr DPoint kContinueButton{-150, -34};
 constexpr DPoint kExitButton{-50, -34};
 constexpr DPoint kLastDialogButton{-60, -26};
 
-/// The window, if it is shown. Its place, its size and whether it is shown come from one reply of the server, since
-/// the tour places a bubble before it shows it and moves it onto its control only as it appears.
-std::optional<ScreenWindow> ShownWindow(const std::string& id)
+Display* OpenDisplay()
 {
-    const CommandResult info = RunCommand("xwininfo -id " + id);
-    if (info.status != 0 || !Contains(info.output, "IsViewable"))
-        return std::nullopt;
-    const auto field = [&](const std::string& name) {
-        return std::stof(info.output.substr(info.output.find(name) + name.size()));
-    };
-    return ScreenWindow{
-        id, {field("Relative upper-left X:"), field("Relative upper-left Y:"), field("Width:"), field("Height:")}};
+    TestDisplay::Get();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        throw std::runtime_error("Cannot open the test display");
+    return display;
 }
 
-/// A bubble has no title: it is known by its width.
+/// A bubble has no title: it is known by its width. What is shown, and where, comes from one moment of the server's,
+/// held still while it is read: looked at one by one, a bubble that leaves and the next that comes would both be seen.
 std::vector<ScreenWindow> Bubbles()
 {
+    static Display* const display = OpenDisplay();
     std::vector<ScreenWindow> bubbles;
-    for (const std::string& line : Tokenize(RunCommand("xwininfo -root -children").output, '\n')) {
-        char id[32];
-        int width = 0;
-        if (std::sscanf(line.c_str(), " %31s %*[^:]: %*[^)]) %dx", id, &width) != 2 || width != kBubbleWidth)
-            continue;
-        if (const std::optional<ScreenWindow> bubble = ShownWindow(id); bubble && bubble->bounds.width == kBubbleWidth)
-            bubbles.push_back(*bubble);
+    XGrabServer(display);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int child = 0; child < count; ++child) {
+            XWindowAttributes window{};
+            if (XGetWindowAttributes(display, children[child], &window) != 0 && window.map_state == IsViewable &&
+                window.width == kBubbleWidth)
+                bubbles.push_back({std::to_string(children[child]),
+                                   {static_cast<float>(window.x), static_cast<float>(window.y),
+                                    static_cast<float>(window.width), static_cast<float>(window.height)}});
+        }
+        XFree(children);
     }
+    XUngrabServer(display);
+    XFlush(display);
     return bubbles;
 }
 
