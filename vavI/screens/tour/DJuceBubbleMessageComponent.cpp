@@ -144,7 +144,7 @@ void DJuceBubbleMessageComponent::timerCallback()
     else if (faded > 0)
         SetWindowOpacity(*this, 1 - faded);
 
-    const bool due = faded < 1 && Now() >= mShowTime && !isInTheWay();
+    const bool due = faded < 1 && Now() >= mShowTime && !isInTheWay() && !(isAnotherShowing && isAnotherShowing());
     const bool appearing = due && !isVisible();
     if (appearing && onAppearing)
         onAppearing();

@@ -42,6 +42,9 @@ public:
 
     /// The last chance to point elsewhere.
     std::function<void()> onAppearing;
+    /// Whether a bubble before this one is still on the screen. This one waits for it to leave, however late a busy
+    /// machine has its fade end.
+    std::function<bool()> isAnotherShowing;
 
     juce::TextButton exitButton{"Exit", "Exit"};
     juce::TextButton backButton{"Back", "Back"};

@@ -16,6 +16,8 @@
 #include "windowing/platform/DLookAndFeel.juce.h"
 #include "windowing/platform/Desktop.juce.h"
 
+#include <algorithm>
+
 namespace marrowfen {
 
 namespace {
@@ -302,6 +304,10 @@ void DPivaneWalkThrough::ShowBubble(int delayMs)
     mBubble->audioHelpButton.onClick = OpenAudioSetupHelp;
     // The last step may have uncovered this one's target, and a tab has no place until it has been drawn.
     mBubble->onAppearing = [this] { Reposition(); };
+    mBubble->isAnotherShowing = [this, self = mBubble.get()] {
+        return std::ranges::any_of(
+            mFadingBubbles, [self](const auto& bubble) { return bubble.get() != self && !bubble->hasFadedOut(); });
+    };
     if (mStep == 0)
         OfferFirstStepChoices();
 
