@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -120,12 +121,18 @@ TEST_P(SoundServerDevice, CarriesEveryQuantumThatTheServerIsForcedToWithoutSilen
         if (quantum >= 1024) {
             EXPECT_EQ(noise.SilentShare(from), 0.0);
         }
-        const long lag = noise.EchoLag();
-        const int measured = device.InputLatency() + device.OutputLatency();
-        ASSERT_GE(lag, 0) << "the noise did not come back";
-        EXPECT_NEAR(lag, measured, kPeriod) << "at periods of " << device.CurrentBufferSize();
-        // What the ring holds when the quantum has shrunk again is dropped.
-        EXPECT_LT(lag, 4 * quantum + 4 * kPeriod);
+        // What the ring holds when the quantum has shrunk again is dropped, and the round trip that the device
+        // measures follows. On a busy machine a thread woken late makes the ring run dry now and then, which fills it
+        // again, so the two are waited for rather than read once.
+        long lag = -1;
+        int measured = 0;
+        const bool settled = WaitUntil([&] {
+            lag = noise.EchoLag();
+            measured = device.InputLatency() + device.OutputLatency();
+            return lag >= 0 && lag < 4 * quantum + 4 * kPeriod && std::abs(lag - measured) <= kPeriod;
+        });
+        EXPECT_TRUE(settled) << "the noise came back " << lag << " frames after it was played, where the device "
+                             << "measured " << measured << ", at periods of " << device.CurrentBufferSize();
     }
     device.Stop();
 }

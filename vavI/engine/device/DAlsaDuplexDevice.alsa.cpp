@@ -375,16 +375,18 @@ void DAlsaDuplexDevice::NoteWakeUp()
 /// Takes up the window's latencies if they have moved, and drops what the ring has held all along beyond its share.
 void DAlsaDuplexDevice::Conclude()
 {
+    const int64_t surplus = mWindow.leastQueued - QueuedFrames();
+    if (surplus >= mPeriod)
+        mFramesToDrop = surplus / mPeriod * mPeriod;
+    // What is dropped from the ring no longer stands between a frame that the engine plays and the server, and the
+    // windows measure nothing until it is gone: a take begun meanwhile is placed by the round trip that it will have.
     const int input = static_cast<int>(mWindow.inputDelays / mWindow.periods);
-    const int output = static_cast<int>(mWindow.outputDelays / mWindow.periods);
+    const int output = static_cast<int>(mWindow.outputDelays / mWindow.periods - mFramesToDrop);
     if (std::abs(input + output - mInputLatency - mOutputLatency) > kLatencyJitter) {
         mInputLatency = input;
         mOutputLatency = output;
         DebugLog("ALSA DUPLEX %s: inputlatency = %ld  outputlatency = %ld\n", mPcm, input, output);
     }
-    const int64_t surplus = mWindow.leastQueued - QueuedFrames();
-    if (surplus >= mPeriod)
-        mFramesToDrop = surplus / mPeriod * mPeriod;
     mQuantum = static_cast<int>(std::max<int64_t>(mWindow.largestQuantum, CycleFrames()));
     const int quantum = mQuantum - kLatencyJitter;
     const int quantumPeriod = PowerOfTwoAtLeast(quantum / kMostPeriodsInAQuantum);
