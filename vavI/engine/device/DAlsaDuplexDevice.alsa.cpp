@@ -63,7 +63,8 @@ struct DAlsaDuplexDevice::Streams {
     Pcm playback;
 };
 
-DAlsaDuplexDevice::DAlsaDuplexDevice(std::string pcm, std::string name) : mPcm(std::move(pcm)), mName(std::move(name))
+DAlsaDuplexDevice::DAlsaDuplexDevice(std::string pcm, std::string name)
+    : DSoundServerDevice(std::move(name)), mPcm(std::move(pcm))
 {
 }
 
@@ -71,31 +72,6 @@ DAlsaDuplexDevice::~DAlsaDuplexDevice()
 {
     Stop();
     Close();
-}
-
-std::vector<std::string> DAlsaDuplexDevice::InputChannelNames() const
-{
-    return {"channel 1", "channel 2"};
-}
-
-std::vector<std::string> DAlsaDuplexDevice::OutputChannelNames() const
-{
-    return InputChannelNames();
-}
-
-std::vector<int> DAlsaDuplexDevice::BufferSizes() const
-{
-    return {64, 128, 256, 512, 1024, 2048, 4096};
-}
-
-int DAlsaDuplexDevice::DefaultBufferSize() const
-{
-    return 512;
-}
-
-void DAlsaDuplexDevice::Fail(const std::string& reason) const
-{
-    throw DException("The audio device \"" + mName + "\" could not be opened: " + reason);
 }
 
 void DAlsaDuplexDevice::Open(float sampleRate, int bufferSize)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/device/DAudioDevice.h"
+#include "engine/device/DSoundServerDevice.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,24 +22,14 @@ namespace marrowfen {
 /// larger periods while the quantum is large, and with those asked for once it is small again. All of this changes
 /// the round trip, and so the latencies are the delays that the two streams report as they run, averaged over a
 /// fraction of a second, and not what the sizes would suggest.
-class DAlsaDuplexDevice : public DAudioDevice {
+class DAlsaDuplexDevice : public DSoundServerDevice {
 public:
     /// `pcm` is ALSA's name for the device, such as "default" or "pipewire"; `name` is the user's.
     DAlsaDuplexDevice(std::string pcm, std::string name);
     ~DAlsaDuplexDevice() override;
 
-    std::vector<std::string> InputChannelNames() const override;
-    std::vector<std::string> OutputChannelNames() const override;
-    std::vector<int> BufferSizes() const override;
-    int DefaultBufferSize() const override;
-    bool TakesTheBufferSizeAskedFor() const override { return true; }
-    bool IsSoundServer() const override { return true; }
-
     void Open(float sampleRate, int bufferSize) override;
     bool IsOpen() const override { return mStreams && !mBroken; }
-    int CurrentBufferSize() const override { return mPeriod; }
-    int InputLatency() const override { return mInputLatency; }
-    int OutputLatency() const override { return mOutputLatency; }
 
     void Start(DAudioDeviceCallback& callback) override;
     void Stop() override;
@@ -63,7 +53,6 @@ private:
     bool StartStreams();
     bool ChangePeriod();
     void Close();
-    [[noreturn]] void Fail(const std::string& reason) const;
     void Run(DAudioDeviceCallback& callback);
     bool ReadPeriod();
     void WritePeriod();
@@ -75,18 +64,14 @@ private:
     void Conclude();
 
     const std::string mPcm;
-    const std::string mName;
     std::unique_ptr<Streams> mStreams;
     int mAskedPeriod = 0;
-    std::atomic<int> mPeriod = 0;
     std::atomic<int> mWantedPeriod = 0;
     float mSampleRate = 0;
     int64_t mRingFrames = 0;
     std::thread mThread;
     std::atomic<bool> mStopping = false;
     std::atomic<bool> mBroken = false; // The server has gone, or refuses the streams.
-    std::atomic<int> mInputLatency = 0;
-    std::atomic<int> mOutputLatency = 0;
 
     // The device's thread's.
     std::vector<float> mInterleaved;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/device/DAudioDevice.h"
+#include "engine/device/DSoundServerDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,24 +24,14 @@ namespace marrowfen {
 /// The server takes or gives a whole quantum at once, which another program may raise at any moment to 2048 frames or
 /// more, so the playback queue is kept to a few periods beyond the quantum, primed again after an underrun, and what
 /// it holds beyond that is dropped once the quantum has shrunk, so that the round trip comes back down.
-class DPulseDuplexDevice : public DAudioDevice {
+class DPulseDuplexDevice : public DSoundServerDevice {
 public:
     /// `name` is the user's.
     explicit DPulseDuplexDevice(std::string name);
     ~DPulseDuplexDevice() override;
 
-    std::vector<std::string> InputChannelNames() const override;
-    std::vector<std::string> OutputChannelNames() const override;
-    std::vector<int> BufferSizes() const override;
-    int DefaultBufferSize() const override;
-    bool TakesTheBufferSizeAskedFor() const override { return true; }
-    bool IsSoundServer() const override { return true; }
-
     void Open(float sampleRate, int bufferSize) override;
     bool IsOpen() const override;
-    int CurrentBufferSize() const override { return mPeriod; }
-    int InputLatency() const override { return mInputLatency; }
-    int OutputLatency() const override { return mOutputLatency; }
 
     void Start(DAudioDeviceCallback& callback) override;
     void Stop() override;
@@ -67,7 +57,6 @@ private:
     void Connect();
     void OpenStreams();
     void Close();
-    [[noreturn]] void Fail(const std::string& reason) const;
     void Run(DAudioDeviceCallback& callback);
     bool ReadPeriod();
     void WritePeriod();
@@ -75,14 +64,10 @@ private:
     int QueuedFrames() const;
     void Conclude();
 
-    const std::string mName;
     std::unique_ptr<Server> mServer;
-    std::atomic<int> mPeriod = 0;
     float mSampleRate = 0;
     std::thread mThread;
     std::atomic<bool> mStopping = false;
-    std::atomic<int> mInputLatency = 0;
-    std::atomic<int> mOutputLatency = 0;
 
     // The device's thread's, under the server's lock.
     std::vector<float> mCaptured; // Interleaved, as it came.

@@ -165,37 +165,12 @@ struct DPulseDuplexDevice::Server {
     }
 };
 
-DPulseDuplexDevice::DPulseDuplexDevice(std::string name) : mName(std::move(name)) {}
+DPulseDuplexDevice::DPulseDuplexDevice(std::string name) : DSoundServerDevice(std::move(name)) {}
 
 DPulseDuplexDevice::~DPulseDuplexDevice()
 {
     Stop();
     Close();
-}
-
-std::vector<std::string> DPulseDuplexDevice::InputChannelNames() const
-{
-    return {"channel 1", "channel 2"};
-}
-
-std::vector<std::string> DPulseDuplexDevice::OutputChannelNames() const
-{
-    return InputChannelNames();
-}
-
-std::vector<int> DPulseDuplexDevice::BufferSizes() const
-{
-    return {64, 128, 256, 512, 1024, 2048, 4096};
-}
-
-int DPulseDuplexDevice::DefaultBufferSize() const
-{
-    return 512;
-}
-
-void DPulseDuplexDevice::Fail(const std::string& reason) const
-{
-    throw DException("The audio device \"" + mName + "\" could not be opened: " + reason);
 }
 
 bool DPulseDuplexDevice::IsOpen() const
