@@ -87,23 +87,15 @@ size_t SilentFramesOfNoise(const std::vector<float>& heard)
     return silent;
 }
 
-class NoiseOnAlsasRoad : public testing::TestWithParam<int> {};
-
-// While another program holds the server's graph at that many frames, noise played into the card's input and
-// monitored by the program comes out of the card's output without a silent frame: neither of the device's streams
-// runs dry or over. The player is a client of the server too, and on a busy machine now and then misses a cycle; what
-// it never gave the card cannot come out of it.
-TEST_P(NoiseOnAlsasRoad, MonitoredNoiseComesOutWithoutASilentFrame)
+/// Launches the program, waits for its log to say `ready`, has it monitor its input, and plays noise through the card
+/// while it does: what comes out of the card is as whole as what went in.
+void ExpectMonitoredNoiseWhole(Studio& studio, PipeWireServer& server, const std::string& ready)
 {
-    const int quantum = GetParam();
-    PipeWireServer server(/*cable=*/false);
-    server.ForceQuantum(quantum);
     const std::string folder = MakeScratchFolder();
     const std::string noise = folder + "/Noise.wav";
     RunCommand("sox -n -r 44100 -c 2 -b 16 " + noise + " synth 8 whitenoise vol " + std::to_string(kNoiseLevel));
-    Studio studio(AudioSystem::AlsasRoad);
     studio.Launch();
-    studio.WaitForLog("periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
+    studio.WaitForLog(ready);
     studio.Click("inputpanel.Hardware");
     studio.AnswerDialog("Fretgrove");
     studio.WaitForLog("INPUT MONITORING DONE");
@@ -115,6 +107,22 @@ TEST_P(NoiseOnAlsasRoad, MonitoredNoiseComesOutWithoutASilentFrame)
 
     EXPECT_GT(heard.size(), 5 * 44'100u);
     EXPECT_LE(SilentFramesOfNoise(heard), SilentFramesOfNoise(entered));
+}
+
+class NoiseOnAlsasRoad : public testing::TestWithParam<int> {};
+
+// While another program holds the server's graph at that many frames, noise played into the card's input and
+// monitored by the program comes out of the card's output without a silent frame: neither of the device's streams
+// runs dry or over. The player is a client of the server too, and on a busy machine now and then misses a cycle; what
+// it never gave the card cannot come out of it.
+TEST_P(NoiseOnAlsasRoad, MonitoredNoiseComesOutWithoutASilentFrame)
+{
+    const int quantum = GetParam();
+    PipeWireServer server(/*cable=*/false);
+    server.ForceQuantum(quantum);
+    Studio studio(AudioSystem::AlsasRoad);
+    ExpectMonitoredNoiseWhole(studio, server,
+                              "periods of " + std::to_string(quantum / 4) + " frames for the server's quantum");
 }
 
 INSTANTIATE_TEST_SUITE_P(Quanta, NoiseOnAlsasRoad, testing::Values(1024, 2048));
@@ -177,24 +185,9 @@ TEST_P(NoiseOnPulsesRoad, MonitoredNoiseComesOutWithoutASilentFrame)
     PipeWireServer server(/*cable=*/false);
     server.ServePulseClients();
     server.ForceQuantum(quantum);
-    const std::string folder = MakeScratchFolder();
-    const std::string noise = folder + "/Noise.wav";
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + noise + " synth 8 whitenoise vol " + std::to_string(kNoiseLevel));
     Studio studio(AudioSystem::AsSetUp);
     Studio::ChooseDevice(kPulseRoad);
-    studio.Launch();
-    studio.WaitForLog("quantum = " + std::to_string(quantum));
-    studio.Click("inputpanel.Hardware");
-    studio.AnswerDialog("Fretgrove");
-    studio.WaitForLog("INPUT MONITORING DONE");
-
-    server.PlayThroughTheCard(noise, folder + "/Entered.wav", folder + "/Heard.wav");
-    const std::vector<float> entered = Decode(folder + "/Entered.wav").left;
-    const std::vector<float> heard = Decode(folder + "/Heard.wav").left;
-    studio.Quit();
-
-    EXPECT_GT(heard.size(), 5 * 44'100u);
-    EXPECT_LE(SilentFramesOfNoise(heard), SilentFramesOfNoise(entered));
+    ExpectMonitoredNoiseWhole(studio, server, "quantum = " + std::to_string(quantum));
 }
 
 INSTANTIATE_TEST_SUITE_P(Quanta, NoiseOnPulsesRoad, testing::Values(1024, 2048));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <stdexcept>
 
 // Xlib's macros are kept away from our headers.
 #include <X11/Xlib.h>
@@ -18,20 +17,11 @@ constexpr DPoint kContinueButton{-150, -34};
 constexpr DPoint kExitButton{-50, -34};
 constexpr DPoint kLastDialogButton{-60, -26};
 
-Display* OpenDisplay()
-{
-    TestDisplay::Get();
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        throw std::runtime_error("Cannot open the test display");
-    return display;
-}
-
 /// A bubble has no title: it is known by its width. What is shown, and where, comes from one moment of the server's,
 /// held still while it is read: looked at one by one, a bubble that leaves and the next that comes would both be seen.
 std::vector<ScreenWindow> Bubbles()
 {
-    static Display* const display = OpenDisplay();
+    Display* const display = TestDisplay::Connection();
     std::vector<ScreenWindow> bubbles;
     XGrabServer(display);
     Window root = 0;

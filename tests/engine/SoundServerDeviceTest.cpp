@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -143,36 +145,33 @@ INSTANTIATE_TEST_SUITE_P(Roads, SoundServerDevice, testing::Values(Road{"default
 // The device's thread must neither spin on a stream that has gone nor wait on it for good.
 TEST(SoundServerDevice, WhenTheServerGoesTheDeviceClosesAndSaysThatItStopped)
 {
-    NoiseThrough noise;
-    DAlsaDuplexDevice device("default", "PipeWire's ALSA plug-in");
-    {
-        PipeWireServer server;
-        device.Open(kRate, kPeriod);
-        device.Start(noise);
-        ASSERT_TRUE(noise.WaitForFrames(kSecond / 10));
+    const struct {
+        std::function<std::unique_ptr<DAudioDevice>()> make;
+        bool servesPulseClients;
+        const char* threadName;
+    } devices[] = {
+        {[] { return std::make_unique<DAlsaDuplexDevice>("default", "PipeWire's ALSA plug-in"); }, false,
+         "alsa duplex"},
+        {[] { return std::make_unique<DPulseDuplexDevice>("PulseAudio Sound Server"); }, true, "pulse duplex"},
+    };
+    for (const auto& each : devices) {
+        SCOPED_TRACE(each.threadName);
+        NoiseThrough noise;
+        const auto device = each.make();
+        {
+            PipeWireServer server;
+            if (each.servesPulseClients)
+                server.ServePulseClients();
+            device->Open(kRate, kPeriod);
+            device->Start(noise);
+            ASSERT_TRUE(noise.WaitForFrames(kSecond / 10));
+        }
+        // Named for what it does, not after the thread that opened it.
+        EXPECT_EQ(noise.ThreadName(), each.threadName);
+        EXPECT_TRUE(WaitUntil([&] { return noise.HasStopped(); }));
+        EXPECT_FALSE(device->IsOpen());
+        device->Stop();
     }
-    // Named for what it does, not after the thread that opened it.
-    EXPECT_EQ(noise.ThreadName(), "alsa duplex");
-    EXPECT_TRUE(WaitUntil([&] { return noise.HasStopped(); }));
-    EXPECT_FALSE(device.IsOpen());
-    device.Stop();
-}
-
-TEST(SoundServerDevice, WhenPulseAudiosServerGoesTheDeviceClosesAndSaysThatItStopped)
-{
-    NoiseThrough noise;
-    DPulseDuplexDevice device("PulseAudio Sound Server");
-    {
-        PipeWireServer server;
-        server.ServePulseClients();
-        device.Open(kRate, kPeriod);
-        device.Start(noise);
-        ASSERT_TRUE(noise.WaitForFrames(kSecond / 10));
-    }
-    EXPECT_EQ(noise.ThreadName(), "pulse duplex");
-    EXPECT_TRUE(WaitUntil([&] { return noise.HasStopped(); }));
-    EXPECT_FALSE(device.IsOpen());
-    device.Stop();
 }
 
 /// Timings of a server whose graph moves the playback stream by `quantum` in each cycle, asked for at one, two or

@@ -11,6 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
+// Xlib's macros are kept away from our headers.
+#include <X11/Xlib.h>
+
 namespace marrowfen::test {
 
 namespace {
@@ -102,6 +105,18 @@ TestDisplay& TestDisplay::Get()
 {
     static TestDisplay display;
     return display;
+}
+
+_XDisplay* TestDisplay::Connection()
+{
+    static Display* const connection = [] {
+        Get();
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            throw std::runtime_error("Cannot open the test display");
+        return display;
+    }();
+    return connection;
 }
 
 TestDisplay::TestDisplay()

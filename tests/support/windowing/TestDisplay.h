@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+struct _XDisplay; // Xlib's connection, as its own header names it
+
 namespace marrowfen::test {
 
 enum class MouseButton { Left = 1, Middle = 2, Right = 3 };
@@ -24,6 +26,8 @@ class TestDisplay {
 public:
     /// Starts the server on first use, from the main thread, and points DISPLAY at it. It lasts as long as the process.
     static TestDisplay& Get();
+    /// A connection of this process's own to the server, for reading what it shows; it stays open for good.
+    static _XDisplay* Connection();
 
     void MoveMouse(DPoint point);
     void Press(DPoint point, MouseButton button = MouseButton::Left);

@@ -16,7 +16,6 @@ namespace marrowfen {
 
 namespace {
 
-constexpr int kChannels = 2;
 /// Room for the largest quantum that a server is known to force, with our periods on top.
 constexpr snd_pcm_uframes_t kRingFrames = 16384;
 /// What the ring holds beyond what the server takes next, in periods: one is what arrives while we wait for the next,
@@ -130,14 +129,7 @@ void DAlsaDuplexDevice::OpenStreams(int frames)
 
     mPeriod = static_cast<int>(period);
     mInterleaved.assign(period * kChannels, 0.0f);
-    mInputs.assign(kChannels, std::vector<float>(period));
-    mOutputs.assign(kChannels, std::vector<float>(period));
-    mInputPointers.clear();
-    mOutputPointers.clear();
-    for (int channel = 0; channel < kChannels; ++channel) {
-        mInputPointers.push_back(mInputs[channel].data());
-        mOutputPointers.push_back(mOutputs[channel].data());
-    }
+    MakeChannels(static_cast<int>(period));
     // Until the streams have run, the sizes are all there is to go by.
     mInputLatency = mPeriod.load();
     mOutputLatency = mPeriod + QueuedFrames();
@@ -199,7 +191,7 @@ void DAlsaDuplexDevice::Run(DAudioDeviceCallback& callback)
         if (!ReadPeriod())
             continue;
         Measure();
-        callback.audioDeviceIOCallback(mInputPointers.data(), kChannels, mOutputPointers.data(), kChannels, mPeriod);
+        CallBack(callback);
         WritePeriod();
         if (mBroken)
             break;
@@ -256,9 +248,7 @@ bool DAlsaDuplexDevice::ReadPeriod()
     }
     mOverruns = 0;
     std::fill(mInterleaved.begin() + read * kChannels, mInterleaved.end(), 0.0f);
-    for (int frame = 0; frame < mPeriod; ++frame)
-        for (int channel = 0; channel < kChannels; ++channel)
-            mInputs[channel][frame] = mInterleaved[frame * kChannels + channel];
+    TakeInput(mInterleaved.data());
     return true;
 }
 
@@ -268,9 +258,7 @@ void DAlsaDuplexDevice::WritePeriod()
         mFramesToDrop -= mPeriod;
         return;
     }
-    for (int frame = 0; frame < mPeriod; ++frame)
-        for (int channel = 0; channel < kChannels; ++channel)
-            mInterleaved[frame * kChannels + channel] = mOutputs[channel][frame];
+    GiveOutput(mInterleaved.data());
     snd_pcm_t* playback = mStreams->playback.get();
     const snd_pcm_sframes_t written =
         snd_pcm_writei(playback, mInterleaved.data(), static_cast<snd_pcm_uframes_t>(mPeriod));

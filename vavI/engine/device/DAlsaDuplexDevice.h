@@ -75,10 +75,6 @@ private:
 
     // The device's thread's.
     std::vector<float> mInterleaved;
-    std::vector<std::vector<float>> mInputs;
-    std::vector<std::vector<float>> mOutputs;
-    std::vector<const float*> mInputPointers;
-    std::vector<float*> mOutputPointers;
     Window mWindow;
     int64_t mFramesToDrop = 0;
     int mQuantum = 0;  // The server's, as last measured; unknown, 0, until the streams have run.

@@ -7,29 +7,11 @@
 
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 namespace marrowfen {
-
-namespace {
-
-/// The largest latency that any of our own ports declares in that direction, for a device whose server's ports are
-/// out of reach.
-int LargestLatency(const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode)
-{
-    jack_nframes_t largest = 0;
-    for (jack_port_t* port : ports) {
-        jack_latency_range_t range{};
-        jack_port_get_latency_range(port, mode, &range);
-        largest = std::max(largest, range.max);
-    }
-    return static_cast<int>(largest);
-}
-
-} // namespace
 
 DJackDuplexDevice::DJackDuplexDevice(std::string playbackClient, std::string captureClient, std::string name,
                                      DJackLatencyClient* latencyClient)
@@ -135,14 +117,15 @@ void DJackDuplexDevice::Connect()
                      (mPlaybackClient + ':' + mOutputNames[channel]).c_str());
 }
 
+// Where the server's ports are out of reach, what our own ports declare.
 int DJackDuplexDevice::InputLatency() const
 {
-    return mPortLatency ? mPortLatency->Capture() : LargestLatency(mInputPorts, JackCaptureLatency);
+    return mPortLatency ? mPortLatency->Capture() : LargestCaptureLatency(mInputPorts);
 }
 
 int DJackDuplexDevice::OutputLatency() const
 {
-    return mPortLatency ? mPortLatency->Playback() : LargestLatency(mOutputPorts, JackPlaybackLatency);
+    return mPortLatency ? mPortLatency->Playback() : LargestPlaybackLatency(mOutputPorts);
 }
 
 void DJackDuplexDevice::Start(DAudioDeviceCallback& callback)

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-struct _jack_client; // libjack's client, as its own header names it
+struct _jack_client; // libjack's client and port, as its own header names them
+struct _jack_port;
 
 namespace marrowfen {
 
@@ -73,5 +75,9 @@ private:
 
     const std::unique_ptr<Ports> mPorts;
 };
+
+/// In frames, the largest latency that any of these ports declares, of what they capture or of what they play.
+int LargestCaptureLatency(const std::vector<_jack_port*>& ports);
+int LargestPlaybackLatency(const std::vector<_jack_port*>& ports);
 
 } // namespace marrowfen

@@ -31,7 +31,6 @@ bool IsADevicesName(std::string_view name)
     return rest.empty() || (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == rest.npos);
 }
 
-/// The largest latency that any of the ports declares in that direction.
 int LargestLatency(const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode)
 {
     jack_nframes_t largest = 0;
@@ -187,12 +186,22 @@ DJackPortLatency::~DJackPortLatency() = default;
 
 int DJackPortLatency::Capture() const
 {
-    return LargestLatency(mPorts->capture, JackCaptureLatency);
+    return LargestCaptureLatency(mPorts->capture);
 }
 
 int DJackPortLatency::Playback() const
 {
-    return LargestLatency(mPorts->playback, JackPlaybackLatency);
+    return LargestPlaybackLatency(mPorts->playback);
+}
+
+int LargestCaptureLatency(const std::vector<jack_port_t*>& ports)
+{
+    return LargestLatency(ports, JackCaptureLatency);
+}
+
+int LargestPlaybackLatency(const std::vector<jack_port_t*>& ports)
+{
+    return LargestLatency(ports, JackPlaybackLatency);
 }
 
 } // namespace marrowfen

@@ -71,10 +71,6 @@ private:
 
     // The device's thread's, under the server's lock.
     std::vector<float> mCaptured; // Interleaved, as it came.
-    std::vector<std::vector<float>> mInputs;
-    std::vector<std::vector<float>> mOutputs;
-    std::vector<const float*> mInputPointers;
-    std::vector<float*> mOutputPointers;
     std::vector<float> mInterleaved;
     int64_t mRead = 0;
     int64_t mWritten = 0;

@@ -15,8 +15,7 @@ namespace marrowfen {
 
 namespace {
 
-constexpr int kChannels = 2;
-constexpr size_t kFrameBytes = kChannels * sizeof(float);
+constexpr size_t kFrameBytes = DSoundServerDevice::kChannels * sizeof(float);
 /// Room for the largest quantum that a server is known to force, with our periods on top.
 constexpr int64_t kMostQueuedFrames = 16384;
 /// What the playback queue holds beyond what the server takes next, as on ALSA's way in to PipeWire.
@@ -194,14 +193,7 @@ void DPulseDuplexDevice::Open(float sampleRate, int bufferSize)
     mCaptured.clear();
     mCaptured.reserve(static_cast<size_t>(kMostQueuedFrames * kChannels));
     mInterleaved.assign(static_cast<size_t>(kMostQueuedFrames * kChannels), 0.0f);
-    mInputs.assign(kChannels, std::vector<float>(period));
-    mOutputs.assign(kChannels, std::vector<float>(period));
-    mInputPointers.clear();
-    mOutputPointers.clear();
-    for (int channel = 0; channel < kChannels; ++channel) {
-        mInputPointers.push_back(mInputs[channel].data());
-        mOutputPointers.push_back(mOutputs[channel].data());
-    }
+    MakeChannels(period);
     DebugLog("PULSE DUPLEX: periods of %d frames%s\n", period, mServer->isPipeWire ? ", on PipeWire" : "");
 }
 
@@ -335,7 +327,7 @@ void DPulseDuplexDevice::Run(DAudioDeviceCallback& callback)
             concludedAt = mRead;
         }
         pa_threaded_mainloop_unlock(loop);
-        callback.audioDeviceIOCallback(mInputPointers.data(), kChannels, mOutputPointers.data(), kChannels, mPeriod);
+        CallBack(callback);
         pa_threaded_mainloop_lock(loop);
         WritePeriod();
     }
@@ -373,9 +365,7 @@ bool DPulseDuplexDevice::ReadPeriod()
         }
         pa_stream_drop(server.record);
     }
-    for (int frame = 0; frame < mPeriod; ++frame)
-        for (int channel = 0; channel < kChannels; ++channel)
-            mInputs[channel][frame] = mCaptured[frame * kChannels + channel];
+    TakeInput(mCaptured.data());
     mCaptured.erase(mCaptured.begin(), mCaptured.begin() + static_cast<ptrdiff_t>(wanted));
     mRead += mPeriod;
     return true;
@@ -397,9 +387,7 @@ void DPulseDuplexDevice::WritePeriod()
         mOutputLatency = mOutputLatency - mPeriod;
         return;
     }
-    for (int frame = 0; frame < mPeriod; ++frame)
-        for (int channel = 0; channel < kChannels; ++channel)
-            mInterleaved[frame * kChannels + channel] = mOutputs[channel][frame];
+    GiveOutput(mInterleaved.data());
     if (pa_stream_write(server.playback, mInterleaved.data(), static_cast<size_t>(mPeriod) * kFrameBytes, nullptr, 0,
                         PA_SEEK_RELATIVE) == 0)
         mWritten += mPeriod;

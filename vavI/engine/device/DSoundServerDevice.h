@@ -12,6 +12,8 @@ namespace marrowfen {
 /// differs is how each kind of server is spoken to, and how the round trip through it is measured.
 class DSoundServerDevice : public DAudioDevice {
 public:
+    static constexpr int kChannels = 2;
+
     std::vector<std::string> InputChannelNames() const override;
     std::vector<std::string> OutputChannelNames() const override;
     std::vector<int> BufferSizes() const override;
@@ -29,10 +31,25 @@ protected:
 
     [[noreturn]] void Fail(const std::string& reason) const;
 
+    /// Makes the engine's channels for periods of that many frames.
+    void MakeChannels(int period);
+    /// Hands the engine a period: what came in, read from the device's interleaved frames, and what it gives back to
+    /// be written out, interleaved the same way.
+    void TakeInput(const float* interleaved);
+    void CallBack(DAudioDeviceCallback& callback);
+    void GiveOutput(float* interleaved) const;
+
     const std::string mName;
     std::atomic<int> mPeriod = 0;
     std::atomic<int> mInputLatency = 0;
     std::atomic<int> mOutputLatency = 0;
+
+private:
+    // The device's thread's.
+    std::vector<std::vector<float>> mInputs;
+    std::vector<std::vector<float>> mOutputs;
+    std::vector<const float*> mInputPointers;
+    std::vector<float*> mOutputPointers;
 };
 
 } // namespace marrowfen
