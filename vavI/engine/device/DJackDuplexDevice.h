@@ -58,6 +58,8 @@ private:
     void Connect();
     [[noreturn]] void Fail(const std::string& reason) const;
     static int Process(uint32_t frames, void* self);
+    /// One cycle of the server's, on its thread.
+    int RunCycle(uint32_t frames);
     static void HearShutdown(void* self);
     /// Stops calling, and tells the callback so, when it was calling.
     void Detach();

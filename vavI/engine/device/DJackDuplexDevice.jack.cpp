@@ -1,5 +1,6 @@
 #include "engine/device/DJackDuplexDevice.h"
 
+#include "engine/device/DJackCallback.h"
 #include "engine/device/DJackClients.h"
 #include "engine/device/DJackPortLatency.h"
 #include "foundation/DException.h"
@@ -170,21 +171,23 @@ void DJackDuplexDevice::Fail(const std::string& reason) const
 
 int DJackDuplexDevice::Process(uint32_t frames, void* self)
 {
-    auto& device = *static_cast<DJackDuplexDevice*>(self);
-    for (size_t channel = 0; channel < device.mInputPorts.size(); ++channel)
-        device.mInputBuffers[channel] =
-            static_cast<const float*>(jack_port_get_buffer(device.mInputPorts[channel], frames));
-    for (size_t channel = 0; channel < device.mOutputPorts.size(); ++channel)
-        device.mOutputBuffers[channel] =
-            static_cast<float*>(jack_port_get_buffer(device.mOutputPorts[channel], frames));
+    return WithoutCancellation([&] { return static_cast<DJackDuplexDevice*>(self)->RunCycle(frames); });
+}
 
-    const std::lock_guard lock(device.mCallbackLock);
-    if (device.mCallback) {
-        device.mCallback->audioDeviceIOCallback(
-            device.mInputBuffers.data(), static_cast<int>(device.mInputBuffers.size()), device.mOutputBuffers.data(),
-            static_cast<int>(device.mOutputBuffers.size()), static_cast<int>(frames));
+int DJackDuplexDevice::RunCycle(uint32_t frames)
+{
+    for (size_t channel = 0; channel < mInputPorts.size(); ++channel)
+        mInputBuffers[channel] = static_cast<const float*>(jack_port_get_buffer(mInputPorts[channel], frames));
+    for (size_t channel = 0; channel < mOutputPorts.size(); ++channel)
+        mOutputBuffers[channel] = static_cast<float*>(jack_port_get_buffer(mOutputPorts[channel], frames));
+
+    const std::lock_guard lock(mCallbackLock);
+    if (mCallback) {
+        mCallback->audioDeviceIOCallback(mInputBuffers.data(), static_cast<int>(mInputBuffers.size()),
+                                         mOutputBuffers.data(), static_cast<int>(mOutputBuffers.size()),
+                                         static_cast<int>(frames));
     } else {
-        for (float* output : device.mOutputBuffers)
+        for (float* output : mOutputBuffers)
             std::memset(output, 0, frames * sizeof(float));
     }
     return 0;
@@ -193,9 +196,11 @@ int DJackDuplexDevice::Process(uint32_t frames, void* self)
 /// On one of the library's threads. The client stays ours to close.
 void DJackDuplexDevice::HearShutdown(void* self)
 {
-    auto& device = *static_cast<DJackDuplexDevice*>(self);
-    device.mServerGone = true;
-    device.Detach();
+    WithoutCancellation([&] {
+        auto& device = *static_cast<DJackDuplexDevice*>(self);
+        device.mServerGone = true;
+        device.Detach();
+    });
 }
 
 } // namespace marrowfen

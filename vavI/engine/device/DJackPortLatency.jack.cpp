@@ -1,5 +1,6 @@
 #include "engine/device/DJackPortLatency.h"
 
+#include "engine/device/DJackCallback.h"
 #include "engine/device/DJackClients.h"
 
 #include <jack/jack.h>
@@ -90,19 +91,23 @@ struct DJackLatencyClient::Client {
     /// On the notification thread, once the library has taken in the news itself.
     static void HearClient(const char* name, int registered, void* self)
     {
-        auto& client = *static_cast<Client*>(self);
         if (registered || !IsADevicesName(name))
             return;
-        const std::scoped_lock lock(client.newsLock);
-        ++client.devicesClientsGone;
-        client.news.notify_all();
+        WithoutCancellation([self] {
+            auto& client = *static_cast<Client*>(self);
+            const std::scoped_lock lock(client.newsLock);
+            ++client.devicesClientsGone;
+            client.news.notify_all();
+        });
     }
     static void HearShutdown(void* self)
     {
-        auto& client = *static_cast<Client*>(self);
-        const std::scoped_lock lock(client.newsLock);
-        client.serverGone = true;
-        client.news.notify_all();
+        WithoutCancellation([self] {
+            auto& client = *static_cast<Client*>(self);
+            const std::scoped_lock lock(client.newsLock);
+            client.serverGone = true;
+            client.news.notify_all();
+        });
     }
 
     jack_client_t* client;
