@@ -37,6 +37,24 @@ private:
 
 using DLockPtr = std::shared_ptr<DLock>;
 
+/// A plain lock, in the form that std::lock_guard and std::unique_lock take, for what the audio thread shares with a
+/// thread of ordinary priority, such as a stream's rings with the disk loop. Its holder inherits the priority of
+/// whoever waits for it, so that a holder preempted by the rest of the machine cannot keep the audio thread waiting.
+class DPriorityMutex {
+public:
+    DPriorityMutex();
+    DPriorityMutex(const DPriorityMutex&) = delete;
+    DPriorityMutex& operator=(const DPriorityMutex&) = delete;
+    ~DPriorityMutex();
+
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    pthread_mutex_t mMutex;
+};
+
 /// Holds a lock for its own life. A null lock is allowed and guards nothing.
 class [[nodiscard]] DScopedLock {
 public:

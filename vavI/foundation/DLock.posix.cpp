@@ -7,20 +7,25 @@ namespace {
 
 thread_local int tKeptLockHolds = 0;
 
+void InitPriorityInheriting(pthread_mutex_t& mutex, int type)
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, type);
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(&mutex, &attributes) != 0) {
+        // Some sandboxed kernels have no priority inheritance.
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(&mutex, &attributes);
+    }
+    pthread_mutexattr_destroy(&attributes);
+}
+
 } // namespace
 
 DLock::DLock(std::string name) : mName(std::move(name))
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
-    if (pthread_mutex_init(&mMutex, &attributes) != 0) {
-        // Some sandboxed kernels have no priority inheritance.
-        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
-        pthread_mutex_init(&mMutex, &attributes);
-    }
-    pthread_mutexattr_destroy(&attributes);
+    InitPriorityInheriting(mMutex, PTHREAD_MUTEX_RECURSIVE);
 }
 
 DLock::~DLock()
@@ -47,6 +52,31 @@ void DLock::Unlock()
 {
     if (mKeptFromSteadyBlocks)
         --tKeptLockHolds;
+    pthread_mutex_unlock(&mMutex);
+}
+
+DPriorityMutex::DPriorityMutex()
+{
+    InitPriorityInheriting(mMutex, PTHREAD_MUTEX_NORMAL);
+}
+
+DPriorityMutex::~DPriorityMutex()
+{
+    pthread_mutex_destroy(&mMutex);
+}
+
+void DPriorityMutex::lock()
+{
+    pthread_mutex_lock(&mMutex);
+}
+
+bool DPriorityMutex::try_lock()
+{
+    return pthread_mutex_trylock(&mMutex) == 0;
+}
+
+void DPriorityMutex::unlock()
+{
     pthread_mutex_unlock(&mMutex);
 }
 

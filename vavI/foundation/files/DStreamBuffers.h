@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/DLock.h"
 #include "foundation/files/DByteRing.h"
 #include "foundation/files/DStream.h"
 
@@ -14,7 +15,8 @@ namespace marrowfen {
 /// The stream shares it with its queued messages, so that work on the filler's loop never finds it gone.
 ///
 /// There are two locks. The ring lock is held only to copy memory and count, never across a call of the inner
-/// stream; it is all that the audio thread takes. The disk lock comes first, and guards the inner stream.
+/// stream; it is all that the audio thread takes, and the filler that holds it inherits the priority of an audio
+/// thread that waits for it. The disk lock comes first, and guards the inner stream.
 class DStreamBuffers {
 public:
     DStreamBuffers(std::unique_ptr<DStream> inner, StreamMode mode, int64_t size, int64_t chunk);
@@ -96,7 +98,7 @@ private:
     /// After a failure the inner stream stands nobody knows where.
     std::atomic<bool> mFailed = false;
 
-    mutable std::mutex mRingMutex;
+    mutable DPriorityMutex mRingMutex;
     DByteRing mReadRing;
     DByteRing mWriteRing;
     /// Bytes that the reader has gone past without getting them.
