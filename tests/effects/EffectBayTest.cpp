@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 namespace marrowfen::test {
 namespace {
@@ -31,7 +32,10 @@ struct ProbeEffect : DEffectBay {
         frames = maxFrames;
     }
     void DeleteDSP() override { ++deleted; }
+    using DEffectBay::DSPBuild;
     using DEffectBay::DSPLock;
+    using DEffectBay::FindApplication;
+    using DEffectBay::MakeMainThreadBuild;
     void ResetDSP() override
     {
         ++resets;
@@ -110,6 +114,66 @@ TEST_F(EffectBay, LeavesMakingAndFreeingToTheMainThreadAndPassesAudioMeanwhile)
     rig.PumpApp();
     EXPECT_EQ(probe.deleted, 1);
     EXPECT_FALSE(probe.IsAllocated());
+}
+
+// A pitch shaper takes more than a tenth of a millisecond to build, which a block that waits for the effect's lock
+// would lose.
+TEST_F(EffectBay, BuildsWithoutItsLockPutsInPlaceUnderItAndNeverIntoDSPObjectsMadeSince)
+{
+    rig.SwitchOn();
+    ASSERT_TRUE(probe.IsAllocated());
+    const auto heldElsewhere = [&] {
+        bool taken = false;
+        std::thread other([&] {
+            taken = probe.DSPLock().TryLock();
+            if (taken)
+                probe.DSPLock().Unlock();
+        });
+        other.join();
+        return !taken;
+    };
+
+    int plans = 0;
+    int builds = 0;
+    int installs = 0;
+    bool heldWhilePlanning = false;
+    bool heldWhileBuilding = true;
+    bool heldWhileInstalling = false;
+    bool remakeWhileBuilding = true;
+    const DMessagePtr job = probe.MakeMainThreadBuild([&]() -> ProbeEffect::DSPBuild {
+        ++plans;
+        heldWhilePlanning = heldElsewhere();
+        if (installs > 0)
+            return nullptr;
+        return [&] {
+            ++builds;
+            heldWhileBuilding = heldElsewhere();
+            // As a change of device does: what this build makes belongs to DSP objects that are gone.
+            if (std::exchange(remakeWhileBuilding, false)) {
+                probe.StopDSP();
+                probe.StartDSP();
+            }
+            return [&] {
+                ++installs;
+                heldWhileInstalling = heldElsewhere();
+            };
+        };
+    });
+    probe.SendMessage(probe.FindApplication(), job);
+    rig.PumpApp();
+    EXPECT_EQ(probe.created, 2);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(installs, 0);
+
+    // Once in place, the plan is asked whether there is more to build.
+    probe.SendMessage(probe.FindApplication(), job);
+    rig.PumpApp();
+    EXPECT_EQ(plans, 3);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(installs, 1);
+    EXPECT_TRUE(heldWhilePlanning);
+    EXPECT_FALSE(heldWhileBuilding);
+    EXPECT_TRUE(heldWhileInstalling);
 }
 
 TEST_F(EffectBay, ASuspendedEffectIsClearedOnTheMainThreadAndItsStartFindsNothingToDo)

@@ -135,7 +135,20 @@ struct DDistortionBay::DSP {
     std::array<ShaperKind, kBandCount> shaperKinds{};
     /// Builds the shapers that the bands' shapes ask for, on the main thread.
     DMessagePtr shapeJob;
+    /// Whether a shape has changed that no job has been sent for yet.
+    bool shapeJobOwed = false;
 };
+
+namespace {
+
+/// A band's shapers for both channels, built without the effect's lock.
+struct BuiltShapers {
+    size_t band;
+    ShaperKind kind;
+    std::array<std::unique_ptr<TDSP::TWaveShaper>, kEffectChannels> shapers;
+};
+
+} // namespace
 
 DDistortionBay::DDistortionBay(std::string_view name) : DEffectBay(name)
 {
@@ -211,23 +224,56 @@ void DDistortionBay::ApplyShape(size_t band)
 {
     if (!DAudioTurn::IsActive())
         return BuildShapers(band);
-    if (mDSP->shapeJob.use_count() == 1)
-        (void)TrySendMessage(FindApplication(), mDSP->shapeJob);
+    mDSP->shapeJobOwed = true;
+    AskForShapers();
 }
 
-/// Off the audio thread.
-void DDistortionBay::FitShapers()
+/// A job that is still out, or that its last look at the shapes has not sent, may not have seen this change: then the
+/// next block asks again.
+void DDistortionBay::AskForShapers()
 {
+    if (mDSP->shapeJobOwed && mDSP->shapeJob.use_count() == 1 && TrySendMessage(FindApplication(), mDSP->shapeJob))
+        mDSP->shapeJobOwed = false;
+}
+
+/// Off the audio thread, under DSPLock: the shapers that the bands' shapes ask for and do not have, which a pitch
+/// shaper takes more than a tenth of a millisecond to make. The blocks go on with the old ones meanwhile.
+DEffectBay::DSPBuild DDistortionBay::PlanShapers()
+{
+    std::vector<BuiltShapers> wanted;
     for (size_t band = 0; band < kBandCount; ++band)
-        if (mDSP->shaperKinds[band] != ShaperKindOf(*mBands[band].shape))
-            BuildShapers(band);
+        if (const ShaperKind kind = ShaperKindOf(*mBands[band].shape); mDSP->shaperKinds[band] != kind)
+            wanted.push_back({.band = band, .kind = kind, .shapers = {}});
+    if (wanted.empty())
+        return nullptr;
+    auto built = std::make_shared<std::vector<BuiltShapers>>(std::move(wanted));
+    return [this, built, frames = mDSP->maxFrames, sampleRate = mDSP->sampleRate] {
+        for (BuiltShapers& each : *built)
+            for (auto& shaper : each.shapers)
+                shaper = MakeShaper(each.kind, each.band, frames, sampleRate);
+        // What they replace comes back in their place, to be freed without the lock.
+        return [this, built] {
+            for (BuiltShapers& each : *built)
+                InstallShapers(each.band, each.kind, each.shapers);
+        };
+    };
 }
 
 void DDistortionBay::BuildShapers(size_t band)
 {
     const ShaperKind kind = ShaperKindOf(*mBands[band].shape);
-    for (DSP::Channel& channel : mDSP->channels) {
-        channel.shapers[band] = MakeShaper(kind, band, mDSP->maxFrames, mDSP->sampleRate);
+    ChannelShapers shapers;
+    for (auto& shaper : shapers)
+        shaper = MakeShaper(kind, band, mDSP->maxFrames, mDSP->sampleRate);
+    InstallShapers(band, kind, shapers);
+}
+
+/// Swaps the shapers in, and the ones that they replace out.
+void DDistortionBay::InstallShapers(size_t band, ShaperKind kind, ChannelShapers& shapers)
+{
+    for (unsigned index = 0; index < kEffectChannels; ++index) {
+        DSP::Channel& channel = mDSP->channels[index];
+        channel.shapers[band].swap(shapers[index]);
         channel.fuzzes[band] = dynamic_cast<TDSP::TFuzzShaper*>(channel.shapers[band].get());
     }
     mDSP->shaperKinds[band] = kind;
@@ -236,7 +282,7 @@ void DDistortionBay::BuildShapers(size_t band)
 void DDistortionBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
 {
     mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
-    mDSP->shapeJob = MakeMainThreadJob([this] { FitShapers(); });
+    mDSP->shapeJob = MakeMainThreadBuild([this] { return PlanShapers(); });
     UpdateCrossovers();
     UpdateCompressors();
     for (size_t band = 0; band < kBandCount; ++band)
@@ -290,12 +336,14 @@ bool DDistortionBay::IsAtRest() const
 
 void DDistortionBay::Rest(const DEffectBlock&)
 {
+    AskForShapers();
     VisitWorkingParts([](auto& part) { part.Reset(); });
 }
 
 // Every band is written whole before it is read, so the scratch's leftovers never reach the output.
 void DDistortionBay::EffectProcess(const DEffectBlock& block)
 {
+    AskForShapers();
     TDSP::TScratch::Lease scratch;
     const auto take = [&] { return &scratch.Take(block.frames, mDSP->sampleRate); };
     Works works;

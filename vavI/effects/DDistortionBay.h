@@ -4,6 +4,11 @@
 #include "foundation/parameters/DControlFloatNode.h"
 
 #include <array>
+#include <memory>
+
+namespace TDSP {
+class TWaveShaper;
+}
 
 namespace marrowfen {
 
@@ -47,8 +52,11 @@ private:
     void UpdateCrossovers();
     void UpdateCompressors();
     void ApplyShape(size_t band);
-    void FitShapers();
+    void AskForShapers();
+    DSPBuild PlanShapers();
     void BuildShapers(size_t band);
+    using ChannelShapers = std::array<std::unique_ptr<TDSP::TWaveShaper>, kEffectChannels>;
+    void InstallShapers(size_t band, size_t kind, ChannelShapers& shapers);
     void ShapeBands(const DEffectBlock& block, const Works& works);
     void CompressBands(const Works& works);
     void AddBand(size_t band, const DEffectBlock& block, const Works& works);

@@ -100,6 +100,31 @@ DMessagePtr DEffectBay::MakeMainThreadJob(std::function<void()> work) const
     return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(guarded)>>(std::move(guarded)));
 }
 
+DMessagePtr DEffectBay::MakeMainThreadBuild(std::function<DSPBuild()> plan) const
+{
+    auto build = [anchor = mAnchor, plan = std::move(plan)] {
+        for (;;) {
+            DSPBuild building;
+            uint64_t making = 0;
+            {
+                const DScopedLock lock(anchor->lock);
+                if (!anchor->effect || !anchor->effect->mHasDSP)
+                    return;
+                making = anchor->effect->mDSPMakings;
+                building = plan();
+            }
+            if (!building)
+                return;
+            const DSPInstall install = building();
+            const DScopedLock lock(anchor->lock);
+            if (!anchor->effect || !anchor->effect->mHasDSP || anchor->effect->mDSPMakings != making)
+                return;
+            install();
+        }
+    };
+    return MakeRepeatingFunctionMessage(std::make_shared<DLambdaFunctor<decltype(build)>>(std::move(build)));
+}
+
 void DEffectBay::SetTransport(DTransportNode* transport)
 {
     {
@@ -273,6 +298,7 @@ void DEffectBay::BuildDSP()
     ResetDSP();
     mCleared = true;
     mHasDSP = true;
+    ++mDSPMakings;
     NoteChange();
 }
 

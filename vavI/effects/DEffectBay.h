@@ -151,6 +151,17 @@ protected:
     /// the effect, are gone by then. Built beforehand, it lets a block ask for work without allocating.
     DMessagePtr MakeMainThreadJob(std::function<void()> work) const;
 
+    /// Puts in place, under DSPLock, what a DSPBuild has made.
+    using DSPInstall = std::function<void()>;
+    /// Makes, without DSPLock, what takes long to make, such as a shaper, and gives what puts it in place.
+    using DSPBuild = std::function<DSPInstall()>;
+    /// The same as MakeMainThreadJob, for work that builds: the audio thread, whose blocks wait for DSPLock, must not
+    /// wait for the building too. Under the lock `plan` gives what is to be built, or nothing once all is as the
+    /// settings ask; the build runs without it, and its install under it again, unless the DSP objects that it was
+    /// planned for, or the effect, are gone by then. Once it is in place `plan` is asked again, since the settings may
+    /// have moved meanwhile. What an install replaces is freed without the lock.
+    DMessagePtr MakeMainThreadBuild(std::function<DSPBuild()> plan) const;
+
     static bool IsAbout(const DMessagePtr& notice, const DNode& node) { return notice->Has(node.Path()); }
 
     template <class Effect>
@@ -199,6 +210,8 @@ private:
     std::atomic<bool> mResting = false;
     std::atomic<uint32_t> mOwnChanges = 0;
     std::atomic<uint32_t>* mChanges = &mOwnChanges;
+    /// Counts the makings of the DSP objects, so that what was built for one is never put into another.
+    uint64_t mDSPMakings = 0;
     const DMessagePtr mFollowJob;
     const DMessagePtr mClearJob;
 

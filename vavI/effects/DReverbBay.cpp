@@ -254,8 +254,15 @@ void DReverbBay::ApplyType()
     if (!mDSP->convolver || mDSP->convolverImpulse != type.impulse) {
         if (mDSP->convolver && DAudioTurn::IsActive())
             return AskForConvolver();
-        BuildConvolver(type.impulse);
+        auto convolver = MakeConvolver(type.impulse, mDSP->frames);
+        PutConvolver(convolver, type.impulse);
     }
+    SoundAsType();
+}
+
+void DReverbBay::SoundAsType()
+{
+    const Type& type = TypeOf(mType);
     mDSP->type = &type;
     type.setTone(mDSP->tone, mDSP->sampleRate);
     mDSP->drive.Reset();
@@ -267,10 +274,15 @@ void DReverbBay::ApplyType()
     mDSP->resting = false;
 }
 
-/// For the blocks that run now.
-void DReverbBay::BuildConvolver(ReverbImpulse impulse)
+std::unique_ptr<TDSP::TConvolver> DReverbBay::MakeConvolver(ReverbImpulse impulse, unsigned frames)
 {
-    mDSP->convolver = TDSP::TConvolver::Create(GetReverbImpulse(impulse), mDSP->frames, 0, "Diffuser");
+    return TDSP::TConvolver::Create(GetReverbImpulse(impulse), frames, 0, "Diffuser");
+}
+
+/// For the blocks that run now. The one that it replaces comes back in its place.
+void DReverbBay::PutConvolver(std::unique_ptr<TDSP::TConvolver>& convolver, ReverbImpulse impulse)
+{
+    mDSP->convolver.swap(convolver);
     mDSP->convolverImpulse = impulse;
     mDSP->convolverFrames = mDSP->frames;
 }
@@ -280,22 +292,32 @@ bool DReverbBay::ConvolverFits() const
     return mDSP->convolverFrames == mDSP->frames && mDSP->convolverImpulse == TypeOf(mType).impulse;
 }
 
-/// Off the audio thread: the type's own convolver, for the blocks that run now.
-void DReverbBay::FitConvolver()
+/// Off the audio thread, under DSPLock: the type's own convolver for the blocks that run now, which a long impulse
+/// takes a while to make. The blocks go on with the last one meanwhile.
+DEffectBay::DSPBuild DReverbBay::PlanConvolver()
 {
-    if (mDSP->convolverImpulse != TypeOf(mType).impulse)
-        ApplyType();
-    else
-        RebuildConvolver();
+    if (ConvolverFits())
+        return nullptr;
+    auto built = std::make_shared<std::unique_ptr<TDSP::TConvolver>>();
+    return [this, built, impulse = TypeOf(mType).impulse, frames = mDSP->frames] {
+        *built = MakeConvolver(impulse, frames);
+        // Dropped if the type or the blocks have moved on since; the next plan builds for them.
+        return [this, built, impulse, frames] {
+            if (impulse == TypeOf(mType).impulse && frames == mDSP->frames)
+                FitConvolver(*built, impulse);
+        };
+    };
 }
 
-/// A convolver for blocks of another length, which goes on where the last one was: it is given again as much of what
-/// the last one was given as the impulse is long, which the pre-delay still holds.
-void DReverbBay::RebuildConvolver()
+/// For the type's impulse, when the last was another's, the type comes in with it. A convolver for blocks of another
+/// length goes on where the last one was: it is given again as much of what the last one was given as the impulse is
+/// long, which the pre-delay still holds.
+void DReverbBay::FitConvolver(std::unique_ptr<TDSP::TConvolver>& convolver, ReverbImpulse impulse)
 {
-    if (mDSP->convolverFrames == mDSP->frames)
-        return;
-    BuildConvolver(mDSP->convolverImpulse);
+    const bool typeChanges = mDSP->convolverImpulse != impulse;
+    PutConvolver(convolver, impulse);
+    if (typeChanges)
+        return SoundAsType();
     if (!mDSP->holdsInput)
         return;
     TBuffer given(GetReverbImpulse(mDSP->convolverImpulse).GetSize(), mDSP->sampleRate, "given");
@@ -331,7 +353,7 @@ void DReverbBay::ApplyDamping()
 void DReverbBay::CreateDSP(unsigned maxFrames, float sampleRate, const DMessagePtr&)
 {
     mDSP = std::make_unique<DSP>(maxFrames, sampleRate);
-    mDSP->rebuildJob = MakeMainThreadJob([this] { FitConvolver(); });
+    mDSP->rebuildJob = MakeMainThreadBuild([this] { return PlanConvolver(); });
     ApplyType();
     ApplySize();
     ApplyDamping();
@@ -355,9 +377,11 @@ void DReverbBay::SetBlockSize(unsigned frames)
     // Off the audio thread, as when the reverb is built for the blocks that the device runs, it does not sound yet; a
     // job would build later, under the lock that its sounding blocks wait for.
     if (DAudioTurn::IsActive())
-        AskForConvolver();
-    else
-        RebuildConvolver();
+        return AskForConvolver();
+    if (mDSP->convolverFrames != frames) {
+        auto convolver = MakeConvolver(mDSP->convolverImpulse, frames);
+        FitConvolver(convolver, mDSP->convolverImpulse);
+    }
 }
 
 bool DReverbBay::IsExcitationAtRest(const TBuffer& left, const TBuffer& right)

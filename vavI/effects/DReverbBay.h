@@ -4,6 +4,10 @@
 #include "effects/ReverbImpulses.h"
 #include "foundation/parameters/DControlFloatNode.h"
 
+namespace TDSP {
+class TConvolver;
+}
+
 namespace marrowfen {
 
 /// The reverb of a layer and of the drummer, on "channel1" and "channel2". The sum of the two is delayed, diffused and
@@ -34,10 +38,12 @@ private:
 
     void ApplyChange(const DMessagePtr& notice);
     void ApplyType();
-    void BuildConvolver(ReverbImpulse impulse);
+    void SoundAsType();
+    static std::unique_ptr<TDSP::TConvolver> MakeConvolver(ReverbImpulse impulse, unsigned frames);
+    void PutConvolver(std::unique_ptr<TDSP::TConvolver>& convolver, ReverbImpulse impulse);
     bool ConvolverFits() const;
-    void FitConvolver();
-    void RebuildConvolver();
+    DSPBuild PlanConvolver();
+    void FitConvolver(std::unique_ptr<TDSP::TConvolver>& convolver, ReverbImpulse impulse);
     void AskForConvolver();
     void ApplySize();
     void ApplyDamping();
