@@ -433,6 +433,63 @@ TEST(SongPlay, AnEffectSwitchedOffWhileItsLayerIsPassedOverIsFreed)
     EXPECT_TRUE(rig.RunUntil([&] { return !echo->IsAllocated(); }));
 }
 
+/// A riff played through an echo and stopped: its tail, a stretch of rest with a change made in the middle of it, and a
+/// start from there, block by block. To walk every bay of the riff in every block, the engine is told news after each
+/// one, which no riff that rests as a whole sleeps through.
+struct TailAndStart {
+    StereoSignal heard;
+    int blocksRested = 0;
+};
+
+TailAndStart PlayTailRestAndStart(bool walkEveryBay, const std::function<void(DRiffBay&)>& meanwhile)
+{
+    constexpr int kBlock = 128;
+    constexpr int kTailBlocks = 1200;
+    constexpr int kRestBlocks = 40;
+    SongRig rig(kBlock);
+    DRiffBay& riff = rig.NewRiff("riff1");
+    PlayABarThroughAnEcho(rig, riff);
+    TailAndStart run;
+    const auto play = [&](int blocks) {
+        for (int block = 0; block < blocks; ++block) {
+            run.heard.Append(rig.Render(kBlock));
+            if (walkEveryBay)
+                rig.Engine().NoteNews();
+            run.blocksRested += riff.Rests() ? 1 : 0;
+        }
+    };
+    play(kTailBlocks);
+    meanwhile(riff);
+    play(kRestBlocks);
+    rig.loop.SetMode(kModePlay);
+    play(static_cast<int>(2 * kBar / kBlock));
+    return run;
+}
+
+// A riff that stands still is passed over as a whole once its tail has died away, and sounds to the bit as it would
+// have: a change made while it rests wakes it, and its next start begins where the walk of every bay would have.
+TEST(SongPlay, ARiffPassedOverAsAWholeWhileItStandsStillSoundsAsIfEveryBayHadRun)
+{
+    const std::pair<const char*, std::function<void(DRiffBay&)>> changes[] = {
+        {"nothing", [](DRiffBay&) {}},
+        {"its gain", [](DRiffBay& riff) { riff.FindNode<DControlBay>("riffgain")->SetValue(0.5f); }},
+        {"its own strip's reverb switched on",
+         [](DRiffBay& riff) { riff.GetEffectLayer()->FindNode<DEffectBay>("Reverb")->SetBypass(false); }},
+        {"a layer's echo switched off",
+         [](DRiffBay& riff) { riff.GetLayer(0)->FindNode<DEffectBay>("Echo")->SetBypass(true); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const TailAndStart walked = PlayTailRestAndStart(/*walkEveryBay=*/true, change);
+        const TailAndStart passed = PlayTailRestAndStart(/*walkEveryBay=*/false, change);
+        EXPECT_EQ(walked.blocksRested, 0);
+        EXPECT_GT(passed.blocksRested, 100);
+        EXPECT_GT(walked.heard.Slice(0, 4410).Peak(), 0.01f) << "The echo's tail rings after the stop.";
+        EXPECT_GT(walked.heard.Slice(walked.heard.Frames() - kBar, kBar).Peak(), 0.1f) << "The start plays the take.";
+        EXPECT_EQ(FirstDifference(passed.heard, walked.heard, 0.0f), -1);
+    }
+}
+
 TEST(SongPlay, AnEmptySongDoesNotStart)
 {
     SongRig rig;

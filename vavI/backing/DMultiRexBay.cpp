@@ -243,6 +243,11 @@ void DMultiRexBay::Process()
     }
 }
 
+bool DMultiRexBay::StandsSilent() const
+{
+    return std::ranges::none_of(mSlots, [](const Slot& slot) { return slot.player != nullptr; });
+}
+
 void DMultiRexBay::OnSuspend()
 {
     mLeft.SetBuffer(mLeftWork.get(), 0);

@@ -39,6 +39,9 @@ public:
     void Init(const DMessagePtr& settings) override;
     void Release() override;
     void Process() override;
+    /// Whether its blocks give silence and change nothing: no slot holds a loop, whose position runs on even while the
+    /// transport stands still. The engine's thread.
+    bool StandsSilent() const;
     void OnSuspend() override;
     void PowerChanged(bool on) override;
 

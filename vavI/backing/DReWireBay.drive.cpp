@@ -37,6 +37,11 @@ void DReWireBay::Process()
     Publish(frames);
 }
 
+bool DReWireBay::StandsSilent()
+{
+    return !DReWireMixer::Instance().IsRunning();
+}
+
 int DReWireBay::RequestedFrames() const
 {
     int frames = 0;

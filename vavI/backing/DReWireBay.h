@@ -46,6 +46,8 @@ public:
     void Init(const DMessagePtr& settings) override;
     void Release() override;
     void Process() override;
+    /// Whether its blocks give nothing and change nothing for as long as no device is driven.
+    static bool StandsSilent();
     void OnSuspend() override { Publish(0); }
     void PowerChanged(bool on) override;
 

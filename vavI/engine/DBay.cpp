@@ -164,12 +164,20 @@ void DBay::Suspend()
 {
     mSuspended = true;
     OnSuspend();
+    NoteTreeNews();
 }
 
 void DBay::Resume()
 {
     mSuspended = false;
     OnResume();
+    NoteTreeNews();
+}
+
+void DBay::NoteTreeNews() const
+{
+    if (DLooperBay* root = GetLooperBay())
+        root->NoteNews();
 }
 
 void DBay::ProcessTree()
@@ -217,6 +225,7 @@ void DBay::SetupTree(const DMessagePtr& settings)
     // From a copy, since an Init that makes links also changes the order.
     ForEachBackwards(std::vector(mChildBays), [&](DBay& child) { child.SetupTree(settings); });
     Init(settings);
+    NoteTreeNews();
     // What it was asked before it was released asks for nothing now.
     mOwnRequestDue = true;
     mRequestDueBelow = !mChildBays.empty();

@@ -167,6 +167,10 @@ public:
 
 protected:
     bool HasPendingLinks() const { return mPendingConnects || mPendingDisconnects; }
+    /// Whether the last ProcessTreeDealing found every child that runs apart at rest or suspended.
+    bool ChildrenRested() const { return mChildrenRested; }
+    /// Tells the looper bay, if there is one, of a change that a subtree resting as a whole must wake for.
+    void NoteTreeNews() const;
 
 private:
     using PendingMark = std::atomic<bool> DBay::*;

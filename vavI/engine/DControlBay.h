@@ -38,6 +38,8 @@ public:
     void Process() override;
     /// The value that the blocks passed over would have ramped to, held from the next block on.
     void CatchUp() override;
+    /// Whether its last block gave the value that it has now, with no ramp to finish. The engine's thread.
+    bool HoldsItsValue() const { return mHoldsLastValue && mLastValue == GetValue(); }
     void OnPortConnected(DPort* other) override;
 
 private:

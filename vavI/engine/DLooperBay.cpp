@@ -148,6 +148,8 @@ void DLooperBay::Run()
 
     StopLoopThread();
     ScopeGuard undo([&] { mLoop.SetDrivenExternally(false); });
+    // The loop's own thread may have handled messages since the last block.
+    NoteNews();
     SettleBeforeAudio();
     GetDriver()->Run();
     undo.Dismiss();
@@ -294,6 +296,8 @@ void DLooperBay::RunBlock(std::chrono::nanoseconds period)
 {
     const DAudioTurn turn;
     AudioNoticeOutbox::SendWhileTreeIsFree();
+    if (mLoop.QueuedMessageCount() > 0 || HasPendingLinks() || mRequestPassDue)
+        NoteNews();
     // Live, a message that finds the tree busy is only a block late; a render must have each before its block.
     if (DOfflineRender::IsActive())
         mLoop.ProcessMessages();

@@ -50,6 +50,11 @@ public:
     TDSP::TBuffer* GetOneBuffer() const { return mOneBuffer.get(); }
     /// Grows each time the tree is set up for a driver, which makes new zero and one buffers.
     uint64_t SetupCount() const { return mSetupCount; }
+    /// Grows with whatever may change a subtree from outside its own blocks: a message or a posted function for the
+    /// engine, a link, a new request, a set-up, a suspension or a resumption. A subtree that rests as a whole wakes
+    /// when it grows. Any thread.
+    uint64_t News() const { return mNews.load(std::memory_order_acquire); }
+    void NoteNews() { mNews.fetch_add(1, std::memory_order_acq_rel); }
 
     void AddSettings(const DMessagePtr& settings) override;
     void Release() override;
@@ -86,6 +91,7 @@ private:
     std::unique_ptr<TDSP::TBuffer> mZeroBuffer;
     std::unique_ptr<TDSP::TBuffer> mOneBuffer;
     std::atomic<uint64_t> mSetupCount = 0;
+    std::atomic<uint64_t> mNews = 0;
     std::atomic<DDriverBay*> mDriver = nullptr;
     std::atomic<bool> mRequestPassDue = false;
     // The engine thread's, while it settles requests.

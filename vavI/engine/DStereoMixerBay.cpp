@@ -189,6 +189,7 @@ void DStereoMixerBay::PropagateRequest()
 
 void DStereoMixerBay::Process()
 {
+    mGaveSilence = true;
     const int frames = RequestedFrames();
     if (frames == 0 || !mBuffers)
         return PublishSilence();
@@ -196,6 +197,7 @@ void DStereoMixerBay::Process()
     if (static_cast<unsigned>(frames) != mBuffers->mixLeft->GetSize())
         mBuffers->SetLength(frames);
     if (MixChannels()) {
+        mGaveSilence = false;
         Publish(mMixLeft, *mBuffers->mixLeft, *mMeterLeft, frames);
         Publish(mMixRight, *mBuffers->mixRight, *mMeterRight, frames);
     } else {

@@ -28,6 +28,8 @@ public:
 
     /// What is asked of "MixLeft", or else of "MixRight"; 0 when neither is requested.
     int RequestedFrames() const;
+    /// Whether its last block gave silence, its channels having had nothing to give. The engine's thread.
+    bool GaveSilence() const { return mGaveSilence; }
 
     void Init(const DMessagePtr& settings) override;
     void Release() override;
@@ -64,6 +66,7 @@ private:
 
     std::vector<std::unique_ptr<DStereoMixerChannel>> mChannels;
     int mSoloCount = 0;
+    bool mGaveSilence = false;
     DControlFloatNode* mMeterLeft;
     DControlFloatNode* mMeterRight;
     std::unique_ptr<Buffers> mBuffers; // From Init to Release.

@@ -117,9 +117,23 @@ void DRiffBay::BuildTree(uint32_t layerCount)
         BuildLayers(layerCount);
     BuildOutput();
     CollectEffects(*this, mEffects);
+    ShareEffectChanges();
     // Built standing still, the riff's backing feeds its effects the silence that follows a stop.
     TransportStopped();
     SetEnabled(true);
+}
+
+// A riff that rests as a whole wakes for a change in any of its effects, and its strips need only one count to read.
+void DRiffBay::ShareEffectChanges()
+{
+    for (DEffectBay* effect : mEffects)
+        effect->CountChangesIn(mEffectChanges);
+    std::vector<DRiffLayerBay*> strips = {mEffectLayer, mReWireEffects, mMetronomeEffects, mDrummerEffects,
+                                          mRexEffects};
+    strips.insert(strips.end(), mLayers.begin(), mLayers.end());
+    for (DRiffLayerBay* strip : strips)
+        if (strip)
+            strip->ReadEffectChangesFrom(mEffectChanges);
 }
 
 void DRiffBay::BuildBackingBays()
@@ -250,9 +264,60 @@ void DRiffBay::ProcessTree()
         return AskForClearing();
     }
     ResetEffectsForStart();
-    if (DLooperBay* looper = GetLooperBay())
-        return ProcessTreeDealing(looper->Crew());
-    DBay::ProcessTree();
+    DLooperBay* looper = GetLooperBay();
+    if (!looper)
+        return DBay::ProcessTree();
+    // Taken before the block, so that a change that comes while the block runs wakes the riff for the next one.
+    const Rest note = TakeNote(*looper);
+    ProcessTreeDealing(looper->Crew());
+    mRest.reset();
+    if (StandsStill())
+        mRest = note;
+}
+
+bool DRiffBay::Rests()
+{
+    if (IsSuspended())
+        return !mClearingWanted && !(mRecorder && mRecorder->WaitsForTail());
+    const DLooperBay* looper = GetLooperBay();
+    if (!mRest || !looper)
+        return false;
+    if (!HasWoken(*looper))
+        return true;
+    mRest.reset();
+    if (mRecorder)
+        mRecorder->CatchUp();
+    return false;
+}
+
+DRiffBay::Rest DRiffBay::TakeNote(const DLooperBay& root) const
+{
+    return {.news = root.News(),
+            .effectChanges = mEffectChanges.load(std::memory_order_acquire),
+            .starts = mTransport->StartCount(),
+            .gain = mGain->GetValue(),
+            .frames = mMixer->RequestedFrames()};
+}
+
+/// Whether the next block would change nothing in the riff and give what its last one gave: the silence of its mixer.
+/// The strips that run apart have rested by their own rule; the bays between them must be found idle one by one.
+bool DRiffBay::StandsStill() const
+{
+    return ChildrenRested() && mTransport->IsStopped() && mStartsReset == mTransport->StartCount() &&
+           mEffectLayer->Rested() && mMixer->GaveSilence() && mGain->HoldsItsValue() &&
+           (!mRecorder || mRecorder->StandsIdle()) && (!mDrummerBay || mDrummerBay->StandsSilent()) &&
+           (!mMetronome || mMetronome->StandsSilent()) && (!mRexBay || mRexBay->StandsSilent()) &&
+           (!mReWireBay || DReWireBay::StandsSilent());
+}
+
+/// Whatever changes a riff from outside its blocks is news to the engine, a change of an effect, a start, a new value
+/// of its gain or another size of block; a device that is driven gives its backing something to play.
+bool DRiffBay::HasWoken(const DLooperBay& root) const
+{
+    const Rest now = TakeNote(root);
+    return now.news != mRest->news || now.effectChanges != mRest->effectChanges || now.starts != mRest->starts ||
+           now.gain != mRest->gain || now.frames != mRest->frames || !mTransport->IsStopped() ||
+           (mReWireBay && !DReWireBay::StandsSilent());
 }
 
 void DRiffBay::AddSongUse()

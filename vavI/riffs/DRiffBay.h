@@ -12,6 +12,7 @@
 namespace marrowfen {
 
 class DControlBay;
+class DLooperBay;
 class DEffectBay;
 class DDrummerBay;
 class DMetronome;
@@ -174,6 +175,10 @@ public:
     void ReadState(const DMessagePtr& message) override;
     /// Its layers side by side, when no other riff sounds beside it.
     void ProcessTree() override;
+    /// A riff that neither plays nor records, whose tails have died away and whose bays would all do nothing in the
+    /// next block, is passed over as a whole until something may have changed it. A suspended riff rests unless its
+    /// last take waits for its tail or its effects are to be cleared.
+    bool Rests() override;
 
     void TransportStopped() override;
     void TransportPlaying() override;
@@ -193,6 +198,7 @@ private:
     };
 
     void BuildTree(uint32_t layerCount);
+    void ShareEffectChanges();
     DMessagePtr MakeClearingJob() const;
     void AskForClearing();
     void ResetEffectsForStart();
@@ -204,6 +210,18 @@ private:
     void ConnectToMixer(const DBay& strip, const std::string& channel);
     /// The backing instruments and their strips, the riff's own strip, and the options.
     std::vector<DNode*> SoundNodes();
+
+    // Resting as a whole.
+    struct Rest {
+        uint64_t news = 0;
+        uint32_t effectChanges = 0;
+        uint64_t starts = 0;
+        float gain = 0.0f;
+        int frames = 0;
+    };
+    Rest TakeNote(const DLooperBay& root) const;
+    bool StandsStill() const;
+    bool HasWoken(const DLooperBay& root) const;
 
     std::vector<int> ActiveLayers() const;
     void ApplyLockRule();
@@ -278,6 +296,10 @@ private:
     const std::shared_ptr<ClearingAnchor> mClearingAnchor = std::make_shared<ClearingAnchor>(this);
     /// Built once and sent again at each suspension, so that suspending allocates nothing.
     const DMessagePtr mClearingJob = MakeClearingJob();
+    /// Every effect of the riff counts its changes here.
+    std::atomic<uint32_t> mEffectChanges = 0;
+    /// While the riff rests as a whole: what it found when it came to rest. The engine's thread.
+    std::optional<Rest> mRest;
 };
 
 } // namespace marrowfen

@@ -72,6 +72,9 @@ public:
     void Init(const DMessagePtr& settings) override;
     void Release() override;
     void Process() override;
+    /// Whether its blocks give silence and change nothing: it does not play, and no section sounds on. The engine's
+    /// thread.
+    bool StandsSilent() const;
     void PowerChanged(bool on) override;
 
     void TempoChanged(int64_t tempo) override;

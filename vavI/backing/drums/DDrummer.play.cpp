@@ -82,6 +82,17 @@ void DDrummer::Process()
         TransportStopped();
 }
 
+bool DDrummer::StandsSilent() const
+{
+    const DTransportNode* transport = GetTransport();
+    if (mPlaying && transport && !transport->IsStopped())
+        return false;
+    return std::ranges::all_of(mSections, [](const auto& section) {
+        const DMultiRexPlayer& player = section->Player();
+        return player.IsStopped() && !player.IsSounding();
+    });
+}
+
 /// The transport can move without a notice, as when the riff is shortened. The players would stay out of step.
 void DDrummer::FollowJump(const DTransportNode& transport)
 {

@@ -55,6 +55,11 @@ DDrummerBay::~DDrummerBay()
     mDrummer->CloseLoading();
 }
 
+bool DDrummerBay::StandsSilent() const
+{
+    return mDrummer->StandsSilent() && mReverb->WaitsForSignal(/*silenceComes=*/false);
+}
+
 void DDrummerBay::CreateChildren(bool drummerFlag)
 {
     AddPort(mOutputLeft);

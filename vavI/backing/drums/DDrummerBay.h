@@ -34,6 +34,8 @@ public:
 
     /// This is what watches the riff's transport.
     DDrummer* GetDrummer() const { return mDrummer; }
+    /// Whether its blocks give silence and change nothing: the drummer stands silent and its room has died away.
+    bool StandsSilent() const;
     DControlStringNode& DrummerNode() const { return *mSession; }
     DControlStringNode& PartNode() const { return *mPart; }
     /// The path of the session's picture, or empty.

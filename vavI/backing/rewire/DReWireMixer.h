@@ -48,6 +48,8 @@ public:
 
     /// Whether the last Open succeeded.
     bool IsAvailable() const { return mAvailable; }
+    /// Whether it drives devices, as BeginBlock asks.
+    bool IsRunning() const { return mRunning; }
     /// By device index.
     std::vector<std::string> DeviceNames() const { return mNames.Copy(); }
 

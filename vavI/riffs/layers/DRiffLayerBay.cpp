@@ -104,10 +104,10 @@ void DRiffLayerBay::BuildEffects(bool hasAutomationGain)
     mCompressor = MakeBay<DCompressorBay>("Compressor");
     mEq = MakeBay<DEQBay>("Eq");
     for (DEffectBay* effect : Inserts())
-        effect->CountChangesIn(mEffectChanges);
+        effect->CountChangesIn(mOwnEffectChanges);
     for (DEffectBay* effect : std::initializer_list<DEffectBay*>{mPanner, mAutomationGain})
         if (effect)
-            effect->CountChangesIn(mEffectChanges);
+            effect->CountChangesIn(mOwnEffectChanges);
 }
 
 void DRiffLayerBay::ConnectChain()
@@ -159,7 +159,7 @@ bool DRiffLayerBay::WaitsForSignal()
     if (!nothingComes && !(IsSilent(mInputLeft) && IsSilent(mInputRight)))
         return false;
     const bool silenceComes = !nothingComes;
-    const uint32_t changes = mEffectChanges.load(std::memory_order_acquire);
+    const uint32_t changes = mEffectChanges->load(std::memory_order_acquire);
     if (mRested && changes == mEffectChangesSeen && silenceComes == mRestedOnSilence)
         return true;
     mEffectChangesSeen = changes;

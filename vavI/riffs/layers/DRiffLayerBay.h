@@ -108,6 +108,11 @@ public:
     void Init(const DMessagePtr& settings) override;
     /// While its input brings nothing and every effect has stopped sounding, as in a riff that stands still.
     bool Rests() override;
+    /// What the last Rests found. The engine's thread.
+    bool Rested() const { return mRested; }
+    /// Reads the changes of its effects from a count that they share with others, such as the riff's, which the
+    /// effects must have been given too.
+    void ReadEffectChangesFrom(std::atomic<uint32_t>& changes) { mEffectChanges = &changes; }
     void OnSuspend() override { RefreshMixerChannel(); }
     void OnResume() override { RefreshMixerChannel(); }
 
@@ -142,7 +147,8 @@ private:
     /// at each of them.
     uint32_t mEffectChangesSeen = 0;
     bool mRestedOnSilence = false;
-    std::atomic<uint32_t> mEffectChanges = 0;
+    std::atomic<uint32_t> mOwnEffectChanges = 0;
+    std::atomic<uint32_t>* mEffectChanges = &mOwnEffectChanges;
     std::atomic<bool> mReportsEffectChanges = false;
 
     DPublished<std::string> mFilePath;

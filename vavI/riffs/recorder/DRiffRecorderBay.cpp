@@ -173,6 +173,19 @@ void DRiffRecorderBay::ProcessWhileSuspended()
     RecordInput();
 }
 
+bool DRiffRecorderBay::StandsIdle() const
+{
+    const DTransportNode* transport = GetTransport();
+    return !mRecording && !mTail && !mPlaying && mPortsSilenced && transport &&
+           transport->StartCount() == mStartsFollowed;
+}
+
+void DRiffRecorderBay::CatchUp()
+{
+    if (mScratch)
+        FollowDeviceLatency();
+}
+
 void DRiffRecorderBay::RecordInput()
 {
     if (!mRecording)

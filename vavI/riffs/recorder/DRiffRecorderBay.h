@@ -155,6 +155,13 @@ public:
     /// A riff suspended at a stop calls this in each block instead of Process, so that its last take still gets the
     /// round trip that was on its way in.
     void ProcessWhileSuspended();
+    /// Whether a take still waits for that round trip, without which ProcessWhileSuspended does nothing.
+    bool WaitsForTail() const { return mTail && mScratch; }
+    /// Whether its next block would do nothing but follow the device's round trip: no take, no tail, no layers
+    /// playing, its ports silent and no start of the transport to follow. The engine's thread.
+    bool StandsIdle() const;
+    /// The round trip that the blocks passed over would have followed.
+    void CatchUp() override;
 
     void TransportChanged() override;
     void TempoChanged(int64_t) override { UpdateLoopLength(); }
