@@ -1,4 +1,5 @@
 #include "e2e/fixture/Studio.h"
+#include "foundation/ScopeGuard.h"
 #include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +9,8 @@ namespace {
 
 constexpr char kSetupTitle[] = "Audio Setup";
 constexpr char kDeviceOpened[] = "SET DEVICE device = probe (JACK)";
+// In the dialog.
+constexpr DPoint kDevicePopUp{310, 34};
 
 void PlayAndExpectToHearIt(Studio& studio)
 {
@@ -83,6 +86,38 @@ TEST(AudioServer, OneThatStartsAgainWhileAudioSetupIsOpenIsShownThereAtItsNewSiz
     studio.AnswerDialog(kSetupTitle);
     studio.WaitUntilReady();
 
+    RecordABar(studio);
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
+// A server that hangs, as a stopped one does, answers nothing at all. The program finds its device lost, the window
+// goes on answering while the musician chooses another device in Audio setup, and the server is taken up once it
+// answers.
+TEST(AudioServer, OneThatHangsLeavesTheWindowAnsweringAndIsTakenUpWhenItAnswersAgain)
+{
+    Studio studio;
+    studio.Launch();
+    studio.Server().Freeze();
+    ScopeGuard thaw([&] { studio.Server().Thaw(); });
+    studio.AnswerDialog("Fretgrove");
+
+    const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.ClickForMenu({sheet.bounds.x + kDevicePopUp.x, sheet.bounds.y + kDevicePopUp.y});
+    studio.User().Key("Down");
+    studio.User().Key("Return");
+    studio.AnswerDialog("Fretgrove");
+    // Audio cannot start again on the device: asked whether to try again, the musician does.
+    studio.AnswerDialog(kSetupTitle);
+    studio.AnswerDialog("Fretgrove");
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.Process().CountInLog("THE JACK SERVER HAS NOT ANSWERED"), 1);
+
+    const int openings = studio.Process().CountInLog(kDeviceOpened);
+    thaw.Dismiss();
+    studio.Server().Thaw();
+    studio.WaitForLog(kDeviceOpened, openings + 1);
+    studio.WaitUntilReady();
     RecordABar(studio);
     PlayAndExpectToHearIt(studio);
     SaveAndQuit(studio);

@@ -24,12 +24,19 @@ constexpr int kDefaultBlockFrames = 1024;
 constexpr int kSoundServerFrames = 128;
 constexpr char kDeviceErrorTitle[] = "Audio Device Error";
 
-bool TrySelect(DJuceAudioBay& device, const std::string& name)
+/// A musician who has just been told why the device that they chose will not open is not told a second time when the
+/// one before it will not open again either: the log keeps the reason.
+enum class Failure { Reported, Logged };
+
+bool TrySelect(DJuceAudioBay& device, const std::string& name, Failure failure = Failure::Reported)
 {
     try {
         return device.SelectDeviceByName(name) && device.GetDeviceName() == name;
     } catch (const DException& error) {
-        DException::Report(error);
+        if (failure == Failure::Reported)
+            DException::Report(error);
+        else
+            DException::Log(error);
         return false;
     }
 }
@@ -136,7 +143,7 @@ bool DAudioDeviceOwner::SwitchDevice(const std::string& name)
     if (switched)
         mDeviceWatch.Stop();
     else
-        TrySelect(device, former);
+        TrySelect(device, former, Failure::Logged);
     ApplyChannelSettings(device, switched ? StereoChoiceOf(*UserSettings()) : *UserSettings());
     mGraph.looper->SetDriver(&device);
     return switched;

@@ -62,12 +62,13 @@ public:
     std::vector<std::string> Names() const;
     /// The positions of the devices to try when the user has chosen none, the best first.
     std::vector<int> Defaults() const;
-    /// Throws when the device has gone. The list must outlive the device.
+    /// Throws when the device has gone, or its server does not answer. The list must outlive the device.
     std::unique_ptr<DAudioDevice> Create(int index) const;
 
 private:
+    /// Shared with the calls to a JACK server, which may outlive the list while the server hangs.
     struct Contents;
-    std::unique_ptr<Contents> mContents;
+    std::shared_ptr<Contents> mContents;
 };
 
 } // namespace marrowfen

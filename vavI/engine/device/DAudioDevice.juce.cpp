@@ -333,17 +333,25 @@ struct DAudioDeviceList::Contents {
     std::unique_ptr<DJackLatencyClient> latencyClient;
 };
 
-DAudioDeviceList::DAudioDeviceList() : mContents(std::make_unique<Contents>())
+DAudioDeviceList::DAudioDeviceList()
 {
     // Without a user interface there is no message manager yet, and a JACK thread would make itself the message thread.
     static const juce::ScopedJuceInitialiser_GUI toolkit;
 
     // ALSA comes first: its default device is the way in to PipeWire and PulseAudio.
     using Type = juce::AudioIODeviceType;
-    mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_ALSA()));
-    const auto door = DJackClients::EnterDoor();
-    mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_JACK()));
-    mContents->AddPipeWiresDefault(*mContents->types.back());
+    const auto listAlsa = [this] {
+        mContents = std::make_shared<Contents>();
+        mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_ALSA()));
+    };
+    listAlsa();
+    const bool jackAnswered = DJackClients::Ask([contents = mContents] {
+        contents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_JACK()));
+        contents->AddPipeWiresDefault(*contents->types.back());
+    });
+    // The call that waits for a server that hangs keeps the contents that it fills to itself.
+    if (!jackAnswered)
+        listAlsa();
     if (mContents->defaults.empty() && !mContents->entries.empty())
         mContents->defaults.push_back(0);
 }
@@ -366,9 +374,22 @@ std::vector<int> DAudioDeviceList::Defaults() const
 std::unique_ptr<DAudioDevice> DAudioDeviceList::Create(int index) const
 {
     const Contents::Entry& entry = mContents->entries.at(index);
-    auto device = entry.Create(mContents->LatencyClientFor(entry));
+    const std::string named = "The audio device \"" + entry.name + "\" ";
+    std::unique_ptr<DAudioDevice> device;
+    if (entry.type->getTypeName() == kJackType) {
+        // A device made after its caller has stopped waiting goes with the call.
+        auto made = std::make_shared<std::unique_ptr<DAudioDevice>>();
+        if (!DJackClients::Ask([contents = mContents, index, made] {
+                const Contents::Entry& jackEntry = contents->entries[index];
+                *made = jackEntry.Create(contents->LatencyClientFor(jackEntry));
+            }))
+            throw DException(named + "could not be opened: its server does not answer.");
+        device = std::move(*made);
+    } else {
+        device = entry.Create();
+    }
     if (!device)
-        throw DException("The audio device \"" + entry.name + "\" is no longer there.");
+        throw DException(named + "is no longer there.");
     return device;
 }
 

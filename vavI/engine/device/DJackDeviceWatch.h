@@ -15,7 +15,7 @@ namespace marrowfen {
 /// any other, once ALSA's default device opens, since that is the way in to a sound server, and PipeWire once its graph
 /// has audio ports. It looks twice a second, and only while asked to: through the device list's client while one of
 /// ours is on the server, and otherwise through a client of its own for a moment; never while one of ours comes or
-/// goes. Any thread.
+/// goes, nor while the server hangs. Any thread.
 class DJackDeviceWatch {
 public:
     enum class Start {
@@ -40,7 +40,7 @@ public:
     void Stop();
 
 private:
-    void Watch(const std::string& name, Start start, const Arrival& arrived);
+    void Watch(const std::string& name, Start start, bool jackUntried, const Arrival& arrived);
     /// With the mutex held.
     void EndLook();
 

@@ -8,6 +8,7 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -49,12 +50,12 @@ JackLook LookThrough(jack_client_t* client)
     return look;
 }
 
-/// Nothing while a client of ours comes or goes. While one of ours is on a server, the look goes through the device
-/// list's latency client; a client of the watch's own would be one more to come and go beside the devices', and one
-/// of a server that has gone must be closed before anything of ours opens on the server that comes in its place.
-std::optional<JackLook> LookAtJack()
+/// Behind the door, so nothing while a client of ours comes or goes. While one of ours is on a server, the look goes
+/// through the device list's latency client; a client of the watch's own would be one more to come and go beside the
+/// devices', and one of a server that has gone must be closed before anything of ours opens on the server that comes in
+/// its place.
+std::optional<JackLook> LookBehindTheDoor()
 {
-    const auto door = DJackClients::EnterDoor();
     if (jack_client_t* ours = DJackLatencyClient::Connected())
         return LookThrough(ours);
     if (DJackClients::OpenCount() > 0)
@@ -65,6 +66,15 @@ std::optional<JackLook> LookAtJack()
     const JackLook look = LookThrough(client);
     jack_client_close(client);
     return look;
+}
+
+/// A server that hangs lists nothing, as one that has gone: what it lists when it answers again is a change.
+std::optional<JackLook> LookAtJack()
+{
+    auto look = std::make_shared<std::optional<JackLook>>();
+    if (!DJackClients::Ask([look] { *look = LookBehindTheDoor(); }))
+        return JackLook{};
+    return *look;
 }
 
 bool AlsaDefaultOpens()
@@ -117,8 +127,11 @@ void DJackDeviceWatch::LookFor(const std::string& name, Start start, Arrival arr
 {
     const std::lock_guard guard(mMutex);
     EndLook();
-    mThread = std::make_unique<DThread>(
-        "jack watch", [this, name, start, arrived = std::move(arrived)] { Watch(name, start, arrived); });
+    // What a server that hangs now lists once it answers was never tried.
+    const bool jackUntried = !DJackClients::ServerAnswers() && (name.empty() || IsJackDeviceName(name));
+    mThread = std::make_unique<DThread>("jack watch", [this, name, start, jackUntried, arrived = std::move(arrived)] {
+        Watch(name, start, jackUntried, arrived);
+    });
 }
 
 void DJackDeviceWatch::Stop()
@@ -136,12 +149,14 @@ void DJackDeviceWatch::EndLook()
     mThread.reset();
 }
 
-void DJackDeviceWatch::Watch(const std::string& name, Start start, const Arrival& arrived)
+void DJackDeviceWatch::Watch(const std::string& name, Start start, bool jackUntried, const Arrival& arrived)
 {
     const auto lists = [&](const std::set<std::string>& devices) {
         return name.empty() || !IsJackDeviceName(name) ? !devices.empty() : devices.contains(name);
     };
     std::optional<std::set<std::string>> previous;
+    if (jackUntried)
+        previous.emplace();
     while (!DThread::StopRequested()) {
         if (std::optional<std::set<std::string>> devices = ListDevices(name)) {
             const bool changed = previous ? *devices != *previous : start == Start::Now;

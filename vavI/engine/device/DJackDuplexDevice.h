@@ -2,15 +2,9 @@
 
 #include "engine/device/DAudioDevice.h"
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-struct _jack_client; // libjack's client, as its own header names it
-struct _jack_port;
 
 namespace marrowfen {
 
@@ -26,14 +20,15 @@ class DJackPortLatency;
 /// its memory) stays with the process for good, on each server that dies.
 class DJackDuplexDevice : public DAudioDevice {
 public:
-    /// Opens the client at once, so that the channels can be listed. Its latencies are read through the list's latency
-    /// client, if it has one, which must outlive the device.
+    /// Opens the client at once, so that the channels can be listed: within a call of DJackClients, since the server
+    /// may hang. Its latencies are read through the list's latency client, if it has one, which must outlive the
+    /// device.
     DJackDuplexDevice(std::string playbackClient, std::string captureClient, std::string name,
                       DJackLatencyClient* latencyClient);
     ~DJackDuplexDevice() override;
 
     /// False when no server answered.
-    bool HasClient() const { return mClient != nullptr; }
+    bool HasClient() const;
 
     std::vector<std::string> InputChannelNames() const override { return mInputNames; }
     std::vector<std::string> OutputChannelNames() const override { return mOutputNames; }
@@ -43,7 +38,7 @@ public:
     bool IsSoundServer() const override { return false; }
 
     void Open(float sampleRate, int bufferSize) override;
-    bool IsOpen() const override { return mActive && !mServerGone; }
+    bool IsOpen() const override;
     int CurrentBufferSize() const override;
     int InputLatency() const override;
     int OutputLatency() const override;
@@ -52,37 +47,22 @@ public:
     void Stop() override;
 
 private:
+    /// What the server's threads and the calls to the server share with the device, which may outlive it: a call that
+    /// waits for a server that hangs ends only when the server answers.
+    struct Link;
+
     /// The ports of that client that send, or those that receive, by their short names.
     std::vector<std::string> PortsOf(const std::string& client, unsigned long direction) const;
-    void RegisterPorts();
-    void Connect();
     [[noreturn]] void Fail(const std::string& reason) const;
-    static int Process(uint32_t frames, void* self);
-    /// One cycle of the server's, on its thread.
-    int RunCycle(uint32_t frames);
-    static void HearShutdown(void* self);
-    /// Stops calling, and tells the callback so, when it was calling.
-    void Detach();
 
     const std::string mPlaybackClient;
     const std::string mCaptureClient;
     const std::string mName;
     DJackLatencyClient* const mLatencyClient;
-    _jack_client* mClient = nullptr;
+    const std::shared_ptr<Link> mLink;
     std::vector<std::string> mInputNames;
     std::vector<std::string> mOutputNames;
-    std::vector<_jack_port*> mInputPorts;
-    std::vector<_jack_port*> mOutputPorts;
     std::unique_ptr<DJackPortLatency> mPortLatency;
-    bool mActive = false;
-    std::atomic<bool> mServerGone = false;
-
-    // Guards the callback, which the server's thread takes for each cycle: Stop waits for a cycle in progress.
-    std::mutex mCallbackLock;
-    DAudioDeviceCallback* mCallback = nullptr;
-    // The server's thread's.
-    std::vector<const float*> mInputBuffers;
-    std::vector<float*> mOutputBuffers;
 };
 
 } // namespace marrowfen

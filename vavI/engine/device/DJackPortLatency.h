@@ -47,12 +47,14 @@ public:
                                               const std::string& playbackClient) const;
 
 private:
+    /// Shared with a call that closes it, which may outlive this one while a server hangs.
     struct Client;
-    explicit DJackLatencyClient(std::unique_ptr<Client> client);
+    explicit DJackLatencyClient(std::shared_ptr<Client> client);
 
     /// The one that Connected gives. Guarded by the door of DJackClients.
     static inline Client* sConnected = nullptr;
-    const std::unique_ptr<Client> mClient;
+    const std::shared_ptr<Client> mClient;
+    bool mClosed = false;
 };
 
 /// The latencies that the ports of a JACK client declare: how long ago what its capture ports deliver came in, and how

@@ -56,20 +56,25 @@ struct DJackLatencyClient::Client {
         jack_activate(client);
     }
 
+    /// Behind the door of DJackClients.
     void Close()
     {
-        if (!client)
-            return;
-        AwaitDevicesClientsGone();
-        const auto door = DJackClients::EnterDoor();
-        jack_client_close(std::exchange(client, nullptr));
+        jack_client_t* closing = nullptr;
+        {
+            const std::scoped_lock lock(newsLock);
+            closing = std::exchange(client, nullptr);
+        }
+        jack_client_close(closing);
         DJackClients::Closed();
         if (sConnected == this)
             sConnected = nullptr;
     }
 
+    /// News that a server which hangs does not send.
     void AwaitDevicesClientsGone()
     {
+        if (!DJackClients::ServerAnswers())
+            return;
         std::unique_lock lock(newsLock);
         news.wait_for(lock, kGoneNewsTimeout, [&] { return serverGone || devicesClientsGone >= devicesClients; });
     }
@@ -130,7 +135,7 @@ std::unique_ptr<DJackLatencyClient> DJackLatencyClient::Open()
     if (!client)
         return nullptr;
     DJackClients::Opened();
-    auto opened = std::make_unique<Client>(client);
+    auto opened = std::make_shared<Client>(client);
     sConnected = opened.get();
     return std::unique_ptr<DJackLatencyClient>(new DJackLatencyClient(std::move(opened)));
 }
@@ -143,16 +148,20 @@ jack_client_t* DJackLatencyClient::Connected()
     return sConnected->serverGone ? nullptr : sConnected->client;
 }
 
-DJackLatencyClient::DJackLatencyClient(std::unique_ptr<Client> client) : mClient(std::move(client)) {}
+DJackLatencyClient::DJackLatencyClient(std::shared_ptr<Client> client) : mClient(std::move(client)) {}
 
 DJackLatencyClient::~DJackLatencyClient()
 {
     Close();
 }
 
+/// A server that hangs leaves the client to close by itself once it answers.
 void DJackLatencyClient::Close()
 {
-    mClient->Close();
+    if (std::exchange(mClosed, true))
+        return;
+    mClient->AwaitDevicesClientsGone();
+    DJackClients::Settle([client = mClient] { client->Close(); });
 }
 
 bool DJackLatencyClient::IsConnected() const
@@ -175,7 +184,7 @@ void DJackLatencyClient::CountDevicesClient()
 std::unique_ptr<DJackPortLatency> DJackLatencyClient::PortsOf(const std::string& captureClient,
                                                               const std::string& playbackClient) const
 {
-    if (!mClient->client)
+    if (!IsConnected())
         return nullptr;
     auto ports = std::make_unique<DJackPortLatency::Ports>();
     ports->capture = mClient->Find(captureClient, JackPortIsOutput);
