@@ -32,8 +32,10 @@ float DMeter::LevelToPosition(float level) const
 
 void DMeter::TargetValueChanged(const DMessagePtr& notice)
 {
-    if (const auto level = notice->FindFloat(BoundPath()); level && *level > mPendingPeak)
+    if (const auto level = notice->FindFloat(BoundPath()); level && *level > mPendingPeak) {
         mPendingPeak = *level;
+        SetTimer(true);
+    }
 }
 
 void DMeter::TargetChanged()
@@ -55,11 +57,15 @@ void DMeter::Timer()
 {
     const float before = mLevel;
     MoveLevel();
-    if (mLevel == before || FrameOfLevel() == mFrame)
-        return;
-    mFrame = FrameOfLevel();
-    mFrameChanged = true;
-    Invalidate();
+    if (mLevel != before && FrameOfLevel() != mFrame) {
+        mFrame = FrameOfLevel();
+        mFrameChanged = true;
+        Invalidate();
+    }
+    // A window holds dozens of meters, most of them at nothing while the song stands still. One that has fallen there
+    // waits for its next level, which starts its timer again.
+    if (mLevel == 0.0f && mPendingPeak == 0.0f)
+        SetTimer(false);
 }
 
 void DMeter::MoveLevel()

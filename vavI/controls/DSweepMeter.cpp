@@ -40,6 +40,8 @@ void DSweepMeter::TargetValueChanged(const DMessagePtr& notice)
     mNeedsRedraw |= notice->GetFloat(BoundPath() + ".depth", mDepth);
     mNeedsRedraw |= notice->GetFloat(BoundPath() + ".leftValue", mLeftValue);
     mNeedsRedraw |= notice->GetFloat(BoundPath() + ".rightValue", mRightValue);
+    if (mNeedsRedraw)
+        SetTimer(true);
 }
 
 void DSweepMeter::AttachedToWindow()
@@ -60,10 +62,13 @@ void DSweepMeter::Draw(const DRect&)
     mNeedsRedraw = false;
 }
 
+// Its redrawing keeps to the window's ticks, which it needs only while a new value waits to be drawn.
 void DSweepMeter::Timer()
 {
     if (mNeedsRedraw)
         Invalidate();
+    else
+        SetTimer(false);
 }
 
 } // namespace marrowfen
