@@ -123,5 +123,24 @@ TEST(AudioServer, OneThatHangsLeavesTheWindowAnsweringAndIsTakenUpWhenItAnswersA
     SaveAndQuit(studio);
 }
 
+// On a desktop where PipeWire may come too, the program knocks at jackd's door before anything else: one that hangs
+// keeps it waiting only a few seconds, keeps its road, and is taken up once it answers.
+TEST(AudioServer, OneThatHangsAsTheProgramStartsIsTakenUpOnceItAnswers)
+{
+    Studio studio;
+    setenv("PIPEWIRE_RUNTIME_DIR", MakeScratchFolder().c_str(), 1);
+    studio.Server().Freeze();
+    ScopeGuard thaw([&] { studio.Server().Thaw(); });
+    studio.Launch();
+
+    thaw.Dismiss();
+    studio.Server().Thaw();
+    studio.WaitForLog(kDeviceOpened);
+    studio.WaitUntilReady();
+    RecordABar(studio);
+    PlayAndExpectToHearIt(studio);
+    SaveAndQuit(studio);
+}
+
 } // namespace
 } // namespace marrowfen::test

@@ -15,8 +15,8 @@ inline constexpr char kPipeWireDeviceName[] = "PipeWire (JACK)";
 namespace DJackLibrary {
 
 /// Before anything else in main, while the process has one thread: starts the program again on PipeWire's library
-/// when PipeWire is the session's sound server, and returns otherwise. A jackd server that answers keeps its road, as
-/// does a system without PipeWire's library. A session whose runtime folder is there counts as PipeWire's even before
+/// when PipeWire is the session's sound server, and returns otherwise. A jackd server keeps its road, also one that
+/// hangs (whose knock is left waiting on a thread of its own), as does a system without PipeWire's library. A session whose runtime folder is there counts as PipeWire's even before
 /// PipeWire has started, so that it is taken up when it comes.
 void ChooseAtStart(char* argv[]);
 

@@ -1,13 +1,17 @@
 #include "engine/device/DJackLibrary.h"
 
+#include "engine/device/DJackClients.h"
+
 #include <jack/jack.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace marrowfen::DJackLibrary {
@@ -31,14 +35,19 @@ std::filesystem::path PipeWiresLibraryFolder()
     return std::filesystem::path(library.dli_fname).parent_path() / kPipeWiresFolder;
 }
 
-bool JackdAnswers()
+/// A jackd server that hangs answers nothing, but is there: it keeps its road, and is taken up once it answers.
+bool JackdIsThere()
 {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
-    jack_client_t* client = jack_client_open("Fretgrove knock", JackNoStartServer, nullptr);
-    if (client)
-        jack_client_close(client);
-    return client != nullptr;
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const bool inTime = DJackClients::Ask([answered] {
+        jack_client_t* client = jack_client_open("Fretgrove knock", JackNoStartServer, nullptr);
+        if (client)
+            jack_client_close(client);
+        *answered = client != nullptr;
+    });
+    return !inTime || *answered;
 }
 
 /// PipeWire keeps its socket in this folder, and a desktop session has it from the start.
@@ -70,7 +79,7 @@ void ChooseAtStart(char* argv[])
     // Once started again the loader has the folder, and should it still load jackd's library this goes no further.
     if (searched && std::string_view(searched).starts_with(folder.string()))
         return;
-    if (folder.empty() || !std::filesystem::exists(folder / "libjack.so.0") || !IsPipeWireSession() || JackdAnswers())
+    if (folder.empty() || !std::filesystem::exists(folder / "libjack.so.0") || !IsPipeWireSession() || JackdIsThere())
         return;
     const std::string path = searched ? folder.string() + ":" + searched : folder.string();
     setenv("LD_LIBRARY_PATH", path.c_str(), 1);
