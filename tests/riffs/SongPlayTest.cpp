@@ -571,6 +571,35 @@ TEST(SongPlay, SelectingTheRiffThatPlaysLoopsIt)
     EXPECT_EQ(rig.switcher.GetPlayState(), PlayState::Loop);
 }
 
+// On a loaded machine the audio thread has time for a message or so before each block, and a start's notices reach the
+// switcher blocks after the riff has begun to move. The riff's drummer plays from its transport, and its takes go where
+// its recorder is: however late the notices, the two must not part.
+TEST(SongPlay, ARiffWhoseStartIsHeardBlocksLateKeepsItsTransportWhereItsRecorderIs)
+{
+    constexpr int kBlock = 64;
+    for (const std::string_view command : {kCmdPlayToggle, kCmdRecordToggle}) {
+        SCOPED_TRACE(command);
+        SongRig rig(kBlock);
+        DRiffBay& a = rig.NewRiff("riff1");
+        FillWithNoise(rig, a, 1);
+        rig.SetPumpsApp(false);
+        rig.switcher.SendMessage(&rig.switcher, MakeCommand(command));
+        for (int block = 0; block < 16; ++block) {
+            {
+                const DAudioTurn turn;
+                AudioNoticeOutbox::SendWhileTreeIsFree();
+                rig.Engine().GetEngineLoop().ProcessMessagesWhileTreeIsFree(std::chrono::steady_clock::time_point{});
+            }
+            const HeldTreeLock held;
+            rig.RunBlocks();
+        }
+        rig.SetPumpsApp(true);
+        rig.Settle();
+        ASSERT_GT(a.GetRecorder()->GetPlayPosition(), 0);
+        EXPECT_EQ(a.GetTransport()->GetSamplePosition(), a.GetRecorder()->GetPlayPosition());
+    }
+}
+
 // A riff at rest has its layers ready where it will start, so that choosing it, while the song plays or another riff
 // loops, reads no file on the audio thread, which the audio thread watch would report.
 TEST(SongPlay, ARiffChosenWhileAnotherPlaysStartsFromLayersThatAreReady)

@@ -191,7 +191,7 @@ void DRiffSwitcher::TargetValueChanged(const DMessagePtr& message)
     } else if (const auto ticks = mLoopTransport.ReportedPosition(*message)) {
         // While the song plays, its position alone says where the riffs are.
         if (mCurrentRiff && mPlayState != PlayState::Song)
-            GetCurrentRiff()->GetTransport()->SetTickPosition(*ticks);
+            FollowLoopPosition(*ticks);
     } else if (const std::string* songMode = ReportedMode(*message, mSongTransport)) {
         SongModeChanged(*songMode);
     } else if (!mCurrentRiff) {
@@ -352,6 +352,17 @@ void DRiffSwitcher::SyncLoopTransport()
     TakeTempoAndMeter(mLoopTransport, source);
     if (!songLayers)
         mLoopTransport.SetTickPosition(ticks);
+}
+
+/// A seek's notice may come blocks after the seek, as it does on a loaded machine, and SyncLoopTransport's own seeks
+/// are told too. A riff that moves with the loop transport goes where that is now: taken back to where it was, the riff
+/// would lag its recorder and its layers by those blocks, and each take with it. A riff at rest goes where the notice
+/// says, since the loop transport may run ahead of a start that the switcher has yet to hear of.
+void DRiffSwitcher::FollowLoopPosition(int64_t ticks)
+{
+    DTransportNode& riff = *GetCurrentRiff()->GetTransport();
+    const bool inStep = !riff.IsStopped() && !mLoopTransport.IsStopped();
+    riff.SetTickPosition(inStep ? mLoopTransport.GetTickPosition() : ticks);
 }
 
 void DRiffSwitcher::FollowCurrentRiff(const DMessagePtr& message)

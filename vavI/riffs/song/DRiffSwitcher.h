@@ -139,6 +139,7 @@ private:
     /// Whether the riff's layers are being read: it plays, or sounds on to its end.
     bool IsSounding(const DRiffBay* riff) const { return riff == mPlayingRiff || riff == mTailRiff; }
     void SyncLoopTransport();
+    void FollowLoopPosition(int64_t ticks);
     void FollowCurrentRiff(const DMessagePtr& message);
     void FollowCurrentRiffMode(const std::string& mode);
     void ApplySongLayersMute();
