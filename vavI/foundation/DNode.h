@@ -161,6 +161,9 @@ public:
 
     /// Takes no lock, so a setter can ask before it builds a notice.
     bool HasObservers() const { return mHasObservers; }
+    /// Whether a notice sent now would reach an observer. In a node and observers that have no looper, as while a riff
+    /// is built, none would; only then does it take the tree lock.
+    bool HasObserversThatHear() const;
     std::vector<DNode*> Observers() const;
     std::vector<DNode*> Targets() const;
 

@@ -113,6 +113,14 @@ std::vector<DNode*> DNode::Targets() const
     return mTargets;
 }
 
+bool DNode::HasObserversThatHear() const
+{
+    if (!HasObservers() || Looper())
+        return HasObservers();
+    DScopedLock guard(TreeLock());
+    return std::ranges::any_of(mObservers, [this](const ObserverLink& link) { return LooperFor(*link.node); });
+}
+
 void DNode::NotifyObservers(const DMessagePtr& message) const
 {
     Notify(message, true);

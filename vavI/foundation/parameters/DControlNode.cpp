@@ -27,6 +27,12 @@ void DControlNode::SetDisabled(bool disabled)
     mDisabled.SetValue(disabled ? 1 : 0);
     if (!HasObservers())
         return;
+    // While a riff is built, each observer that one of its parameters gains would have the state built and told again
+    // to all of them, none of which can hear it yet.
+    if (!HasObserversThatHear()) {
+        mStateNotices[disabled].store(nullptr);
+        return;
+    }
     const DMessagePtr state = MakeMessage(disabled ? kMsgDisabled : kMsgEnabled);
     WriteState(state);
     NotifyObservers(state);
