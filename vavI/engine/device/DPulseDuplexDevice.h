@@ -22,8 +22,8 @@ namespace marrowfen {
 /// stream's read position moves, and is measured as it runs.
 ///
 /// The server takes or gives a whole quantum at once, which another program may raise at any moment to 2048 frames or
-/// more, so the playback queue is kept to a few periods beyond the quantum, primed again after an underrun, and what
-/// it holds beyond that is dropped once the quantum has shrunk, so that the round trip comes back down.
+/// more. The playback queue starts at a few periods; once the quantum has risen it grows by a few quanta, and what it
+/// holds beyond its share is dropped once the quantum has shrunk, so that the round trip comes back down.
 class DPulseDuplexDevice : public DSoundServerDevice {
 public:
     /// `name` is the user's.
@@ -73,9 +73,10 @@ private:
     std::vector<float> mCaptured; // Interleaved, as it came.
     std::vector<float> mInterleaved;
     int64_t mRead = 0;
-    int64_t mWritten = 0;
     int64_t mFramesToDrop = 0;
     int64_t mQuantum = 0;
+    /// The largest quantum that the queue has grown for since it last shrank.
+    int64_t mCarried = 0;
 };
 
 } // namespace marrowfen

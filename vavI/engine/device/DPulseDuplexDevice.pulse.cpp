@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace marrowfen {
 
@@ -21,10 +22,16 @@ constexpr int64_t kMostQueuedFrames = 16384;
 /// What the playback queue holds beyond what the server takes next, as on ALSA's way in to PipeWire.
 constexpr int kQueuedPeriods = 3;
 constexpr int kLeastQueuedFrames = 384;
+/// What the playback queue gains once the graph's quantum has risen, in quanta. PipeWire's server of this kind takes
+/// the whole of a large quantum at once, and on a busy machine the device's periods reach it unevenly: with two or
+/// three quanta more its playback still ran dry every few seconds at 1024 frames, with four only now and then, and
+/// with twice as many no less often.
+constexpr int64_t kQuantaAhead = 4;
 constexpr int kWindowMilliseconds = 200;
-/// How often the server is asked where its streams are: more often than the shortest cycle of its graph, so that
-/// the playback stream is seen to move by a single quantum.
-constexpr auto kTimingInterval = std::chrono::microseconds(2000);
+/// How often the server is asked where its streams are: within two cycles of a graph at 128 frames, so that the
+/// playback stream is now and then seen to move by a single quantum. Asked every 10 ms, a quantum of 128 was taken for
+/// 256 or 384.
+constexpr auto kTimingInterval = std::chrono::microseconds(4000);
 /// The server's answers of one window agree to within this; their times are those of a busy machine's threads.
 constexpr int64_t kTimingJitter = 48;
 constexpr size_t kLeastTimings = 8;
@@ -32,6 +39,7 @@ constexpr size_t kLeastTimings = 8;
 constexpr int kLatencyJitter = 32;
 constexpr int kThreadPriority = 70;
 constexpr char kThreadName[] = "pulse duplex";
+constexpr char kLoopThreadName[] = "pulse loop";
 constexpr char kPipeWire[] = "PipeWire";
 
 /// A server's positions are signed: one that has played on past what it was given is ahead of the stream's end.
@@ -58,8 +66,13 @@ struct DPulseDuplexDevice::Server {
     bool isPipeWire = false;
     int timingsAwaited = 0;
     std::vector<Timing> timings;
+    /// The frames that the device has written to the playback stream, and had written when the server was last asked.
+    int64_t written = 0;
+    int64_t writtenWhenAsked = 0;
+    /// The least that the playback stream held over the window, of what the server had been given for certain.
     int64_t leastQueued = INT64_MAX;
     bool underflowed = false;
+    bool loopPriorityRaised = false;
 
     ~Server()
     {
@@ -108,8 +121,25 @@ struct DPulseDuplexDevice::Server {
         pa_operation_unref(operation);
     }
 
+    /// What the device writes reaches the server only once this thread, libpulse's, sends it, and what the server
+    /// records reaches the device only once this thread has taken it in; on a busy machine a thread of ordinary
+    /// priority is held up for milliseconds in between. Called on this thread.
+    void RaiseLoopPriority()
+    {
+        if (std::exchange(loopPriorityRaised, true))
+            return;
+        sched_param priority{.sched_priority = kThreadPriority - 1};
+        if (const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority); error != 0)
+            DebugLog("PULSE DUPLEX: no real-time priority for the server's loop: %s\n", std::strerror(error));
+    }
+
     static void Signal(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
-    static void OnContext(pa_context*, void* server) { Signal(static_cast<Server*>(server)->loop); }
+    static void OnContext(pa_context*, void* data)
+    {
+        auto* server = static_cast<Server*>(data);
+        server->RaiseLoopPriority();
+        Signal(server->loop);
+    }
     static void OnStream(pa_stream*, void* server) { Signal(static_cast<Server*>(server)->loop); }
     static void OnData(pa_stream*, size_t, void* server) { Signal(static_cast<Server*>(server)->loop); }
     static void OnDone(pa_stream*, int, void* server) { Signal(static_cast<Server*>(server)->loop); }
@@ -131,12 +161,14 @@ struct DPulseDuplexDevice::Server {
     static void OnTimer(pa_mainloop_api*, pa_time_event* event, const timeval*, void* data)
     {
         auto* server = static_cast<Server*>(data);
-        if (server->timingsAwaited == 0 && server->IsGood())
+        if (server->timingsAwaited == 0 && server->IsGood()) {
+            server->writtenWhenAsked = server->written;
             for (pa_stream* stream : {server->playback, server->record})
                 if (pa_operation* operation = pa_stream_update_timing_info(stream, OnTiming, server)) {
                     ++server->timingsAwaited;
                     pa_operation_unref(operation);
                 }
+        }
         pa_context_rttime_restart(server->context, event, pa_rtclock_now() + kTimingInterval.count());
     }
 
@@ -160,7 +192,10 @@ struct DPulseDuplexDevice::Server {
         timings.push_back({.played = Frames(played->read_index),
                            .recorded = Frames(recorded->write_index),
                            .held = static_cast<int64_t>(held * sampleRate)});
-        leastQueued = std::min(leastQueued, Frames(played->write_index - played->read_index));
+        // The stream's own write index counts what was written after the question too, which the server did not have
+        // when it answered: what the device writes the moment the graph has taken a cycle would hide how little was
+        // left before it.
+        leastQueued = std::min(leastQueued, writtenWhenAsked - Frames(played->read_index));
     }
 };
 
@@ -205,6 +240,7 @@ void DPulseDuplexDevice::Connect()
     server->loop = pa_threaded_mainloop_new();
     if (!server->loop)
         Fail("no connection could be made");
+    pa_threaded_mainloop_set_name(server->loop, kLoopThreadName);
     server->context = pa_context_new(pa_threaded_mainloop_get_api(server->loop), "Fretgrove");
     if (!server->context)
         Fail("no connection could be made");
@@ -272,9 +308,10 @@ void DPulseDuplexDevice::Start(DAudioDeviceCallback& callback)
     bool started = server.IsGood() && server.playback && server.record;
     if (started) {
         mRead = 0;
-        mWritten = 0;
+        server.written = 0;
         mFramesToDrop = 0;
         mQuantum = 0;
+        mCarried = mPeriod;
         mCaptured.clear();
         server.timings.clear();
         server.leastQueued = INT64_MAX;
@@ -376,11 +413,10 @@ void DPulseDuplexDevice::WritePeriod()
 {
     Server& server = *mServer;
     if (server.underflowed) {
-        // The server took more than the queue held: its quantum has grown. What it is now carries the queue to the
-        // cycle after.
+        // A server that ran dry waits for what it missed, as the stream's prebuffer has it: the queue has grown by that
+        // much already, and silence written on top would only lengthen the gap.
         server.underflowed = false;
         DebugLog("PULSE DUPLEX: playback ran dry\n");
-        WriteSilence(std::max(mQuantum, QuantumOf(server.timings)) + QueuedFrames());
     }
     if (mFramesToDrop > 0) {
         mFramesToDrop -= mPeriod;
@@ -390,7 +426,7 @@ void DPulseDuplexDevice::WritePeriod()
     GiveOutput(mInterleaved.data());
     if (pa_stream_write(server.playback, mInterleaved.data(), static_cast<size_t>(mPeriod) * kFrameBytes, nullptr, 0,
                         PA_SEEK_RELATIVE) == 0)
-        mWritten += mPeriod;
+        server.written += mPeriod;
 }
 
 /// Under the server's lock. The round trip grows by what is written ahead, at once.
@@ -401,7 +437,7 @@ void DPulseDuplexDevice::WriteSilence(int64_t frames)
     if (pa_stream_write(mServer->playback, mInterleaved.data(), static_cast<size_t>(frames) * kFrameBytes, nullptr, 0,
                         PA_SEEK_RELATIVE) != 0)
         return;
-    mWritten += frames;
+    mServer->written += frames;
     mOutputLatency = mOutputLatency + static_cast<int>(frames);
     mServer->timings.clear();
 }
@@ -437,8 +473,8 @@ bool DPulseDuplexDevice::RoundTripOf(const std::vector<Timing>& window, int64_t 
     return true;
 }
 
-/// Under the server's lock. Takes up the window's round trip if it has moved, and drops what the queue has held all
-/// along beyond its share.
+/// Under the server's lock. Takes up the window's round trip if it has moved, grows the queue once the quantum has
+/// risen, and drops what it has held all along beyond its share once the quantum has shrunk.
 void DPulseDuplexDevice::Conclude()
 {
     Server& server = *mServer;
@@ -447,18 +483,31 @@ void DPulseDuplexDevice::Conclude()
     int64_t roundTrip = 0;
     // The round trip of the streams, from the frame that the engine writes first to the one that it reads last.
     if (RoundTripOf(server.timings, server.isPipeWire ? mQuantum : 0, roundTrip)) {
-        const int64_t engines = roundTrip + mWritten - mRead + mPeriod;
+        const int64_t engines = roundTrip + server.written - mRead + mPeriod;
         if (std::abs(engines - mInputLatency - mOutputLatency) > kLatencyJitter) {
-            const int64_t output = std::clamp<int64_t>(mWritten - server.timings.back().played, 0, engines);
+            const int64_t output = std::clamp<int64_t>(server.written - server.timings.back().played, 0, engines);
             mInputLatency = static_cast<int>(engines - output);
             mOutputLatency = static_cast<int>(output);
             DebugLog("PULSE DUPLEX: inputlatency = %ld  outputlatency = %ld  quantum = %ld\n", engines - output, output,
                      mQuantum);
         }
     }
-    const int64_t surplus = server.leastQueued - mQuantum - QueuedFrames();
-    if (server.leastQueued != INT64_MAX && surplus >= mPeriod)
-        mFramesToDrop = surplus / mPeriod * mPeriod;
+    if (mQuantum > mCarried) {
+        mCarried = mQuantum;
+        WriteSilence(kQuantaAhead * mQuantum);
+        DebugLog("PULSE DUPLEX: the queue grows for a quantum of %ld, to a round trip of %d frames\n", mQuantum,
+                 mInputLatency + mOutputLatency);
+    } else if (server.leastQueued != INT64_MAX) {
+        // Once the quantum has shrunk, what was queued for the larger one goes. While it holds, what the server held
+        // back when it ran dry stays, up to as much again, so that the round trip cannot grow without end: the
+        // measure of the queue may be a quantum or so over, and a queue dropped to its share ran dry again and again.
+        const int64_t quantaAhead = mQuantum < mCarried ? kQuantaAhead : 2 * kQuantaAhead;
+        const int64_t surplus = server.leastQueued - quantaAhead * mQuantum - QueuedFrames();
+        if (surplus >= mPeriod)
+            mFramesToDrop = surplus / mPeriod * mPeriod;
+        else
+            mCarried = mQuantum;
+    }
     server.timings.clear();
     server.leastQueued = INT64_MAX;
 }
