@@ -83,6 +83,38 @@ TEST_F(Application, AnErrorReportedOverAndOverIsShownOnce)
     EXPECT_EQ(mApp.Count(kMsgShowMessage), 1);
 }
 
+// A full disk stops the recording, whose question may come up before the failed write's report arrives from its thread.
+TEST_F(Application, AnErrorReportedWhileAQuestionIsUpWaitsForItsAnswer)
+{
+    constexpr char kQuestion[] = "Make room.";
+    bool answered = false;
+    std::vector<std::string> shownOverTheQuestion;
+    std::vector<std::string> shownAfterIt;
+    const DTickTimer user([&] {
+        DGenericDialog* box = DGenericDialog::Frontmost();
+        if (!box || box->GetText(DMessageDialog::kContents) == kQuestion)
+            return;
+        (answered ? shownAfterIt : shownOverTheQuestion).push_back(box->GetText(DMessageDialog::kContents));
+        box->SendCommand(kButtonYes);
+    });
+    const Meanwhile musician([&] {
+        DGenericDialog* question = PumpUntilDialog();
+        ASSERT_TRUE(question);
+        {
+            const BackgroundJob job([] { DException::Report(DException("The disk is full.")); });
+            ASSERT_TRUE(PumpUntil([&] { return job.IsFinished(); }));
+        }
+        PumpTicks(3);
+        answered = true;
+        question->SendCommand(kButtonYes);
+    });
+    DMessageDialog(DMessageType::Information, "Running Low", kQuestion).ShowBlocking(mWindow.get());
+
+    EXPECT_TRUE(PumpUntil([&] { return !shownAfterIt.empty(); }));
+    EXPECT_THAT(shownOverTheQuestion, ElementsAre());
+    EXPECT_THAT(shownAfterIt, ElementsAre(HasSubstr("The disk is full.")));
+}
+
 TEST_F(Application, ItsTickWaitsForItsOwnMessageBoxWhileWindowsGoOn)
 {
     bool applicationWentOn = false;

@@ -78,6 +78,7 @@ void DApplication::Stop(bool)
 
 void DApplication::OnTimer()
 {
+    ShowWaitingErrors();
     Tick();
     // First, so that the launch, which begins with a message, knows what the user wants opened.
     OpenPendingDocuments();
@@ -138,12 +139,21 @@ void DApplication::ShowReportedError(const DMessagePtr& error)
     if (std::any_of(mReportedErrors.begin(), mReportedErrors.end(), isSame))
         return;
     mReportedErrors.push_back(error);
-    if (mReportedErrors.size() > 1)
-        return;
+    ShowWaitingErrors();
+}
 
-    // Without a display the standard error stream has had to do, and failing to show an error would report another.
-    const ScopeGuard forget([this] { mReportedErrors.clear(); });
-    while (!mReportedErrors.empty() && IsRunning() && MainLoop::HasDisplay()) {
+// An error waits while a question is up, and the tick looks again: a box over it would hide what was asked first, as
+// when a full disk's failed write is reported from its thread after the stop has asked for room.
+void DApplication::ShowWaitingErrors()
+{
+    if (mShowingError)
+        return;
+    const ScopeGuard shown([this] { mShowingError = false; });
+    mShowingError = true;
+    while (!mReportedErrors.empty() && !DGenericDialog::IsAnyAwaited()) {
+        // Without a display the standard error stream has had to do, and failing to show an error would report another.
+        if (!IsRunning() || !MainLoop::HasDisplay())
+            return mReportedErrors.clear();
         MainLoop::CallGuarded(this, [this] { Handle(DMessagePtr(mReportedErrors.front())); });
         mReportedErrors.erase(mReportedErrors.begin());
     }

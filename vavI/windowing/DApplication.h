@@ -67,6 +67,7 @@ protected:
 private:
     void OnTimer();
     void ShowReportedError(const DMessagePtr& error);
+    void ShowWaitingErrors();
     void OpenPendingDocuments();
     void ShowMessageBox(const DMessage& message);
 
@@ -74,8 +75,9 @@ private:
     std::atomic<DWindow*> mMainWindow{nullptr};
     std::unique_ptr<DTickTimer> mTimer;
     std::vector<std::string> mPendingDocuments;
-    /// The first is being shown.
+    /// The first is being shown, or all wait for the dialog that is up.
     std::vector<DMessagePtr> mReportedErrors;
+    bool mShowingError = false;
 };
 
 } // namespace marrowfen

@@ -59,6 +59,7 @@ DGenericDialog::~DGenericDialog()
 
 void DGenericDialog::ShowBlocking(DWindow* parent)
 {
+    mAwaited = true;
     if (MainLoop::IsMainThread()) {
         const ScopeGuard dispose([this] { DisposeWindow(); });
         ShowSheet(parent);
@@ -164,6 +165,14 @@ DGenericDialog* DGenericDialog::Frontmost()
 {
     MainLoop::AssertMainThread("DGenericDialog::Frontmost");
     return openDialogs.empty() ? nullptr : openDialogs.back();
+}
+
+bool DGenericDialog::IsAnyAwaited()
+{
+    MainLoop::AssertMainThread("DGenericDialog::IsAnyAwaited");
+    return std::any_of(openDialogs.begin(), openDialogs.end(), [](const DGenericDialog* dialog) {
+        return dialog->mAwaited;
+    });
 }
 
 void DGenericDialog::CancelDialogsOf(const DWindow& parent)

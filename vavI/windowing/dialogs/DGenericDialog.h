@@ -69,8 +69,11 @@ public:
     DRect GetButtonBounds(DCommandId command) const;
     const std::string& GetTitle() const { return mLayout.title; }
 
-    /// The dialog that takes the user's input now, if any. Main thread only, as are the next two.
+    /// The dialog that takes the user's input now, if any. Main thread only, as are the next three.
     static DGenericDialog* Frontmost();
+    /// Whether a dialog is up that somebody waits to have answered, as one shown blocking is; a sheet that stays open
+    /// beside the window is not.
+    static bool IsAnyAwaited();
     /// Cancels the dialogs that are shown over a window or waiting to be.
     static void CancelDialogsOf(const DWindow& parent);
     /// Turning this on cancels every dialog, and until it is turned off no job can show another.
@@ -90,6 +93,7 @@ private:
 
     DDialogLayout mLayout;
     DWindow* mParent = nullptr;
+    bool mAwaited = false;
     std::unique_ptr<DPlatformDialog> mWindow;
     /// The job that waits for this dialog goes on when the last copy of this is dropped.
     std::shared_ptr<DDialogRequest> mRequest;
