@@ -46,15 +46,21 @@ int CountQuestions()
     return static_cast<int>(std::ranges::count(windows, '\n'));
 }
 
-/// Each question must be on top, and take its answer; when there are none left, the program may have ended.
+/// Each question must be on top, and take its answer; when there are none left, the program may have ended. An answer
+/// may set off work that keeps the window busy for seconds before the next question, so the questions are over once
+/// the window takes input again and then stays quiet.
 void AnswerEveryQuestion(Studio& studio, Answer answer)
 {
     int answered = 0;
     const auto asking = [&] {
         return !studio.Process().IsRunning() || !IsTheMainWindow(studio.User().ActiveWindowTitle());
     };
-    while (WaitUntil(asking, answered ? kQuietMilliseconds : kTestTimeoutMilliseconds) &&
-           studio.Process().IsRunning()) {
+    const auto answeredAll = [&] {
+        return answered > 0 && studio.TakesInput() && !WaitUntil(asking, kQuietMilliseconds);
+    };
+    bool asked = false;
+    const auto nextQuestionOrNone = [&] { return (asked = asking()) || answeredAll(); };
+    while (WaitUntil(nextQuestionOrNone, kTestTimeoutMilliseconds) && asked && studio.Process().IsRunning()) {
         const std::optional<ScreenWindow> dialog = studio.User().ActiveWindow();
         if (!dialog)
             continue;
