@@ -1,5 +1,6 @@
 #include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
+#include "foundation/AudioThreadRules.h"
 #include "support/TestEnvironment.h"
 #include "support/network/StandInServer.h"
 #include "support/network/StandInWebServer.h"
@@ -44,6 +45,9 @@ bool MayLockEverything()
 // stays what it has touched; where it may not, it runs unlocked and says why.
 TEST(Starting, LocksItsMemoryPageByPageWhereTheSystemAllows)
 {
+#ifdef FRETGROVE_SANITIZER_OWNS_THE_HEAP
+    GTEST_SKIP() << "a sanitizer answers the program's locks itself and locks nothing";
+#endif
     Studio studio(AudioSystem::Missing);
     studio.Launch();
     const Program& program = studio.Process();
