@@ -192,6 +192,29 @@ TEST_F(Dialog, AJobIsReleasedWhenItsDialogFails)
     EXPECT_THAT(mApp.errors, ElementsAre("cannot show"));
 }
 
+// A second question over the first would hide what was asked first.
+TEST_F(Dialog, AJobsQuestionWaitsForTheOneThatIsUpToBeAnswered)
+{
+    const auto ask = [&](const char* question) {
+        return [this, question] { DMessageDialog(DMessageType::YesNo, "", question).ShowBlocking(mWindow.get()); };
+    };
+    const BackgroundJob first(ask("First?"));
+    DGenericDialog* shown = PumpUntilDialog();
+    ASSERT_TRUE(shown);
+    const BackgroundJob second(ask("Second?"));
+    ASSERT_TRUE(WaitUntil([&] { return second.IsAsleep(); }));
+    PumpTicks(3);
+    EXPECT_EQ(DGenericDialog::Frontmost(), shown) << "the second came up over the first";
+
+    shown->SendCommand(kButtonYes);
+    ASSERT_TRUE(first.PumpUntilFinished());
+    DGenericDialog* next = PumpUntilDialog();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetText(DMessageDialog::kContents), "Second?");
+    next->SendCommand(kButtonYes);
+    EXPECT_TRUE(second.PumpUntilFinished());
+}
+
 TEST_F(Dialog, JobsAreReleasedWithoutTheLoopWhenTheWindowOrTheApplicationEnds)
 {
     const auto askTwice = [&] {

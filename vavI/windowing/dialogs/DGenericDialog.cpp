@@ -95,8 +95,12 @@ void DGenericDialog::WaitForMainThread()
     finished->Wait();
 }
 
+// A job's question waits while another is up to be answered, and that one's going shows it: a second over the first
+// would hide what was asked first.
 void DGenericDialog::ShowNextWaiting()
 {
+    if (IsAnyAwaited())
+        return;
     std::unique_lock lock(waitingMutex);
     if (waitingDialogs.empty())
         return;
@@ -141,6 +145,8 @@ void DGenericDialog::DisposeWindow()
     mWindow.reset();
     if (mParent)
         mParent->RestoreCursor();
+    if (mAwaited)
+        MainLoop::Post(ShowNextWaiting);
 }
 
 void DGenericDialog::SendCommand(DCommandId command)
