@@ -75,8 +75,7 @@ double SilentShareAt(const PipeWireServer& server, JackProbe& probe, int quantum
     return static_cast<double>(silent) / static_cast<double>(heard.size());
 }
 
-/// The program keeps its monitoring from one start to the next, and asks again at a start whether it is to monitor.
-void ReportSilentShares(const Road& road, bool monitoringKept)
+void ReportSilentShares(const Road& road)
 {
     PipeWireServer server(/*cable=*/false);
     if (road.pulse)
@@ -87,10 +86,8 @@ void ReportSilentShares(const Road& road, bool monitoringKept)
     Studio::ChooseDevice(road.device);
     studio.Start();
     studio.WaitForLaunch();
-    if (!monitoringKept) {
-        studio.WaitUntilReady();
-        studio.Click("inputpanel.Hardware");
-    }
+    studio.WaitUntilReady();
+    studio.Click("inputpanel.Hardware");
     studio.AnswerDialog("Fretgrove", "Return");
     studio.WaitUntilReady();
 
@@ -151,7 +148,6 @@ int main(int argc, char** argv)
             offset = std::max(offset, TakeOffset(road, quanta));
         bench::Report(std::string(road.figures) + "_take_offset_samples", offset);
     }
-    // Last: the program keeps its monitoring on, and would ask about it at its next start.
     for (const Road& road : kRoads)
-        ReportSilentShares(road, &road != kRoads);
+        ReportSilentShares(road);
 }
