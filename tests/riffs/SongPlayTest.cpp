@@ -434,14 +434,15 @@ TEST(SongPlay, AnEffectSwitchedOffWhileItsLayerIsPassedOverIsFreed)
 }
 
 /// A riff played through an echo and stopped: its tail, a stretch of rest with a change made in the middle of it, and a
-/// start from there, block by block. To walk every bay of the riff in every block, the engine is told news after each
-/// one, which no riff that rests as a whole sleeps through.
+/// start from there in the mode given, block by block; a take is recorded from noise. To walk every bay of the riff in
+/// every block, the engine is told news after each one, which no riff that rests as a whole sleeps through.
 struct TailAndStart {
     StereoSignal heard;
     int blocksRested = 0;
 };
 
-TailAndStart PlayTailRestAndStart(bool walkEveryBay, const std::function<void(DRiffBay&)>& meanwhile)
+TailAndStart PlayTailRestAndStart(bool walkEveryBay, const std::function<void(DRiffBay&)>& meanwhile,
+                                  const std::string& mode)
 {
     constexpr int kBlock = 128;
     constexpr int kTailBlocks = 1200;
@@ -461,8 +462,10 @@ TailAndStart PlayTailRestAndStart(bool walkEveryBay, const std::function<void(DR
     play(kTailBlocks);
     meanwhile(riff);
     play(kRestBlocks);
-    rig.loop.SetMode(kModePlay);
+    rig.SetInput(StereoSignal::Noise(kBar, 0.3f, 2));
+    rig.loop.SetMode(mode);
     play(static_cast<int>(2 * kBar / kBlock));
+    EXPECT_EQ(riff.GetRecorder()->CountActiveLayers(), mode == kModeRecord ? 2 : 1);
     return run;
 }
 
@@ -470,18 +473,24 @@ TailAndStart PlayTailRestAndStart(bool walkEveryBay, const std::function<void(DR
 // have: a change made while it rests wakes it, and its next start begins where the walk of every bay would have.
 TEST(SongPlay, ARiffPassedOverAsAWholeWhileItStandsStillSoundsAsIfEveryBayHadRun)
 {
-    const std::pair<const char*, std::function<void(DRiffBay&)>> changes[] = {
+    struct Case {
+        const char* name;
+        std::function<void(DRiffBay&)> change;
+        const char* mode = kModePlay;
+    };
+    const Case cases[] = {
         {"nothing", [](DRiffBay&) {}},
         {"its gain", [](DRiffBay& riff) { riff.FindNode<DControlBay>("riffgain")->SetValue(0.5f); }},
         {"its own strip's reverb switched on",
          [](DRiffBay& riff) { riff.GetEffectLayer()->FindNode<DEffectBay>("Reverb")->SetBypass(false); }},
         {"a layer's echo switched off",
          [](DRiffBay& riff) { riff.GetLayer(0)->FindNode<DEffectBay>("Echo")->SetBypass(true); }},
+        {"nothing, and a take begins", [](DRiffBay&) {}, kModeRecord},
     };
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
-        const TailAndStart walked = PlayTailRestAndStart(/*walkEveryBay=*/true, change);
-        const TailAndStart passed = PlayTailRestAndStart(/*walkEveryBay=*/false, change);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const TailAndStart walked = PlayTailRestAndStart(/*walkEveryBay=*/true, test.change, test.mode);
+        const TailAndStart passed = PlayTailRestAndStart(/*walkEveryBay=*/false, test.change, test.mode);
         EXPECT_EQ(walked.blocksRested, 0);
         EXPECT_GT(passed.blocksRested, 100);
         EXPECT_GT(walked.heard.Slice(0, 4410).Peak(), 0.01f) << "The echo's tail rings after the stop.";
