@@ -586,6 +586,8 @@ TEST(SongPlay, SelectingTheRiffThatPlaysLoopsIt)
 TEST(SongPlay, ARiffWhoseStartIsHeardBlocksLateKeepsItsTransportWhereItsRecorderIs)
 {
     constexpr int kBlock = 64;
+    // A deadline that has passed already: the turn handles one message, and leaves the rest to the next.
+    constexpr std::chrono::steady_clock::time_point kTimeForOneMessage{};
     for (const std::string_view command : {kCmdPlayToggle, kCmdRecordToggle}) {
         SCOPED_TRACE(command);
         SongRig rig(kBlock);
@@ -597,7 +599,7 @@ TEST(SongPlay, ARiffWhoseStartIsHeardBlocksLateKeepsItsTransportWhereItsRecorder
             {
                 const DAudioTurn turn;
                 AudioNoticeOutbox::SendWhileTreeIsFree();
-                rig.Engine().GetEngineLoop().ProcessMessagesWhileTreeIsFree(std::chrono::steady_clock::time_point{});
+                rig.Engine().GetEngineLoop().ProcessMessagesWhileTreeIsFree(kTimeForOneMessage);
             }
             const HeldTreeLock held;
             rig.RunBlocks();
