@@ -115,6 +115,39 @@ TEST_P(EveryEffect, SoundsTheSameWhateverTheScratchOfItsThreadHolds)
     EXPECT_EQ(afterNaN.right, clean.right);
 }
 
+void ForEveryParameter(DNode& node, const std::function<void(DControlNode&)>& visit)
+{
+    for (DNode* child : node.Children()) {
+        if (auto* parameter = dynamic_cast<DControlNode*>(child))
+            visit(*parameter);
+        ForEveryParameter(*child, visit);
+    }
+}
+
+// Showing a layer's effects while the song plays binds the window's controls to every parameter of each of them, and
+// each parameter then tells all its observers, the effect among them, its whole state again.
+TEST_P(EveryEffect, SoundsTheSameWhenTheWindowStartsWatchingItsParametersWhileItPlays)
+{
+    constexpr int kBlocks = 100; // Past the echo's first return.
+    const auto soundOf = [&](bool watchedMidway) {
+        EffectRig rig(kind.name, kind.busy);
+        DNode panel("panel");
+        rig.App().AddChild(panel);
+        rig.SetInput(StereoSignal::Noise(kBlocks * EngineRig::kDefaultBlockFrames), true);
+        rig.Transport().Play();
+        StereoSignal heard = rig.Render(kBlocks / 2 * EngineRig::kDefaultBlockFrames);
+        if (watchedMidway)
+            ForEveryParameter(rig.Effect(), [&](DControlNode& parameter) { parameter.AddObserver(&panel); });
+        heard.Append(rig.Render(kBlocks / 2 * EngineRig::kDefaultBlockFrames));
+        return heard;
+    };
+    const StereoSignal unwatched = soundOf(false);
+    const StereoSignal watched = soundOf(true);
+    EXPECT_GT(unwatched.Peak(), 0.01f);
+    EXPECT_EQ(watched.left, unwatched.left);
+    EXPECT_EQ(watched.right, unwatched.right);
+}
+
 TEST_P(EveryEffect, SoundsTheSameAfterSavingAndLoadingAndAsACopy)
 {
     EffectRig rig(kind.name, kind.busy);
