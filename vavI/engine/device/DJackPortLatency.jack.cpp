@@ -20,8 +20,9 @@ namespace {
 constexpr char kLatencyClientName[] = JUCE_JACK_CLIENT_NAME " latency";
 constexpr std::string_view kDevicesClientName = JUCE_JACK_CLIENT_NAME;
 /// Long enough for the news to reach a busy machine's notification thread; a device's client that never goes must not
-/// hold up a new list of devices for longer.
-constexpr auto kGoneNewsTimeout = std::chrono::seconds(5);
+/// hold up a new list of devices for longer. A device opens within a call to the server after this wait, so the wait
+/// leaves the call time to open the device before its caller takes the server for hung.
+constexpr auto kGoneNewsTimeout = std::chrono::microseconds(DJackClients::kAnswerMicroseconds / 2);
 
 /// A server names a second client of the same name "Fretgrove-01", and so on.
 bool IsADevicesName(std::string_view name)
