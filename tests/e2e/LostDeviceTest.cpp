@@ -1,4 +1,5 @@
 #include "e2e/fixture/Studio.h"
+#include "foundation/ScopeGuard.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/PipeWireServer.h"
 
@@ -6,12 +7,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace marrowfen::test {
 namespace {
 
 constexpr char kDeviceLost[] = "The audio device has stopped";
+constexpr char kSetupTitle[] = "Audio Setup";
+constexpr char kSilentDriver[] = "USING SILENT DRIVER";
+// In the dialog.
+constexpr DPoint kDevicePopUp{310, 34};
 
 void MonitorTheInput(Studio& studio)
 {
@@ -40,6 +48,33 @@ bool RecordsTheDrummer(Studio& studio)
     studio.RecordATake();
     const std::vector<float> take = studio.SaveTheTake(MakeScratchFolder() + "/Drums.fgs");
     return std::ranges::any_of(take, [](float sample) { return sample != 0; });
+}
+
+/// Plays a riff of four bars, and returns where its playhead is seen to move.
+DRect PlayARiff(Studio& studio)
+{
+    studio.EnterNumber("riffrecorder.Length", 4);
+    studio.Switch("riffrecorder.Play", true);
+    const DRect ruler = FindControl("riffrecorder.TimeLine").bounds;
+    const Picture before = studio.Look(ruler);
+    studio.WaitFor("the playhead to move", [&] { return studio.Look(ruler) != before; });
+    return ruler;
+}
+
+/// What the program says after a device has failed depends on the road; the musician answers it all, and asked
+/// whether to try again, does.
+void AnswerUntil(Studio& studio, const std::string& what, const std::function<bool()>& condition)
+{
+    studio.WaitFor(what, [&] {
+        for (const char* title : {"Fretgrove", kSetupTitle})
+            if (studio.ActiveDialog(title)) {
+                studio.User().Key("Return");
+                return false;
+            }
+        const std::optional<ScreenWindow> active = studio.User().ActiveWindow();
+        const std::optional<ScreenWindow> main = studio.User().FindWindow("Fretgrove - ");
+        return active && main && active->id == main->id && condition();
+    });
 }
 
 /// ALSA's ways in to PipeWire: its own plug-in, and the PulseAudio device, which its PulseAudio server serves.
@@ -84,17 +119,13 @@ TEST_P(LostDeviceOnARoad, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIs
     Studio studio(AudioSystem::AsSetUp);
     TakeTheRoad(server);
     studio.Launch();
-    studio.EnterNumber("riffrecorder.Length", 4);
-    studio.Switch("riffrecorder.Play", true);
-    const DRect ruler = FindControl("riffrecorder.TimeLine").bounds;
-    Picture before = studio.Look(ruler);
-    studio.WaitFor("the playhead to move", [&] { return studio.Look(ruler) != before; });
+    const DRect ruler = PlayARiff(studio);
 
     server.Kill();
     const ScreenWindow message = studio.WaitForDialog("Fretgrove");
     studio.WaitUntilLit("riffrecorder.Stop");
     // Stopped where it was: the playhead no longer moves.
-    before = studio.Look(ruler);
+    const Picture before = studio.Look(ruler);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(studio.Look(ruler), before);
     studio.AnswerDialog("Fretgrove");
@@ -105,6 +136,48 @@ TEST_P(LostDeviceOnARoad, PipeWireKilledWhileARiffPlaysStopsItOnceAndItsReturnIs
     studio.WaitForLog(std::string("SET DEVICE device = ") + GetParam().device, 2);
     EXPECT_LE(std::chrono::steady_clock::now() - back, std::chrono::seconds(5));
     studio.WaitForLog("DRIVER BAY RUN", 4);
+    EXPECT_TRUE(RecordsTheDrummer(studio));
+    EXPECT_EQ(studio.Process().CountInLog(kDeviceLost), 2);
+    studio.Quit();
+}
+
+// A server that hangs, as a stopped one does, answers nothing, and ALSA's list of devices and their opening wait for it
+// without end. The song stops once with one message, the window goes on answering whatever the musician tries
+// meanwhile, and the device is taken up again once the server answers.
+TEST_P(LostDeviceOnARoad, PipeWireThatHangsWhileARiffPlaysLeavesTheWindowAnsweringAndIsTakenUpWhenItAnswers)
+{
+    PipeWireServer server;
+    Studio studio(AudioSystem::AsSetUp);
+    TakeTheRoad(server);
+    studio.Launch();
+    PlayARiff(studio);
+
+    server.Freeze();
+    ScopeGuard thaw([&] { server.Thaw(); });
+    studio.WaitForDialog("Fretgrove");
+    studio.WaitUntilLit("riffrecorder.Stop");
+    studio.AnswerDialog("Fretgrove");
+    studio.Switch("riffrecorder.Play", true);
+    studio.Click("riffrecorder.Stop");
+    const int silences = studio.Process().CountInLog(kSilentDriver);
+    const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
+    studio.ClickForMenu({sheet.bounds.x + kDevicePopUp.x, sheet.bounds.y + kDevicePopUp.y});
+    studio.User().Key("Down");
+    studio.User().Key("Return");
+    // The device chosen will not open on the server either, and the musician is told so.
+    studio.WaitForDialog("Fretgrove");
+    AnswerUntil(studio, "the window to take input", [] { return true; });
+    studio.WaitUntilReady();
+    EXPECT_EQ(studio.Process().CountInLog(kDeviceLost), 2) << "caught and reported, once";
+
+    // A device that went on once it had opened again on the server only waited for it.
+    const bool silent = studio.Process().CountInLog(kSilentDriver) > silences;
+    const std::string opened = std::string("SET DEVICE device = ") + GetParam().device;
+    const int openings = studio.Process().CountInLog(opened);
+    thaw.Dismiss();
+    server.Thaw();
+    if (silent)
+        AnswerUntil(studio, "the device to be taken up", [&] { return studio.Process().CountInLog(opened) > openings; });
     EXPECT_TRUE(RecordsTheDrummer(studio));
     EXPECT_EQ(studio.Process().CountInLog(kDeviceLost), 2);
     studio.Quit();

@@ -1,6 +1,7 @@
 #include "engine/DInputBay.h"
 #include "engine/DLooperBay.h"
 #include "engine/DOutputBay.h"
+#include "engine/device/DJackClients.h"
 #include "engine/device/DJackDeviceWatch.h"
 #include "engine/device/DJuceAudioBay.h"
 #include "support/TestEnvironment.h"
@@ -12,6 +13,7 @@
 #include "support/foundation/WaitUntil.h"
 
 #include <gmock/gmock.h>
+#include <jack/jack.h>
 
 #include <atomic>
 #include <csignal>
@@ -293,6 +295,26 @@ TEST(AudioDevice, TheDeviceWatchOpensNoClientOfItsOwnWhileOneOfOursIsOnTheServer
     const JackProbe probe;
     EXPECT_TRUE(WaitUntil([&] { return arrived.load(); }));
     EXPECT_EQ(news.Count("Client Fretgrove watch registered"), 0);
+}
+
+// A device that would not open on a server that hung is waited for by its watch; should the server answer again before
+// the watch begins, what it lists then is listed already, and was never tried on a server that answers.
+TEST(AudioDevice, TheDeviceWatchTakesUpADeviceWhoseServerAnsweredAgainBeforeTheWatchBegan)
+{
+    JackServer server;
+    const JackProbe probe;
+    DJackDeviceWatch watch;
+    server.Freeze();
+    EXPECT_FALSE(DJackClients::Ask([] {
+        if (jack_client_t* client = jack_client_open("Fretgrove knock", JackNoStartServer, nullptr))
+            jack_client_close(client);
+    }));
+    server.Thaw();
+    ASSERT_TRUE(WaitUntil(DJackClients::ServerAnswers));
+
+    std::atomic<bool> arrived = false;
+    watch.LookFor(JackProbe::kDeviceName, DJackDeviceWatch::Start::AfterAChange, [&] { arrived = true; });
+    EXPECT_TRUE(WaitUntil([&] { return arrived.load(); }));
 }
 
 TEST(AudioDevice, WithoutDevicesSetupAndRunThrow)

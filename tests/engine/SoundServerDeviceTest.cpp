@@ -1,5 +1,6 @@
 #include "engine/device/DAlsaDuplexDevice.h"
 #include "engine/device/DPulseDuplexDevice.h"
+#include "foundation/DException.h"
 #include "support/TestEnvironment.h"
 #include "support/engine/PipeWireServer.h"
 #include "support/foundation/WaitUntil.h"
@@ -172,6 +173,25 @@ TEST(SoundServerDevice, WhenTheServerGoesTheDeviceClosesAndSaysThatItStopped)
         EXPECT_FALSE(device->IsOpen());
         device->Stop();
     }
+}
+
+// A server that hangs answers nothing, and the device says so rather than wait for it without end; once the server
+// answers again, the device opens and plays.
+TEST(SoundServerDevice, PulseAudiosServerThatHangsIsRefusedAndTheDeviceOpensOnceItAnswers)
+{
+    PipeWireServer server;
+    server.ServePulseClients();
+    server.Freeze();
+    DPulseDuplexDevice device("PulseAudio Sound Server");
+    EXPECT_THAT([&] { device.Open(kRate, kPeriod); },
+                testing::ThrowsMessage<DException>(testing::HasSubstr("does not answer")));
+
+    server.Thaw();
+    NoiseThrough noise;
+    device.Open(kRate, kPeriod);
+    device.Start(noise);
+    EXPECT_TRUE(noise.WaitForFrames(kSecond / 10));
+    device.Stop();
 }
 
 /// Timings of a server whose graph moves the playback stream by `quantum` in each cycle, asked for at one, two or

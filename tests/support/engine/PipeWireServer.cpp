@@ -99,6 +99,8 @@ PipeWireServer::~PipeWireServer()
     for (auto next = mProcesses.rbegin(); next != mProcesses.rend(); ++next) {
         const pid_t process = *next;
         kill(process, SIGTERM);
+        // One that was frozen hears it once it goes on.
+        kill(process, SIGCONT);
         if (!WaitUntil([&] { return waitpid(process, nullptr, WNOHANG) != 0; })) {
             kill(process, SIGKILL);
             waitpid(process, nullptr, 0);
@@ -116,6 +118,19 @@ void PipeWireServer::Kill()
     mProcesses.clear();
     // A bus killed so leaves its socket behind, and the next would not take the address.
     unlink((mFolder + "/bus").c_str());
+}
+
+void PipeWireServer::Freeze() const
+{
+    // All but the session bus, which is the desktop's.
+    for (auto process = mProcesses.begin() + 1; process != mProcesses.end(); ++process)
+        kill(*process, SIGSTOP);
+}
+
+void PipeWireServer::Thaw() const
+{
+    for (auto process = mProcesses.begin() + 1; process != mProcesses.end(); ++process)
+        kill(*process, SIGCONT);
 }
 
 void PipeWireServer::ServeJackClients()

@@ -42,6 +42,10 @@ public:
     void Start();
     /// Ends the server as a crash would, with its session manager, its bus and its card. Start brings them back.
     void Kill();
+    /// Stops the server and its PulseAudio server where they are, as a hung server is: their sockets stay open and
+    /// answer nothing. Thaw lets them go on.
+    void Freeze() const;
+    void Thaw() const;
 
     void RemoveCable() const;
     /// Plays the sound file into the card's inputs, and keeps what those inputs took in `enteredFile`, and what the

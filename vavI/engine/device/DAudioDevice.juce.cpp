@@ -6,6 +6,7 @@
 #include "engine/device/DJackLibrary.h"
 #include "engine/device/DJackPortLatency.h"
 #include "engine/device/DPulseDuplexDevice.h"
+#include "engine/device/DServerCalls.h"
 #include "foundation/DException.h"
 #include "foundation/Format.h"
 
@@ -340,16 +341,21 @@ DAudioDeviceList::DAudioDeviceList()
 
     // ALSA comes first: its default device is the way in to PipeWire and PulseAudio.
     using Type = juce::AudioIODeviceType;
+    // A call that waits for a server that hangs keeps the contents that it fills to itself.
     const auto listAlsa = [this] {
         mContents = std::make_shared<Contents>();
-        mContents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_ALSA()));
+        if (!AlsaServerCalls().Run([contents = mContents] {
+                contents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_ALSA()));
+            }))
+            mContents = std::make_shared<Contents>();
     };
     listAlsa();
-    const bool jackAnswered = DJackClients::Ask([contents = mContents] {
+    // PipeWire's JACK interface is the server that did not answer through ALSA.
+    const bool jackAnswered = (AlsaServerCalls().ServerAnswers() || !DJackLibrary::IsPipeWires()) &&
+                              DJackClients::Ask([contents = mContents] {
         contents->Scan(std::unique_ptr<Type>(Type::createAudioIODeviceType_JACK()));
         contents->AddPipeWiresDefault(*contents->types.back());
     });
-    // The call that waits for a server that hangs keeps the contents that it fills to itself.
     if (!jackAnswered)
         listAlsa();
     if (mContents->defaults.empty() && !mContents->entries.empty())
@@ -375,19 +381,16 @@ std::unique_ptr<DAudioDevice> DAudioDeviceList::Create(int index) const
 {
     const Contents::Entry& entry = mContents->entries.at(index);
     const std::string named = "The audio device \"" + entry.name + "\" ";
-    std::unique_ptr<DAudioDevice> device;
-    if (entry.type->getTypeName() == kJackType) {
-        // A device made after its caller has stopped waiting goes with the call.
-        auto made = std::make_shared<std::unique_ptr<DAudioDevice>>();
-        if (!DJackClients::Ask([contents = mContents, index, made] {
-                const Contents::Entry& jackEntry = contents->entries[index];
-                *made = jackEntry.Create(contents->LatencyClientFor(jackEntry));
-            }))
-            throw DException(named + "could not be opened: its server does not answer.");
-        device = std::move(*made);
-    } else {
-        device = entry.Create();
-    }
+    // A device made after its caller has stopped waiting goes with the call.
+    auto made = std::make_shared<std::unique_ptr<DAudioDevice>>();
+    const bool jack = entry.type->getTypeName() == kJackType;
+    const auto make = [contents = mContents, index, made, jack] {
+        const Contents::Entry& madeEntry = contents->entries[index];
+        *made = jack ? madeEntry.Create(contents->LatencyClientFor(madeEntry)) : madeEntry.Create();
+    };
+    if (!(jack ? DJackClients::Ask(make) : AlsaServerCalls().Run(make)))
+        throw DException(named + "could not be opened: its server does not answer.");
+    std::unique_ptr<DAudioDevice> device = std::move(*made);
     if (!device)
         throw DException(named + "is no longer there.");
     return device;

@@ -1,13 +1,7 @@
 #include "engine/device/DJackClients.h"
 
+#include "engine/device/DServerCalls.h"
 #include "foundation/DException.h"
-#include "foundation/DThread.h"
-#include "foundation/DebugLog.h"
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
 
 namespace marrowfen::DJackClients {
 
@@ -15,17 +9,13 @@ namespace {
 
 std::recursive_mutex gDoor;
 int gOpenCount = 0; // Guarded by the door.
-/// The calls that have outlived their wait and not ended yet.
-std::atomic<int> gOverdueCalls = 0;
 thread_local bool tInCall = false;
 
-/// Between a call and its caller, who may have stopped waiting.
-struct Progress {
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-    bool overdue = false;
-};
+DServerCalls& Calls()
+{
+    static DServerCalls calls("JACK SERVER");
+    return calls;
+}
 
 void CallBehindTheDoor(const std::function<void()>& call)
 {
@@ -37,32 +27,12 @@ void CallBehindTheDoor(const std::function<void()>& call)
     }
 }
 
-void RunBehindTheDoor(const std::function<void()>& call, Progress& progress)
-{
-    tInCall = true;
-    CallBehindTheDoor(call);
-    const std::scoped_lock lock(progress.lock);
-    progress.done = true;
-    progress.ended.notify_all();
-    if (progress.overdue && --gOverdueCalls == 0)
-        DebugLog("THE JACK SERVER ANSWERS AGAIN\n");
-}
-
-/// Without waiting while the server hangs: the call would only wait behind the one that waits for it.
 bool Run(std::function<void()> call)
 {
-    const auto answer = std::chrono::microseconds(ServerAnswers() ? kAnswerMicroseconds : 0);
-    auto progress = std::make_shared<Progress>();
-    DThread thread("jack call", [call = std::move(call), progress] { RunBehindTheDoor(call, *progress); });
-    std::unique_lock lock(progress->lock);
-    if (progress->ended.wait_for(lock, answer, [&] { return progress->done; }))
-        return true;
-    progress->overdue = true;
-    if (gOverdueCalls++ == 0)
-        DebugLog("THE JACK SERVER HAS NOT ANSWERED FOR %d S, AND FRETGROVE GOES ON WITHOUT IT UNTIL IT DOES\n",
-                 static_cast<int>(kAnswerMicroseconds / 1'000'000));
-    thread.Detach();
-    return false;
+    return Calls().Run([call = std::move(call)] {
+        tInCall = true;
+        CallBehindTheDoor(call);
+    });
 }
 
 } // namespace
@@ -92,7 +62,12 @@ bool Settle(std::function<void()> call)
 
 bool ServerAnswers()
 {
-    return gOverdueCalls == 0;
+    return Calls().ServerAnswers();
+}
+
+int Hangs()
+{
+    return Calls().Hangs();
 }
 
 void Opened()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/device/DServerCalls.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -10,14 +12,11 @@ namespace marrowfen {
 /// clients on a JACK server open and close one at a time, each behind this door, and the device watch looks only while
 /// no other is coming or going. Any thread; the thread that holds the door may enter it again.
 ///
-/// A server that is stopped, as a hung one is, answers nothing, and libjack waits for its answer without end, with its
-/// own lock held. So what asks the server anything runs as a call behind the door, on a thread of its own, and the
-/// caller waits for it only so long: a call that waits in vain goes on by itself, and the server counts as hung until
-/// it ends. Meanwhile nothing new is asked of the server, since it would only wait behind the first.
+/// What asks the server anything runs as a call behind the door, with the deadline of DServerCalls.
 namespace DJackClients {
 
 /// How long a caller waits for the server's answer.
-inline constexpr int64_t kAnswerMicroseconds = 4'000'000;
+inline constexpr int64_t kAnswerMicroseconds = DServerCalls::kAnswerMicroseconds;
 
 [[nodiscard]] std::unique_lock<std::recursive_mutex> EnterDoor();
 
@@ -30,6 +29,8 @@ bool Ask(std::function<void()> call);
 bool Settle(std::function<void()> call);
 /// False while a call waits for the server past its time.
 bool ServerAnswers();
+/// How many times the server has stopped answering.
+int Hangs();
 
 /// With the door held, as one of the program's clients opens or closes.
 void Opened();

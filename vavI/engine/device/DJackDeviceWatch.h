@@ -15,7 +15,7 @@ namespace marrowfen {
 /// any other, once ALSA's default device opens, since that is the way in to a sound server, and PipeWire once its graph
 /// has audio ports. It looks twice a second, and only while asked to: through the device list's client while one of
 /// ours is on the server, and otherwise through a client of its own for a moment; never while one of ours comes or
-/// goes, nor while the server hangs. Any thread.
+/// goes, nor while a server hangs. Any thread.
 class DJackDeviceWatch {
 public:
     enum class Start {
@@ -40,13 +40,16 @@ public:
     void Stop();
 
 private:
-    void Watch(const std::string& name, Start start, bool jackUntried, const Arrival& arrived);
+    /// What is listed at the first look is `untried` when a server hung meanwhile.
+    void Watch(const std::string& name, Start start, bool untried, const Arrival& arrived);
     /// With the mutex held.
     void EndLook();
 
     std::mutex mMutex; // Guards the thread.
     DSemaphore mWakeUp{"jack device watch"};
     std::unique_ptr<DThread> mThread;
+    /// How many times the servers had stopped answering at the look before. Guarded by the mutex.
+    int mHangs;
 };
 
 } // namespace marrowfen

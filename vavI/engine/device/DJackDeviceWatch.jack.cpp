@@ -4,6 +4,7 @@
 #include "engine/device/DJackClients.h"
 #include "engine/device/DJackLibrary.h"
 #include "engine/device/DJackPortLatency.h"
+#include "engine/device/DServerCalls.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -90,12 +91,20 @@ bool AlsaDefaultOpens()
 std::optional<std::set<std::string>> ListDevices(const std::string& name)
 {
     const bool isJackDevice = DJackDeviceWatch::IsJackDeviceName(name);
+    // ALSA's default device opens on a sound server that hangs, and would only be taken up to hang with it.
+    if (!isJackDevice && !AlsaServerCalls().ServerAnswers())
+        return std::nullopt;
     JackLook look;
     if (name.empty() || isJackDevice) {
         std::optional<JackLook> jack = LookAtJack();
         if (!jack)
             return std::nullopt;
         look = std::move(*jack);
+    } else if (DJackLibrary::IsPipeWires()) {
+        // PipeWire is that server, and its JACK interface tells whether it answers.
+        LookAtJack();
+        if (!DJackClients::ServerAnswers())
+            return std::nullopt;
     }
     if (look.awaitsACard)
         return std::set<std::string>();
@@ -106,7 +115,7 @@ std::optional<std::set<std::string>> ListDevices(const std::string& name)
 
 } // namespace
 
-DJackDeviceWatch::DJackDeviceWatch()
+DJackDeviceWatch::DJackDeviceWatch() : mHangs(DJackClients::Hangs() + AlsaServerCalls().Hangs())
 {
     // Without a server libjack would say so on the standard error at every look.
     jack_set_error_function([](const char*) {});
@@ -127,10 +136,13 @@ void DJackDeviceWatch::LookFor(const std::string& name, Start start, Arrival arr
 {
     const std::lock_guard guard(mMutex);
     EndLook();
-    // What a server that hangs now lists once it answers was never tried.
-    const bool jackUntried = !DJackClients::ServerAnswers() && (name.empty() || IsJackDeviceName(name));
-    mThread = std::make_unique<DThread>("jack watch", [this, name, start, jackUntried, arrived = std::move(arrived)] {
-        Watch(name, start, jackUntried, arrived);
+    // What a server that hangs now lists once it answers was never tried, nor what one that has hung since the look
+    // before lists: it may have answered again just after the device failed on it.
+    const int hangs = DJackClients::Hangs() + AlsaServerCalls().Hangs();
+    const bool hung = !DJackClients::ServerAnswers() || !AlsaServerCalls().ServerAnswers() || hangs != mHangs;
+    mHangs = hangs;
+    mThread = std::make_unique<DThread>("jack watch", [this, name, start, hung, arrived = std::move(arrived)] {
+        Watch(name, start, hung, arrived);
     });
 }
 
@@ -149,13 +161,13 @@ void DJackDeviceWatch::EndLook()
     mThread.reset();
 }
 
-void DJackDeviceWatch::Watch(const std::string& name, Start start, bool jackUntried, const Arrival& arrived)
+void DJackDeviceWatch::Watch(const std::string& name, Start start, bool untried, const Arrival& arrived)
 {
     const auto lists = [&](const std::set<std::string>& devices) {
         return name.empty() || !IsJackDeviceName(name) ? !devices.empty() : devices.contains(name);
     };
     std::optional<std::set<std::string>> previous;
-    if (jackUntried)
+    if (untried)
         previous.emplace();
     while (!DThread::StopRequested()) {
         if (std::optional<std::set<std::string>> devices = ListDevices(name)) {

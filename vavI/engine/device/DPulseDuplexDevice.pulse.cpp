@@ -1,5 +1,6 @@
 #include "engine/device/DPulseDuplexDevice.h"
 
+#include "engine/device/DServerCalls.h"
 #include "foundation/DException.h"
 #include "foundation/DebugLog.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace marrowfen {
@@ -73,6 +75,9 @@ struct DPulseDuplexDevice::Server {
     int64_t leastQueued = INT64_MAX;
     bool underflowed = false;
     bool loopPriorityRaised = false;
+    /// A server that hangs answers nothing, and what waits for its answer would wait for good: one that has not
+    /// answered in time counts as gone.
+    bool answerLate = false;
 
     ~Server()
     {
@@ -106,18 +111,29 @@ struct DPulseDuplexDevice::Server {
     bool IsGood() const
     {
         const auto good = [](pa_stream* stream) { return !stream || PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); };
-        return context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && good(playback) && good(record);
+        return !answerLate && context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && good(playback) &&
+               good(record);
     }
 
     void Wait() { pa_threaded_mainloop_wait(loop); }
+
+    /// Waits, under the lock, until the server has answered so, for DServerCalls::kAnswerMicroseconds at most.
+    void WaitForAnswer(const std::function<bool()>& answered)
+    {
+        pa_time_event* deadline =
+            pa_context_rttime_new(context, pa_rtclock_now() + DServerCalls::kAnswerMicroseconds, OnLate, this);
+        while (IsGood() && !answered())
+            Wait();
+        if (deadline)
+            pa_threaded_mainloop_get_api(loop)->time_free(deadline);
+    }
 
     /// Waits, under the lock, for an operation of the server's, which signals as it ends.
     void Await(pa_operation* operation)
     {
         if (!operation)
             return;
-        while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING && IsGood())
-            Wait();
+        WaitForAnswer([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
         pa_operation_unref(operation);
     }
 
@@ -144,6 +160,12 @@ struct DPulseDuplexDevice::Server {
     static void OnData(pa_stream*, size_t, void* server) { Signal(static_cast<Server*>(server)->loop); }
     static void OnDone(pa_stream*, int, void* server) { Signal(static_cast<Server*>(server)->loop); }
     static void OnUnderflow(pa_stream*, void* server) { static_cast<Server*>(server)->underflowed = true; }
+    static void OnLate(pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
+    {
+        auto* server = static_cast<Server*>(data);
+        server->answerLate = true;
+        Signal(server->loop);
+    }
 
     static void OnServerInfo(pa_context*, const pa_server_info* info, void* data)
     {
@@ -249,14 +271,13 @@ void DPulseDuplexDevice::Connect()
         pa_threaded_mainloop_start(server->loop) < 0)
         Fail("the sound server is not there");
     pa_threaded_mainloop_lock(server->loop);
-    while (server->IsGood() && pa_context_get_state(server->context) != PA_CONTEXT_READY)
-        server->Wait();
+    server->WaitForAnswer([&] { return pa_context_get_state(server->context) == PA_CONTEXT_READY; });
     if (server->IsGood())
         server->Await(pa_context_get_server_info(server->context, Server::OnServerInfo, server.get()));
     const bool ready = server->IsGood();
     pa_threaded_mainloop_unlock(server->loop);
     if (!ready)
-        Fail(pa_strerror(pa_context_errno(server->context)));
+        Fail(server->answerLate ? "its server does not answer" : pa_strerror(pa_context_errno(server->context)));
     mServer = std::move(server);
 }
 
@@ -288,8 +309,7 @@ void DPulseDuplexDevice::OpenStreams()
         return pa_stream_get_state(server.playback) == PA_STREAM_READY &&
                pa_stream_get_state(server.record) == PA_STREAM_READY;
     };
-    while (server.IsGood() && !ready())
-        server.Wait();
+    server.WaitForAnswer(ready);
 }
 
 void DPulseDuplexDevice::Close()
