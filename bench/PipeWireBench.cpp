@@ -119,21 +119,24 @@ RoundTrip RoundTripOfAClick(JackProbe& loopback)
             HeardEveryRoundTrip(heard, static_cast<size_t>(first - heard.begin()), roundTrip)};
 }
 
+/// Each start comes with fresh settings: the program's own monitoring is turned on, and its question answered.
+void StartWithMonitoring(Studio& studio)
+{
+    studio.Start();
+    studio.WaitForLaunch();
+    studio.WaitUntilReady();
+    studio.Click("inputpanel.Hardware");
+    studio.AnswerDialog("Fretgrove", "Return");
+    studio.WaitUntilReady();
+}
+
 /// The round trip of a fresh start while another program holds the graph at that quantum. Each has a program of its
-/// own, since a note goes round the cable for as long as the program monitors it. The program keeps its monitoring
-/// from one start to the next, and asks again at a start whether it is to monitor.
-RoundTrip RoundTripAt(int quantum, bool monitoringKept)
+/// own, since a note goes round the cable for as long as the program monitors it.
+RoundTrip RoundTripAt(int quantum)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
     studio.PipeWire().ForceQuantum(quantum);
-    studio.Start();
-    studio.WaitForLaunch();
-    if (!monitoringKept) {
-        studio.WaitUntilReady();
-        studio.Click("inputpanel.Hardware");
-    }
-    studio.AnswerDialog("Fretgrove", "Return");
-    studio.WaitUntilReady();
+    StartWithMonitoring(studio);
     const RoundTrip roundTrip = RoundTripOfAClick(studio.Interface());
     studio.Quit();
     return roundTrip;
@@ -150,11 +153,8 @@ bool HearsTheDrummer(JackProbe& loopback)
 int AbortsInTwentyChanges(bool& playsAfterwards)
 {
     Studio studio(Studio::OnPipeWire{.converterFrames = kConverterFrames});
-    // The round trips left the program's own monitoring on, which keeps its input busy too.
-    studio.Start();
-    studio.WaitForLaunch();
-    studio.AnswerDialog("Fretgrove", "Return");
-    studio.WaitUntilReady();
+    // The program's own monitoring keeps its input busy too.
+    StartWithMonitoring(studio);
     studio.Switch("riffrecorder.Play", true);
     for (const int quantum : kChanges) {
         studio.PipeWire().ForceQuantum(quantum);
@@ -182,12 +182,10 @@ int main()
     bench::Report("pipewire_fresh_start_road", tookPipeWire ? 1 : 0);
     bench::Report("pipewire_take_offset_samples", offset);
 
-    for (const auto& [graphQuantum, keepMonitoring] : {std::pair{128, false}, {1024, true}}) {
-        const int quantum = graphQuantum;
-        const bool monitoringKept = keepMonitoring;
+    for (const int quantum : {128, 1024}) {
         bool whole = false;
         bench::Report("pipewire_default_latency_ms_" + std::to_string(quantum), Measured([&] {
-                          const RoundTrip roundTrip = RoundTripAt(quantum, monitoringKept);
+                          const RoundTrip roundTrip = RoundTripAt(quantum);
                           whole = roundTrip.whole;
                           return roundTrip.milliseconds;
                       }));
