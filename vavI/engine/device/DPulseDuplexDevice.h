@@ -11,7 +11,8 @@
 
 namespace marrowfen {
 
-/// A PulseAudio server's playback and record streams, spoken to directly, read and written by a thread of our own.
+/// A PulseAudio server's playback and record streams, each on a connection of its own, spoken to directly, read and
+/// written by a thread of our own.
 ///
 /// ALSA's plug-in for this server reports delays that its library interpolates between the server's timing updates,
 /// which come at most every 1.5 s, and they wander by hundreds of frames in between. The round trip is therefore taken

@@ -60,7 +60,12 @@ double Seconds(const timeval& time)
 /// The server's connection and the two streams, run by libpulse's own thread, and what that thread learns.
 struct DPulseDuplexDevice::Server {
     pa_threaded_mainloop* loop = nullptr;
+    /// The playback stream's connection, and the record stream's. PipeWire's server of this kind holds back what a
+    /// record stream has taken in for as long as anything else waits to be sent on its connection, and the playback
+    /// stream's request for more goes out in the same cycle, just before: on a busy machine the record stream then
+    /// reached the device a dozen quanta late, and the playback, written as the record comes, ran dry meanwhile.
     pa_context* context = nullptr;
+    pa_context* recordContext = nullptr;
     pa_stream* playback = nullptr;
     pa_stream* record = nullptr;
     pa_time_event* timer = nullptr;
@@ -85,10 +90,11 @@ struct DPulseDuplexDevice::Server {
             return;
         pa_threaded_mainloop_stop(loop);
         CloseStreams();
-        if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
+        for (pa_context* connection : {context, recordContext})
+            if (connection) {
+                pa_context_disconnect(connection);
+                pa_context_unref(connection);
+            }
         pa_threaded_mainloop_free(loop);
     }
 
@@ -111,8 +117,10 @@ struct DPulseDuplexDevice::Server {
     bool IsGood() const
     {
         const auto good = [](pa_stream* stream) { return !stream || PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); };
-        return !answerLate && context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && good(playback) &&
-               good(record);
+        const auto connected = [](pa_context* connection) {
+            return connection && PA_CONTEXT_IS_GOOD(pa_context_get_state(connection));
+        };
+        return !answerLate && connected(context) && connected(recordContext) && good(playback) && good(record);
     }
 
     void Wait() { pa_threaded_mainloop_wait(loop); }
@@ -263,21 +271,30 @@ void DPulseDuplexDevice::Connect()
     if (!server->loop)
         Fail("no connection could be made");
     pa_threaded_mainloop_set_name(server->loop, kLoopThreadName);
-    server->context = pa_context_new(pa_threaded_mainloop_get_api(server->loop), "Fretgrove");
-    if (!server->context)
-        Fail("no connection could be made");
-    pa_context_set_state_callback(server->context, Server::OnContext, server.get());
-    if (pa_context_connect(server->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(server->loop) < 0)
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(server->loop);
+    for (pa_context** connection : {&server->context, &server->recordContext}) {
+        *connection = pa_context_new(api, "Fretgrove");
+        if (!*connection)
+            Fail("no connection could be made");
+        pa_context_set_state_callback(*connection, Server::OnContext, server.get());
+        if (pa_context_connect(*connection, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            Fail("the sound server is not there");
+    }
+    if (pa_threaded_mainloop_start(server->loop) < 0)
         Fail("the sound server is not there");
     pa_threaded_mainloop_lock(server->loop);
-    server->WaitForAnswer([&] { return pa_context_get_state(server->context) == PA_CONTEXT_READY; });
+    server->WaitForAnswer([&] {
+        return pa_context_get_state(server->context) == PA_CONTEXT_READY &&
+               pa_context_get_state(server->recordContext) == PA_CONTEXT_READY;
+    });
     if (server->IsGood())
         server->Await(pa_context_get_server_info(server->context, Server::OnServerInfo, server.get()));
-    const bool ready = server->IsGood();
+    const bool good = server->IsGood();
+    pa_context* refused = PA_CONTEXT_IS_GOOD(pa_context_get_state(server->context)) ? server->recordContext
+                                                                                       : server->context;
     pa_threaded_mainloop_unlock(server->loop);
-    if (!ready)
-        Fail(server->answerLate ? "its server does not answer" : pa_strerror(pa_context_errno(server->context)));
+    if (!good)
+        Fail(server->answerLate ? "its server does not answer" : pa_strerror(pa_context_errno(refused)));
     mServer = std::move(server);
 }
 
@@ -287,7 +304,7 @@ void DPulseDuplexDevice::OpenStreams()
     Server& server = *mServer;
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(mSampleRate), kChannels};
     server.playback = pa_stream_new(server.context, "Fretgrove", &spec, nullptr);
-    server.record = pa_stream_new(server.context, "Fretgrove", &spec, nullptr);
+    server.record = pa_stream_new(server.recordContext, "Fretgrove", &spec, nullptr);
     if (!server.playback || !server.record)
         return;
     for (pa_stream* stream : {server.playback, server.record})
