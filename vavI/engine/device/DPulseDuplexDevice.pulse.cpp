@@ -25,10 +25,10 @@ constexpr int64_t kMostQueuedFrames = 16384;
 constexpr int kQueuedPeriods = 3;
 constexpr int kLeastQueuedFrames = 384;
 /// What the playback queue gains once the graph's quantum has risen, in quanta. PipeWire's server of this kind takes
-/// the whole of a large quantum at once, and on a busy machine the device's periods reach it unevenly: with two quanta
-/// more its playback no longer ran dry at 1024 and 2048 frames once each stream had a connection of its own, and each
-/// quantum more is that much more delay.
-constexpr int64_t kQuantaAhead = 2;
+/// the whole of a large quantum at once, and on a busy machine the device's periods reach it unevenly: once each stream
+/// had a connection of its own, one quantum more carried its playback at 1024 and 2048 frames without running dry,
+/// and each quantum more is that much more delay.
+constexpr int64_t kQuantaAhead = 1;
 constexpr int kWindowMilliseconds = 200;
 /// How often the server is asked where its streams are: within two cycles of a graph at 128 frames, so that the
 /// playback stream is now and then seen to move by a single quantum. Asked every 10 ms, a quantum of 128 was taken for
