@@ -7,6 +7,7 @@
 #include "e2e/fixture/Loopback.h"
 #include "e2e/fixture/Studio.h"
 #include "support/PrivateHome.h"
+#include "support/engine/NoiseGaps.h"
 #include "support/engine/PipeWireServer.h"
 
 #include <unistd.h>
@@ -23,8 +24,6 @@ namespace {
 
 constexpr size_t kSecond = 44'100;
 constexpr float kNoiseLevel = 0.3f;
-/// Noise stays at zero for a frame now and then; a gap is longer.
-constexpr size_t kLongestZeroRun = 2;
 constexpr char kServedArgument[] = "--served";
 constexpr size_t kBar = 88'200;
 
@@ -35,21 +34,6 @@ struct Road {
     const char* figures;
 };
 constexpr Road kRoads[] = {{kAlsasRoad, false, "pipewire_alsa"}, {"PulseAudio Sound Server", true, "pipewire_pulse"}};
-
-void Shell(const std::string& command)
-{
-    if (const CommandResult result = RunCommand(command); result.status != 0)
-        throw std::runtime_error(command + ": " + result.output);
-}
-
-/// The probe plays into the card's input, and hears what the card plays.
-void WireTheProbeToTheCard()
-{
-    for (const auto& [probe, card] : {std::pair{"1", "FL"}, {"2", "FR"}}) {
-        Shell(std::string("pw-link probe:capture_") + probe + " card-in:input_" + card);
-        Shell(std::string("pw-link card-out:monitor_") + card + " probe:playback_" + probe);
-    }
-}
 
 /// Of what the probe heard of the noise that the program monitors, the share that fell into gaps, over some seconds at
 /// that quantum.
@@ -63,16 +47,7 @@ double SilentShareAt(const PipeWireServer& server, JackProbe& probe, int quantum
     if (!probe.WaitForFrames(5 * kSecond))
         throw std::runtime_error("PipeWire has stopped running its graph.");
     const std::vector<float> heard = probe.Recording().left;
-    size_t silent = 0;
-    size_t run = 0;
-    for (const float sample : heard) {
-        run = sample == 0.0f ? run + 1 : 0;
-        if (run == kLongestZeroRun + 1)
-            silent += run;
-        else if (run > kLongestZeroRun)
-            ++silent;
-    }
-    return static_cast<double>(silent) / static_cast<double>(heard.size());
+    return static_cast<double>(FramesInGaps(heard)) / static_cast<double>(heard.size());
 }
 
 void ReportSilentShares(const Road& road)
@@ -81,7 +56,7 @@ void ReportSilentShares(const Road& road)
     if (road.pulse)
         server.ServePulseClients();
     JackProbe probe;
-    WireTheProbeToTheCard();
+    PipeWireServer::LinkTheProbe();
     Studio studio(AudioSystem::AsSetUp);
     Studio::ChooseDevice(road.device);
     studio.Start();

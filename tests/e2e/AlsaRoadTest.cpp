@@ -2,6 +2,7 @@
 #include "e2e/fixture/SongContents.h"
 #include "e2e/fixture/Studio.h"
 #include "support/TestEnvironment.h"
+#include "support/engine/NoiseGaps.h"
 #include "support/engine/PipeWireServer.h"
 
 #include <gmock/gmock.h>
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kPeriod = 128;
 constexpr float kNoiseLevel = 0.3f;
-/// Noise stays at zero for a frame now and then; a gap is longer.
-constexpr size_t kLongestZeroRun = 2;
 
 /// Launches the program, made on ALSA's road, records a take of the drummer in a riff of so many bars,
 /// calling `duringTheTake` once Record has been pressed, and quits. The take and the mix-down of the riff without it.
@@ -78,13 +77,7 @@ size_t SilentFramesOfNoise(const std::vector<float>& heard)
     const auto loud = [](float sample) { return std::abs(sample) > kNoiseLevel / 2; };
     const auto first = std::ranges::find_if(heard, loud);
     const auto last = std::ranges::find_if(heard.rbegin(), heard.rend(), loud).base();
-    size_t silent = 0;
-    size_t run = 0;
-    for (auto sample = first; sample < last; ++sample) {
-        run = *sample == 0.0f ? run + 1 : 0;
-        silent += run == kLongestZeroRun + 1 ? run : run > kLongestZeroRun ? 1 : 0;
-    }
-    return silent;
+    return first < last ? FramesInGaps(std::span(first, last)) : 0;
 }
 
 /// Launches the program, waits for its log to say `ready`, has it monitor its input, and plays noise through the card

@@ -107,8 +107,7 @@ TEST(Amp, AClosedEditorStaysClosedThroughAudioSetupAndANewDevice)
     // Each device starts the amp afresh, and the first is chosen again after the second.
     for (const char* device : {"card (JACK)", "probe (JACK)"}) {
         const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", "Audio Setup");
-        studio.ClickForMenu({dialog.bounds.x + kDevicePopUp.x, dialog.bounds.y + kDevicePopUp.y});
-        studio.User().Key(device == std::string("card (JACK)") ? "Down Return" : "Up Return");
+        studio.ChooseBesideInDialog(dialog, kDevicePopUp, device == std::string("card (JACK)") ? "Down" : "Up");
         studio.WaitForLog(std::string("SET DEVICE device = ") + device);
         studio.AnswerDialog("Audio Setup");
         studio.WaitForLog("VST EFFECT\tBAY: init effect", device == std::string("card (JACK)") ? 2 : 3);

@@ -103,9 +103,7 @@ TEST(AudioServer, OneThatHangsLeavesTheWindowAnsweringAndIsTakenUpWhenItAnswersA
     studio.AnswerDialog("Fretgrove");
 
     const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
-    studio.ClickForMenu({sheet.bounds.x + kDevicePopUp.x, sheet.bounds.y + kDevicePopUp.y});
-    studio.User().Key("Down");
-    studio.User().Key("Return");
+    studio.ChooseBesideInDialog(sheet, kDevicePopUp);
     studio.AnswerDialog("Fretgrove");
     // Audio cannot start again on the device: asked whether to try again, the musician does.
     studio.AnswerDialog(kSetupTitle);

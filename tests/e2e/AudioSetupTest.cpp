@@ -116,12 +116,8 @@ TEST(AudioSetup, ChangesThatNeedNoNewClientLeaveTheAudioRunningAndTheMusiciansCo
     // The server's own size is the only one that a JACK client can have, whatever the menu offered before.
     studio.Interface().SetServerBufferSize(512);
     const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
-    for (const DPoint popUp : {kOutputsPopUp, kBufferSizePopUp}) {
-        studio.ClickForMenu({dialog.bounds.x + popUp.x, dialog.bounds.y + popUp.y});
-        studio.User().Key("Down");
-        studio.User().Key("Return");
-        studio.WaitFor("the menu to close", [&] { return studio.User().OpenMenuCount() == 0; });
-    }
+    for (const DPoint popUp : {kOutputsPopUp, kBufferSizePopUp})
+        studio.ChooseBesideInDialog(dialog, popUp);
     studio.AnswerDialog(kSetupTitle);
     studio.WaitForLog("PIVANEJUCEAUDIOSETUPCOMPLETE");
     studio.WaitUntilReady();
@@ -165,9 +161,7 @@ TEST(AudioSetup, ASizeThatTheDeviceRefusesIsExplainedAndTheDeviceComesBackAtTheS
     studio.WaitForDialog("Fretgrove");
     studio.AnswerDialog("Fretgrove");
     const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
-    studio.ClickForMenu({sheet.bounds.x + kBufferSizePopUp.x, sheet.bounds.y + kBufferSizePopUp.y});
-    studio.User().Key("Down");
-    studio.User().Key("Return");
+    studio.ChooseBesideInDialog(sheet, kBufferSizePopUp);
     studio.WaitForDialog("Fretgrove");
     EXPECT_EQ(studio.Process().CountInLog("would not open at 256 frames, and stays at 128 frames"), 1);
     studio.AnswerDialog("Fretgrove");
@@ -210,9 +204,7 @@ TEST(AudioSetup, ACardWhoseOutputMonitorIsListedFirstIsRecordedFromItsCapturePor
     studio.Launch();
     const ScreenWindow dialog = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
     // The menu opens on the probe, and the card joined the server after it.
-    studio.ClickForMenu({dialog.bounds.x + kDevicePopUp.x, dialog.bounds.y + kDevicePopUp.y});
-    studio.User().Key("Down");
-    studio.User().Key("Return");
+    studio.ChooseBesideInDialog(dialog, kDevicePopUp);
     studio.WaitForLog("SET DEVICE device = card (JACK)");
     studio.AnswerDialog(kSetupTitle);
     studio.WaitUntilReady();

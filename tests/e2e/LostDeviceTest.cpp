@@ -161,9 +161,7 @@ TEST_P(LostDeviceOnARoad, PipeWireThatHangsWhileARiffPlaysLeavesTheWindowAnsweri
     studio.Click("riffrecorder.Stop");
     const int silences = studio.Process().CountInLog(kSilentDriver);
     const ScreenWindow sheet = studio.ClickForDialog("inputpanel.AudioSetup", kSetupTitle);
-    studio.ClickForMenu({sheet.bounds.x + kDevicePopUp.x, sheet.bounds.y + kDevicePopUp.y});
-    studio.User().Key("Down");
-    studio.User().Key("Return");
+    studio.ChooseBesideInDialog(sheet, kDevicePopUp);
     // The device chosen will not open on the server either, and the musician is told so.
     studio.WaitForDialog("Fretgrove");
     AnswerUntil(studio, "the window to take input", [] { return true; });
@@ -177,7 +175,8 @@ TEST_P(LostDeviceOnARoad, PipeWireThatHangsWhileARiffPlaysLeavesTheWindowAnsweri
     thaw.Dismiss();
     server.Thaw();
     if (silent)
-        AnswerUntil(studio, "the device to be taken up", [&] { return studio.Process().CountInLog(opened) > openings; });
+        AnswerUntil(studio, "the device to be taken up",
+                    [&] { return studio.Process().CountInLog(opened) > openings; });
     EXPECT_TRUE(RecordsTheDrummer(studio));
     EXPECT_EQ(studio.Process().CountInLog(kDeviceLost), 2);
     studio.Quit();

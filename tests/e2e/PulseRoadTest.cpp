@@ -1,7 +1,7 @@
 #include "e2e/fixture/Studio.h"
-#include "support/TestEnvironment.h"
-#include "support/foundation/WaitUntil.h"
+#include "support/engine/NoiseGaps.h"
 #include "support/engine/PipeWireServer.h"
+#include "support/foundation/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
@@ -16,31 +16,8 @@ namespace {
 
 constexpr size_t kSecond = 44'100;
 constexpr float kNoiseLevel = 0.3f;
-/// Noise stays at zero for a frame now and then; a gap is longer.
-constexpr size_t kLongestZeroRun = 2;
 constexpr int kPeriod = 128;
 constexpr char kPulseRoad[] = "PulseAudio Sound Server";
-
-/// The frames that lie in runs of silence longer than noise has.
-size_t SilentFrames(const std::vector<float>& heard)
-{
-    size_t silent = 0;
-    size_t run = 0;
-    for (const float sample : heard) {
-        run = sample == 0.0f ? run + 1 : 0;
-        silent += run == kLongestZeroRun + 1 ? run : run > kLongestZeroRun ? 1 : 0;
-    }
-    return silent;
-}
-
-/// The probe plays into the card's input, and hears what the card plays.
-void WireTheProbeToTheCard()
-{
-    for (const auto& [probe, card] : {std::pair{"1", "FL"}, {"2", "FR"}})
-        for (const std::string& link : {std::string("probe:capture_") + probe + " card-in:input_" + card,
-                                        std::string("card-out:monitor_") + card + " probe:playback_" + probe})
-            ASSERT_TRUE(WaitUntil([&] { return RunCommand("pw-link " + link).status == 0; })) << link;
-}
 
 class NoiseOnPulsesRoadAcrossARise : public testing::TestWithParam<int> {};
 
@@ -54,7 +31,7 @@ TEST_P(NoiseOnPulsesRoadAcrossARise, MonitoredNoiseComesOutWithoutASilentFrameOn
     server.ServePulseClients();
     server.ForceQuantum(kPeriod);
     JackProbe probe;
-    WireTheProbeToTheCard();
+    PipeWireServer::LinkTheProbe();
     Studio studio(AudioSystem::AsSetUp);
     Studio::ChooseDevice(kPulseRoad);
     studio.Launch();
@@ -73,7 +50,7 @@ TEST_P(NoiseOnPulsesRoadAcrossARise, MonitoredNoiseComesOutWithoutASilentFrameOn
     const std::vector<float> heard = probe.Recording().left;
     studio.Quit();
 
-    EXPECT_EQ(SilentFrames(heard), 0u);
+    EXPECT_EQ(FramesInGaps(heard), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quanta, NoiseOnPulsesRoadAcrossARise, testing::Values(1024, 2048));

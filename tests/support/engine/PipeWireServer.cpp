@@ -28,7 +28,7 @@ pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=car
 constexpr char kCableCommands[] = "pw-link card-out:monitor_FL card-in:input_FL && "
                                   "pw-link card-out:monitor_FR card-in:input_FR";
 
-/// The links of a PipeWireServer::Loopback.
+/// The links of PipeWireServer::LinkTheProbe.
 constexpr const char* kLoopbackLinks[] = {"card-out:monitor_FL probe:playback_1",
                                           "card-out:monitor_FR probe:playback_2", "probe:capture_1 card-in:input_FL",
                                           "probe:capture_2 card-in:input_FR"};
@@ -142,12 +142,17 @@ void PipeWireServer::ServeJackClients()
 std::unique_ptr<JackProbe> PipeWireServer::Loopback(int converterFrames)
 {
     auto cable = JackProbe::Cable(converterFrames);
-    // Linked from outside: PipeWire's libjack can stall a client that connects its own ports while it starts up. The
-    // ports reach the graph a moment after the client.
+    LinkTheProbe();
+    return cable;
+}
+
+// Linked from outside: PipeWire's libjack can stall a client that connects its own ports while it starts up. The ports
+// reach the graph a moment after the client.
+void PipeWireServer::LinkTheProbe()
+{
     for (const char* link : kLoopbackLinks)
         if (!WaitUntil([&] { return RunCommand(std::string("pw-link ") + link).status == 0; }))
             throw std::runtime_error(std::string("PipeWire would not link ") + link + ".");
-    return cable;
 }
 
 void PipeWireServer::RemoveCable() const

@@ -33,6 +33,9 @@ public:
 
     /// A JackProbe::Cable from the card's outputs back to its inputs, through this process's JACK library.
     static std::unique_ptr<JackProbe> Loopback(int converterFrames);
+    /// Links the JACK client "probe", of any process, to the card as a loopback is: it plays into the card's inputs and
+    /// hears what the card's outputs play.
+    static void LinkTheProbe();
 
     /// Serves PulseAudio's clients too, through PipeWire's own PulseAudio server, as a desktop does. Also after a Kill
     /// and a Start.
